@@ -1,0 +1,49 @@
+# Shared compile options and helpers for every target of the tree.
+add_library(morvale_options INTERFACE)
+target_compile_options(morvale_options INTERFACE -Wall -Wextra)
+if(MORVALE_WERROR)
+  target_compile_options(morvale_options INTERFACE -Werror)
+endif()
+if(MORVALE_SANITIZE)
+  target_compile_options(morvale_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(morvale_options INTERFACE -fsanitize=address,undefined)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(morvale_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+set(MORVALE_CAN_FUZZ OFF)
+if(MORVALE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(MORVALE_CAN_FUZZ ON)
+endif()
+
+# Coverage instrumentation for code that fuzz targets reach.
+function(morvale_fuzz_instrument target)
+  if(MORVALE_CAN_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# A fuzz target: a file defining LLVMFuzzerTestOneInput. With clang and MORVALE_FUZZ it is a
+# libFuzzer binary; otherwise it links a small driver that replays the files it is given, and
+# CTest replays its seed corpus (tests/fuzz/corpus/<name>/) so the target is always exercised.
+function(morvale_add_fuzz_target name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE morvale_lib ${ARGN})
+  if(MORVALE_CAN_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  endif()
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(EXISTS ${corpus})
+    if(MORVALE_CAN_FUZZ)
+      # -runs=0 only replays the corpus; without it libFuzzer would fuzz forever.
+      add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${corpus})
+    else()
+      add_test(NAME ${name}_corpus COMMAND ${name} ${corpus})
+    endif()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MORVALE_FUZZ_TARGETS ${name})
+endfunction()
