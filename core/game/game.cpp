@@ -1,0 +1,3 @@
+#include "core/game/game.h"
+
+CGame gGame;
