@@ -2,7 +2,7 @@
 #pragma once
 
 class CGame {
-public:
+  public:
     // Set while the simulation step runs; random numbers then come from the seeded 24-bit generator.
     int inSimulate = 0;
 };

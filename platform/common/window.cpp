@@ -23,6 +23,9 @@ void closeWindow(Window* window) {
     if (window != &gWindow || !gWindowOpen) return;
     detail::backend().closeWindow();
     gWindowOpen = false;
+    Event destroyed;
+    destroyed.type = EventType::Destroyed;
+    detail::queueEvent(destroyed);
 }
 
 Window* currentWindow() {

@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+#include <atomic>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -18,6 +19,8 @@ struct Thread {
 
 struct Mutex {
     std::recursive_timed_mutex mutex;
+    std::atomic<std::thread::id> owner{};
+    int depth = 0; // touched only by the owner
 };
 
 namespace {
@@ -123,18 +126,32 @@ void destroyMutex(Mutex* mutex) {
     delete mutex;
 }
 
+namespace {
+void taken(Mutex* mutex) {
+    mutex->owner = std::this_thread::get_id();
+    ++mutex->depth;
+}
+} // namespace
+
 void lockMutex(Mutex* mutex) {
-    if (mutex) mutex->mutex.lock();
+    if (!mutex) return;
+    mutex->mutex.lock();
+    taken(mutex);
 }
 
 bool lockMutexTimeout(Mutex* mutex, int milliseconds) {
     if (!mutex) return false;
-    if (milliseconds <= 0) return mutex->mutex.try_lock();
-    return mutex->mutex.try_lock_for(std::chrono::milliseconds(milliseconds));
+    bool ok = milliseconds <= 0 ? mutex->mutex.try_lock()
+                                : mutex->mutex.try_lock_for(std::chrono::milliseconds(milliseconds));
+    if (ok) taken(mutex);
+    return ok;
 }
 
-void unlockMutex(Mutex* mutex) {
-    if (mutex) mutex->mutex.unlock();
+bool unlockMutex(Mutex* mutex) {
+    if (!mutex || mutex->owner.load() != std::this_thread::get_id()) return false;
+    if (--mutex->depth == 0) mutex->owner = std::thread::id{};
+    mutex->mutex.unlock();
+    return true;
 }
 
 } // namespace platform

@@ -17,6 +17,7 @@ enum class EventType : uint8_t {
     MouseButtonUp,   // button, x, y
     Close,           // the window is asked to close
     Paint,           // the window's content must be drawn again
+    Destroyed,       // the window is gone (queued by closeWindow)
 };
 
 enum class MouseButton : uint8_t { Left, Right, Middle };

@@ -23,7 +23,8 @@ void destroyMutex(Mutex* mutex);
 void lockMutex(Mutex* mutex);
 // Takes the mutex within the time; false when it did not.
 bool lockMutexTimeout(Mutex* mutex, int milliseconds);
-// Must be called by the owning thread.
-void unlockMutex(Mutex* mutex);
+// Releases one level of the owner's hold; false (and nothing changes) when the calling thread does not
+// hold the mutex.
+bool unlockMutex(Mutex* mutex);
 
 } // namespace platform

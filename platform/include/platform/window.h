@@ -9,6 +9,7 @@ struct Window; // opaque; at most one exists
 // Keeps the screen saver and monitor power-off away while open. Returns null when it cannot be created.
 // In headless mode a window object exists but nothing is shown. Main thread only.
 Window* openWindow(const char* title);
+// Closes the window and queues a Destroyed event.
 void closeWindow(Window* window);
 Window* currentWindow();
 
