@@ -56,7 +56,9 @@ bool readExactly(CInStreamFile& in, void* buffer, int size) {
 uint8_t* loadBitmapFile(const char* name, uint8_t* buffer, int size) {
     const char* shown = name ? name : "";
     if (size < 0) FATAL("Unable to read bitmap file (%s).", shown);
-    uint8_t* pixels = buffer ? buffer : allocateOrFail(static_cast<size_t>(size), "Unable to allocate %u bytes for bitmap file (%s).", shown);
+    uint8_t* pixels = buffer ? buffer
+                             : allocateOrFail(static_cast<size_t>(size),
+                                              "Unable to allocate %u bytes for bitmap file (%s).", shown);
     CInStreamFile in;
     if (!in.openInDir("art", shown)) FATAL("Unable to open bitmap file (%s).", shown);
     if (!readExactly(in, pixels, size)) FATAL("Unable to read bitmap file (%s).", shown);
@@ -91,7 +93,8 @@ void remapBitmap(const char* name, uint8_t* pixels, int count, int keep) {
         pixels[i] = table[pixels[i]];
 }
 
-uint8_t* loadOverlayBitmap(const char* name, int width, int height, SSpanRow* spanRows, uint8_t* buffer, int keep) {
+uint8_t* loadOverlayBitmap(const char* name, int width, int height, SSpanRow* spanRows, uint8_t* buffer,
+                           int keep) {
     int size = width > 0 && height > 0 ? width * height : 0;
     uint8_t* pixels = loadBitmapFile(name, buffer, size);
     remapBitmap(name, pixels, size, keep);
@@ -104,7 +107,8 @@ void reloadOverlayBitmap(const char* name, uint8_t* buffer, int size, int keep) 
     remapBitmap(name, buffer, size, keep);
 }
 
-void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int width, int height, int transparent) {
+void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int width, int height,
+                   int transparent) {
     if (transparent >= 256) FATAL("Invalid transparent color index: %d", transparent);
     for (int y = 0; y < height; ++y) {
         SSpanRow& row = rows[y];
@@ -117,7 +121,8 @@ void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int 
                 start = x;
             } else if (!opaque && start >= 0) {
                 if (row.count >= kMaxSpansPerRow - 1 && x < width)
-                    FATAL("Too many spans: bitmap %s, spans %d, scanline %d", name ? name : "", row.count + 1, y);
+                    FATAL("Too many spans: bitmap %s, spans %d, scanline %d", name ? name : "", row.count + 1,
+                          y);
                 row.start[row.count] = start;
                 row.length[row.count] = x - start;
                 ++row.count;
@@ -135,9 +140,9 @@ void installBitmapPalette(const uint8_t* palette) {
             gTexturePalette32[i] = r << gRedShift | g << gGreenShift | b << gBlueShift;
         } else {
             auto part = [](uint32_t c, uint32_t d, uint32_t s) { return d ? (c / d) << s : 0; };
-            gTexturePalette16[i] = static_cast<uint16_t>(part(r, gRedDivisor, gRedShift) |
-                                                         part(g, gGreenDivisor, gGreenShift) |
-                                                         part(b, gBlueDivisor, gBlueShift));
+            gTexturePalette16[i] =
+                static_cast<uint16_t>(part(r, gRedDivisor, gRedShift) | part(g, gGreenDivisor, gGreenShift) |
+                                      part(b, gBlueDivisor, gBlueShift));
         }
     }
 }
@@ -240,7 +245,8 @@ void drawRows(const uint8_t* pixels, int x, int y, int width, int height) {
 void drawBitmapClipped(const uint8_t* pixels, int x, int y, int width, int height) {
     RowCopyRoutine copy = selectRowCopy();
     for (int r = 0; r < height; ++r)
-        copyRun(copy, pixels + static_cast<size_t>(r) * width, x, y + r, width, ClipWindow.left, ClipWindow.right);
+        copyRun(copy, pixels + static_cast<size_t>(r) * width, x, y + r, width, ClipWindow.left,
+                ClipWindow.right);
 }
 
 void drawSpans(const uint8_t* pixels, const SSpanRow* spanRows, int x, int y, int width, int height) {
@@ -255,8 +261,8 @@ void drawSpans(const uint8_t* pixels, const SSpanRow* spanRows, int x, int y, in
         for (int s = 0; s < n; ++s) {
             int start = row.start[s], length = row.length[s];
             if (start < 0 || length <= 0 || start + length > width) continue;
-            copyRun(copy, pixels + static_cast<size_t>(r) * width + start, x + start, y + r, length, ClipWindow.left,
-                    ClipWindow.right);
+            copyRun(copy, pixels + static_cast<size_t>(r) * width + start, x + start, y + r, length,
+                    ClipWindow.left, ClipWindow.right);
         }
     }
 }
@@ -285,7 +291,9 @@ uint8_t* loadRotatedBitmap(const char* name, uint8_t* buffer, int width, int hei
     const char* shown = name ? name : "";
     if (width <= 0 || height <= 0) FATAL("Unable to read bitmap file (%s).", shown);
     size_t size = static_cast<size_t>(width) * height;
-    uint8_t* pixels = buffer ? buffer : allocateOrFail(size, "Unable to allocate %u bytes for rotated bitmap file (%s).", shown);
+    uint8_t* pixels =
+        buffer ? buffer
+               : allocateOrFail(size, "Unable to allocate %u bytes for rotated bitmap file (%s).", shown);
     CInStreamFile in;
     if (!in.openInDir("art", shown)) FATAL("Unable to open bitmap file (%s).", shown);
     for (int b = 0; b < height; ++b)
@@ -302,17 +310,23 @@ void rotateBitmap(uint8_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0) return;
     size_t size = static_cast<size_t>(width) * height;
     auto* temp = static_cast<uint8_t*>(std::malloc(size));
-    if (!temp) FATAL("Unable to allocate %u bytes for temporary rotated bitmap.", static_cast<unsigned>(size));
+    if (!temp)
+        FATAL("Unable to allocate %u bytes for temporary rotated bitmap.", static_cast<unsigned>(size));
     std::memcpy(temp, pixels, size);
     for (int b = 0; b < height; ++b)
         for (int i = 0; i < width; ++i)
-            pixels[static_cast<size_t>(i) * height + (height - 1 - b)] = temp[static_cast<size_t>(b) * width + i];
+            pixels[static_cast<size_t>(i) * height + (height - 1 - b)] =
+                temp[static_cast<size_t>(b) * width + i];
     std::free(temp);
 }
 
 void drawEdges(const SEdge* edges, int count, int dx, int dy) {
-    auto clampX = [](int x) { return x < ClipWindow.left ? ClipWindow.left : (x > ClipWindow.right ? ClipWindow.right : x); };
-    auto clampY = [](int y) { return y < ClipWindow.top ? ClipWindow.top : (y > ClipWindow.bottom ? ClipWindow.bottom : y); };
+    auto clampX = [](int x) {
+        return x < ClipWindow.left ? ClipWindow.left : (x > ClipWindow.right ? ClipWindow.right : x);
+    };
+    auto clampY = [](int y) {
+        return y < ClipWindow.top ? ClipWindow.top : (y > ClipWindow.bottom ? ClipWindow.bottom : y);
+    };
     uint32_t saved = gColor;
     gColor = kEdgeColor;
     for (int i = 0; i < count; ++i) {
@@ -327,7 +341,8 @@ void plotEdgeEnds(uint8_t* buffer, const SEdge* edges, int count, int width, int
         const SEdge& e = edges[i];
         const int xs[2] = {e.x0, e.x1}, ys[2] = {e.y0, e.y1()};
         for (int k = 0; k < 2; ++k) {
-            if (xs[k] < 0 || xs[k] >= width || ys[k] < 0 || ys[k] >= height) FATAL("Edge out of range: edge %d", i);
+            if (xs[k] < 0 || xs[k] >= width || ys[k] < 0 || ys[k] >= height)
+                FATAL("Edge out of range: edge %d", i);
             buffer[static_cast<size_t>(ys[k]) * width + xs[k]] = kEdgeColor;
         }
     }
@@ -379,10 +394,14 @@ void blendComponents(int x, int y, uint32_t r, uint32_t g, uint32_t b, int weigh
         auto down = [&](uint32_t shift, uint32_t scale, uint32_t divisor) {
             return divisor ? (((p >> shift) << scale) & 0xFF) : 0u;
         };
-        auto up = [](uint32_t v, uint32_t shift, uint32_t scale) { return scale >= 8 ? 0u : (v >> scale) << shift; };
-        uint32_t pr = down(gRedShift, gRedScaleBits, gRedDivisor), pg = down(gGreenShift, gGreenScaleBits, gGreenDivisor),
+        auto up = [](uint32_t v, uint32_t shift, uint32_t scale) {
+            return scale >= 8 ? 0u : (v >> scale) << shift;
+        };
+        uint32_t pr = down(gRedShift, gRedScaleBits, gRedDivisor),
+                 pg = down(gGreenShift, gGreenScaleBits, gGreenDivisor),
                  pb = down(gBlueShift, gBlueScaleBits, gBlueDivisor);
-        p = static_cast<uint16_t>(up(mix(r, pr), gRedShift, gRedScaleBits) | up(mix(g, pg), gGreenShift, gGreenScaleBits) |
+        p = static_cast<uint16_t>(up(mix(r, pr), gRedShift, gRedScaleBits) |
+                                  up(mix(g, pg), gGreenShift, gGreenScaleBits) |
                                   up(mix(b, pb), gBlueShift, gBlueScaleBits));
     } else {
         uint32_t& p = reinterpret_cast<uint32_t*>(row)[x];
@@ -395,9 +414,11 @@ void blendComponents(int x, int y, uint32_t r, uint32_t g, uint32_t b, int weigh
 
 void blendPixel(int x, int y, int color, int weight) {
     int i = color & 0xFF;
-    uint32_t rgb = FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(gTexturePalette16[i]) : gTexturePalette32[i];
+    uint32_t rgb =
+        FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(gTexturePalette16[i]) : gTexturePalette32[i];
     if (FrameBuffer.bitsPerPixel == 32)
-        blendComponents(x, y, (rgb >> gRedShift) & 0xFF, (rgb >> gGreenShift) & 0xFF, (rgb >> gBlueShift) & 0xFF, weight);
+        blendComponents(x, y, (rgb >> gRedShift) & 0xFF, (rgb >> gGreenShift) & 0xFF,
+                        (rgb >> gBlueShift) & 0xFF, weight);
     else
         blendComponents(x, y, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, weight);
 }

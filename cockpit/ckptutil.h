@@ -34,9 +34,11 @@ uint8_t* loadBitmapFile(const char* name, uint8_t* buffer, int size);
 void loadActPalette(const char* name, uint8_t* palette);
 void buildRemapTable(const char* name, uint8_t* table);
 void remapBitmap(const char* name, uint8_t* pixels, int count, int keep);
-uint8_t* loadOverlayBitmap(const char* name, int width, int height, SSpanRow* spanRows, uint8_t* buffer, int keep);
+uint8_t* loadOverlayBitmap(const char* name, int width, int height, SSpanRow* spanRows, uint8_t* buffer,
+                           int keep);
 void reloadOverlayBitmap(const char* name, uint8_t* buffer, int size, int keep);
-void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int width, int height, int transparent);
+void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int width, int height,
+                   int transparent);
 void installBitmapPalette(const uint8_t* palette);
 
 void setEdge(SEdge* edges, int index, int x0, int y0, int x1, int y1, int flag);

@@ -1,8 +1,8 @@
 #include "wincore/input.h"
 
 #include "engine/2d/draw2d.h"
-#include "wincore/display/frame_buffer.h"
 #include "platform/window.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/window.h"
 
 #include <cstring>
@@ -98,7 +98,8 @@ void clearMouseButtons() {
 void drawMouseCross() {
     // Each pixel is plotted only strictly inside the clip window's edges.
     auto plotInside = [](int x, int y) {
-        if (x > ClipWindow.left && x < ClipWindow.right && y > ClipWindow.top && y < ClipWindow.bottom) putPixel(x, y);
+        if (x > ClipWindow.left && x < ClipWindow.right && y > ClipWindow.top && y < ClipWindow.bottom)
+            putPixel(x, y);
     };
     uint32_t saved = gColor;
     gColor = 1;

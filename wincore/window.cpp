@@ -3,9 +3,9 @@
 #include "core/base/fatal.h"
 #include "core/seams/controller_seam.h"
 #include "engine/2d/draw2d.h"
-#include "wincore/display/frame_buffer.h"
 #include "platform/system.h"
 #include "platform/threads.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 
 platform::Window* gMainWindow = nullptr;

@@ -1,8 +1,8 @@
 #include "core/base/fatal.h"
 
-#include "wincore/display/frame_buffer.h"
 #include "core/seams/sound_seam.h"
 #include "platform/message_box.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/timer.h"
 
 #include <cstdarg>

@@ -5,6 +5,6 @@
 
 #include <cstdint>
 
-extern int32_t gEyePosition[3]; // world units x 256
-extern int32_t gEyeInObject[3]; // eye minus the current object's origin, world units x 256
+extern int32_t gEyePosition[3];  // world units x 256
+extern int32_t gEyeInObject[3];  // eye minus the current object's origin, world units x 256
 extern int32_t gViewRotation[9]; // 16.16 entries m0..m8 in storage order

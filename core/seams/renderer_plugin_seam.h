@@ -9,8 +9,8 @@ struct Window;
 }
 struct SRenderVertex;
 
-extern int gAccelerated;   // set while the plug-in owns the screen; never set through this seam
-extern int gUseDirect3D;   // the "useDirect3D" setting of section "Graphics"
+extern int gAccelerated;     // set while the plug-in owns the screen; never set through this seam
+extern int gUseDirect3D;     // the "useDirect3D" setting of section "Graphics"
 extern uint32_t gClearDepth; // the plug-in's clear depth
 
 // Loading always fails here (0); unloading does nothing.

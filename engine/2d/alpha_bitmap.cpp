@@ -17,8 +17,11 @@ constexpr int64_t kMaxBitmapBytes = 1LL << 28;
 uint32_t paletteWord(uint32_t r, uint32_t g, uint32_t b) {
     switch (FrameBuffer.bitsPerPixel) {
     case 16: {
-        auto part = [](uint32_t c, uint32_t divisor, uint32_t shift) { return divisor ? (c / divisor) << shift : 0; };
-        return part(r, gRedDivisor, gRedShift) | part(g, gGreenDivisor, gGreenShift) | part(b, gBlueDivisor, gBlueShift);
+        auto part = [](uint32_t c, uint32_t divisor, uint32_t shift) {
+            return divisor ? (c / divisor) << shift : 0;
+        };
+        return part(r, gRedDivisor, gRedShift) | part(g, gGreenDivisor, gGreenShift) |
+               part(b, gBlueDivisor, gBlueShift);
     }
     case 32:
         return r << gRedShift | g << gGreenShift | b << gBlueShift;
@@ -33,7 +36,8 @@ bool openArt(CInStreamFile& in, const char* name, const char* extension) {
     return in.openInDir("art", file) != 0;
 }
 
-void blendRun(int screenY, int screenX, const uint8_t* source, const uint8_t* opacity, uint32_t alpha, int count) {
+void blendRun(int screenY, int screenX, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,
+              int count) {
     if (count <= 0) return;
     uint8_t* row = FrameBuffer.rows[screenY];
     if (FrameBuffer.bitsPerPixel == 32)
@@ -53,7 +57,8 @@ CAlphaBitmap::~CAlphaBitmap() {
 void CAlphaBitmap::allocate(int newWidth, int newHeight) {
     freeMemory();
     int64_t size = static_cast<int64_t>(newWidth) * newHeight;
-    if (newWidth <= 0 || newHeight <= 0 || size > kMaxBitmapBytes) FATAL("CAlphaBitmap::allocate - Out of memory");
+    if (newWidth <= 0 || newHeight <= 0 || size > kMaxBitmapBytes)
+        FATAL("CAlphaBitmap::allocate - Out of memory");
     width = newWidth;
     height = newHeight;
     pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));

@@ -129,11 +129,13 @@ inline bool blendPixel(uint32_t c, uint32_t d, uint32_t w, uint32_t& out) {
 } // namespace
 
 void transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    transformOffset(vertex, point[0] - gEyeInObject[0], point[1] - gEyeInObject[1], point[2] - gEyeInObject[2]);
+    transformOffset(vertex, point[0] - gEyeInObject[0], point[1] - gEyeInObject[1],
+                    point[2] - gEyeInObject[2]);
 }
 
 void transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    transformOffset(vertex, point[0] - gEyePosition[0], point[1] - gEyePosition[1], point[2] - gEyePosition[2]);
+    transformOffset(vertex, point[0] - gEyePosition[0], point[1] - gEyePosition[1],
+                    point[2] - gEyePosition[2]);
 }
 
 void alphaBlendRow32(uint32_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,
@@ -152,6 +154,7 @@ void alphaBlendRow16(uint16_t* destination, const uint8_t* source, const uint8_t
     for (int i = 0; i < count; ++i) {
         uint32_t c = gTexturePalette32[source[i]];
         uint32_t out;
-        if (blendPixel(c, unpackPixel16(destination[i]), opacity[i] * a0, out)) destination[i] = packPixel16(out);
+        if (blendPixel(c, unpackPixel16(destination[i]), opacity[i] * a0, out))
+            destination[i] = packPixel16(out);
     }
 }

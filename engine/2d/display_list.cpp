@@ -36,18 +36,46 @@ int RURUSize(const void* record) {
         return 12 + 12 * wordAt(record, 8);
     case 4:
         return 12 + 8 * wordAt(record, 8);
-    case 5: case 6: case 7: case 8: case 15: case 21: case 25: case 26: case 27: case 33: case 36: case 37:
-    case 46: case 47: case 59:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 15:
+    case 21:
+    case 25:
+    case 26:
+    case 27:
+    case 33:
+    case 36:
+    case 37:
+    case 46:
+    case 47:
+    case 59:
         return 24 + 4 * wordAt(record, 4);
     case 9:
         return 32;
-    case 10: case 11: case 18: case 20: case 61:
+    case 10:
+    case 11:
+    case 18:
+    case 20:
+    case 61:
         return 8;
     case 12:
         return 28;
     case 13:
         return 24;
-    case 14: case 17: case 24: case 30: case 34: case 41: case 51: case 52: case 56: case 62: case 65: case 66:
+    case 14:
+    case 17:
+    case 24:
+    case 30:
+    case 34:
+    case 41:
+    case 51:
+    case 52:
+    case 56:
+    case 62:
+    case 65:
+    case 66:
         return 24 + 12 * wordAt(record, 4);
     case 16:
         return 20;

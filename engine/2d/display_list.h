@@ -50,14 +50,14 @@ struct SPackedTri {
 };
 
 struct SRenderVertex {
-    int32_t x, y, z;   // camera space, world units x 256
-    int32_t inverseZ;  // 0x7FFFFFFF / z once projected
-    int32_t screenX;   // 16.16 when projected, else the clip word (top bit set)
-    int32_t screenY;   // 16.16
-    int32_t u, v;      // 16.16
-    int32_t shade;     // shade level, or red with RM_VERTEX_RGB
+    int32_t x, y, z;  // camera space, world units x 256
+    int32_t inverseZ; // 0x7FFFFFFF / z once projected
+    int32_t screenX;  // 16.16 when projected, else the clip word (top bit set)
+    int32_t screenY;  // 16.16
+    int32_t u, v;     // 16.16
+    int32_t shade;    // shade level, or red with RM_VERTEX_RGB
     int32_t green, blue;
-    int32_t fog;       // fog amount, or the opacity with RM_VERTEX_ALPHA
+    int32_t fog; // fog amount, or the opacity with RM_VERTEX_ALPHA
 };
 
 // The header of an animated texture record; n texture names of 32 bytes follow (28 + 32n bytes).

@@ -296,7 +296,8 @@ void draw320x200SizeDot(int x, int y, int z) {
 void mapFrameBuffer(void* buffer, int width, int height, int bitsPerPixel, int stride) {
     if (gMapSave.width) FATAL("mapFrameBuffer - already mapped!");
     if (stride == 0) stride = width * bitsPerPixel / 8;
-    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32) FATAL("mapFrameBuffer - invalid bits/pixel");
+    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32)
+        FATAL("mapFrameBuffer - invalid bits/pixel");
     if (std::abs(stride) < width * bitsPerPixel / 8) FATAL("mapFrameBuffer - invalid stride");
     if (width < 1 || height < 1) FATAL("mapFrameBuffer - invalid size");
     if (height > kMaxScreenRows) FATAL("mapFrameBuffer - ySize too big!");
@@ -345,7 +346,8 @@ void setFogColor(int red, int green, int blue) {
         gFogColor = static_cast<uint32_t>(red) << gRedShift | static_cast<uint32_t>(green) << gGreenShift |
                     static_cast<uint32_t>(blue) << gBlueShift;
     else
-        gFogColor = static_cast<uint32_t>(red) * 65536 + static_cast<uint32_t>(green) * 256 + static_cast<uint32_t>(blue);
+        gFogColor = static_cast<uint32_t>(red) * 65536 + static_cast<uint32_t>(green) * 256 +
+                    static_cast<uint32_t>(blue);
     if (gAccelerated) apiSetFogColor(red, green, blue);
 }
 

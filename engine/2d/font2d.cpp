@@ -133,14 +133,14 @@ int betweenStart(const char* s, int x0, int x1) {
     return (x0 + x1 - textWidth2D(s) + 2) / 2;
 }
 
-#define FORMAT_TO(buffer, format)                                                                         \
-    char buffer[kFormatBufferSize];                                                                        \
-    buffer[0] = 0;                                                                                         \
-    if (format) {                                                                                          \
-        va_list args;                                                                                      \
-        va_start(args, format);                                                                            \
-        std::vsnprintf(buffer, sizeof buffer, format, args);                                               \
-        va_end(args);                                                                                      \
+#define FORMAT_TO(buffer, format)                                                                            \
+    char buffer[kFormatBufferSize];                                                                          \
+    buffer[0] = 0;                                                                                           \
+    if (format) {                                                                                            \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        std::vsnprintf(buffer, sizeof buffer, format, args);                                                 \
+        va_end(args);                                                                                        \
     }
 
 } // namespace
@@ -275,10 +275,12 @@ void drawStringColored2D(const char* s, int x, int y, int color) {
     drawRun(s, x, y, drawCharColored2D, color);
 }
 void drawStringMono2D(const char* s, int x, int y) {
-    drawRun(s, x, y, [](int c, int cx, int cy, int) { return drawCharMono2D(c, cx, cy); }, 0);
+    drawRun(
+        s, x, y, [](int c, int cx, int cy, int) { return drawCharMono2D(c, cx, cy); }, 0);
 }
 void drawStringBright2D(const char* s, int x, int y) {
-    drawRun(s, x, y, [](int c, int cx, int cy, int) { return drawCharBright2D(c, cx, cy); }, 0);
+    drawRun(
+        s, x, y, [](int c, int cx, int cy, int) { return drawCharBright2D(c, cx, cy); }, 0);
 }
 
 int getTextWrap2D() {

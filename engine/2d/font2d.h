@@ -33,7 +33,8 @@ void drawStringCenterAt2D(int x, int y, const char* s);
 void printStringCenter2D(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void drawStringBetween2D(const char* s, int x0, int x1, int y);
 void drawStringBetweenAt2D(int x0, int x1, int y, const char* s);
-void printStringBetween2D(int x0, int x1, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void printStringBetween2D(int x0, int x1, int y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 void drawInkString2D(const char* s, int x, int y);
 void drawInkStringAt2D(int x, int y, const char* s);
@@ -46,7 +47,8 @@ void drawInkStringCenterAt2D(int x, int y, const char* s);
 void printInkStringCenter2D(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void drawInkStringBetween2D(const char* s, int x0, int x1, int y);
 void drawStringCentered2D(int x0, int x1, int y, const char* s);
-void printInkStringBetween2D(int x0, int x1, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void printInkStringBetween2D(int x0, int x1, int y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 int textWidth2D(const char* s);
 int printWidth2D(const char* format, ...) __attribute__((format(printf, 1, 2)));

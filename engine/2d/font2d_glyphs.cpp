@@ -140,20 +140,20 @@ struct SAccented {
     Accent accent;
 };
 constexpr SAccented kAccented[] = {
-    {192, 'A', kGrave}, {193, 'A', kAcute}, {194, 'A', kCircumflex}, {195, 'A', kTilde},
-    {196, 'A', kDiaeresis}, {197, 'A', kRing}, {199, 'C', kCedilla}, {200, 'E', kGrave},
-    {201, 'E', kAcute}, {202, 'E', kCircumflex}, {203, 'E', kDiaeresis}, {204, 'I', kGrave},
-    {205, 'I', kAcute}, {206, 'I', kCircumflex}, {207, 'I', kDiaeresis}, {208, 'D', kNoAccent},
-    {209, 'N', kTilde}, {210, 'O', kGrave}, {211, 'O', kAcute}, {212, 'O', kCircumflex},
-    {213, 'O', kTilde}, {214, 'O', kDiaeresis}, {217, 'U', kGrave}, {218, 'U', kAcute},
-    {219, 'U', kCircumflex}, {220, 'U', kDiaeresis}, {221, 'Y', kAcute}, {224, 'a', kGrave},
-    {225, 'a', kAcute}, {226, 'a', kCircumflex}, {227, 'a', kTilde}, {228, 'a', kDiaeresis},
-    {229, 'a', kRing}, {231, 'c', kCedilla}, {232, 'e', kGrave}, {233, 'e', kAcute},
-    {234, 'e', kCircumflex}, {235, 'e', kDiaeresis}, {236, 'i', kGrave}, {237, 'i', kAcute},
-    {238, 'i', kCircumflex}, {239, 'i', kDiaeresis}, {241, 'n', kTilde}, {242, 'o', kGrave},
-    {243, 'o', kAcute}, {244, 'o', kCircumflex}, {245, 'o', kTilde}, {246, 'o', kDiaeresis},
-    {249, 'u', kGrave}, {250, 'u', kAcute}, {251, 'u', kCircumflex}, {252, 'u', kDiaeresis},
-    {253, 'y', kAcute}, {255, 'y', kDiaeresis},
+    {192, 'A', kGrave},      {193, 'A', kAcute},      {194, 'A', kCircumflex}, {195, 'A', kTilde},
+    {196, 'A', kDiaeresis},  {197, 'A', kRing},       {199, 'C', kCedilla},    {200, 'E', kGrave},
+    {201, 'E', kAcute},      {202, 'E', kCircumflex}, {203, 'E', kDiaeresis},  {204, 'I', kGrave},
+    {205, 'I', kAcute},      {206, 'I', kCircumflex}, {207, 'I', kDiaeresis},  {208, 'D', kNoAccent},
+    {209, 'N', kTilde},      {210, 'O', kGrave},      {211, 'O', kAcute},      {212, 'O', kCircumflex},
+    {213, 'O', kTilde},      {214, 'O', kDiaeresis},  {217, 'U', kGrave},      {218, 'U', kAcute},
+    {219, 'U', kCircumflex}, {220, 'U', kDiaeresis},  {221, 'Y', kAcute},      {224, 'a', kGrave},
+    {225, 'a', kAcute},      {226, 'a', kCircumflex}, {227, 'a', kTilde},      {228, 'a', kDiaeresis},
+    {229, 'a', kRing},       {231, 'c', kCedilla},    {232, 'e', kGrave},      {233, 'e', kAcute},
+    {234, 'e', kCircumflex}, {235, 'e', kDiaeresis},  {236, 'i', kGrave},      {237, 'i', kAcute},
+    {238, 'i', kCircumflex}, {239, 'i', kDiaeresis},  {241, 'n', kTilde},      {242, 'o', kGrave},
+    {243, 'o', kAcute},      {244, 'o', kCircumflex}, {245, 'o', kTilde},      {246, 'o', kDiaeresis},
+    {249, 'u', kGrave},      {250, 'u', kAcute},      {251, 'u', kCircumflex}, {252, 'u', kDiaeresis},
+    {253, 'y', kAcute},      {255, 'y', kDiaeresis},
 };
 // Two rows of three columns each, centred on the glyph.
 constexpr const char* kAccentRows[][2] = {

@@ -109,7 +109,8 @@ void buildQuickMap() {
 }
 
 int findNearestColor(int red, int green, int blue, int first, int last) {
-    float luminance = std::sqrt(static_cast<float>(red * red + green * green + blue * blue)) * kLuminanceScale;
+    float luminance =
+        std::sqrt(static_cast<float>(red * red + green * green + blue * blue)) * kLuminanceScale;
     if (first < 0) first = 0;
     if (last > 255) last = 255;
     float best = 1e30f;
@@ -143,7 +144,8 @@ void setpal() {
             FrameBuffer.ddPaletteEntries[i] = {gPalette[3 * i], gPalette[3 * i + 1], gPalette[3 * i + 2], 1};
         FrameBuffer.ddPalette = platform::createPalette(FrameBuffer.ddPaletteEntries);
         if (!FrameBuffer.ddPalette) FATAL("setpal - Unable to create palette object");
-        if (platform::attachPalette(FrameBuffer.frontSurface, FrameBuffer.ddPalette) != platform::DisplayResult::Ok)
+        if (platform::attachPalette(FrameBuffer.frontSurface, FrameBuffer.ddPalette) !=
+            platform::DisplayResult::Ok)
             FATAL("setpal - Unable to set front buffer palette");
     } else {
         setColorTable16();

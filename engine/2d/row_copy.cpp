@@ -53,7 +53,8 @@ void rowToPixels16Paired(void* destination, const uint8_t* source, int count) {
         i = 1;
     }
     for (; i + 1 < count; i += 2) {
-        uint32_t pair = gTexturePalette16[source[i]] | static_cast<uint32_t>(gTexturePalette16[source[i + 1]]) << 16;
+        uint32_t pair = gTexturePalette16[source[i]] | static_cast<uint32_t>(gTexturePalette16[source[i + 1]])
+                                                           << 16;
         std::memcpy(d + i, &pair, 4);
     }
     if (i < count) d[i] = gTexturePalette16[source[i]];

@@ -20,7 +20,8 @@ uint8_t component(uint32_t pixel, uint32_t shift, uint32_t divisor) {
 }
 
 // Writes every pixel as red, green, blue; `pixelAt` reads pixel x of row y.
-template <typename PixelAt> void writeRaw(const char* name, const char* noExt, const char* noOpen, PixelAt pixelAt) {
+template <typename PixelAt>
+void writeRaw(const char* name, const char* noExt, const char* noOpen, PixelAt pixelAt) {
     std::string path = name ? name : "";
     size_t dot = path.find('.');
     if (dot == std::string::npos) FATAL("%s", noExt);
@@ -78,9 +79,10 @@ void saveScreen(const char* name) {
 }
 
 void saveScreenRaw16(const char* name) {
-    writeRaw(name, "saveScreenRaw16 - No ext found", "saveScreenRaw16 - Unable to open output", [](int x, int y) {
-        return static_cast<uint32_t>(reinterpret_cast<const uint16_t*>(FrameBuffer.rows[y])[x]);
-    });
+    writeRaw(name, "saveScreenRaw16 - No ext found", "saveScreenRaw16 - Unable to open output",
+             [](int x, int y) {
+                 return static_cast<uint32_t>(reinterpret_cast<const uint16_t*>(FrameBuffer.rows[y])[x]);
+             });
 }
 
 void saveScreenRaw32(const char* name) {

@@ -217,7 +217,8 @@ void presentSoftware() {
     int height = FrameBuffer.height < lock.height ? FrameBuffer.height : lock.height;
     for (int y = 0; y < height; ++y)
         copyRow(lock.pixels + static_cast<size_t>(y) * lock.pitch,
-                FrameBuffer.pixels + static_cast<size_t>(y) * frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel),
+                FrameBuffer.pixels +
+                    static_cast<size_t>(y) * frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel),
                 rowBytes);
     if (platform::unlockSurface(FrameBuffer.frontSurface) != platform::DisplayResult::Ok)
         FATAL("Unable to unlock front buffer");
@@ -314,8 +315,8 @@ void videoRestore() {
     if (!FrameBuffer.frontSurface) return;
     platform::restoreSurface(FrameBuffer.frontSurface);
     if (FrameBuffer.backSurface) platform::restoreSurface(FrameBuffer.backSurface);
-    if (FrameBuffer.ddPalette &&
-        platform::attachPalette(FrameBuffer.frontSurface, FrameBuffer.ddPalette) != platform::DisplayResult::Ok)
+    if (FrameBuffer.ddPalette && platform::attachPalette(FrameBuffer.frontSurface, FrameBuffer.ddPalette) !=
+                                     platform::DisplayResult::Ok)
         FATAL("videoRestore - Unable to set front buffer palette");
 }
 

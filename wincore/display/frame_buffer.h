@@ -14,12 +14,12 @@ struct SFrameBuffer {
     int32_t width = 320;
     int32_t height = 200;
     int32_t bitsPerPixel = 8;
-    uint8_t* pixels = nullptr;    // width x height x (bitsPerPixel / 8) bytes, rows packed
-    uint8_t* zStorage = nullptr;  // width x height x 4 + 64 bytes
-    uint32_t* zPixels = nullptr;  // zStorage + 16 lowered to a multiple of 16
+    uint8_t* pixels = nullptr;            // width x height x (bitsPerPixel / 8) bytes, rows packed
+    uint8_t* zStorage = nullptr;          // width x height x 4 + 64 bytes
+    uint32_t* zPixels = nullptr;          // zStorage + 16 lowered to a multiple of 16
     uint8_t* rows[kMaxScreenRows] = {};   // first byte of each colour row of the drawing target
     uint32_t* zRows[kMaxScreenRows] = {}; // first depth value of each row of the depth target
-    int convert24 = 0;      // the display runs at 24 bits; frames are drawn at 32 and converted
+    int convert24 = 0;                    // the display runs at 24 bits; frames are drawn at 32 and converted
     int drawnInPlace = 0;   // the frame was drawn into the screen surface; the next present flips
     int accelRequested = 0; // the game asked for the accelerated mode
     // The platform's display device stands for the DirectDraw object: nonzero while it is held.

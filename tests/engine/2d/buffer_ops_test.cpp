@@ -19,15 +19,17 @@ TEST(BlendRows, AlphaAndAdditive32) {
         uint8_t opacity;
         uint32_t expected;
     } cases[] = {
-        {0, 0xFFFF, 255, 0x00FF8040},                                                     // w 65025: stored
-        {0, 0xFFFF, 1, 0x11223344},                                                       // w 255: kept
-        {0, 0xFFFF, 128, ((0xFF * 127 + 0x22 * 128) >> 8) << 16 | ((0x80 * 127 + 0x33 * 128) >> 8) << 8 |
-                             ((0x40 * 127 + 0x44 * 128) >> 8)},                           // k 127
-        {0, 0x8000, 255, ((0xFF * 127 + 0x22 * 128) >> 8) << 16 | ((0x80 * 127 + 0x33 * 128) >> 8) << 8 |
-                             ((0x40 * 127 + 0x44 * 128) >> 8)},                           // half: w 32640
-        {0, 0, 255, 0x11223344},                                                          // zero opacity
-        {1, 0xFFFF, 0, 0x11223344},                                                       // additive, k 0
-        {1, 0xFFFF, 255, 0x11FFB283},                                                     // saturates
+        {0, 0xFFFF, 255, 0x00FF8040}, // w 65025: stored
+        {0, 0xFFFF, 1, 0x11223344},   // w 255: kept
+        {0, 0xFFFF, 128,
+         ((0xFF * 127 + 0x22 * 128) >> 8) << 16 | ((0x80 * 127 + 0x33 * 128) >> 8) << 8 |
+             ((0x40 * 127 + 0x44 * 128) >> 8)}, // k 127
+        {0, 0x8000, 255,
+         ((0xFF * 127 + 0x22 * 128) >> 8) << 16 | ((0x80 * 127 + 0x33 * 128) >> 8) << 8 |
+             ((0x40 * 127 + 0x44 * 128) >> 8)}, // half: w 32640
+        {0, 0, 255, 0x11223344},                // zero opacity
+        {1, 0xFFFF, 0, 0x11223344},             // additive, k 0
+        {1, 0xFFFF, 255, 0x11FFB283},           // saturates
     };
     for (const auto& c : cases) {
         gBlendMode = c.blendMode;
@@ -42,7 +44,8 @@ TEST(BlendRows, AlphaAndAdditive32) {
     uint8_t idx[2] = {1, 1}, opa[2] = {255, 128};
     alphaBlendRow16(d16, idx, opa, 0xFFFF, 2);
     EXPECT_EQ(d16[0], packPixel16(0x00FF8040));
-    EXPECT_EQ(d16[1], packPixel16(((0xFF * 127) >> 8) << 16 | ((0x80 * 127) >> 8) << 8 | ((0x40 * 127) >> 8)));
+    EXPECT_EQ(d16[1],
+              packPixel16(((0xFF * 127) >> 8) << 16 | ((0x80 * 127) >> 8) << 8 | ((0x40 * 127) >> 8)));
 }
 
 class DepthTarget : public ::testing::Test {
@@ -126,11 +129,10 @@ TEST(DisplayList, RecordSizes) {
         std::vector<int32_t> words;
         int size;
     } cases[] = {
-        {{0}, 4},           {{1, 0, 0, 0}, 16},     {{2, 0, 0}, 12},      {{2, 0, 3}, 48},  {{4, 0, 2}, 28},
-        {{5, 3}, 36},       {{14, 4}, 72},          {{14, 3}, 60},        {{9}, 32},        {{10, 0}, 8},
-        {{12}, 28},         {{13}, 24},             {{16}, 20},           {{22, 5}, 28},    {{23}, 12},
-        {{29, 0, 2}, 92},   {{31, 0, 3}, 24},       {{32}, 344},          {{38}, 15712},    {{64}, 72},
-        {{61, 0}, 8},
+        {{0}, 4},      {{1, 0, 0, 0}, 16}, {{2, 0, 0}, 12}, {{2, 0, 3}, 48},  {{4, 0, 2}, 28},  {{5, 3}, 36},
+        {{14, 4}, 72}, {{14, 3}, 60},      {{9}, 32},       {{10, 0}, 8},     {{12}, 28},       {{13}, 24},
+        {{16}, 20},    {{22, 5}, 28},      {{23}, 12},      {{29, 0, 2}, 92}, {{31, 0, 3}, 24}, {{32}, 344},
+        {{38}, 15712}, {{64}, 72},         {{61, 0}, 8},
     };
     for (const auto& c : cases) {
         std::vector<int32_t> words = c.words;
@@ -139,7 +141,8 @@ TEST(DisplayList, RecordSizes) {
     }
     for (int32_t bad : {19, 28, 35, 67, -1}) {
         int32_t word[3] = {bad, 0, 0};
-        EXPECT_EXIT(RURUSize(word), ::testing::ExitedWithCode(1), "RURUSize: Bad type : " + std::to_string(bad));
+        EXPECT_EXIT(RURUSize(word), ::testing::ExitedWithCode(1),
+                    "RURUSize: Bad type : " + std::to_string(bad));
     }
 }
 

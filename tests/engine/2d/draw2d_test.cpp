@@ -8,10 +8,10 @@
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
 #include "engine/2d/palette.h"
-#include "wincore/display/frame_buffer.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
@@ -66,7 +66,7 @@ TEST_F(Canvas, ClippedPrimitivesStayInsideTheWindow) {
     EXPECT_EQ(at(30, 15), 5);
     EXPECT_EQ(at(31, 15), 0);
     drawClippedLine(-5000, -7000, -10, -3); // wholly outside
-    drawRect(5, 5, 40, 40);                  // the frame is cut to the window
+    drawRect(5, 5, 40, 40);                 // the frame is cut to the window
     for (auto [x, y] : inked(5)) {
         EXPECT_GE(x, 10);
         EXPECT_LE(x, 30);
@@ -120,7 +120,8 @@ TEST_F(Canvas, MappingRestoresTheTarget) {
 TEST(MapFrameBufferDeath, RefusesBadMappings) {
     std::vector<uint8_t> buffer(16 * 1201);
     EXPECT_EXIT(mapFrameBuffer(buffer.data(), 16, 1201, 8, 0), ::testing::ExitedWithCode(1), "ySize too big");
-    EXPECT_EXIT(mapFrameBuffer(buffer.data(), 16, 4, 24, 0), ::testing::ExitedWithCode(1), "invalid bits/pixel");
+    EXPECT_EXIT(mapFrameBuffer(buffer.data(), 16, 4, 24, 0), ::testing::ExitedWithCode(1),
+                "invalid bits/pixel");
     EXPECT_EXIT(mapFrameBuffer(buffer.data(), 16, 4, 32, 8), ::testing::ExitedWithCode(1), "invalid stride");
     EXPECT_EXIT(mapFrameBuffer(nullptr, 16, 4, 8, 0), ::testing::ExitedWithCode(1), "invalid buffer");
     EXPECT_EXIT(
@@ -148,7 +149,8 @@ TEST(Font2D, GlyphTableWidths) {
     const uint8_t* table = fontGlyphTable();
     struct {
         int code, width;
-    } fixed[] = {{' ', 4}, {'!', 1}, {'0', 6}, {'9', 6}, {'A', 6}, {'I', 1}, {'M', 7}, {'W', 7}, {'a', 5}, {'c', 4}};
+    } fixed[] = {{' ', 4}, {'!', 1}, {'0', 6}, {'9', 6}, {'A', 6},
+                 {'I', 1}, {'M', 7}, {'W', 7}, {'a', 5}, {'c', 4}};
     for (auto f : fixed)
         EXPECT_EQ(table[(f.code - 32) * 145], f.width) << static_cast<char>(f.code);
     for (int c = 32; c < 256; ++c) {
@@ -248,7 +250,7 @@ TEST(Font2D, WordWrap) {
     } cases[] = {
         {"", 10, ""},
         {"AB AB", 100, "AB AB"},
-        {"AB AB AB", 33, "AB AB\nAB"}, // "AB AB" measures 14 + 5 + 14 = 33
+        {"AB AB AB", 33, "AB AB\nAB"},       // "AB AB" measures 14 + 5 + 14 = 33
         {"ABABABAB AB", 20, "ABABABAB\nAB"}, // an over-wide word keeps its own line
         {"AB\nAB AB", 33, "AB\nAB AB"},
     };

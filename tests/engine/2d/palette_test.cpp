@@ -25,10 +25,30 @@ TEST(Palette, PixelTablesForCommonFormats) {
         uint32_t entry40;
         uint32_t mask16[3], mask32[3], shift16[3];
     } cases[] = {
-        {"555", 16, 0x7C00, 0x03E0, 0x001F, {10, 5, 0}, {8, 8, 8}, {3, 3, 3}, (25u << 10) | (12u << 5) | 6u,
-         {0x7C00, 0x03E0, 0x1F}, {0xF80000, 0xF800, 0xF8}, {9, 6, 3}},
-        {"565", 16, 0xF800, 0x07E0, 0x001F, {11, 5, 0}, {8, 4, 8}, {3, 2, 3}, (25u << 11) | (25u << 5) | 6u,
-         {0xF800, 0x07E0, 0x1F}, {0xF80000, 0xFC00, 0xF8}, {8, 5, 3}},
+        {"555",
+         16,
+         0x7C00,
+         0x03E0,
+         0x001F,
+         {10, 5, 0},
+         {8, 8, 8},
+         {3, 3, 3},
+         (25u << 10) | (12u << 5) | 6u,
+         {0x7C00, 0x03E0, 0x1F},
+         {0xF80000, 0xF800, 0xF8},
+         {9, 6, 3}},
+        {"565",
+         16,
+         0xF800,
+         0x07E0,
+         0x001F,
+         {11, 5, 0},
+         {8, 4, 8},
+         {3, 2, 3},
+         (25u << 11) | (25u << 5) | 6u,
+         {0xF800, 0x07E0, 0x1F},
+         {0xF80000, 0xFC00, 0xF8},
+         {8, 5, 3}},
         {"8888", 32, 0xFF0000, 0x00FF00, 0x0000FF, {16, 8, 0}, {1, 1, 1}, {0, 0, 0}, 0xC86432u, {}, {}, {}},
     };
     int savedBits = FrameBuffer.bitsPerPixel;
@@ -74,7 +94,7 @@ TEST(Palette, NearestColourAndQuickMap) {
     std::vector<uint8_t> p(768, 0);
     for (int i = 0; i < 256; ++i)
         p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i); // a grey ramp
-    p[3 * 20] = p[3 * 21] = 0; // two equal entries
+    p[3 * 20] = p[3 * 21] = 0;                                            // two equal entries
     p[3 * 20 + 1] = p[3 * 21 + 1] = 0;
     p[3 * 20 + 2] = p[3 * 21 + 2] = 0;
     usePalette(p);

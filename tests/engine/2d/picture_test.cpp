@@ -64,8 +64,8 @@ TEST_F(Picture, AlphaBitmapBlendsAtFullHalfAndZeroOpacity) {
     EXPECT_EQ(pixel(10, 11), green);
     logo.draw(20, 10, 0x8000);
     uint32_t c = logo.palette[1];
-    uint32_t half = (((c >> 16) * 127 + 0 * 128) >> 8) << 16 | ((((c >> 8) & 0xFF) * 127 + 255 * 128) >> 8) << 8 |
-                    (((c & 0xFF) * 127) >> 8);
+    uint32_t half = (((c >> 16) * 127 + 0 * 128) >> 8) << 16 |
+                    ((((c >> 8) & 0xFF) * 127 + 255 * 128) >> 8) << 8 | (((c & 0xFF) * 127) >> 8);
     EXPECT_EQ(pixel(20, 10), half);
     logo.draw(30, 10, 0);
     EXPECT_EQ(pixel(30, 10), green);
@@ -91,7 +91,8 @@ TEST_F(Picture, AlphaBitmapOpacityMapShrinkAndShortFiles) {
     EXPECT_EQ(logo.width, 2);
     EXPECT_EQ(logo.height, 1);
     EXPECT_EQ(logo.pixels[1], 3);
-    EXPECT_EXIT(logo.load("nothing", 4, 2), ::testing::ExitedWithCode(1), "CAlphaBitmap::load - Can't open nothing");
+    EXPECT_EXIT(logo.load("nothing", 4, 2), ::testing::ExitedWithCode(1),
+                "CAlphaBitmap::load - Can't open nothing");
     writeRawImage(tree.root() + "/art/nopal.raw", {1, 2});
     EXPECT_EXIT(logo.load("nopal", 2, 1), ::testing::ExitedWithCode(1), "Can't open nopal");
     EXPECT_EXIT(logo.allocate(-1, 5), ::testing::ExitedWithCode(1), "CAlphaBitmap::allocate - Out of memory");
@@ -106,7 +107,8 @@ TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
     saveScreen("shot.pcx");
     EXPECT_FALSE(tree.exists("shot.pcx"));
     ASSERT_EQ(readHostFile(tree.root() + "/shot.RAW").size(), 640u * 480 * 3);
-    std::string txt = run("convert -size 640x480 -depth 8 rgb:" + tree.root() + "/shot.RAW -crop 3x1+0+0 txt:-");
+    std::string txt =
+        run("convert -size 640x480 -depth 8 rgb:" + tree.root() + "/shot.RAW -crop 3x1+0+0 txt:-");
     EXPECT_NE(txt.find("1,0: (255,0,0)"), std::string::npos) << txt;
     std::vector<uint8_t> p = testPalette();
     char expected[64];
@@ -124,7 +126,8 @@ TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
     EXPECT_EQ(run("identify -format '%w %h' " + tree.root() + "/shot8.pcx"), "640 480");
     txt = run("convert " + tree.root() + "/shot8.pcx -crop 4x2+190+0 txt:-");
     for (int x = 190; x < 194; ++x) {
-        std::snprintf(expected, sizeof expected, "%d,0: (%d,%d,%d)", x - 190, p[3 * x], p[3 * x + 1], p[3 * x + 2]);
+        std::snprintf(expected, sizeof expected, "%d,0: (%d,%d,%d)", x - 190, p[3 * x], p[3 * x + 1],
+                      p[3 * x + 2]);
         EXPECT_NE(txt.find(expected), std::string::npos) << expected << "\n" << txt;
     }
     EXPECT_NE(txt.find("0,1: (255,0,0)"), std::string::npos) << txt;

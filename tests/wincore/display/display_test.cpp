@@ -23,8 +23,11 @@ class Display : public ::testing::Test {
     static void expectRowTables() {
         int bytes = FrameBuffer.bitsPerPixel / 8;
         for (int y = 0; y < FrameBuffer.height; ++y) {
-            ASSERT_EQ(FrameBuffer.rows[y], FrameBuffer.pixels + static_cast<size_t>(y) * FrameBuffer.width * bytes) << y;
-            ASSERT_EQ(FrameBuffer.zRows[y], FrameBuffer.zPixels + static_cast<size_t>(y) * FrameBuffer.width) << y;
+            ASSERT_EQ(FrameBuffer.rows[y],
+                      FrameBuffer.pixels + static_cast<size_t>(y) * FrameBuffer.width * bytes)
+                << y;
+            ASSERT_EQ(FrameBuffer.zRows[y], FrameBuffer.zPixels + static_cast<size_t>(y) * FrameBuffer.width)
+                << y;
         }
     }
     static uint32_t presentedAt(int x, int y) {
@@ -34,7 +37,8 @@ class Display : public ::testing::Test {
     }
     static uint32_t paletteRgb(int i) {
         std::vector<uint8_t> p = testPalette();
-        return static_cast<uint32_t>(p[3 * i]) << 16 | static_cast<uint32_t>(p[3 * i + 1]) << 8 | p[3 * i + 2];
+        return static_cast<uint32_t>(p[3 * i]) << 16 | static_cast<uint32_t>(p[3 * i + 1]) << 8 |
+               p[3 * i + 2];
     }
 };
 
