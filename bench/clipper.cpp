@@ -18,7 +18,8 @@ struct Scene {
         setCameraAngles(0x0400, 0x1000, 0);
         std::mt19937 rng(7);
         std::uniform_int_distribution<int32_t> side(-4000, 4000), depth(1000, 5000);
-        for (auto& p : points) p[0] = side(rng), p[1] = side(rng), p[2] = depth(rng);
+        for (auto& p : points)
+            p[0] = side(rng), p[1] = side(rng), p[2] = depth(rng);
     }
 };
 

@@ -17,8 +17,8 @@ float approxSqrt(float x);
 // Within about 8.9 percent for x > 0; exact on even powers of two.
 float approxInvSqrt(float x);
 
-void loadCurrentTransform(const CMatrix& m);                            // translation 0
+void loadCurrentTransform(const CMatrix& m); // translation 0
 void loadCurrentTransform(const CMatrix& m, const CVector& translation);
-void loadCurrentTransformTransposed(const CMatrix& m);                  // translation 0
-void applyCurrentTransform(CVector& out, const CVector& p);             // M p + t
-void rotateByCurrentTransform(CVector& out, const CVector& v);          // M v
+void loadCurrentTransformTransposed(const CMatrix& m);         // translation 0
+void applyCurrentTransform(CVector& out, const CVector& p);    // M p + t
+void rotateByCurrentTransform(CVector& out, const CVector& v); // M v

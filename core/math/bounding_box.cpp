@@ -16,8 +16,12 @@ constexpr float kEmpty = 1e37f;
 constexpr int kFaceCorners[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                     {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
 
-float axis(const CVector& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
-float& axis(CVector& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+float axis(const CVector& v, int a) {
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+float& axis(CVector& v, int a) {
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
 
 // Outward unit normal times 65536 and the plane's distance (n . p for points on it) in 1/256 units.
 SFacePlane facePlane(const CBoundingBox3D& box, int face) {
@@ -32,7 +36,8 @@ SFacePlane facePlane(const CBoundingBox3D& box, int face) {
 }
 
 void cornersFixed(const CBoundingBox3D& box, int32_t out[8][3]) {
-    for (int i = 0; i < 8; ++i) box.getCorner(i).toFixed(out[i]);
+    for (int i = 0; i < 8; ++i)
+        box.getCorner(i).toFixed(out[i]);
 }
 
 } // namespace
@@ -66,7 +71,8 @@ void CBoundingBox3D::fromPoints(int count, const CVector* points) {
 void CBoundingBox3D::fromFixedPoints(int count, const int32_t (*points)[3]) {
     if (count <= 0) return setEmpty();
     int32_t lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = points[0][a];
+    for (int a = 0; a < 3; ++a)
+        lo[a] = hi[a] = points[0][a];
     for (int i = 1; i < count; ++i) {
         for (int a = 0; a < 3; ++a) {
             if (points[i][a] < lo[a])
@@ -85,7 +91,9 @@ void CBoundingBox3D::order() {
         if (axis(min, a) > axis(max, a)) std::swap(axis(min, a), axis(max, a));
 }
 
-bool CBoundingBox3D::isInverted() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
+bool CBoundingBox3D::isInverted() const {
+    return min.x > max.x || min.y > max.y || min.z > max.z;
+}
 
 CVector CBoundingBox3D::getCorner(int i) const {
     return CVector(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
@@ -96,7 +104,9 @@ bool CBoundingBox3D::overlaps(const CBoundingBox3D& o) const {
            o.min.z <= max.z;
 }
 
-float CBoundingBox3D::maxCoordinate() const { return std::max(max.x, std::max(max.y, max.z)); }
+float CBoundingBox3D::maxCoordinate() const {
+    return std::max(max.x, std::max(max.y, max.z));
+}
 
 CVector CBoundingBox3D::closestPoint(const CVector& p) const {
     CVector c = p;
@@ -230,7 +240,8 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
         rendererObjectOrigin(origin);
         const CVector world(origin[0] / 256.0f + centre.x, origin[1] / 256.0f + centre.y,
                             origin[2] / 256.0f + centre.z);
-        if (cameraSetObjectFog(world, CVector((float)cam[0], (float)cam[1], (float)cam[2])) > 65000) return false;
+        if (cameraSetObjectFog(world, CVector((float)cam[0], (float)cam[1], (float)cam[2])) > 65000)
+            return false;
     } else {
         cameraClearObjectFog();
     }
@@ -251,7 +262,7 @@ float CBoundingBox3D::screenSize() const {
 
 void CBoundingBox3D::draw() const {
     static constexpr int32_t kCornerColours[8][3] = {
-        {0x7FFF, 0, 0},      {0, 0x7FFF, 0},      {0, 0, 0x7FFF},      {0x7FFF, 0x7FFF, 0},
+        {0x7FFF, 0, 0},      {0, 0x7FFF, 0},      {0, 0, 0x7FFF},           {0x7FFF, 0x7FFF, 0},
         {0, 0x7FFF, 0x7FFF}, {0x7FFF, 0, 0x7FFF}, {0x7FFF, 0x7FFF, 0x7FFF}, {0, 0, 0},
     };
     int32_t corners[8][3];
@@ -266,5 +277,6 @@ void CBoundingBox3D::draw() const {
         }
     }
     rendererSetScreenSpaceCulling(false);
-    for (int face = 0; face < 6; ++face) rendererTexturedPoly(4, kFaceCorners[face], facePlane(*this, face), 708);
+    for (int face = 0; face < 6; ++face)
+        rendererTexturedPoly(4, kFaceCorners[face], facePlane(*this, face), 708);
 }

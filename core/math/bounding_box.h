@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CBoundingBox3D {
-public:
+  public:
     // Six floats: minimum x, y, z then maximum x, y, z. The empty box holds +1e37 / -1e37.
     CVector min, max;
 

@@ -94,7 +94,8 @@ void CMatrix::invert() {
         (a[5] * a[6] - a[3] * a[8]) * k, (a[0] * a[8] - a[2] * a[6]) * k, (a[2] * a[3] - a[0] * a[5]) * k,
         (a[3] * a[7] - a[4] * a[6]) * k, (a[1] * a[6] - a[0] * a[7]) * k, (a[0] * a[4] - a[1] * a[3]) * k,
     };
-    for (int i = 0; i < 9; ++i) m[i] = r[i];
+    for (int i = 0; i < 9; ++i)
+        m[i] = r[i];
 }
 
 CMatrix CMatrix::multiply(const CMatrix& b) const {

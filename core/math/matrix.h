@@ -6,7 +6,7 @@
 #include "core/math/vector.h"
 
 class CMatrix {
-public:
+  public:
     // Row by row: row 0 is m[0] m[1] m[2]. Columns are the images of the local X, Y and Z axes.
     float m[9];
 

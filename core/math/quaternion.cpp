@@ -71,9 +71,13 @@ CQuaternion quatFromXForm(const CXForm& xf) {
     return q;
 }
 
-void quatSetIdentity(CQuaternion& q) { q = {1.0f, 0.0f, 0.0f, 0.0f}; }
+void quatSetIdentity(CQuaternion& q) {
+    q = {1.0f, 0.0f, 0.0f, 0.0f};
+}
 
-CQuaternion quatInverse(const CQuaternion& q) { return {-q.w, q.x, q.y, q.z}; }
+CQuaternion quatInverse(const CQuaternion& q) {
+    return {-q.w, q.x, q.y, q.z};
+}
 
 CQuaternion quatMultiply(const CQuaternion& a, const CQuaternion& b) {
     CQuaternion p;
@@ -84,11 +88,19 @@ CQuaternion quatMultiply(const CQuaternion& a, const CQuaternion& b) {
     return p;
 }
 
-void quatMultiplyInPlace(CQuaternion& a, const CQuaternion& b) { a = quatMultiply(a, b); }
+void quatMultiplyInPlace(CQuaternion& a, const CQuaternion& b) {
+    a = quatMultiply(a, b);
+}
 
-CQuaternion quatFromAngleX(float angle) { return {std::cos(angle / 2), std::sin(angle / 2), 0.0f, 0.0f}; }
-CQuaternion quatFromAngleY(float angle) { return {std::cos(angle / 2), 0.0f, std::sin(angle / 2), 0.0f}; }
-CQuaternion quatFromAngleZ(float angle) { return {std::cos(angle / 2), 0.0f, 0.0f, std::sin(angle / 2)}; }
+CQuaternion quatFromAngleX(float angle) {
+    return {std::cos(angle / 2), std::sin(angle / 2), 0.0f, 0.0f};
+}
+CQuaternion quatFromAngleY(float angle) {
+    return {std::cos(angle / 2), 0.0f, std::sin(angle / 2), 0.0f};
+}
+CQuaternion quatFromAngleZ(float angle) {
+    return {std::cos(angle / 2), 0.0f, 0.0f, std::sin(angle / 2)};
+}
 
 CQuaternion quatFromAxisAngle(float angle, const CVector& unitAxis) {
     float s = std::sin(angle / 2);
@@ -167,6 +179,7 @@ CXForm interpolateXForm(const CXForm& a, const CXForm& b, float t) {
     if (atOrPastOne(t)) return b;
     CXForm out;
     quatToMatrix(out, quatSlerp(quatFromXForm(a), quatFromXForm(b), t));
-    for (int i = 0; i < 3; ++i) out.t(i) = (1.0f - t) * a.t(i) + t * b.t(i);
+    for (int i = 0; i < 3; ++i)
+        out.t(i) = (1.0f - t) * a.t(i) + t * b.t(i);
     return out;
 }

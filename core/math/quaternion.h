@@ -6,7 +6,7 @@
 #include "core/math/xform.h"
 
 class CQuaternion {
-public:
+  public:
     float w, x, y, z;
 };
 

@@ -7,7 +7,9 @@
 
 uint32_t gRandomSeed = 0;
 
-void setRandomSeed(uint32_t seed) { gRandomSeed = seed; }
+void setRandomSeed(uint32_t seed) {
+    gRandomSeed = seed;
+}
 
 uint32_t nextRandom24() {
     gRandomSeed = (gRandomSeed * 3141821u + 1u) & 0xFFFFFFu;
@@ -36,4 +38,6 @@ int randomInt(int lo, int hi) {
     return (int)v;
 }
 
-bool randomChance(float p) { return randomUnit() < p; }
+bool randomChance(float p) {
+    return randomUnit() < p;
+}

@@ -13,6 +13,6 @@ uint32_t nextRandom24();
 
 // Each call draws one unit value r in [0, 1] from the generator in use.
 float randomUnit();
-float randomFloat(float lo, float hi);   // lo + r * (hi - lo); hi may be below lo
-int randomInt(int lo, int hi);           // an integer in [lo, hi], every value an almost equal share
-bool randomChance(float p);              // r < p
+float randomFloat(float lo, float hi); // lo + r * (hi - lo); hi may be below lo
+int randomInt(int lo, int hi);         // an integer in [lo, hi], every value an almost equal share
+bool randomChance(float p);            // r < p

@@ -18,7 +18,9 @@ void CVector::toFixed(int32_t out[3]) const {
     out[2] = (int32_t)std::lrint(z * 256.0);
 }
 
-float floatSqrt(const float* value) { return std::sqrt(*value); }
+float floatSqrt(const float* value) {
+    return std::sqrt(*value);
+}
 
 CVector directionToAngles(const CVector& d) {
     constexpr double kHalfPi = 1.5707963267948966;
@@ -50,7 +52,8 @@ void crc32AddVector(uint32_t& crc, const CVector& v) {
     for (int i = 0; i < 3; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &parts[i], 4);
-        for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = (uint8_t)(bits >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            bytes[i * 4 + k] = (uint8_t)(bits >> (8 * k));
     }
     crc32AddBuffer(crc, bytes, 12);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class CVector {
-public:
+  public:
     float x, y, z;
 
     // The default constructor leaves the components unset.

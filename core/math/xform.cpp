@@ -11,7 +11,9 @@ CVector transformPoint(const CVector& p, const CXForm& xf) {
                    a[8] * p.x + a[9] * p.y + a[10] * p.z + a[11]);
 }
 
-void transformPointInPlace(CVector& p, const CXForm& xf) { p = transformPoint(p, xf); }
+void transformPointInPlace(CVector& p, const CXForm& xf) {
+    p = transformPoint(p, xf);
+}
 
 CVector xformRotate(const CXForm& xf, const CVector& v) {
     const float* a = xf.m;
@@ -29,7 +31,9 @@ CXForm multiplyXForm(const CXForm& a, const CXForm& b) {
     return out;
 }
 
-void multiplyXFormInPlace(CXForm& a, const CXForm& b) { a = multiplyXForm(a, b); }
+void multiplyXFormInPlace(CXForm& a, const CXForm& b) {
+    a = multiplyXForm(a, b);
+}
 
 CXForm inverse(const CXForm& xf) {
     const auto r = [&](int i, int j) { return xf.r(i, j); };
@@ -53,35 +57,47 @@ CXForm inverse(const CXForm& xf) {
     return out;
 }
 
-void xformInvert(CXForm& xf) { xf = inverse(xf); }
+void xformInvert(CXForm& xf) {
+    xf = inverse(xf);
+}
 
-CVector xformInverseTranslation(const CXForm& xf) { return getXFormTranslation(inverse(xf)); }
+CVector xformInverseTranslation(const CXForm& xf) {
+    return getXFormTranslation(inverse(xf));
+}
 
-CVector getXFormTranslation(const CXForm& xf) { return CVector(xf.t(0), xf.t(1), xf.t(2)); }
+CVector getXFormTranslation(const CXForm& xf) {
+    return CVector(xf.t(0), xf.t(1), xf.t(2));
+}
 
 double xformDeterminant(const CXForm& xf) {
     const auto r = [&](int i, int j) { return (double)xf.r(i, j); };
-    return r(0, 0) * (r(1, 1) * r(2, 2) - r(1, 2) * r(2, 1)) - r(0, 1) * (r(1, 0) * r(2, 2) - r(1, 2) * r(2, 0)) +
+    return r(0, 0) * (r(1, 1) * r(2, 2) - r(1, 2) * r(2, 1)) -
+           r(0, 1) * (r(1, 0) * r(2, 2) - r(1, 2) * r(2, 0)) +
            r(0, 2) * (r(1, 0) * r(2, 1) - r(1, 1) * r(2, 0));
 }
 
 void xformSetIdentity(CXForm& xf) {
-    for (float& v : xf.m) v = 0.0f;
+    for (float& v : xf.m)
+        v = 0.0f;
     xf.r(0, 0) = xf.r(1, 1) = xf.r(2, 2) = 1.0f;
 }
 
 void xformSetRotationIdentity(CXForm& xf) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) xf.r(i, j) = i == j ? 1.0f : 0.0f;
+        for (int j = 0; j < 3; ++j)
+            xf.r(i, j) = i == j ? 1.0f : 0.0f;
 }
 
-void xformClearTranslation(CXForm& xf) { xf.t(0) = xf.t(1) = xf.t(2) = 0.0f; }
+void xformClearTranslation(CXForm& xf) {
+    xf.t(0) = xf.t(1) = xf.t(2) = 0.0f;
+}
 
 void xformFromAngles(CXForm& xf, const CVector& position, const CVector& angles) {
     CMatrix rot;
     rot.fromEulerAngles(angles);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) xf.r(i, j) = rot.m[i * 3 + j];
+        for (int j = 0; j < 3; ++j)
+            xf.r(i, j) = rot.m[i * 3 + j];
     xf.t(0) = position.x, xf.t(1) = position.y, xf.t(2) = position.z;
 }
 
@@ -89,7 +105,8 @@ void viewXFormFromAngles(CXForm& xf, const CVector& position, const CVector& ang
     CMatrix rot;
     rot.fromEulerAngles(angles);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) xf.r(i, j) = rot.m[j * 3 + i];
+        for (int j = 0; j < 3; ++j)
+            xf.r(i, j) = rot.m[j * 3 + i];
     CVector t = rot.transformTransposed(position);
     xf.t(0) = -t.x, xf.t(1) = -t.y, xf.t(2) = -t.z;
 }
@@ -119,9 +136,15 @@ CXForm mirrorAxis(int axis, float c) {
 
 } // namespace
 
-CXForm xformFromRotationX(float angle) { return axisRotation(0, angle); }
-CXForm xformFromRotationY(float angle) { return axisRotation(1, angle); }
-CXForm xformFromRotationZ(float angle) { return axisRotation(2, angle); }
+CXForm xformFromRotationX(float angle) {
+    return axisRotation(0, angle);
+}
+CXForm xformFromRotationY(float angle) {
+    return axisRotation(1, angle);
+}
+CXForm xformFromRotationZ(float angle) {
+    return axisRotation(2, angle);
+}
 
 CXForm xformTranslation(const CVector& t) {
     CXForm xf;
@@ -130,7 +153,9 @@ CXForm xformTranslation(const CVector& t) {
     return xf;
 }
 
-CXForm xformUniformScale(float k) { return xformScale(CVector(k, k, k)); }
+CXForm xformUniformScale(float k) {
+    return xformScale(CVector(k, k, k));
+}
 
 CXForm xformScale(const CVector& k) {
     CXForm xf;
@@ -139,9 +164,15 @@ CXForm xformScale(const CVector& k) {
     return xf;
 }
 
-CXForm xformMirrorX(float c) { return mirrorAxis(0, c); }
-CXForm xformMirrorY(float c) { return mirrorAxis(1, c); }
-CXForm xformMirrorZ(float c) { return mirrorAxis(2, c); }
+CXForm xformMirrorX(float c) {
+    return mirrorAxis(0, c);
+}
+CXForm xformMirrorY(float c) {
+    return mirrorAxis(1, c);
+}
+CXForm xformMirrorZ(float c) {
+    return mirrorAxis(2, c);
+}
 
 CXForm xformMirrorPlane(const CVector& n, float d) {
     const float nn = n.x * n.x + n.y * n.y + n.z * n.z;
@@ -149,7 +180,8 @@ CXForm xformMirrorPlane(const CVector& n, float d) {
     const float nv[3] = {n.x, n.y, n.z};
     CXForm xf;
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) xf.r(i, j) = (i == j ? 1.0f : 0.0f) - 2.0f * nv[i] * nv[j] / nn;
+        for (int j = 0; j < 3; ++j)
+            xf.r(i, j) = (i == j ? 1.0f : 0.0f) - 2.0f * nv[i] * nv[j] / nn;
         xf.t(i) = 2.0f * d * nv[i] / nn;
     }
     return xf;
@@ -203,7 +235,8 @@ void xformNormalizeRows(CXForm& xf) {
         float sq = xf.r(i, 0) * xf.r(i, 0) + xf.r(i, 1) * xf.r(i, 1) + xf.r(i, 2) * xf.r(i, 2);
         if (sq > 0.0f && sq != 1.0f) {
             float len = std::sqrt(sq);
-            for (int j = 0; j < 3; ++j) xf.r(i, j) /= len;
+            for (int j = 0; j < 3; ++j)
+                xf.r(i, j) /= len;
         }
     }
 }
@@ -221,20 +254,23 @@ double xformOrthogonalityError(const CXForm& xf) {
 void xformOrthonormalize(CXForm& xf, bool keepLengths) {
     double row[3][3], lengths[3];
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) row[i][j] = xf.r(i, j);
+        for (int j = 0; j < 3; ++j)
+            row[i][j] = xf.r(i, j);
         lengths[i] = std::sqrt(row[i][0] * row[i][0] + row[i][1] * row[i][1] + row[i][2] * row[i][2]);
     }
     const auto normalise = [](double* v) {
         double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (len > 0.0)
-            for (int j = 0; j < 3; ++j) v[j] /= len;
+            for (int j = 0; j < 3; ++j)
+                v[j] /= len;
     };
     const auto cross = [](const double* a, const double* b, double* out) {
         out[0] = a[1] * b[2] - a[2] * b[1];
         out[1] = a[2] * b[0] - a[0] * b[2];
         out[2] = a[0] * b[1] - a[1] * b[0];
     };
-    for (int i = 0; i < 3; ++i) normalise(row[i]);
+    for (int i = 0; i < 3; ++i)
+        normalise(row[i]);
     // Each pass rebuilds one row from the other two, alternating which row is rebuilt, so that no row
     // is favoured; a right-handed frame comes out.
     for (int pass = 0; pass < 10; ++pass) {
@@ -243,5 +279,6 @@ void xformOrthonormalize(CXForm& xf, bool keepLengths) {
         normalise(row[k]);
     }
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) xf.r(i, j) = (float)(keepLengths ? row[i][j] * lengths[i] : row[i][j]);
+        for (int j = 0; j < 3; ++j)
+            xf.r(i, j) = (float)(keepLengths ? row[i][j] * lengths[i] : row[i][j]);
 }

@@ -5,7 +5,7 @@
 #include "core/math/vector.h"
 
 class CXForm {
-public:
+  public:
     // Row by row: r00 r01 r02 tx, r10 r11 r12 ty, r20 r21 r22 tz.
     float m[12];
 
@@ -15,10 +15,10 @@ public:
     float t(int row) const { return m[row * 4 + 3]; }
 };
 
-CVector transformPoint(const CVector& p, const CXForm& xf);       // R p + t
+CVector transformPoint(const CVector& p, const CXForm& xf); // R p + t
 void transformPointInPlace(CVector& p, const CXForm& xf);
-CVector xformRotate(const CXForm& xf, const CVector& v);          // R v
-CXForm multiplyXForm(const CXForm& a, const CXForm& b);           // a then b
+CVector xformRotate(const CXForm& xf, const CVector& v); // R v
+CXForm multiplyXForm(const CXForm& a, const CXForm& b);  // a then b
 void multiplyXFormInPlace(CXForm& a, const CXForm& b);
 // The inverse transform; a rotation block with determinant exactly zero is fatal.
 CXForm inverse(const CXForm& xf);

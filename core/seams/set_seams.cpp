@@ -2,8 +2,11 @@
 
 #include "engine/fixed/fixed_view.h"
 
-bool setIsPolygonVisible(int, const int*) { return true; }
+bool setIsPolygonVisible(int, const int*) {
+    return true;
+}
 
 void setRotateVertices(int count, const int32_t (*points)[3], int first) {
-    for (int i = 0; i < count; ++i) projectPointToVertex(first + i, points[i]);
+    for (int i = 0; i < count; ++i)
+        projectPointToVertex(first + i, points[i]);
 }

@@ -11,18 +11,26 @@ enum class Plane { Right, Left, Bottom, Top }; // x = z, x = -z, y = z, y = -z
 // Signed distance to the plane, positive inside.
 int64_t planeDistance(const SRenderVertex& v, Plane plane) {
     switch (plane) {
-    case Plane::Right: return (int64_t)v.z - v.x;
-    case Plane::Left: return (int64_t)v.z + v.x;
-    case Plane::Bottom: return (int64_t)v.z - v.y;
-    case Plane::Top: return (int64_t)v.z + v.y;
+    case Plane::Right:
+        return (int64_t)v.z - v.x;
+    case Plane::Left:
+        return (int64_t)v.z + v.x;
+    case Plane::Bottom:
+        return (int64_t)v.z - v.y;
+    case Plane::Top:
+        return (int64_t)v.z + v.y;
     }
     return 0;
 }
 
 // Outside includes lying on the plane.
-bool outsidePlane(const SRenderVertex& v, Plane plane) { return planeDistance(v, plane) <= 0; }
+bool outsidePlane(const SRenderVertex& v, Plane plane) {
+    return planeDistance(v, plane) <= 0;
+}
 
-int32_t negate(int32_t a) { return (int32_t)(uint32_t)(-(int64_t)a); }
+int32_t negate(int32_t a) {
+    return (int32_t)(uint32_t)(-(int64_t)a);
+}
 
 int32_t lerp31(int32_t a, int32_t b, int64_t t) {
     return (int32_t)(uint32_t)(a + (int64_t)((((__int128)b - a) * t) >> 31));
@@ -43,10 +51,18 @@ SRenderVertex crossing(const SRenderVertex& a, const SRenderVertex& b, Plane pla
     SRenderVertex v = slotContents; // attribute words other than the shade are left as they were
     v.z = lerp31(a.z, b.z, t);
     switch (plane) {
-    case Plane::Right: v.x = v.z, v.y = lerp31(a.y, b.y, t); break;
-    case Plane::Left: v.x = negate(v.z), v.y = lerp31(a.y, b.y, t); break;
-    case Plane::Bottom: v.y = v.z, v.x = lerp31(a.x, b.x, t); break;
-    case Plane::Top: v.y = negate(v.z), v.x = lerp31(a.x, b.x, t); break;
+    case Plane::Right:
+        v.x = v.z, v.y = lerp31(a.y, b.y, t);
+        break;
+    case Plane::Left:
+        v.x = negate(v.z), v.y = lerp31(a.y, b.y, t);
+        break;
+    case Plane::Bottom:
+        v.y = v.z, v.x = lerp31(a.x, b.x, t);
+        break;
+    case Plane::Top:
+        v.y = negate(v.z), v.x = lerp31(a.x, b.x, t);
+        break;
     }
     v.sx = -1;
     if (shade) v.shade = lerp31(a.shade, b.shade, t);
@@ -89,10 +105,12 @@ int clipPolygonToFrustum(int count, const int* slots, const SRenderVertex* table
         anyOutside |= isOutside(table[slots[i]]);
     }
     if (!anyOutside) {
-        for (int i = 0; i < count; ++i) out.vertex[i] = table[slots[i]];
+        for (int i = 0; i < count; ++i)
+            out.vertex[i] = table[slots[i]];
         return out.count = count;
     }
-    for (int i = 0; i < count; ++i) out.work[0][i] = table[slots[i]];
+    for (int i = 0; i < count; ++i)
+        out.work[0][i] = table[slots[i]];
     const Plane planes[4] = {Plane::Right, Plane::Left, Plane::Bottom, Plane::Top};
     SRenderVertex* const buffers[5] = {out.work[0], out.work[1], out.work[0], out.work[1], out.vertex};
     int n = count;

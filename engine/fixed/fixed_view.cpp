@@ -10,7 +10,8 @@
 // The full 640x480 frame until the first 3D window or clip window is set.
 SFixedView gFixedView = [] {
     SFixedView view{};
-    for (int i = 0; i < 3; ++i) view.v[i * 4] = view.savedV[i * 4] = view.inverseV[i * 4] = 65536;
+    for (int i = 0; i < 3; ++i)
+        view.v[i * 4] = view.savedV[i * 4] = view.inverseV[i * 4] = 65536;
     view.projScaleX = 319 * 65536;
     view.projScaleY = -239 * 65536;
     view.projCentreX = 320 * 65536;
@@ -26,10 +27,14 @@ namespace {
 int32_t gSinTable[257];
 int32_t gCosTable[257];
 
-int32_t wrap32(int64_t value) { return (int32_t)(uint32_t)value; }
+int32_t wrap32(int64_t value) {
+    return (int32_t)(uint32_t)value;
+}
 
 // fm on a 64-bit operand, wrapped to 32 bits like fm.
-int32_t fm64(int32_t a, int64_t b) { return wrap32((a * b) >> 16); }
+int32_t fm64(int32_t a, int64_t b) {
+    return wrap32((a * b) >> 16);
+}
 
 // Truncation toward zero, saturated to the 32-bit range (NaN gives 0).
 int32_t truncToInt32(double value) {
@@ -62,8 +67,12 @@ void initSinCosTables() {
 
 void freeSinCosTables() {}
 
-int32_t fixedSin(int angle) { return tableLookup(gSinTable, angle); }
-int32_t fixedCos(int angle) { return tableLookup(gCosTable, angle); }
+int32_t fixedSin(int angle) {
+    return tableLookup(gSinTable, angle);
+}
+int32_t fixedCos(int angle) {
+    return tableLookup(gCosTable, angle);
+}
 
 void setCameraPosition(int32_t x, int32_t y, int32_t z) {
     gFixedView.cameraPos[0] = x;
@@ -72,7 +81,8 @@ void setCameraPosition(int32_t x, int32_t y, int32_t z) {
 }
 
 void getCameraPosition(int32_t out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = gFixedView.cameraPos[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = gFixedView.cameraPos[i];
 }
 
 void setCameraAngles(int a, int b, int c) {
@@ -83,7 +93,8 @@ void setCameraAngles(int a, int b, int c) {
 }
 
 void getCameraAngles(int32_t out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = gFixedView.cameraAngles[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = gFixedView.cameraAngles[i];
 }
 
 void fixedRotation(int a, int b, int c, int32_t r[9]) {
@@ -110,14 +121,16 @@ void buildViewMatrix(int a, int b, int c) {
     if (fv.projScaleX != 0 && height != 0) {
         int64_t f = -((65536 * (int64_t)fv.projScaleY) / fv.projScaleX);
         f = (width * f * 3) / (4 * height);
-        for (int i : {0, 3, 6}) v[i] = fm(v[i], wrap32(f));
+        for (int i : {0, 3, 6})
+            v[i] = fm(v[i], wrap32(f));
     }
     if (width != 0 && height != 0 && fv.zoom != 0) {
         int64_t h = (640 * (int64_t)(fv.viewRight - fv.viewLeft)) / width;
         int64_t vert = (480 * (int64_t)(fv.viewBottom - fv.viewTop)) / height;
         if (vert != 0) {
             int64_t g = ((3 * h) * 65536) / vert / 4;
-            for (int i : {0, 1, 3, 4, 6, 7}) v[i] = wrap32(((int64_t)v[i] * g) / fv.zoom);
+            for (int i : {0, 1, 3, 4, 6, 7})
+                v[i] = wrap32(((int64_t)v[i] * g) / fv.zoom);
         }
     }
     updateInverseViewMatrix();
@@ -138,16 +151,19 @@ void updateInverseViewMatrix() {
     double det = a[0] * cof[0] + a[1] * cof[3] + a[2] * cof[6];
     // A degenerate view (zero zoom scaling, say) keeps the last good inverse.
     if (det == 0.0) return;
-    for (int i = 0; i < 9; ++i) fv.inverseV[i] = truncToInt32(cof[i] / det * 65536.0);
+    for (int i = 0; i < 9; ++i)
+        fv.inverseV[i] = truncToInt32(cof[i] / det * 65536.0);
 }
 
 void worldToCamera(const int32_t p[3], int32_t out[3]) {
     const SFixedView& fv = gFixedView;
     int64_t d[3];
-    for (int k = 0; k < 3; ++k) d[k] = (int64_t)p[k] - fv.t[k];
+    for (int k = 0; k < 3; ++k)
+        d[k] = (int64_t)p[k] - fv.t[k];
     for (int i = 0; i < 3; ++i) {
         int64_t sum = 0;
-        for (int k = 0; k < 3; ++k) sum += fm64(fv.v[k * 3 + i], d[k]);
+        for (int k = 0; k < 3; ++k)
+            sum += fm64(fv.v[k * 3 + i], d[k]);
         out[i] = wrap32(sum);
     }
 }
@@ -210,8 +226,10 @@ namespace {
 void saveMatrixSlot() {
     SFixedView& fv = gFixedView;
     SFixedMatrixSlot& slot = fv.matrixStack[fv.matrixDepth];
-    for (int i = 0; i < 3; ++i) slot.t[i] = fv.t[i], slot.e[i] = fv.e[i];
-    for (int i = 0; i < 9; ++i) slot.v[i] = fv.v[i];
+    for (int i = 0; i < 3; ++i)
+        slot.t[i] = fv.t[i], slot.e[i] = fv.e[i];
+    for (int i = 0; i < 9; ++i)
+        slot.v[i] = fv.v[i];
 }
 
 } // namespace
@@ -224,7 +242,8 @@ void pushObjectTransform(int a, int b, int c, int32_t px, int32_t py, int32_t pz
     fv.objectAngles[2] = c;
     const int32_t p[3] = {px, py, pz};
     if (a == 0 && b == 0 && c == 0) {
-        for (int i = 0; i < 3; ++i) fv.t[i] = wrap32((int64_t)fv.t[i] - p[i]);
+        for (int i = 0; i < 3; ++i)
+            fv.t[i] = wrap32((int64_t)fv.t[i] - p[i]);
     } else {
         // O = R transposed: O(i, k) = R(k, i).
         int32_t r[9];
@@ -240,12 +259,15 @@ void pushObjectTransform(int a, int b, int c, int32_t px, int32_t py, int32_t pz
             e[i] = wrap32(se);
             for (int j = 0; j < 3; ++j) {
                 int64_t sv = 0;
-                for (int k = 0; k < 3; ++k) sv += fm(r[k * 3 + i], fv.v[k * 3 + j]);
+                for (int k = 0; k < 3; ++k)
+                    sv += fm(r[k * 3 + i], fv.v[k * 3 + j]);
                 v[i * 3 + j] = wrap32(sv);
             }
         }
-        for (int i = 0; i < 3; ++i) fv.t[i] = t[i], fv.e[i] = e[i];
-        for (int i = 0; i < 9; ++i) fv.v[i] = v[i];
+        for (int i = 0; i < 3; ++i)
+            fv.t[i] = t[i], fv.e[i] = e[i];
+        for (int i = 0; i < 9; ++i)
+            fv.v[i] = v[i];
     }
     if (++fv.matrixDepth > kMatrixStackSize - 1) FATAL("Matrix unbalance");
 }
@@ -259,14 +281,17 @@ void popMatrix() {
     SFixedView& fv = gFixedView;
     if (fv.matrixDepth - 1 < 0) FATAL("Matrix unbalance2");
     const SFixedMatrixSlot& slot = fv.matrixStack[--fv.matrixDepth];
-    for (int i = 0; i < 3; ++i) fv.t[i] = slot.t[i], fv.e[i] = slot.e[i];
-    for (int i = 0; i < 9; ++i) fv.v[i] = slot.v[i];
+    for (int i = 0; i < 3; ++i)
+        fv.t[i] = slot.t[i], fv.e[i] = slot.e[i];
+    for (int i = 0; i < 9; ++i)
+        fv.v[i] = slot.v[i];
 }
 
 void pushTranslation(int32_t x, int32_t y, int32_t z) {
     SFixedView& fv = gFixedView;
     SFixedMatrixSlot& slot = fv.matrixStack[fv.matrixDepth];
-    for (int i = 0; i < 3; ++i) slot.t[i] = fv.t[i];
+    for (int i = 0; i < 3; ++i)
+        slot.t[i] = fv.t[i];
     fv.t[0] = wrap32((int64_t)fv.t[0] - x);
     fv.t[1] = wrap32((int64_t)fv.t[1] - y);
     fv.t[2] = wrap32((int64_t)fv.t[2] - z);
@@ -277,7 +302,8 @@ void popTranslation() {
     SFixedView& fv = gFixedView;
     if (fv.matrixDepth - 1 < 0) FATAL("Matrix unbalance4");
     const SFixedMatrixSlot& slot = fv.matrixStack[--fv.matrixDepth];
-    for (int i = 0; i < 3; ++i) fv.t[i] = slot.t[i];
+    for (int i = 0; i < 3; ++i)
+        fv.t[i] = slot.t[i];
 }
 
 void push3DWindow(int x, int y, int width, int height) {
@@ -326,8 +352,10 @@ int64_t intSqrt(int64_t n) {
     if (n < 1) FATAL("sqrt out of domain!");
     // Exact floor: a double estimate corrected by at most a step or two either way.
     int64_t r = (int64_t)std::sqrt((double)n);
-    while (r > 0 && (__int128)r * r > n) --r;
-    while ((__int128)(r + 1) * (r + 1) <= n) ++r;
+    while (r > 0 && (__int128)r * r > n)
+        --r;
+    while ((__int128)(r + 1) * (r + 1) <= n)
+        ++r;
     return r;
 }
 
@@ -335,13 +363,15 @@ void normalizeFixedVector(int32_t v[3]) {
     // Squares summed in 64 bits: 32-bit products overflow for components beyond about 26000.
     int64_t sum = (int64_t)v[0] * v[0] + (int64_t)v[1] * v[1] + (int64_t)v[2] * v[2];
     int64_t len = intSqrt(sum);
-    for (int i = 0; i < 3; ++i) v[i] = wrap32(((int64_t)v[i] * 0x7FFF) / len * 2);
+    for (int i = 0; i < 3; ++i)
+        v[i] = wrap32(((int64_t)v[i] * 0x7FFF) / len * 2);
 }
 
 void normalizeFixedVectorFP(int32_t v[3]) {
     double len = std::sqrt((double)v[0] * v[0] + (double)v[1] * v[1] + (double)v[2] * v[2]);
     if (len == 0.0) return;
-    for (int i = 0; i < 3; ++i) v[i] = (int32_t)std::lrint(v[i] / len * 65535.0);
+    for (int i = 0; i < 3; ++i)
+        v[i] = (int32_t)std::lrint(v[i] / len * 65535.0);
 }
 
 int32_t fixedDistance(const int32_t a[3], const int32_t b[3]) {

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 // The 64-bit product shifted right by 16, truncated to 32 bits.
-inline int32_t fm(int32_t a, int32_t b) { return (int32_t)(uint32_t)(((int64_t)a * b) >> 16); }
+inline int32_t fm(int32_t a, int32_t b) {
+    return (int32_t)(uint32_t)(((int64_t)a * b) >> 16);
+}
 
 void initSinCosTables();
 void freeSinCosTables();

@@ -17,10 +17,12 @@ static_assert(sizeof(SRenderVertex) == 48, "the vertex record is 48 bytes");
 
 // Clip-word bits.
 constexpr uint32_t kClipOutside = 0x80000000u;
-constexpr uint32_t kClipRight = 1;  // x > z
-constexpr uint32_t kClipLeft = 2;   // x < -z
-constexpr uint32_t kClipBottom = 4; // y > z
-constexpr uint32_t kClipTop = 8;    // y < -z
+constexpr uint32_t kClipRight = 1;   // x > z
+constexpr uint32_t kClipLeft = 2;    // x < -z
+constexpr uint32_t kClipBottom = 4;  // y > z
+constexpr uint32_t kClipTop = 8;     // y < -z
 constexpr uint32_t kClipBehind = 16; // z <= 0
 
-inline bool isOutside(const SRenderVertex& v) { return (uint32_t)v.sx & kClipOutside; }
+inline bool isOutside(const SRenderVertex& v) {
+    return (uint32_t)v.sx & kClipOutside;
+}

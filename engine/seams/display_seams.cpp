@@ -2,8 +2,12 @@
 
 #include "engine/fixed/fixed_view.h"
 
-int frameBufferWidth() { return 640; }
-int frameBufferHeight() { return 480; }
+int frameBufferWidth() {
+    return 640;
+}
+int frameBufferHeight() {
+    return 480;
+}
 
 void setClipWindow(int left, int top, int right, int bottom) {
     // Only the projection half of the real operation; the 2D clip rectangle has no home yet.

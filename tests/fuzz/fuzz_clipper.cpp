@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         projectCameraVertex(v);
     }
     int slots[kClipMaxInput + 8];
-    for (int i = 0; i < count; ++i) slots[i] = i < (int)size ? (int8_t)data[i] % 20 : i % 16;
+    for (int i = 0; i < count; ++i)
+        slots[i] = i < (int)size ? (int8_t)data[i] % 20 : i % 16;
     const int n = clipPolygonToFrustum(count, slots, table, 16, shade, out);
     if (n < 0 || n > kClipMaxVertices) __builtin_trap();
     return 0;

@@ -51,7 +51,7 @@ TEST(CBoundingBox3D, EmptyGrowOrderAndCorners) {
 
 TEST(CBoundingBox3D, OverlapClosestPointAndSphere) {
     const CBoundingBox3D a = box({0, 0, 0}, {1, 1, 1});
-    EXPECT_TRUE(a.overlaps(box({1, 0, 0}, {2, 1, 1})));  // shared face
+    EXPECT_TRUE(a.overlaps(box({1, 0, 0}, {2, 1, 1}))); // shared face
     EXPECT_FALSE(a.overlaps(box({1.01f, 0, 0}, {2, 1, 1})));
     EXPECT_FALSE(a.overlaps(box({0, 0, 2}, {1, 1, 3})));
     EXPECT_EQ(a.closestPoint(CVector(0.5f, 0.2f, 0.9f)), CVector(0.5f, 0.2f, 0.9f));
@@ -68,14 +68,14 @@ TEST(CBoundingBox3D, IntersectRay) {
         float t;
         CVector normal;
     } cases[] = {
-        {{-2, 1, 1}, {4, 0, 0}, 0.5f, {-1, 0, 0}},      // enters the -x face half way
-        {{1, 5, 1}, {0, -10, 0}, 0.3f, {0, 1, 0}},      // from above through +y
-        {{-1, -1, 1}, {4, 4, 0}, 0.25f, {-1, 0, 0}},    // through an edge: ties go to the earlier axis
-        {{-2, 1, 1}, {-4, 0, 0}, -1.0f, {}},            // pointing away
-        {{-2, 1, 1}, {1.99f, 0, 0}, -1.0f, {}},         // ends just short
-        {{-2, 5, 1}, {4, 0, 0}, -1.0f, {}},             // passes above
-        {{-2, 1, 1}, {2, 0, 0}, 1.0f, {-1, 0, 0}},      // ends exactly on the face
-        {{3, 1, 1}, {0, 0, 0}, -1.0f, {}},              // a zero delta outside
+        {{-2, 1, 1}, {4, 0, 0}, 0.5f, {-1, 0, 0}},   // enters the -x face half way
+        {{1, 5, 1}, {0, -10, 0}, 0.3f, {0, 1, 0}},   // from above through +y
+        {{-1, -1, 1}, {4, 4, 0}, 0.25f, {-1, 0, 0}}, // through an edge: ties go to the earlier axis
+        {{-2, 1, 1}, {-4, 0, 0}, -1.0f, {}},         // pointing away
+        {{-2, 1, 1}, {1.99f, 0, 0}, -1.0f, {}},      // ends just short
+        {{-2, 5, 1}, {4, 0, 0}, -1.0f, {}},          // passes above
+        {{-2, 1, 1}, {2, 0, 0}, 1.0f, {-1, 0, 0}},   // ends exactly on the face
+        {{3, 1, 1}, {0, 0, 0}, -1.0f, {}},           // a zero delta outside
     };
     for (const Case& c : cases) {
         CVector n(9, 9, 9);
@@ -93,7 +93,7 @@ TEST(CBoundingBox3D, IntersectRay) {
 
 // The camera sits at the origin looking down +z with the default 640x480 projection.
 class BoxVisibility : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { saved = gFixedView; }
     void TearDown() override { gFixedView = saved; }
     SFixedView saved;

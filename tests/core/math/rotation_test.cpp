@@ -28,7 +28,9 @@ Eigen::Matrix3d eigenRotation(const CVector& angles) {
         .toRotationMatrix();
 }
 
-Eigen::Quaterniond toEigen(const CQuaternion& q) { return {q.w, q.x, q.y, q.z}; }
+Eigen::Quaterniond toEigen(const CQuaternion& q) {
+    return {q.w, q.x, q.y, q.z};
+}
 
 CQuaternion unitQuat(std::mt19937& rng) {
     std::normal_distribution<float> n;
@@ -48,26 +50,29 @@ TEST(AngleFromSinCos, Branches) {
         double s, c;
         float angle;
     } cases[] = {
-        {0.7, -0.714, 2.3662f},  // asin branch, cosine negative
-        {-0.8, 0.6, -0.9273f},   // acos branch, sine negative
-        {0.0, 1.0, 0.0f},        {1.0, 0.0, kHalfPi},     {-1.0, 0.0, -kHalfPi},
-        {0.0, -1.0, kPi},        {0.9, -2.0, kPi},        {-0.9, 2.0, 0.0f},
-        {-0.5, -0.866, -2.6180f}, // asin branch past -pi wraps back into range
+        {0.7, -0.714, 2.3662f}, // asin branch, cosine negative
+        {-0.8, 0.6, -0.9273f},  // acos branch, sine negative
+        {0.0, 1.0, 0.0f},       {1.0, 0.0, kHalfPi}, {-1.0, 0.0, -kHalfPi},    {0.0, -1.0, kPi},
+        {0.9, -2.0, kPi},       {-0.9, 2.0, 0.0f},   {-0.5, -0.866, -2.6180f}, // asin branch past -pi wraps
+                                                                               // back into range
     };
-    for (const Case& c : cases) EXPECT_NEAR(angleFromSinCos(c.s, c.c), c.angle, 1e-4f) << c.s << "," << c.c;
+    for (const Case& c : cases)
+        EXPECT_NEAR(angleFromSinCos(c.s, c.c), c.angle, 1e-4f) << c.s << "," << c.c;
 }
 
 TEST(CMatrix, IdentityHeadingAndGimbal) {
     CMatrix m;
     m.fromEulerAngles(gZeroVector);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], i % 4 == 0 ? 1.0f : 0.0f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(m.m[i], i % 4 == 0 ? 1.0f : 0.0f);
     expectNear(m.toEulerAngles(), gZeroVector, 0.0f);
 
     m.fromEulerAngles(CVector(0, kPi, 0));
     expectNear(m.transform(CVector(0, 0, 1)), CVector(0, 0, -1), 1e-6f);
     m.fromEulerAngles(CVector(0.3f, 0.5f, 0));
     expectNear(m.transform(CVector(0, 0, 1)),
-               CVector(std::sin(0.5f) * std::cos(0.3f), -std::sin(0.3f), std::cos(0.5f) * std::cos(0.3f)), 1e-6f);
+               CVector(std::sin(0.5f) * std::cos(0.3f), -std::sin(0.3f), std::cos(0.5f) * std::cos(0.3f)),
+               1e-6f);
 
     // Pitch pi/2 (looking straight down): bank folds into heading.
     m.fromEulerAngles(CVector(kHalfPi, 0.9f, 0.2f));
@@ -85,7 +90,8 @@ TEST(CMatrix, RoundTripsAndAgreesWithEigen) {
         CMatrix m;
         m.fromEulerAngles(angles);
         const Eigen::Matrix3d ref = eigenRotation(angles);
-        for (int k = 0; k < 9; ++k) ASSERT_NEAR(m.m[k], ref(k / 3, k % 3), 2e-6) << i;
+        for (int k = 0; k < 9; ++k)
+            ASSERT_NEAR(m.m[k], ref(k / 3, k % 3), 2e-6) << i;
         expectNear(m.toEulerAngles(), angles, 2e-3f);
 
         const CVector v(0.3f, -1.2f, 2.0f);
@@ -93,13 +99,15 @@ TEST(CMatrix, RoundTripsAndAgreesWithEigen) {
         CMatrix inv = m;
         inv.invert();
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) ASSERT_NEAR(inv.m[r * 3 + c], m.m[c * 3 + r], 1e-5f);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(inv.m[r * 3 + c], m.m[c * 3 + r], 1e-5f);
 
         CMatrix other;
         other.fromEulerAngles(randomAngles(rng));
         const Eigen::Matrix3d product = ref * eigenRotation(other.toEulerAngles());
         const CMatrix ab = m.multiply(other);
-        for (int k = 0; k < 9; ++k) ASSERT_NEAR(ab.m[k], product(k / 3, k % 3), 1e-4);
+        for (int k = 0; k < 9; ++k)
+            ASSERT_NEAR(ab.m[k], product(k / 3, k % 3), 1e-4);
     }
 }
 
@@ -126,7 +134,8 @@ TEST(CXForm, CompositionInverseAndAngles) {
         xformFromAngles(scaled, gZeroVector, angles);
         expectNear(xformToAngles(scaled), angles, 2e-3f);
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) scaled.r(r, c) *= 2.0f; // scaled rows give the same angles
+            for (int c = 0; c < 3; ++c)
+                scaled.r(r, c) *= 2.0f; // scaled rows give the same angles
         expectNear(xformToAngles(scaled), angles, 2e-3f);
         viewXFormFromAngles(view, CVector(5, 6, 7), angles);
         expectNear(viewXFormToAngles(view), angles, 2e-3f);
@@ -153,7 +162,8 @@ TEST(CXForm, ConstructionTable) {
         {xformFromRotationX(kHalfPi), {3, -1, 1}},
         {xformFromRotationZ(kHalfPi), {-1, 3, 1}},
     };
-    for (const Case& c : cases) expectNear(transformPoint(p, c.xf), c.expected, 1e-5f);
+    for (const Case& c : cases)
+        expectNear(transformPoint(p, c.xf), c.expected, 1e-5f);
 
     CXForm xf;
     xformFromAngles(xf, CVector(1, 2, 3), CVector(0.1f, 0.2f, 0.3f));
@@ -173,16 +183,19 @@ TEST(CXForm, MatrixMaintenance) {
     EXPECT_LT(xformOrthogonalityError(xf), 1e-10);
     xf.r(0, 1) += 0.05f;
     xf.r(2, 0) -= 0.03f;
-    for (int c = 0; c < 3; ++c) xf.r(1, c) *= 3.0f;
+    for (int c = 0; c < 3; ++c)
+        xf.r(1, c) *= 3.0f;
     EXPECT_GT(xformOrthogonalityError(xf), 1e-4);
     CXForm kept = xf;
     xformOrthonormalize(xf, false);
     EXPECT_LT(xformOrthogonalityError(xf), 1e-10);
     EXPECT_NEAR(xformDeterminant(xf), 1.0, 1e-6);
-    for (int k = 0; k < 12; ++k) EXPECT_NEAR(xf.m[k], clean.m[k], 0.06f);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(xf.m[k], clean.m[k], 0.06f);
     xformOrthonormalize(kept, true);
-    EXPECT_NEAR(std::sqrt(kept.r(1, 0) * kept.r(1, 0) + kept.r(1, 1) * kept.r(1, 1) + kept.r(1, 2) * kept.r(1, 2)),
-                3.0f, 0.05f);
+    EXPECT_NEAR(
+        std::sqrt(kept.r(1, 0) * kept.r(1, 0) + kept.r(1, 1) * kept.r(1, 1) + kept.r(1, 2) * kept.r(1, 2)),
+        3.0f, 0.05f);
     xformNormalizeRows(kept);
     EXPECT_NEAR(xformDeterminant(kept), 1.0, 1e-6);
 }
@@ -202,12 +215,15 @@ TEST(CQuaternion, WorkedCases) {
     const CQuaternion neg = quatInverse(id);
     EXPECT_EQ(neg.w, -1.0f);
     const CXForm same = quatToXForm(neg); // the same identity rotation
-    for (int k = 0; k < 12; ++k) EXPECT_NEAR(same.m[k], (k % 5 == 0) ? 1.0f : 0.0f, 1e-7f);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(same.m[k], (k % 5 == 0) ? 1.0f : 0.0f, 1e-7f);
 
     const CQuaternion a = quatFromAngles(CVector(0.3f, 1.0f, -0.4f));
     const CQuaternion b = quatFromAngles(CVector(-0.2f, 2.0f, 0.1f));
-    for (float t : {-0.2f, 0.0f}) EXPECT_EQ(quatSlerp(a, b, t).w, a.w);
-    for (float t : {1.0f, 1.5f}) EXPECT_EQ(quatSlerp(a, b, t).x, b.x);
+    for (float t : {-0.2f, 0.0f})
+        EXPECT_EQ(quatSlerp(a, b, t).w, a.w);
+    for (float t : {1.0f, 1.5f})
+        EXPECT_EQ(quatSlerp(a, b, t).x, b.x);
     const CQuaternion back = quatSlerp(a, CQuaternion{-a.w, -a.x, -a.y, -a.z}, 0.5f);
     EXPECT_NEAR(back.w, a.w, 1e-6f);
     EXPECT_NEAR(back.y, a.y, 1e-6f);
@@ -232,7 +248,8 @@ TEST(CQuaternion, WorkedCases) {
     for (const Axis& c : axes) {
         const CXForm got = quatToXForm(c.q);
         for (int r = 0; r < 3; ++r)
-            for (int col = 0; col < 3; ++col) EXPECT_NEAR(got.r(r, col), c.xf.r(r, col), 1e-6f);
+            for (int col = 0; col < 3; ++col)
+                EXPECT_NEAR(got.r(r, col), c.xf.r(r, col), 1e-6f);
     }
 }
 
@@ -288,7 +305,8 @@ TEST(InterpolateXForm, BlendsRotationAndTranslation) {
     xformFromAngles(b, CVector(2, 4, -6), CVector(0.2f, 0.5f, 0.1f));
     const CXForm mid = interpolateXForm(a, b, 0.5f);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(mid.r(r, c), a.r(r, c), 1e-5f);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(mid.r(r, c), a.r(r, c), 1e-5f);
     expectNear(getXFormTranslation(mid), CVector(1, 2, -3), 1e-6f);
     EXPECT_EQ(interpolateXForm(a, b, 0.0f).m[3], a.m[3]);
     EXPECT_EQ(interpolateXForm(a, b, 2.0f).m[3], b.m[3]);
@@ -298,7 +316,8 @@ TEST(InterpolateXForm, BlendsRotationAndTranslation) {
     const Eigen::Quaterniond ea(eigenRotation(xformToAngles(a))), eb(eigenRotation(xformToAngles(b)));
     const Eigen::Matrix3d ref = ea.slerp(0.5, eb).toRotationMatrix();
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(half.r(r, c), ref(r, c), 1e-4);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(half.r(r, c), ref(r, c), 1e-4);
 }
 
 } // namespace

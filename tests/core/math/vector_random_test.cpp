@@ -25,7 +25,8 @@ TEST(WrapAngle, WorkedValues) {
         {(float)(0.25 + 3 * 6.283185307), 0.25f}, // several turns in one call
         {(float)(-0.25 - 5 * 6.283185307), -0.25f},
     };
-    for (const Case& c : cases) EXPECT_NEAR(wrapAngle(c.in), c.out, 2e-6f) << c.in;
+    for (const Case& c : cases)
+        EXPECT_NEAR(wrapAngle(c.in), c.out, 2e-6f) << c.in;
     EXPECT_EQ(wrapAngle(kPi), kPi); // unchanged, bit for bit
     EXPECT_FLOAT_EQ(wrapAngle(7.0f), 0.716814693f);
 }
@@ -34,9 +35,10 @@ TEST(DirectionToAngles, WorkedValues) {
     struct Case {
         CVector dir, angles;
     } cases[] = {
-        {{0, 5, 0}, {-kHalfPi, 0, 0}},  {{0, -5, 0}, {kHalfPi, 0, 0}}, {{0, 0, 0}, {kHalfPi, 0, 0}},
-        {{-0.0f, 1, -0.0f}, {-kHalfPi, 0, 0}}, {{1, 0, 0}, {0, kHalfPi, 0}}, {{0, 0, 1}, {0, 0, 0}},
-        {{0, 0, -1}, {0, kPi, 0}},      {{0, -1, 1}, {kPi / 4, 0, 0}},
+        {{0, 5, 0}, {-kHalfPi, 0, 0}}, {{0, -5, 0}, {kHalfPi, 0, 0}},
+        {{0, 0, 0}, {kHalfPi, 0, 0}},  {{-0.0f, 1, -0.0f}, {-kHalfPi, 0, 0}},
+        {{1, 0, 0}, {0, kHalfPi, 0}},  {{0, 0, 1}, {0, 0, 0}},
+        {{0, 0, -1}, {0, kPi, 0}},     {{0, -1, 1}, {kPi / 4, 0, 0}},
     };
     for (const Case& c : cases) {
         CVector a = directionToAngles(c.dir);
@@ -70,13 +72,14 @@ TEST(Crc32Vector, AddsTheTwelveBytesLeastSignificantFirst) {
 }
 
 class RandomTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { gGame.inSimulate = 0; }
 };
 
 TEST_F(RandomTest, TwentyFourBitGenerator) {
     setRandomSeed(0);
-    for (uint32_t expected : {1u, 3141822u, 16309319u, 4599916u}) EXPECT_EQ(nextRandom24(), expected);
+    for (uint32_t expected : {1u, 3141822u, 16309319u, 4599916u})
+        EXPECT_EQ(nextRandom24(), expected);
     setRandomSeed(12345);
     EXPECT_EQ(nextRandom24(), 13634070u);
     setRandomSeed(0xFFFFFFFFu); // the multiplication wraps at 32 bits, the state keeps 24
@@ -87,9 +90,11 @@ TEST_F(RandomTest, SimulationDrawsRepeatFromTheSeedAndOthersUseTheLibraryGenerat
     gGame.inSimulate = 1;
     setRandomSeed(777);
     float first[16];
-    for (float& f : first) f = randomFloat(-3.0f, 5.0f);
+    for (float& f : first)
+        f = randomFloat(-3.0f, 5.0f);
     setRandomSeed(777);
-    for (float f : first) EXPECT_EQ(randomFloat(-3.0f, 5.0f), f);
+    for (float f : first)
+        EXPECT_EQ(randomFloat(-3.0f, 5.0f), f);
 
     setRandomSeed(0);
     EXPECT_EQ(randomUnit(), 1.0f * 5.960465188081798e-08f);
@@ -117,7 +122,8 @@ TEST_F(RandomTest, RandomIntGivesEveryValueItsShare) {
             ASSERT_LE(v, r.hi);
             ++counts[v - r.lo];
         }
-        for (int k = 0; k < n; ++k) EXPECT_NEAR(counts[k], draws / n, draws / n / 10) << r.lo << ".." << r.hi;
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(counts[k], draws / n, draws / n / 10) << r.lo << ".." << r.hi;
     }
     // The extremes of the unit value land on the ends of the range.
     setRandomSeed(0);

@@ -17,7 +17,8 @@ struct Clip {
     SClippedPolygon out;
     int run(std::initializer_list<SRenderVertex> corners, bool shade = false) {
         int slots[8], n = 0;
-        for (const SRenderVertex& v : corners) table[n] = v, slots[n] = n, ++n;
+        for (const SRenderVertex& v : corners)
+            table[n] = v, slots[n] = n, ++n;
         return clipPolygonToFrustum(n, slots, table, 8, shade, out);
     }
 };
@@ -34,7 +35,9 @@ TEST(Clipper, TriangleOverOneSideBecomesAQuadrilateral) {
     ASSERT_EQ(c.run({vertex(0, 0, 100, 1000), vertex(200, 0, 100, 3000), vertex(0, 50, 100, 1000)}, true), 4);
     const struct {
         int32_t x, y, z, shade, sx;
-    } expected[] = {{0, 0, 100, 1000, c.table[0].sx}, {100, 0, 100, 2000, -1}, {100, 25, 100, 2000, -1},
+    } expected[] = {{0, 0, 100, 1000, c.table[0].sx},
+                    {100, 0, 100, 2000, -1},
+                    {100, 25, 100, 2000, -1},
                     {0, 50, 100, 1000, c.table[2].sx}};
     for (int i = 0; i < 4; ++i) {
         const SRenderVertex& v = c.out.vertex[i];
@@ -46,7 +49,8 @@ TEST(Clipper, TriangleOverOneSideBecomesAQuadrilateral) {
     }
     // Without the shading flag the shade word is not interpolated.
     c.out.work[0][1].shade = c.out.work[1][1].shade = c.out.vertex[1].shade = 77;
-    ASSERT_EQ(c.run({vertex(0, 0, 100, 1000), vertex(200, 0, 100, 3000), vertex(0, 50, 100, 1000)}, false), 4);
+    ASSERT_EQ(c.run({vertex(0, 0, 100, 1000), vertex(200, 0, 100, 3000), vertex(0, 50, 100, 1000)}, false),
+              4);
     EXPECT_NE(c.out.vertex[1].shade, 2000);
 }
 
@@ -85,7 +89,8 @@ TEST(Clipper, BadPolygonsAreRefused) {
 
     // A zigzag that crosses x = z on every edge would outgrow the buffers: refused, nothing overrun.
     int zigzag[kClipMaxInput];
-    for (int i = 0; i < kClipMaxInput; ++i) zigzag[i] = i % 2;
+    for (int i = 0; i < kClipMaxInput; ++i)
+        zigzag[i] = i % 2;
     EXPECT_EQ(clipPolygonToFrustum(kClipMaxInput, zigzag, table, 4, true, out), 0);
 
     // Extreme coordinates: no overflow in the crossing arithmetic.
@@ -99,7 +104,8 @@ TEST(Clipper, RendererTableEntry) {
     // The renderer-facing form clips slots of the renderer's table into gClippedPolygon.
     const int32_t p[3][3] = {{0, 0, 2560}, {5000, 0, 2560}, {0, 256, 2560}};
     int slots[3] = {10, 11, 12};
-    for (int i = 0; i < 3; ++i) projectPointToVertex(slots[i], p[i]);
+    for (int i = 0; i < 3; ++i)
+        projectPointToVertex(slots[i], p[i]);
     EXPECT_EQ(clipPolygonToFrustum(3, slots), 4);
     EXPECT_EQ(gClippedPolygon.count, 4);
 }

@@ -8,7 +8,7 @@
 namespace {
 
 class FixedView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         initSinCosTables();
         saved = gFixedView;
@@ -22,14 +22,15 @@ TEST_F(FixedView, SineCosineTable) {
         int angle;
         int32_t sin, cos;
     } cases[] = {
-        {0, 0, 65536}, {0x4000, 65536, 0}, {0x8000, 0, -65536}, {0xC000, -65536, 0}, {0x10000, 0, 65536},
-        {0x80, 804, 65526}, // half way between entries 0 (0, 65536) and 1 (1608, 65516)
+        {0, 0, 65536},       {0x4000, 65536, 0}, {0x8000, 0, -65536}, {0xC000, -65536, 0},
+        {0x10000, 0, 65536}, {0x80, 804, 65526}, // half way between entries 0 (0, 65536) and 1 (1608, 65516)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fixedSin(c.angle), c.sin) << c.angle;
         EXPECT_EQ(fixedCos(c.angle), c.cos) << c.angle;
     }
-    for (int a = 0; a < 65536; a += 97) EXPECT_NEAR(fixedSin(a) / 65536.0, std::sin(a * M_PI / 32768), 1e-4);
+    for (int a = 0; a < 65536; a += 97)
+        EXPECT_NEAR(fixedSin(a) / 65536.0, std::sin(a * M_PI / 32768), 1e-4);
 }
 
 TEST_F(FixedView, ProjectionClipWords) {
@@ -37,9 +38,9 @@ TEST_F(FixedView, ProjectionClipWords) {
         int32_t x, y, z;
         uint32_t word;
     } cases[] = {
-        {0, 0, 0, 0x80000010u},     {0, 0, -5, 0x80000010u},    {300, 0, 200, 0x80000001u},
-        {-300, 0, 200, 0x80000002u}, {0, 300, 200, 0x80000004u}, {0, -300, 200, 0x80000008u},
-        {300, -300, 200, 0x80000009u}, {200, 200, 200, 0u},       {-200, -200, 200, 0u},
+        {0, 0, 0, 0x80000010u},        {0, 0, -5, 0x80000010u},    {300, 0, 200, 0x80000001u},
+        {-300, 0, 200, 0x80000002u},   {0, 300, 200, 0x80000004u}, {0, -300, 200, 0x80000008u},
+        {300, -300, 200, 0x80000009u}, {200, 200, 200, 0u},        {-200, -200, 200, 0u},
     };
     for (const Case& c : cases) {
         SRenderVertex v{};
@@ -92,7 +93,8 @@ TEST_F(FixedView, ObjectTransformPlacesTheObject) {
     pushObjectTransform(0, 0, 0, p[0], p[1], p[2]);
     const int32_t origin[3] = {0, 0, 0};
     worldToCamera(origin, after);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after[i], before[i]);
     popMatrix();
 
     // A turned object: a point q of the object reaches the camera as V^T (R q + P - T).
@@ -101,15 +103,18 @@ TEST_F(FixedView, ObjectTransformPlacesTheObject) {
     fixedRotation(a, b, c, r);
     const int32_t q[3] = {2560, -1280, 768};
     int32_t world[3];
-    for (int i = 0; i < 3; ++i) world[i] = fm(r[i * 3], q[0]) + fm(r[i * 3 + 1], q[1]) + fm(r[i * 3 + 2], q[2]) + p[i];
+    for (int i = 0; i < 3; ++i)
+        world[i] = fm(r[i * 3], q[0]) + fm(r[i * 3 + 1], q[1]) + fm(r[i * 3 + 2], q[2]) + p[i];
     worldToCamera(world, before);
     pushObjectTransform(a, b, c, p[0], p[1], p[2]);
     worldToCamera(q, after);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 4) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after[i], before[i], 4) << i;
     EXPECT_EQ(cameraDepth(q), after[2]);
     EXPECT_EQ(gFixedView.objectAngles[1], b);
     popMatrix();
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(gFixedView.v[i], gFixedView.savedV[i]);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(gFixedView.v[i], gFixedView.savedV[i]);
 
     pushTranslation(10, 20, 30);
     EXPECT_EQ(gFixedView.t[0], 990);
@@ -141,7 +146,8 @@ TEST_F(FixedView, StackFatals) {
     EXPECT_EXIT(popTranslation(), ::testing::ExitedWithCode(1), "Matrix unbalance4");
     EXPECT_EXIT(pop3DWindow(), ::testing::ExitedWithCode(1), "3D Window unbalance");
     const auto nest = [](auto push) {
-        for (int i = 0; i < 9; ++i) push();
+        for (int i = 0; i < 9; ++i)
+            push();
         std::fprintf(stderr, "nine nested\n");
         push();
     };
@@ -157,17 +163,25 @@ TEST_F(FixedView, StackFatals) {
 // The routine as first worded: right wherever its six steps converge.
 int64_t wordedIntSqrt(int64_t n) {
     int64_t r = n / 200 + 2;
-    for (int i = 0; i < 6; ++i) r = (n / r + r) / 2;
+    for (int i = 0; i < 6; ++i)
+        r = (n / r + r) / 2;
     return r;
 }
 
 TEST_F(FixedView, IntSqrtIsExact) {
     struct Case {
         int64_t n, root;
-    } cases[] = {{1, 1},         {2, 1},          {3, 1},
-                 {4, 2},         {99, 9},         {100, 10},
-                 {100000000, 10000}, {2147483647, 46340}, {9223372036854775807LL, 3037000499LL}};
-    for (const Case& c : cases) EXPECT_EQ(intSqrt(c.n), c.root) << c.n;
+    } cases[] = {{1, 1},
+                 {2, 1},
+                 {3, 1},
+                 {4, 2},
+                 {99, 9},
+                 {100, 10},
+                 {100000000, 10000},
+                 {2147483647, 46340},
+                 {9223372036854775807LL, 3037000499LL}};
+    for (const Case& c : cases)
+        EXPECT_EQ(intSqrt(c.n), c.root) << c.n;
     for (int64_t n = 1; n < 200000; ++n) {
         const int64_t worded = wordedIntSqrt(n);
         if (worded * worded <= n && (worded + 1) * (worded + 1) > n) ASSERT_EQ(intSqrt(n), worded) << n;
@@ -197,7 +211,7 @@ TEST_F(FixedView, NormalisingLengthsAndProjectedSize) {
     const int32_t l[3] = {1, 1, 1};
     EXPECT_EQ(fixedLength(l), 1); // sqrt 3 truncated
 
-    gFixedView.t[2] = -2560; // the origin ten units in front
+    gFixedView.t[2] = -2560;           // the origin ten units in front
     EXPECT_EQ(projectedSize(256), 23); // 239 * 256 / 2560
     gFixedView.t[2] = 2560;
     EXPECT_EQ(projectedSize(256), -1);
