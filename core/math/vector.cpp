@@ -1,6 +1,6 @@
 #include "core/math/vector.h"
 
-#include "core/seams/crc32_seam.h"
+#include "core/math/crc32.h"
 
 #include <cmath>
 #include <cstring>

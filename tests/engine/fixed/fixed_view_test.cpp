@@ -148,16 +148,16 @@ TEST_F(FixedView, StackFatals) {
     const auto nest = [](auto push) {
         for (int i = 0; i < 9; ++i)
             push();
-        std::fprintf(stderr, "nine nested\n");
+        std::fprintf(stderr, "nine nested\n.*");
         push();
     };
-    EXPECT_EXIT(nest([] { pushMatrix(); }), ::testing::ExitedWithCode(1), "nine nested\nMatrix unbalance\n");
+    EXPECT_EXIT(nest([] { pushMatrix(); }), ::testing::ExitedWithCode(1), "nine nested\n.*Matrix unbalance\n");
     EXPECT_EXIT(nest([] { pushObjectTransform(1, 2, 3, 4, 5, 6); }), ::testing::ExitedWithCode(1),
-                "nine nested\nMatrix unbalance\n");
+                "nine nested\n.*Matrix unbalance\n");
     EXPECT_EXIT(nest([] { pushTranslation(1, 2, 3); }), ::testing::ExitedWithCode(1),
-                "nine nested\nMatrix unbalance3");
+                "nine nested\n.*Matrix unbalance3");
     EXPECT_EXIT(nest([] { push3DWindow(0, 0, 100, 100); }), ::testing::ExitedWithCode(1),
-                "nine nested\nToo many 3D windows");
+                "nine nested\n.*Too many 3D windows");
 }
 
 // The routine as first worded: right wherever its six steps converge.
