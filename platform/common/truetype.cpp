@@ -27,7 +27,8 @@ constexpr const char* kFallbackFile = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 constexpr int kMaxTextWidth = 65536;
 
 struct IndexedFont {
-    std::string family; // lower case
+    std::string family;   // lower case
+    std::string fullName; // family and style, lower case
     int rank = 0;       // 0 regular style, 1 other upright style, 2 bold or italic
     std::string path;
 };
@@ -76,7 +77,9 @@ void addFolder(FT_Library lib, const std::filesystem::path& folder) {
         FT_Face face = nullptr;
         if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) continue;
         if (face->family_name && FT_IS_SCALABLE(face))
-            gIndex.push_back({lowerCase(face->family_name), styleRank(face), file.string()});
+            gIndex.push_back({lowerCase(face->family_name),
+                              lowerCase(face->family_name) + " " + lowerCase(face->style_name), styleRank(face),
+                              file.string()});
         FT_Done_Face(face);
     }
 }

@@ -12,7 +12,8 @@ namespace platform {
 struct TrueTypeFont; // opaque
 
 // The font file for a family name: an installed TrueType or OpenType file whose family matches
-// without regard to case (the regular style preferred), else the DejaVu Sans fallback. Empty when
+// without regard to case (the regular style preferred) or whose family and style ("DejaVu Sans
+// Bold") match, else the DejaVu Sans fallback. Empty when
 // neither exists. Searches /usr/share/fonts, /usr/local/share/fonts and the user's font folders
 // once per process.
 std::string findTrueTypeFile(const char* faceName);
