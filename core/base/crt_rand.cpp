@@ -9,4 +9,6 @@ int crtRand() {
     return static_cast<int>((gCrtRandState >> 16) & 0x7FFF);
 }
 
-void crtSrand(uint32_t seed) { gCrtRandState = seed; }
+void crtSrand(uint32_t seed) {
+    gCrtRandState = seed;
+}

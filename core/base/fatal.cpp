@@ -1,23 +1,53 @@
 #include "core/base/fatal.h"
 
+#include "core/seams/display_seam.h"
+#include "core/seams/sound_seam.h"
+#include "platform/message_box.h"
+#include "wincore/timer.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 const char* gFatalFile = "";
 int gFatalLine = 0;
+std::atomic<int> gFatalErrorInProgress{0};
 
-// Minimal report until the full path (shut-down of sound, display and timer, message box) lands.
+namespace {
+char gFatalMessage[kFatalMessageSize];
+char gFatalBoxText[kFatalBoxTextSize];
+} // namespace
+
+// Source paths here use "/" as well as "\", so the cut takes either.
+const char* fatalBaseName(const char* path) {
+    if (!path) return "";
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    return base;
+}
+
 void fatalError(const char* format, ...) {
-    static bool inProgress = false;
-    if (inProgress) std::abort();
-    inProgress = true;
-    char message[4352];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    std::fprintf(stderr, "%s\n\nFile: %s\nLine: %d\n", message, gFatalFile, gFatalLine);
-    std::fflush(stderr);
+    if (gFatalErrorInProgress.exchange(1)) std::abort();
+    gFatalMessage[0] = 0;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(gFatalMessage, sizeof gFatalMessage, format, args);
+        va_end(args);
+    }
+    gFatalFile = fatalBaseName(gFatalFile);
+    seamSoundShutdown();
+    seamShutdown2D();
+    closeTimer();
+    showFatalErrorBox(gFatalMessage);
+}
+
+void showFatalErrorBox(const char* message) {
+    std::snprintf(gFatalBoxText, sizeof gFatalBoxText, "%s\n\nFile: %s\nLine: %d", message ? message : "",
+                  gFatalFile ? gFatalFile : "", gFatalLine);
+    platform::showMessageBox("Dunmarrow", gFatalBoxText, platform::MessageBoxButtons::Ok,
+                             platform::MessageBoxIcon::Exclamation);
+    std::fflush(nullptr);
     std::_Exit(1);
 }

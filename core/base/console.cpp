@@ -1,0 +1,89 @@
+#include "core/base/console.h"
+
+#include "core/seams/display_seam.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr char kConsoleLog[] = "console.txt";
+constexpr int kConsoleColor = 248;
+constexpr int kCellWidth = 7;
+constexpr int kCellHeight = 11;
+CConsole gConsoleObject(40, 32, 1, 1);
+} // namespace
+
+CConsole* gConsole = &gConsoleObject;
+
+CConsole::CConsole(int columns, int rows, int x, int y)
+    : columns(std::clamp(columns, 1, kConsoleMaxColumns)), rows(std::clamp(rows, 1, kConsoleMaxRows)),
+      x(std::max(x, 1)), y(std::max(y, 1)) {
+    clear();
+}
+
+void CConsole::printf(const char* format, ...) {
+    char buffer[kConsolePrintBufferSize];
+    buffer[0] = 0;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+    }
+    for (const char* p = buffer; *p; ++p)
+        putChar(static_cast<unsigned char>(*p));
+    putChar(0);
+    if (logToFile) {
+        if (FILE* f = std::fopen(kConsoleLog, "a")) {
+            std::fputs(buffer, f);
+            std::fclose(f);
+        }
+    }
+}
+
+void CConsole::putChar(int character) {
+    if (character == '\n') {
+        cursorColumn = 0;
+        ++cursorRow;
+    } else if (character == 0) {
+        text[cursorRow * kConsoleMaxColumns + cursorColumn] = 0;
+    } else {
+        text[cursorRow * kConsoleMaxColumns + cursorColumn] = static_cast<char>(character);
+        if (++cursorColumn >= columns) {
+            cursorColumn = 0;
+            ++cursorRow;
+        }
+    }
+    if (cursorRow >= rows) {
+        cursorRow = rows - 1;
+        scroll();
+    }
+}
+
+void CConsole::scroll() {
+    for (int r = 0; r + 1 < rows; ++r)
+        std::memcpy(text + r * kConsoleMaxColumns, text + (r + 1) * kConsoleMaxColumns, columns);
+    std::memset(text + (rows - 1) * kConsoleMaxColumns, 0, columns);
+}
+
+void CConsole::clear() {
+    std::memset(text, 0, sizeof text);
+    cursorColumn = cursorRow = 0;
+    std::remove(kConsoleLog);
+}
+
+void CConsole::draw() {
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            char ch = text[r * kConsoleMaxColumns + c];
+            if (ch) seamDrawCharColored(x + kCellWidth * c, y + kCellHeight * r, ch, kConsoleColor);
+        }
+    int right = x + kCellWidth * columns;
+    int bottom = y + kCellHeight * rows + 1;
+    seamDrawLine(x, y - 1, right, y - 1, kConsoleColor);
+    seamDrawLine(x, bottom, right, bottom, kConsoleColor);
+    seamDrawLine(x - 1, y - 1, x - 1, bottom, kConsoleColor);
+    seamDrawLine(right + 1, y - 1, right + 1, bottom, kConsoleColor);
+}

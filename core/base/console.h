@@ -1,0 +1,30 @@
+// The console: a small text screen of developer and script messages drawn over the game, optionally
+// copied to "console.txt".
+#pragma once
+
+constexpr int kConsoleMaxColumns = 80;
+constexpr int kConsoleMaxRows = 50;
+constexpr int kConsolePrintBufferSize = 4096;
+
+// Main thread only.
+class CConsole {
+  public:
+    // Columns and rows are kept within 1..80 and 1..50, x and y at least 1. Clears the console, which
+    // deletes any "console.txt".
+    CConsole(int columns, int rows, int x, int y);
+    // Prints formatted text at the cursor (cut to 4096 characters) and appends it to the log when on.
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void putChar(int character);
+    void clear();
+    void scroll();
+    // Draws the characters and a frame in palette colour 248 over the current frame.
+    void draw();
+
+    int logToFile = 0;
+    char text[kConsoleMaxRows * kConsoleMaxColumns];
+    int cursorColumn = 0, cursorRow = 0;
+    int columns, rows;
+    int x, y;
+};
+
+extern CConsole* gConsole;

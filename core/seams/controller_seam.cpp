@@ -1,0 +1,4 @@
+#include "core/seams/controller_seam.h"
+
+void seamResetKeyboardIdleTime() {}
+void seamResetMouseIdleTime() {}

@@ -1,0 +1,3 @@
+#include "core/seams/sound_seam.h"
+
+void seamSoundShutdown() {}

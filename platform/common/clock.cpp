@@ -1,0 +1,59 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace platform {
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+const SteadyClock::time_point gClockStart = SteadyClock::now();
+std::atomic<bool> gManual{false};
+std::atomic<int64_t> gManualNanos{0};
+std::atomic<int64_t> gOffsetNanos{0}; // keeps the clock monotonic after a manual stretch
+std::atomic<bool> gCounterAvailable{true};
+std::atomic<bool> gResolutionRefused{false};
+
+int64_t realNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - gClockStart).count();
+}
+int64_t nanosSinceStart() {
+    return gManual ? gManualNanos.load() : realNanos() + gOffsetNanos;
+}
+} // namespace
+
+// The counter runs in nanoseconds.
+int64_t counterFrequency() {
+    return gCounterAvailable ? 1000000000 : 0;
+}
+int64_t readCounter() {
+    return nanosSinceStart();
+}
+uint32_t millisecondClock() {
+    return static_cast<uint32_t>(nanosSinceStart() / 1000000);
+}
+
+bool requestClockResolution() {
+    return !gResolutionRefused;
+}
+void releaseClockResolution() {}
+
+void setManualClock(bool manual) {
+    if (manual && !gManual) {
+        gManualNanos = nanosSinceStart();
+    } else if (!manual && gManual) {
+        int64_t behind = gManualNanos - realNanos();
+        if (behind > gOffsetNanos) gOffsetNanos = behind;
+    }
+    gManual = manual;
+}
+void stepClock(int64_t nanoseconds) {
+    gManualNanos += nanoseconds;
+}
+void setCounterAvailable(bool available) {
+    gCounterAvailable = available;
+}
+void setClockResolutionRefused(bool refused) {
+    gResolutionRefused = refused;
+}
+
+} // namespace platform

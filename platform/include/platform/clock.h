@@ -1,0 +1,25 @@
+// Time: a high-resolution counter and a millisecond clock, both monotonic. Tests can take the clock over
+// and step it by hand.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Counts of the high-resolution counter per second; 0 when there is none (test hook below).
+int64_t counterFrequency();
+int64_t readCounter();
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t millisecondClock();
+
+// Asks for (and gives back) a 1 ms resolution of the millisecond clock; false when refused.
+bool requestClockResolution();
+void releaseClockResolution();
+
+// Test hooks. With a manual clock both clocks stand still except when stepped.
+void setManualClock(bool manual);
+void stepClock(int64_t nanoseconds);
+void setCounterAvailable(bool available);
+void setClockResolutionRefused(bool refused);
+
+} // namespace platform

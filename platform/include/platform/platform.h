@@ -1,0 +1,16 @@
+// Start and stop of the platform layer: picks the backend once (SDL2 window or headless) for the process.
+#pragma once
+
+namespace platform {
+
+enum class BackendKind { None, Sdl, Headless };
+
+// Chooses and starts the backend: headless when MORVALE_HEADLESS=1 or when no display can be opened,
+// SDL2 otherwise (MORVALE_HEADLESS=0 asks for SDL2 and fails when it cannot start). Main thread only.
+// Calling it again while started does nothing. Returns false only when no backend could start.
+bool initPlatform();
+// Closes the window and every display object; the layer may be started again afterwards.
+void shutdownPlatform();
+BackendKind activeBackend();
+
+} // namespace platform

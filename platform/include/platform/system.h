@@ -1,0 +1,36 @@
+// System services: memory status, user and computer names, processor identification, debugger output,
+// sleeping and the program directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct MemoryStatus {
+    uint64_t totalPhysical = 0;
+    uint64_t freeSwap = 0;
+};
+MemoryStatus memoryStatus();
+
+// Empty strings when unknown.
+std::string userName();
+std::string computerName();
+
+// The processor identification instruction: registers eax, ebx, ecx, edx of a leaf. False where the
+// processor has no such instruction (any non-x86 build).
+struct CpuidResult {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+bool cpuid(uint32_t leaf, CpuidResult& result);
+
+// Writes a line of diagnostics where a developer sees it (standard error with a prefix).
+void debugOutput(const char* text);
+
+// Sleeps the calling thread; 0 yields the processor.
+void sleepMilliseconds(int milliseconds);
+
+// The directory of the running program file, with a trailing "/".
+std::string programDirectory();
+
+} // namespace platform
