@@ -1,9 +1,9 @@
 #include "core/actor/actor.h"
 
 #include "core/actor/property_io.h"
+#include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/math/crc32.h"
-#include "core/seams/console_seams.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/pathmap_seams.h"
 #include "core/seams/renderer_seams.h"
@@ -82,7 +82,7 @@ void CVantorActor::setParticleSystemFade(int index, float from, float to, float 
 }
 
 const char* CVantorActor::getClassName() const {
-    consolePrintf("%s::getClassName()\n", name);
+    gConsole->printf("%s::getClassName()\n", name);
     return getActorType()->name;
 }
 
