@@ -1,6 +1,7 @@
 // ActorRef: a property that refers to another actor, saved as that actor's quoted name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CVantorActor;
@@ -27,6 +28,9 @@ class ActorRef {
     bool isMarker() const { return marker_ != 0; }
     uint32_t markerValue() const { return marker_; }
     bool operator==(const ActorRef&) const = default;
+    // A marker equals neither an actor nor none.
+    bool operator==(CVantorActor* actor) const { return marker_ == 0 && actor_ == actor; }
+    bool operator==(std::nullptr_t) const { return marker_ == 0 && actor_ == nullptr; }
 
   private:
     CVantorActor* actor_ = nullptr;

@@ -182,4 +182,21 @@ TEST(VantorActorDeathTest, TheHundredthQueuedDeletionIsFatal) {
         ::testing::ExitedWithCode(1), "CVantorMission::markActorToDelete - Too many of them!");
 }
 
+TEST(ActorRef, MarkersAreNeverActors) {
+    CTestDoor door;
+    ActorRef none;
+    ActorRef toDoor(&door);
+    ActorRef marker = ActorRef::marker(0xFFFFFFF0u);
+    EXPECT_TRUE(none == nullptr);
+    EXPECT_TRUE(toDoor == &door);
+    EXPECT_EQ(toDoor->createStatus, kActorAlive);
+    EXPECT_FALSE(marker == nullptr);  // a marker is not none ...
+    EXPECT_EQ(marker.get(), nullptr); // ... and never an address
+    EXPECT_TRUE(marker.isMarker());
+    EXPECT_EQ(marker, ActorRef::marker(0xFFFFFFF0u));
+    EXPECT_NE(marker, ActorRef::marker(0xFFFFFFF1u));
+    EXPECT_FALSE(ActorRef::marker(0x12345678u).isMarker()); // below the marker range: empty
+    EXPECT_TRUE(ActorRef::marker(0x12345678u) == nullptr);
+}
+
 } // namespace
