@@ -5,8 +5,10 @@
 #include "core/actor/actor_ref.h"
 #include "core/actor/actor_type.h"
 #include "core/actor/collision_type.h"
+#include "core/math/bounding_box.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/math_seams.h"
 #include "core/seams/sound_seams.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "core/actor/actor.h"
 #include "core/base/fatal.h"
+#include "core/math/quaternion.h"
 #include "core/seams/mission_seams.h"
 #include "core/seams/model_seams.h"
 #include "core/seams/rule_list_seams.h"
@@ -327,14 +328,14 @@ void propLocation(CVector* position, int* setIndex, const char* description) {
     }
 }
 
-void propQuaternion(float* wxyz, const char* description) {
+void propQuaternion(CQuaternion* value, const char* description) {
     static const char* const kType = "Quaternion";
     if (gState.mode == ePropSave) {
-        checkWrite(printStream(gState.out, "%s%g,%g,%g,%g", gIndent, wxyz[0], wxyz[1], wxyz[2], wxyz[3]),
+        checkWrite(printStream(gState.out, "%s%g,%g,%g,%g", gIndent, value->w, value->x, value->y, value->z),
                    description, kType);
         endLine(description, kType);
     } else {
-        finishRead(scanStream(gState.in, "%f,%f,%f,%f", &wxyz[0], &wxyz[1], &wxyz[2], &wxyz[3]), 4,
+        finishRead(scanStream(gState.in, "%f,%f,%f,%f", &value->w, &value->x, &value->y, &value->z), 4,
                    description, kType);
     }
 }

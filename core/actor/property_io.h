@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/actor/actor_ref.h"
-#include "core/seams/math_seams.h"
+#include "core/math/vector.h"
 
 class CBox;
 class CClothList;
@@ -11,6 +11,7 @@ class CDeformableModelInstance;
 class CInStream;
 class CKeyFramedModelInstance;
 class CMotionController;
+class CQuaternion;
 class COutStream;
 class CRuleList;
 class CVantorActor;
@@ -47,7 +48,7 @@ void propInt(int* value, const char* description);
 void propVector(CVector* value, const char* description);
 void propEulerOrient(CVector* orient, const char* description); // written pitch, bank, heading
 void propLocation(CVector* position, int* setIndex, const char* description);
-void propQuaternion(float* wxyz, const char* description); // four floats in memory order
+void propQuaternion(CQuaternion* value, const char* description); // w, x, y, z in memory order
 // Quoted text; a read is cut to size - 1 characters and always terminated.
 void propString(char* text, int size, const char* description);
 // As propString; the comment marks the text for translators.

@@ -2,7 +2,7 @@
 #pragma once
 
 class CPathMap;
-struct CVector;
+class CVector;
 
 // Centres the map on a point (force: update even when the goal did not move). Does nothing yet.
 void pathMapCentre(CPathMap* map, const CVector& point, int force);

@@ -1,7 +1,7 @@
 // Stand-in for the renderer's object transform (position and matrix stack) until 3D rendering lands.
 #pragma once
 
-struct CVector;
+class CVector;
 
 void rendererSetObjectPosition(const CVector& position);
 void rendererPushRotation(const CVector& orient);

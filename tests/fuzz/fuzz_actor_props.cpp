@@ -3,6 +3,7 @@
 // error, which the hook turns into an exception instead of ending the process.
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
+#include "core/math/quaternion.h"
 #include "core/seams/mission_seams.h"
 #include "core/seams/model_seams.h"
 #include "core/seams/rule_list_seams.h"
@@ -19,7 +20,7 @@ class CFuzzProps : public CVantorActor {
     int count = 0;
     float speed = 0;
     CVector velocity{0, 0, 0};
-    float rotation[4] = {};
+    CQuaternion rotation{0, 0, 0, 0};
     char label[16] = "";
     char greeting[40] = "";
     ActorRef target;
@@ -34,7 +35,7 @@ class CFuzzProps : public CVantorActor {
         propInt(&count, "count");
         propFloat(&speed, "speed");
         if (loadedVersion >= 2) propVector(&velocity, "velocity");
-        propQuaternion(rotation, "rotation");
+        propQuaternion(&rotation, "rotation");
         propString(label, sizeof label, "label");
         propLocalizedString(greeting, sizeof greeting, "greeting");
         propActorRef(&target, "target");

@@ -130,8 +130,8 @@ TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     actor.count = -12;
     actor.speed = 1.23456789f;
     actor.velocity = {-1.5f, 0, 1e-3f};
-    actor.rotation[0] = 0.5f;
-    actor.rotation[3] = -0.5f;
+    actor.rotation.w = 0.5f;
+    actor.rotation.z = -0.5f;
     std::strcpy(actor.label, "short");
     std::strcpy(actor.greeting, "Good evening");
     actor.target = other;
@@ -161,8 +161,8 @@ TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     EXPECT_EQ(copy.count, -12);
     EXPECT_EQ(copy.speed, 1.23457f);
     EXPECT_EQ(copy.velocity, actor.velocity);
-    EXPECT_EQ(copy.rotation[0], 0.5f);
-    EXPECT_EQ(copy.rotation[3], -0.5f);
+    EXPECT_EQ(copy.rotation.w, 0.5f);
+    EXPECT_EQ(copy.rotation.z, -0.5f);
     EXPECT_STREQ(copy.label, "short");
     EXPECT_STREQ(copy.greeting, "Good evening");
     EXPECT_EQ(copy.target.get(), other);

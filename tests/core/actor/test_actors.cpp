@@ -18,7 +18,7 @@ void CTestAllProps::archive() {
     propInt(&count, "count");
     propFloat(&speed, "speed");
     propVector(&velocity, "velocity");
-    propQuaternion(rotation, "rotation");
+    propQuaternion(&rotation, "rotation");
     propString(label, sizeof label, "label");
     propLocalizedString(greeting, sizeof greeting, "greeting");
     propActorRef(&target, "target");

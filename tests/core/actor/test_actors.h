@@ -4,6 +4,7 @@
 
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
+#include "core/math/quaternion.h"
 #include "core/seams/model_seams.h"
 #include "core/seams/rule_list_seams.h"
 
@@ -38,7 +39,7 @@ class CTestAllProps : public CVantorActor {
     int count = 7;
     float speed = 0.5f;
     CVector velocity{1, 2, 3};
-    float rotation[4] = {1, 0, 0, 0};
+    CQuaternion rotation{1, 0, 0, 0};
     char label[16] = "label";
     char greeting[40] = "Hello";
     ActorRef target;
