@@ -58,6 +58,16 @@ class SdlBackend final : public Backend {
             translate(e);
     }
 
+    void systemKey(int usage, int, bool down) override {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
+        e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+        SDL_PushEvent(&e);
+    }
+
     void present(const PresentedFrame& frame) override {
         if (!renderer_ || frame.width <= 0 || frame.height <= 0) return;
         if (windowed_) {
