@@ -30,6 +30,8 @@ class SdlBackend final : public Backend {
             window_ = nullptr;
             return false;
         }
+        // The game draws its own cursor; the screen saver and monitor power-off stay away while open.
+        SDL_ShowCursor(SDL_DISABLE);
         SDL_DisableScreenSaver();
         SDL_StartTextInput();
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -15,7 +15,8 @@ int runSecondCopy(const std::string& name) {
     pid_t child = fork();
     if (child == 0) {
         setenv(kNameVariable, name.c_str(), 1);
-        execl("/proc/self/exe", "second-copy", "--gtest_filter=SingleInstanceSecondCopy.Claim", nullptr);
+        execl("/proc/self/exe", "second-copy", "--gtest_filter=SingleInstanceSecondCopy.DISABLED_Claim",
+              "--gtest_also_run_disabled_tests", nullptr);
         _exit(99);
     }
     int status = 0;
@@ -25,9 +26,10 @@ int runSecondCopy(const std::string& name) {
 } // namespace
 
 // The body of the second process: exit code 1 when refused, as the program's entry does.
-TEST(SingleInstanceSecondCopy, Claim) {
+// Disabled so that only the first process's test starts it.
+TEST(SingleInstanceSecondCopy, DISABLED_Claim) {
     const char* name = std::getenv(kNameVariable);
-    if (!name) GTEST_SKIP() << "only run as the second copy";
+    if (!name) std::_Exit(98);
     std::_Exit(platform::claimSingleInstance(name) ? 0 : 1);
 }
 
