@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 TEST(OsMutex, NoHandleAnswersZero) {
     EXPECT_EQ(waitMutex(nullptr), 0);
@@ -74,7 +75,7 @@ TEST(OsSleep, RoundsUpAndYields) {
 }
 
 TEST(OsRegistry, RoundTripAndCutToTheBuffer) {
-    std::string dir = testing::TempDir() + "registry_test";
+    std::string dir = testing::TempDir() + "registry_test_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     platform::setRegistryFile(dir + "/registry.txt");
     std::filesystem::remove(dir + "/registry.txt");
@@ -100,6 +101,7 @@ TEST(OsRegistry, RoundTripAndCutToTheBuffer) {
     platform::setRegistryFile(dir + "/missing/registry.txt");
     writeRegistryString("SOFTWARE\\Test", "Value", "2");
     platform::setRegistryFile("");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(OsNames, UserAndComputerNameHalves) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -72,12 +73,13 @@ TEST_F(WindowEndToEnd, InputPumpPresentAndReadBack) {
     EXPECT_EQ(frame.at(20, 20), kBlue);
     EXPECT_EQ(frame.at(kWidth - 1, kHeight - 1), kBlue);
 
-    std::string path = testing::TempDir() + "end_to_end_frame.png";
+    std::string path = testing::TempDir() + "end_to_end_frame_" + std::to_string(getpid()) + ".png";
     ASSERT_TRUE(platform::writePng(path, frame.width, frame.height, frame.pixels.data()));
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+    std::remove(path.c_str());
 
     platform::releaseSurface(front);
     platform::closeDisplayDevice();

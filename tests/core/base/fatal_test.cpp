@@ -32,14 +32,9 @@ TEST(FatalError, ShowsTheBoxTextAndExitsWithOne) {
 }
 
 TEST(FatalError, MacroRecordsThisFileAndLine) {
-    int line = 0;
-    EXPECT_EXIT(
-        {
-            line = __LINE__ + 1;
-            FATAL("Test::macro - %s", "boom");
-        },
-        ::testing::ExitedWithCode(1), "Test::macro - boom\n\nFile: fatal_test.cpp\nLine: [0-9]+");
-    (void)line;
+    const std::string expected =
+        "Test::macro - boom\n\nFile: fatal_test.cpp\nLine: " + std::to_string(__LINE__ + 1);
+    EXPECT_EXIT(FATAL("Test::macro - %s", "boom"), ::testing::ExitedWithCode(1), expected);
 }
 
 TEST(FatalError, PathWithoutSeparatorIsShownUnchanged) {
@@ -64,10 +59,11 @@ TEST(FatalError, OverlongMessageIsCut) {
 }
 
 TEST(FatalError, NestedFatalAbortsWithoutABox) {
-    EXPECT_DEATH(
+    // Aborted (no exit code 1) and no box on standard error.
+    EXPECT_EXIT(
         {
             gFatalErrorInProgress = 1;
             FATAL("second");
         },
-        "^$|^[^\\[]*$");
+        ::testing::KilledBySignal(SIGABRT), "^[^\\[]*$");
 }
