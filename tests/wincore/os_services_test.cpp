@@ -4,6 +4,7 @@
 #include "wincore/os_services.h"
 
 #include "platform/registry.h"
+#include "support/stream/stream.h"
 
 #include <atomic>
 #include <chrono>
@@ -163,7 +164,8 @@ TEST(FastMemory, FillCopyAndStringCopyTouchOnlyTheirBytes) {
 }
 
 TEST(HeapDump, WritesTheVerdict) {
-    std::string out;
-    dumpHeap([&](const char* text) { out += text; });
-    EXPECT_EQ(out, "OK - end of heap\n");
+    COutStreamMemory out;
+    dumpHeap(&out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.bytes()), out.written()), "OK - end of heap\n");
+    dumpHeap(nullptr);
 }
