@@ -13,7 +13,7 @@
 namespace {
 
 class Messages : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { installFileHooks(); }
     void TearDown() override {
         freeMessages();
@@ -31,7 +31,7 @@ TEST_F(Messages, SortedCaseSensitiveLookup) {
     EXPECT_STREQ(translateMessage("B"), "bee");
     EXPECT_STREQ(translateMessage("Quit"), "Beenden");
     const char* tag = "quit";
-    EXPECT_EQ(translateMessage(tag), tag);  // a miss answers the tag itself
+    EXPECT_EQ(translateMessage(tag), tag); // a miss answers the tag itself
     EXPECT_EQ(gUseOSFonts, 1);
     EXPECT_STREQ(gOSFontName, "Tahoma");
     freeMessages();
@@ -59,7 +59,8 @@ TEST_F(Messages, ReadsAMemberOfAnArchiveUpToItsEnd) {
 
 TEST_F(Messages, ExactlyTheCapacityLoads) {
     std::vector<std::pair<std::string, std::string>> many;
-    for (int i = 0; i < kMaxMessages; ++i) many.emplace_back("tag" + std::to_string(i), "text" + std::to_string(i));
+    for (int i = 0; i < kMaxMessages; ++i)
+        many.emplace_back("tag" + std::to_string(i), "text" + std::to_string(i));
     tree.write("msglist.txt", msglistText(many));
     loadMessages("msglist.txt");
     EXPECT_EQ(gMessageCount, kMaxMessages);
@@ -69,7 +70,8 @@ TEST_F(Messages, ExactlyTheCapacityLoads) {
 
 TEST_F(Messages, MalformedFilesAreFatal) {
     std::vector<std::pair<std::string, std::string>> tooMany;
-    for (int i = 0; i <= kMaxMessages; ++i) tooMany.emplace_back("t" + std::to_string(i), "x");
+    for (int i = 0; i <= kMaxMessages; ++i)
+        tooMany.emplace_back("t" + std::to_string(i), "x");
     const struct {
         std::string text;
         const char* fatal;
@@ -101,10 +103,11 @@ TEST(Descramble, InPlaceOnceAndStableAfter) {
     std::string shortText = scrambleMessage("").substr(0, 10);
     // Put the terminating mask value early: the mask after eight steps at offset 10.
     unsigned char mask = static_cast<unsigned char>(shortText[0]);
-    for (int i = 2; i < 10; ++i) mask = static_cast<unsigned char>(mask * kScrambleMultiplier + kScrambleAddend);
+    for (int i = 2; i < 10; ++i)
+        mask = static_cast<unsigned char>(mask * kScrambleMultiplier + kScrambleAddend);
     shortText.push_back(static_cast<char>(mask));
     EXPECT_EXIT(decryptMessage(shortText.data()), ::testing::ExitedWithCode(1),
                 "decryptMessage - premature null terminator!");
 }
 
-}  // namespace
+} // namespace
