@@ -98,5 +98,5 @@ class CMP3Decoder {
     int frameIndex = 0;                 // frames since the last reset, for the main-data message
     SScaleFactors scaleFactors[2] = {}; // kept across granules for scfsi
     ErrorMode errorMode = ErrorMode::Fatal;
-    char errorText[256] = {};
+    char errorText[512] = {};
 };
