@@ -28,7 +28,8 @@ const std::vector<uint8_t>& testFile() {
         std::string wav = dir + "/music.wav", mp3 = dir + "/music.mp3";
         std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + wav +
                           "' synth 60 pluck C3 pluck E4 sine 220-3520 vol 0.5 tremolo 3 40 2>/dev/null && "
-                          "lame --quiet -t -b 128 '" + wav + "' '" + mp3 + "'";
+                          "lame --quiet -t -b 128 '" +
+                          wav + "' '" + mp3 + "'";
         if (std::system(cmd.c_str()) != 0) {
             std::fprintf(stderr, "bench_mp3: needs sox and lame to make its test file\n");
             std::exit(1);
@@ -105,4 +106,4 @@ void BM_Libmpg123(benchmark::State& state) {
 BENCHMARK(BM_Libmpg123)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
 
-}  // namespace
+} // namespace

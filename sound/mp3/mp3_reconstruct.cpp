@@ -43,7 +43,7 @@ const double kAntialiasC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0
 
 struct STables {
     bool ready = false;
-    double pow43[200];
+    double pow43[8207]; // n^(4/3) for every magnitude a granule can hold
     double gain[200];
     float cs[8], ca[8];
     float window[512];
@@ -92,12 +92,16 @@ template <int N> inline void dct2(const float* x, float* X) {
     }
 }
 
+// Rounds to the nearest integer (ties to even, as lrint does) and clips to 16 bits, without a
+// library call: adding 1.5 x 2^23 leaves the rounded integer in the low mantissa bits.
 inline int16_t toPcm(float v) {
     float s = v * 32768.0f;
-    long r = std::lrintf(s);
-    if (r > 32767) return 32767;
-    if (r < -32768) return -32768;
-    return int16_t(r);
+    if (s >= 32767.0f) return 32767;
+    if (s <= -32768.0f) return -32768;
+    float t = s + 12582912.0f;
+    int32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    return int16_t(bits - 0x4B400000);
 }
 
 } // namespace
@@ -106,10 +110,10 @@ void mp3::initReconstructionTables() {
     STables& t = gTables;
     if (t.ready) return;
     const double pi = 3.14159265358979323846;
-    for (int n = 0; n < 200; ++n) {
-        t.pow43[n] = std::pow(double(n), 4.0 / 3.0);
+    for (int n = 0; n < 200; ++n)
         t.gain[n] = std::pow(2.0, -n / 4.0);
-    }
+    for (int n = 0; n < 8207; ++n)
+        t.pow43[n] = std::pow(double(n), 4.0 / 3.0);
     for (int i = 0; i < 8; ++i) {
         double cs = 1.0 / std::sqrt(1.0 + kAntialiasC[i] * kAntialiasC[i]);
         t.cs[i] = float(cs);
@@ -216,17 +220,16 @@ namespace {
 void requantize(const SGranuleInfo& g, const SScaleFactors& sf, const SBandBounds& bands, int version,
                 const int is[576], int nonzero, float xr[576]) {
     const STables& t = gTables;
-    auto line = [&](int i, int e) {
-        int v = is[i];
-        if (v == 0) {
-            xr[i] = 0.0f;
-            return;
-        }
-        int a = v < 0 ? -v : v;
+    // Every line of a band shares its gain exponent e (quarter steps).
+    auto band = [&](int from, int to, int e) {
         double gain = (e <= 0 && e > -200) ? t.gain[-e] : std::pow(2.0, e / 4.0);
-        double mag = a < 200 ? t.pow43[a] : std::pow(double(a), 4.0 / 3.0);
-        float r = float(gain * mag);
-        xr[i] = v < 0 ? -r : r;
+        for (int i = from; i < to; ++i) {
+            int v = is[i];
+            int a = v < 0 ? -v : v;
+            double mag = a < 8207 ? t.pow43[a] : std::pow(double(a), 4.0 / 3.0);
+            float r = float(gain * mag);
+            xr[i] = v < 0 ? -r : r;
+        }
     };
     int base = g.global_gain - 210;
     int shift = 2 * (1 + g.scalefac_scale);
@@ -236,8 +239,8 @@ void requantize(const SGranuleInfo& g, const SScaleFactors& sf, const SBandBound
     for (int sfb = 0; sfb < 22 && i < nonzero && i < longEnd; ++sfb) {
         int e = base - shift * (sf.l[sfb] + g.preflag * kPretab[sfb]);
         int end = std::min({bands.l[sfb + 1], nonzero, longEnd});
-        for (; i < end; ++i)
-            line(i, e);
+        band(i, end, e);
+        i = std::max(i, end);
     }
     if (shortBlock) {
         int sfb = g.mixed_block_flag ? 3 : 0;
@@ -247,8 +250,8 @@ void requantize(const SGranuleInfo& g, const SScaleFactors& sf, const SBandBound
             for (int w = 0; w < 3 && i < nonzero; ++w) {
                 int e = base - 8 * g.subblock_gain[w] - shift * sf.s[sfb][w];
                 int end = std::min(i + width, nonzero);
-                for (; i < end; ++i)
-                    line(i, e);
+                band(i, end, e);
+                i = std::max(i, end);
             }
         }
     }
@@ -373,6 +376,14 @@ void CMP3Decoder::decodeLayer3(const SFrameParams& fr, SSideInfo& si, int16_t* o
             const float k = 0.707106782373095f;
             float* L = xr[0];
             float* R = xr[1];
+            if (!intensity) {
+                for (int i = 0; i < limit; ++i) {
+                    float m = L[i], s = R[i];
+                    L[i] = (m + s) * k;
+                    R[i] = (m - s) * k;
+                }
+                limit = 0;
+            }
             for (int i = 0; i < limit; ++i) {
                 switch (kind[i]) {
                 case 0:
@@ -393,7 +404,7 @@ void CMP3Decoder::decodeLayer3(const SFrameParams& fr, SSideInfo& si, int16_t* o
                     MP3_FAIL("Error in streo processing.  File: %s", gMP3CurrentFile);
                 }
             }
-            nonzero[0] = nonzero[1] = limit;
+            nonzero[0] = nonzero[1] = intensity ? 576 : std::max(nonzero[0], nonzero[1]);
         }
 
         for (int ch = 0; ch < outChannels; ++ch) {
