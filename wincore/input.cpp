@@ -1,6 +1,7 @@
 #include "wincore/input.h"
 
-#include "core/seams/display_seam.h"
+#include "engine/2d/draw2d.h"
+#include "wincore/display/frame_buffer.h"
 #include "platform/window.h"
 #include "wincore/window.h"
 
@@ -73,7 +74,7 @@ int typedKeyAvailable() {
 
 int waitForTypedKey() {
     while (!typedKeyAvailable() && !gQuitRequested)
-        seamFlipScreen();
+        flipScreen();
     if (!typedKeyAvailable()) return 0;
     int c = gTypedRing[gTypedRead];
     gTypedRead = (gTypedRead + 1) % kTypedRingSize;
@@ -95,10 +96,17 @@ void clearMouseButtons() {
 }
 
 void drawMouseCross() {
+    // Each pixel is plotted only strictly inside the clip window's edges.
+    auto plotInside = [](int x, int y) {
+        if (x > ClipWindow.left && x < ClipWindow.right && y > ClipWindow.top && y < ClipWindow.bottom) putPixel(x, y);
+    };
+    uint32_t saved = gColor;
+    gColor = 1;
     for (int d = -5; d <= 5; ++d) {
-        seamPlotClippedPixel(gMouseX + d, gMouseY, 1);
-        seamPlotClippedPixel(gMouseX, gMouseY + d, 1);
+        plotInside(gMouseX + d, gMouseY);
+        plotInside(gMouseX, gMouseY + d);
     }
+    gColor = saved;
 }
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include "core/base/fatal.h"
 #include "core/seams/controller_seam.h"
-#include "core/seams/display_seam.h"
+#include "engine/2d/draw2d.h"
+#include "wincore/display/frame_buffer.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "wincore/input.h"
@@ -49,13 +50,13 @@ void activationChanged(bool active) {
     platform::Thread* self = platform::currentThread();
     if (active) {
         platform::setThreadPriority(self, platform::ThreadPriority::AboveNormal);
-        seamVideoRestore();
+        videoRestore();
         if (old != -1) {
-            seamFlushInput();
+            flushInput();
             gFocusRegained = 1;
         }
     } else {
-        seamVideoMinimize();
+        videoMinimize();
         platform::setThreadPriority(self, platform::ThreadPriority::Idle);
         gFocusRegained = 0;
     }
@@ -92,7 +93,7 @@ int windowProc(platform::Window* window, const platform::Event& message) {
         gQuitRequested = 1;
         break;
     case EventType::Paint:
-        seamVideoPaint();
+        videoPaint();
         break;
     case EventType::Activate:
         activationChanged(message.active);

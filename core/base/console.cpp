@@ -1,6 +1,7 @@
 #include "core/base/console.h"
 
-#include "core/seams/display_seam.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/font2d.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -78,12 +79,16 @@ void CConsole::draw() {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             char ch = text[r * kConsoleMaxColumns + c];
-            if (ch) seamDrawCharColored(x + kCellWidth * c, y + kCellHeight * r, ch, kConsoleColor);
+            if (ch) {
+                const char one[2] = {ch, 0};
+                drawStringColored2D(one, x + kCellWidth * c, y + kCellHeight * r, kConsoleColor);
+            }
         }
     int right = x + kCellWidth * columns;
     int bottom = y + kCellHeight * rows + 1;
-    seamDrawLine(x, y - 1, right, y - 1, kConsoleColor);
-    seamDrawLine(x, bottom, right, bottom, kConsoleColor);
-    seamDrawLine(x - 1, y - 1, x - 1, bottom, kConsoleColor);
-    seamDrawLine(right + 1, y - 1, right + 1, bottom, kConsoleColor);
+    gColor = kConsoleColor;
+    drawLine(x, y - 1, right, y - 1);
+    drawLine(x, bottom, right, bottom);
+    drawLine(x - 1, y - 1, x - 1, bottom);
+    drawLine(right + 1, y - 1, right + 1, bottom);
 }

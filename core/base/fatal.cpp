@@ -1,6 +1,6 @@
 #include "core/base/fatal.h"
 
-#include "core/seams/display_seam.h"
+#include "wincore/display/frame_buffer.h"
 #include "core/seams/sound_seam.h"
 #include "platform/message_box.h"
 #include "wincore/timer.h"
@@ -38,7 +38,7 @@ void fatalError(const char* format, ...) {
     }
     gFatalFile = fatalBaseName(gFatalFile);
     seamSoundShutdown();
-    seamShutdown2D();
+    shutdown2D();
     closeTimer();
     showFatalErrorBox(gFatalMessage);
 }

@@ -1,0 +1,170 @@
+#include "engine/2d/alpha_bitmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/fatal.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/palette.h"
+#include "support/stream/stream.h"
+#include "wincore/display/frame_buffer.h"
+
+namespace {
+
+constexpr int64_t kMaxBitmapBytes = 1LL << 28;
+
+uint32_t paletteWord(uint32_t r, uint32_t g, uint32_t b) {
+    switch (FrameBuffer.bitsPerPixel) {
+    case 16: {
+        auto part = [](uint32_t c, uint32_t divisor, uint32_t shift) { return divisor ? (c / divisor) << shift : 0; };
+        return part(r, gRedDivisor, gRedShift) | part(g, gGreenDivisor, gGreenShift) | part(b, gBlueDivisor, gBlueShift);
+    }
+    case 32:
+        return r << gRedShift | g << gGreenShift | b << gBlueShift;
+    default:
+        return r * 65536 + g * 256 + b;
+    }
+}
+
+bool openArt(CInStreamFile& in, const char* name, const char* extension) {
+    char file[300];
+    std::snprintf(file, sizeof file, "%s.%s", name ? name : "", extension);
+    return in.openInDir("art", file) != 0;
+}
+
+void blendRun(int screenY, int screenX, const uint8_t* source, const uint8_t* opacity, uint32_t alpha, int count) {
+    if (count <= 0) return;
+    uint8_t* row = FrameBuffer.rows[screenY];
+    if (FrameBuffer.bitsPerPixel == 32)
+        alphaBlendRow32(reinterpret_cast<uint32_t*>(row) + screenX, source, opacity, alpha, count);
+    else
+        alphaBlendRow16(reinterpret_cast<uint16_t*>(row) + screenX, source, opacity, alpha, count);
+}
+
+} // namespace
+
+CAlphaBitmap::CAlphaBitmap() : pixels(nullptr), opacity(nullptr), palette(nullptr), width(0), height(0) {}
+
+CAlphaBitmap::~CAlphaBitmap() {
+    freeMemory();
+}
+
+void CAlphaBitmap::allocate(int newWidth, int newHeight) {
+    freeMemory();
+    int64_t size = static_cast<int64_t>(newWidth) * newHeight;
+    if (newWidth <= 0 || newHeight <= 0 || size > kMaxBitmapBytes) FATAL("CAlphaBitmap::allocate - Out of memory");
+    width = newWidth;
+    height = newHeight;
+    pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+    if (!pixels) FATAL("CAlphaBitmap::allocate - Out of memory");
+    opacity = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+    if (!opacity) FATAL("CAlphaBitmap::allocate - Out of memory");
+    palette = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
+    if (!palette) FATAL("CAlphaBitmap::allocate - Out of memory");
+}
+
+void CAlphaBitmap::freeMemory() {
+    std::free(pixels);
+    std::free(opacity);
+    std::free(palette);
+    pixels = nullptr;
+    opacity = nullptr;
+    palette = nullptr;
+}
+
+void CAlphaBitmap::load(const char* name, int newWidth, int newHeight) {
+    allocate(newWidth, newHeight);
+    size_t size = static_cast<size_t>(width) * height;
+    {
+        CInStreamFile in;
+        if (!openArt(in, name, "raw")) FATAL("CAlphaBitmap::load - Can't open %s", name ? name : "");
+        in.read(pixels, static_cast<int>(size));
+    }
+    {
+        CInStreamFile in;
+        if (!openArt(in, name, "act")) FATAL("CAlphaBitmap::load - Can't open %s", name ? name : "");
+        uint8_t rgb[kPaletteBytes] = {};
+        in.read(rgb, kPaletteBytes);
+        for (int i = 0; i < 256; ++i)
+            palette[i] = paletteWord(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    }
+    CInStreamFile in;
+    if (openArt(in, name, "opa")) {
+        in.read(opacity, static_cast<int>(size));
+        return;
+    }
+    for (size_t i = 0; i < size; ++i)
+        opacity[i] = palette[pixels[i]] ? 255 : 0;
+}
+
+void CAlphaBitmap::draw(int x, int y, uint32_t alpha) {
+    if (!pixels || FrameBuffer.bitsPerPixel == 8) return;
+    if (x + width < 0 || x >= FrameBuffer.width || y + height < 0 || y >= FrameBuffer.height) return;
+    installPalette();
+    int screenX = x > 0 ? x : 0;
+    int sourceX = x < 0 ? -x : 0;
+    int end = x + width < FrameBuffer.width ? x + width : FrameBuffer.width;
+    int count = end - screenX;
+    for (int r = 0; r < height; ++r) {
+        int screenY = y + r;
+        if (screenY < 0 || screenY >= FrameBuffer.height) continue;
+        size_t offset = static_cast<size_t>(r) * width + sourceX;
+        blendRun(screenY, screenX, pixels + offset, opacity + offset, alpha, count);
+    }
+}
+
+void CAlphaBitmap::drawRect(int x, int y, int left, int top, int right, int bottom, uint32_t alpha) {
+    if (!pixels || FrameBuffer.bitsPerPixel == 8 || bottom < top) return;
+    installPalette();
+    // The source rectangle is kept inside the bitmap and its screen image inside the frame.
+    if (left < 0) x -= left, left = 0;
+    if (top < 0) y -= top, top = 0;
+    if (right >= width) right = width - 1;
+    if (bottom >= height) bottom = height - 1;
+    if (x < 0) left -= x, x = 0;
+    if (y < 0) top -= y, y = 0;
+    if (x + (right - left) >= FrameBuffer.width) right = left + FrameBuffer.width - 1 - x;
+    int count = right - left + 1;
+    for (int row = top; row <= bottom; ++row) {
+        int screenY = y + (row - top);
+        if (screenY >= FrameBuffer.height) break;
+        size_t offset = static_cast<size_t>(row) * width + left;
+        blendRun(screenY, x, pixels + offset, opacity + offset, alpha, count);
+    }
+}
+
+void CAlphaBitmap::shrink(int factorX, int factorY) {
+    if (!pixels || factorX <= 0 || factorY <= 0) return;
+    int newWidth = width / factorX, newHeight = height / factorY;
+    for (int i = 0; i < newHeight; ++i)
+        for (int j = 0; j < newWidth; ++j) {
+            size_t from = static_cast<size_t>(i) * factorY * width + static_cast<size_t>(j) * factorX;
+            size_t to = static_cast<size_t>(i) * newWidth + j;
+            pixels[to] = pixels[from];
+            opacity[to] = opacity[from];
+        }
+    width = newWidth;
+    height = newHeight;
+}
+
+void CAlphaBitmap::installPalette() {
+    if (!palette) return;
+    if (FrameBuffer.bitsPerPixel == 16) {
+        // The 16-bit blend reads 0x00RRGGBB colours; they are unpacked from the 16-bit words.
+        for (int i = 0; i < 256; ++i) {
+            gTexturePalette16[i] = static_cast<uint16_t>(palette[i]);
+            gTexturePalette32[i] = unpackPixel16(palette[i] & 0xFFFF);
+        }
+    } else {
+        std::memcpy(gTexturePalette32, palette, sizeof gTexturePalette32);
+    }
+}
+
+void CAlphaBitmap::setOpacity(int value) {
+    if (opacity) std::memset(opacity, value & 0xFF, static_cast<size_t>(width) * height);
+}
+
+void CAlphaBitmap::opacityFromPixels() {
+    if (opacity && pixels) std::memcpy(opacity, pixels, static_cast<size_t>(width) * height);
+}

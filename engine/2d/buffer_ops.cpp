@@ -1,0 +1,157 @@
+#include "engine/2d/buffer_ops.h"
+
+#include <cstring>
+
+#include "core/seams/fixed_view_seam.h"
+#include "core/seams/renderer_plugin_seam.h"
+#include "engine/2d/display_list.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
+#include "wincore/display/frame_buffer.h"
+
+int32_t gBlendMode = 0;
+
+void clearFrameBuffer() {
+    if (gAccelerated) {
+        apiClear();
+        return;
+    }
+    // The frame rows are cleared in 32-byte blocks; every mode width of the system fills them exactly.
+    // Rows of other widths are cleared to their own end, never past it.
+    size_t bytes = static_cast<size_t>(FrameBuffer.width) * static_cast<size_t>(FrameBuffer.bitsPerPixel / 8);
+    for (int y = 0; y < FrameBuffer.height && y < kMaxScreenRows; ++y)
+        if (FrameBuffer.rows[y]) std::memset(FrameBuffer.rows[y], 0, bytes);
+}
+
+void clearZBuffer() {
+    if (!FrameBuffer.zRows[0] || ClipWindow.bottom < ClipWindow.top) return;
+    int top = ClipWindow.top < 0 ? 0 : ClipWindow.top;
+    int bottom = ClipWindow.bottom >= FrameBuffer.height ? FrameBuffer.height - 1 : ClipWindow.bottom;
+    if (bottom < top) return;
+    size_t count = static_cast<size_t>(bottom - top + 1) * static_cast<size_t>(FrameBuffer.width);
+    std::memset(FrameBuffer.zRows[0] + static_cast<size_t>(top) * FrameBuffer.width, 0, count * 4);
+}
+
+void clearWindow(uint32_t color) {
+    if (gAccelerated) {
+        gColor = color;
+        SRenderVertex corners[4] = {};
+        const int xs[4] = {ClipWindow.left, ClipWindow.right, ClipWindow.right, ClipWindow.left};
+        const int ys[4] = {ClipWindow.top, ClipWindow.top, ClipWindow.bottom, ClipWindow.bottom};
+        for (int i = 0; i < 4; ++i) {
+            corners[i].screenX = static_cast<int32_t>(static_cast<uint32_t>(xs[i]) << 16);
+            corners[i].screenY = static_cast<int32_t>(static_cast<uint32_t>(ys[i]) << 16);
+            corners[i].z = static_cast<int32_t>(gClearDepth);
+        }
+        apiDrawPolygon(4, corners, RM_FLAT_SHADE);
+        return;
+    }
+    int bytesPerPixel = FrameBuffer.bitsPerPixel / 8;
+    int n = ClipWindow.right - ClipWindow.left + 1;
+    if (n <= 0) return;
+    for (int y = ClipWindow.top; y <= ClipWindow.bottom; ++y)
+        std::memset(FrameBuffer.rows[y] + static_cast<size_t>(ClipWindow.left) * bytesPerPixel, 0,
+                    static_cast<size_t>(n) * bytesPerPixel);
+}
+
+void clearZBox(int x0, int x1, int y0, int y1) {
+    if (gAccelerated) {
+        apiClearZBox(x0, x1, y0, y1);
+        return;
+    }
+    int first = x0 & ~1;
+    int pairs = ((x1 - x0 + 1) >> 1) + 1;
+    for (int y = y0; y <= y1; ++y) {
+        uint32_t* row = FrameBuffer.zRows[y];
+        for (int i = 0; i < 2 * pairs; ++i)
+            row[first + i] = 0;
+    }
+}
+
+namespace {
+
+int32_t dotRow(int64_t dx, int64_t dy, int64_t dz, int32_t a, int32_t b, int32_t c) {
+    int64_t sum = dx * a + dy * b + dz * c;
+    return static_cast<int32_t>(static_cast<uint64_t>(sum) >> 16);
+}
+
+void transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
+    const int32_t* m = gViewRotation;
+    int32_t x = dotRow(dx, dy, dz, m[0], m[3], m[6]);
+    int32_t y = dotRow(dx, dy, dz, m[1], m[4], m[7]);
+    int32_t z = dotRow(dx, dy, dz, m[2], m[5], m[8]);
+    uint32_t clip = 0;
+    if (x > z) clip |= kClipFlag | kClipRight;
+    if (static_cast<int64_t>(x) < -static_cast<int64_t>(z)) clip |= kClipFlag | kClipLeft;
+    if (y > z) clip |= kClipFlag | kClipBelow;
+    if (static_cast<int64_t>(y) < -static_cast<int64_t>(z)) clip |= kClipFlag | kClipAbove;
+    if (z <= 0) clip |= kClipFlag | kClipBehind;
+    v->x = x;
+    v->y = y;
+    v->z = z;
+    if (clip) {
+        v->screenX = static_cast<int32_t>(clip);
+        return;
+    }
+    v->inverseZ = 0x7FFFFFFF / z;
+    v->screenX = static_cast<int32_t>(static_cast<int64_t>(x) * ClipWindow.xScale / z + ClipWindow.xCentre);
+    v->screenY = static_cast<int32_t>(static_cast<int64_t>(y) * ClipWindow.yScale / z + ClipWindow.yCentre);
+}
+
+inline uint32_t blendChannel(uint32_t c, uint32_t d, uint32_t k, int shift) {
+    uint32_t cc = (c >> shift) & 0xFF, dd = (d >> shift) & 0xFF;
+    return ((cc * k + dd * (255 - k)) >> 8) << shift;
+}
+
+inline uint32_t addChannel(uint32_t c, uint32_t d, uint32_t k, int shift) {
+    uint32_t cc = (c >> shift) & 0xFF, dd = (d >> shift) & 0xFF;
+    uint32_t out = (cc * k + 256 * dd) >> 8;
+    return (out > 255 ? 255 : out) << shift;
+}
+
+// One pixel of the blend; false when the destination stays as it is.
+inline bool blendPixel(uint32_t c, uint32_t d, uint32_t w, uint32_t& out) {
+    if (gBlendMode == 1) {
+        uint32_t k = w >> 8;
+        out = (d & 0xFF000000u) | addChannel(c, d, k, 16) | addChannel(c, d, k, 8) | addChannel(c, d, k, 0);
+        return true;
+    }
+    if (w >= 65000) {
+        out = c;
+        return true;
+    }
+    if (w <= 255) return false;
+    uint32_t k = w >> 8;
+    out = blendChannel(c, d, k, 16) | blendChannel(c, d, k, 8) | blendChannel(c, d, k, 0);
+    return true;
+}
+
+} // namespace
+
+void transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
+    transformOffset(vertex, point[0] - gEyeInObject[0], point[1] - gEyeInObject[1], point[2] - gEyeInObject[2]);
+}
+
+void transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
+    transformOffset(vertex, point[0] - gEyePosition[0], point[1] - gEyePosition[1], point[2] - gEyePosition[2]);
+}
+
+void alphaBlendRow32(uint32_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,
+                     int count) {
+    uint32_t a0 = (alpha >> 8) & 0xFF;
+    for (int i = 0; i < count; ++i) {
+        uint32_t c = gTexturePalette32[source[i]];
+        uint32_t out;
+        if (blendPixel(c, destination[i], opacity[i] * a0, out)) destination[i] = out;
+    }
+}
+
+void alphaBlendRow16(uint16_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,
+                     int count) {
+    uint32_t a0 = (alpha >> 8) & 0xFF;
+    for (int i = 0; i < count; ++i) {
+        uint32_t c = gTexturePalette32[source[i]];
+        uint32_t out;
+        if (blendPixel(c, unpackPixel16(destination[i]), opacity[i] * a0, out)) destination[i] = packPixel16(out);
+    }
+}

@@ -1,0 +1,71 @@
+#include "engine/2d/display_list.h"
+
+#include <cstring>
+
+#include "core/base/fatal.h"
+
+SRenderVertex gRenderVertices[GLOBAL_VERTEX_COUNT];
+RenderMode gRenderMode = 0;
+int32_t gDepthMode = DM_NONE;
+
+bool isPolygonTriviallyRejected(const SRenderVertex* const* vertices, int count) {
+    if (count <= 0) return false;
+    uint32_t common = 0xFFFFFFFFu;
+    for (int i = 0; i < count; ++i)
+        common &= static_cast<uint32_t>(vertices[i]->screenX);
+    return (common & kClipFlag) && (common & 0x1F);
+}
+
+namespace {
+int32_t wordAt(const void* record, int offset) {
+    int32_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof value);
+    return value;
+}
+} // namespace
+
+int RURUSize(const void* record) {
+    int32_t opcode = wordAt(record, 0);
+    switch (opcode) {
+    case 0:
+        return 4;
+    case 1:
+        return 16;
+    case 2:
+    case 3:
+        return 12 + 12 * wordAt(record, 8);
+    case 4:
+        return 12 + 8 * wordAt(record, 8);
+    case 5: case 6: case 7: case 8: case 15: case 21: case 25: case 26: case 27: case 33: case 36: case 37:
+    case 46: case 47: case 59:
+        return 24 + 4 * wordAt(record, 4);
+    case 9:
+        return 32;
+    case 10: case 11: case 18: case 20: case 61:
+        return 8;
+    case 12:
+        return 28;
+    case 13:
+        return 24;
+    case 14: case 17: case 24: case 30: case 34: case 41: case 51: case 52: case 56: case 62: case 65: case 66:
+        return 24 + 12 * wordAt(record, 4);
+    case 16:
+        return 20;
+    case 22:
+        return 8 + 4 * wordAt(record, 4);
+    case 23:
+        return 12;
+    case 29:
+        return 28 + 32 * wordAt(record, 8);
+    case 31:
+        return 12 + 4 * wordAt(record, 8);
+    case 32:
+        return 344;
+    case 38:
+        return 15712;
+    case 64:
+        return 72;
+    default:
+        FATAL("RURUSize: Bad type : %d", opcode);
+    }
+}

@@ -1,0 +1,322 @@
+#include "wincore/display/frame_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/fatal.h"
+#include "core/seams/renderer_plugin_seam.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/font2d.h"
+#include "engine/2d/palette.h"
+#include "wincore/input.h"
+#include "wincore/window.h"
+
+SFrameBuffer FrameBuffer;
+uint32_t gReciprocals[kReciprocalCount];
+
+namespace {
+
+size_t frameBytes(int width, int height, int bitsPerPixel) {
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bitsPerPixel / 8);
+}
+
+size_t depthBytes(int width, int height) {
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 64;
+}
+
+uint32_t* alignDepth(uint8_t* storage) {
+    auto address = reinterpret_cast<uintptr_t>(storage + 16) & ~static_cast<uintptr_t>(15);
+    return reinterpret_cast<uint32_t*>(address);
+}
+
+// Allocates both buffers for a size; the fatal texts are those of the display layer.
+void allocateBuffers(int width, int height, int bitsPerPixel, uint8_t*& pixels, uint8_t*& zStorage) {
+    pixels = static_cast<uint8_t*>(std::calloc(frameBytes(width, height, bitsPerPixel) + 1, 1));
+    if (!pixels) FATAL("WDDVMEM: Fatal - out of frame buffer memory");
+    zStorage = static_cast<uint8_t*>(std::calloc(depthBytes(width, height), 1));
+    if (!zStorage) FATAL("WDDVMEM: Fatal - out of Z buffer memory");
+}
+
+// Creates the flip chain, trying the three surface descriptions in order.
+platform::Surface* createFlipChain() {
+    if (auto* s = platform::createPrimarySurface(2, platform::SurfaceMemory::Video)) return s;
+    if (auto* s = platform::createPrimarySurface(1, platform::SurfaceMemory::Video)) return s;
+    return platform::createPrimarySurface(1, platform::SurfaceMemory::System);
+}
+
+void copyRow(uint8_t* destination, const uint8_t* source, size_t bytes) {
+    std::memcpy(destination, source, bytes);
+}
+
+} // namespace
+
+void allocFrameBuffers() {
+    allocateBuffers(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel, FrameBuffer.pixels,
+                    FrameBuffer.zStorage);
+    FrameBuffer.zPixels = alignDepth(FrameBuffer.zStorage);
+}
+
+void freeFrameBuffers() {
+    std::free(FrameBuffer.pixels);
+    std::free(FrameBuffer.zStorage);
+    FrameBuffer.pixels = nullptr;
+    FrameBuffer.zStorage = nullptr;
+    FrameBuffer.zPixels = nullptr;
+}
+
+void buildRowTables() {
+    if (!FrameBuffer.pixels || !FrameBuffer.zPixels) return;
+    size_t rowBytes = frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel);
+    int height = FrameBuffer.height < kMaxScreenRows ? FrameBuffer.height : kMaxScreenRows;
+    for (int y = 0; y < height; ++y) {
+        FrameBuffer.rows[y] = FrameBuffer.pixels + static_cast<size_t>(y) * rowBytes;
+        FrameBuffer.zRows[y] = FrameBuffer.zPixels + static_cast<size_t>(y) * FrameBuffer.width;
+    }
+}
+
+void releaseSurfaces() {
+    if (FrameBuffer.ddPalette) {
+        platform::releasePalette(FrameBuffer.ddPalette);
+        FrameBuffer.ddPalette = nullptr;
+    }
+    // The back buffer belongs to the primary surface and goes with it.
+    FrameBuffer.backSurface = nullptr;
+    if (FrameBuffer.frontSurface) {
+        platform::releaseSurface(FrameBuffer.frontSurface);
+        FrameBuffer.frontSurface = nullptr;
+    }
+}
+
+int closeDirectDraw() {
+    releaseSurfaces();
+    if (FrameBuffer.directDraw) {
+        platform::restoreDisplayMode();
+        platform::closeDisplayDevice();
+        FrameBuffer.directDraw = 0;
+    }
+    return 1;
+}
+
+int reopenDirectDraw() {
+    closeDirectDraw();
+    if (!platform::openDisplayDevice()) return 0;
+    FrameBuffer.directDraw = 1;
+    // Exclusive full screen for the main window: the platform window always shows the whole frame.
+    return 1;
+}
+
+int openDisplay() {
+    allocFrameBuffers();
+    reopenDirectDraw();
+    loadRendererDLL(gMainWindow);
+    return 1;
+}
+
+int highestBit(uint32_t value) {
+    if (!value) return 32;
+    int bit = 31;
+    while (!(value & (1u << bit)))
+        --bit;
+    return bit;
+}
+
+void init2D() {
+    FrameBuffer.bitsPerPixel = 32;
+    openDisplay();
+    setScreenResolution(640, 480, 32);
+    loadPalette("vga.act");
+    loadQuickMap("vga.map");
+    setpal();
+    gReciprocals[0] = 0xFFFFFFFFu;
+    for (uint32_t i = 1; i < kReciprocalCount; ++i)
+        gReciprocals[i] = 0xFFFFFFFFu / i;
+    loadDefaultPalette();
+}
+
+void shutdown2D() {
+    freeFrameBuffers();
+    killRendererDLL();
+    releaseSurfaces();
+    if (FrameBuffer.directDraw) {
+        platform::restoreDisplayMode();
+        platform::closeDisplayDevice();
+        FrameBuffer.directDraw = 0;
+    }
+}
+
+int setScreenResolution(int width, int height, int bitsPerPixel) {
+    releaseSurfaces();
+    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32) return 0;
+    // The row tables hold 1200 rows; larger or empty modes are refused like a refused display mode.
+    if (width <= 0 || height <= 0 || height > kMaxScreenRows || width > 4096) return 0;
+
+    // The display is asked first, so that a refused mode leaves the record, the buffers and the row
+    // tables as they were (the rows must never point at freed memory).
+    int convert24 = 0;
+    if (!platform::setDisplayMode(width, height, bitsPerPixel)) {
+        if (bitsPerPixel != 32 || !platform::setDisplayMode(width, height, 24)) return 0;
+        convert24 = 1;
+    }
+    platform::Surface* front = createFlipChain();
+    if (!front) return 0;
+
+    FrameBuffer.width = width;
+    FrameBuffer.height = height;
+    FrameBuffer.bitsPerPixel = bitsPerPixel;
+    FrameBuffer.convert24 = convert24;
+    freeFrameBuffers();
+    allocFrameBuffers();
+
+    FrameBuffer.frontSurface = front;
+    FrameBuffer.backSurface = platform::backBuffer(front);
+    if (!FrameBuffer.backSurface) FATAL("setScreenResolution - Create back buffer failed!");
+
+    buildRowTables();
+    setClipWindow(0, 0, width - 1, height - 1);
+    setpal();
+    for (int i = 0; i < 3; ++i) {
+        clearFrameBuffer();
+        flipScreen();
+    }
+    return 1;
+}
+
+void openScreenDevice() {
+    if (FrameBuffer.convert24 || gAccelerated) return;
+    platform::SurfaceLock lock;
+    if (platform::lockSurface(FrameBuffer.backSurface, lock) != platform::DisplayResult::Ok || !lock.pixels)
+        FATAL("openScreenDevice - Unable to lock screen!");
+    int height = FrameBuffer.height < lock.height ? FrameBuffer.height : lock.height;
+    for (int y = 0; y < height; ++y)
+        FrameBuffer.rows[y] = lock.pixels + static_cast<size_t>(y) * lock.pitch;
+}
+
+void closeScreenDevice() {
+    if (FrameBuffer.convert24) return;
+    if (gAccelerated) {
+        FrameBuffer.drawnInPlace = 1;
+        return;
+    }
+    buildRowTables();
+    if (platform::unlockSurface(FrameBuffer.backSurface) != platform::DisplayResult::Ok)
+        FATAL("closeScreenDevice - Unable to unlock");
+    FrameBuffer.drawnInPlace = 1;
+}
+
+namespace {
+
+void presentSoftware() {
+    platform::SurfaceLock lock;
+    if (platform::lockSurface(FrameBuffer.frontSurface, lock) != platform::DisplayResult::Ok || !lock.pixels)
+        return;
+    size_t rowBytes = frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel);
+    // The surface is of the current mode; never copy more than it holds.
+    size_t surfaceRow = frameBytes(lock.width, 1, lock.format.bitsPerPixel);
+    if (rowBytes > surfaceRow) rowBytes = surfaceRow;
+    int height = FrameBuffer.height < lock.height ? FrameBuffer.height : lock.height;
+    for (int y = 0; y < height; ++y)
+        copyRow(lock.pixels + static_cast<size_t>(y) * lock.pitch,
+                FrameBuffer.pixels + static_cast<size_t>(y) * frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel),
+                rowBytes);
+    if (platform::unlockSurface(FrameBuffer.frontSurface) != platform::DisplayResult::Ok)
+        FATAL("Unable to unlock front buffer");
+}
+
+void convertTo24() {
+    FrameBuffer.convert24 = 0;
+    openScreenDevice();
+    for (int y = 0; y < FrameBuffer.height; ++y) {
+        const uint8_t* source = FrameBuffer.pixels + static_cast<size_t>(y) * FrameBuffer.width * 4;
+        uint8_t* destination = FrameBuffer.rows[y];
+        for (int x = 0; x < FrameBuffer.width; ++x) {
+            destination[3 * x] = source[4 * x];
+            destination[3 * x + 1] = source[4 * x + 1];
+            destination[3 * x + 2] = source[4 * x + 2];
+        }
+    }
+    closeScreenDevice();
+    FrameBuffer.convert24 = 1;
+}
+
+} // namespace
+
+void flipScreen() {
+    if (gAppActive != 0) {
+        if (gAccelerated) {
+            apiToggle(0);
+        } else if (!FrameBuffer.drawnInPlace && !FrameBuffer.convert24) {
+            presentSoftware();
+        } else {
+            if (!FrameBuffer.drawnInPlace) convertTo24();
+            if (FrameBuffer.frontSurface &&
+                platform::flipSurface(FrameBuffer.frontSurface) == platform::DisplayResult::SurfaceLost)
+                videoRestore();
+        }
+    }
+    FrameBuffer.drawnInPlace = 0;
+    pumpMessages();
+}
+
+void setAcceleratedVideoMode() {
+    FrameBuffer.accelRequested = 1;
+    if (!gUseDirect3D) return;
+    if (FrameBuffer.bitsPerPixel < 16) {
+        setScreenResolution(FrameBuffer.width, FrameBuffer.height, 16);
+        clearFrameBuffer();
+        drawString2D("You have hit a kludge in the program.", 0, 0);
+        drawString2D("You are setting acceleration mode without setting", 0, 22);
+        drawString2D("the appropriate bit depth first.", 0, 33);
+        drawString2D("I am forcing the screen to switch to 16bpp mode.", 0, 44);
+        drawString2D("Press any key to continue.", 0, 66);
+        flipScreen();
+        waitForTypedKey();
+    }
+    clearFrameBuffer();
+    closeDirectDraw();
+    if (apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) return;
+    gUseDirect3D = 0;
+    gAccelerated = 0;
+    releaseSurfaces();
+    reopenDirectDraw();
+    setScreenResolution(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);
+}
+
+void enterAcceleratedMode() {
+    setAcceleratedVideoMode();
+}
+
+void leaveAcceleratedMode() {
+    FrameBuffer.accelRequested = 0;
+    if (!gUseDirect3D) return;
+    apiRestoreVideoMode();
+    closeDirectDraw();
+    reopenDirectDraw();
+    setScreenResolution(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);
+}
+
+void videoMinimize() {
+    // The platform window has no minimised state; giving the plug-in's mode back is what matters.
+    if (gUseDirect3D && FrameBuffer.accelRequested) apiRestoreVideoMode();
+}
+
+void videoRestore() {
+    if (gUseDirect3D && FrameBuffer.accelRequested) {
+        if (!apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) {
+            gUseDirect3D = 0;
+            closeDirectDraw();
+            if (platform::openDisplayDevice()) FrameBuffer.directDraw = 1;
+            setScreenResolution(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);
+        }
+        if (gMainWindow) platform::raiseWindow(gMainWindow);
+        return;
+    }
+    if (!FrameBuffer.frontSurface) return;
+    platform::restoreSurface(FrameBuffer.frontSurface);
+    if (FrameBuffer.backSurface) platform::restoreSurface(FrameBuffer.backSurface);
+    if (FrameBuffer.ddPalette &&
+        platform::attachPalette(FrameBuffer.frontSurface, FrameBuffer.ddPalette) != platform::DisplayResult::Ok)
+        FATAL("videoRestore - Unable to set front buffer palette");
+}
+
+void videoPaint() {}
