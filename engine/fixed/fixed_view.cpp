@@ -1,6 +1,7 @@
 #include "engine/fixed/fixed_view.h"
 
 #include "core/base/fatal.h"
+#include "engine/2d/draw2d.h"
 #include "engine/seams/display_seams.h"
 #include "engine/seams/render_seams.h"
 
@@ -325,6 +326,7 @@ void push3DWindow(int x, int y, int width, int height) {
     slot.viewBottom = fv.viewBottom;
     if (++fv.windowDepth >= kWindowStackSize) FATAL("Too many 3D windows");
     setClipWindow(x, y, x + width, y + height);
+    setFixedViewProjection(x, y, x + width, y + height);
     fv.zoom = 65536;
 }
 

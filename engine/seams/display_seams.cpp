@@ -9,8 +9,7 @@ int frameBufferHeight() {
     return 480;
 }
 
-void setClipWindow(int left, int top, int right, int bottom) {
-    // Only the projection half of the real operation; the 2D clip rectangle has no home yet.
+void setFixedViewProjection(int left, int top, int right, int bottom) {
     int halfW = (right - left) / 2, halfH = (bottom - top) / 2;
     gFixedView.projCentreX = (left + halfW) * 65536;
     gFixedView.projCentreY = (top + halfH) * 65536;

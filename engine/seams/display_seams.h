@@ -5,6 +5,7 @@
 int frameBufferWidth();
 int frameBufferHeight();
 
-// Sets the 2D clip window (left, top, right, bottom in pixels) and with it the 3D projection:
+// The 3D projection the fixed-point layer keeps for a clip window (left, top, right, bottom in pixels):
 // centre ((left + w/2) << 16, (top + h/2) << 16), scale ((w/2 - 1) << 16, (1 - h/2) << 16), viewport.
-void setClipWindow(int left, int top, int right, int bottom);
+// The 2D clip window itself is setClipWindow of the 2D layer.
+void setFixedViewProjection(int left, int top, int right, int bottom);

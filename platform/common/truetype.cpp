@@ -98,10 +98,14 @@ void buildIndex(FT_Library lib) {
     if (home && *home) addFolder(lib, std::filesystem::path(home) / ".fonts");
 }
 
-std::string lookUp(const std::string& family) {
+// A family name (the regular style preferred) or a full name of family and style.
+std::string lookUp(const std::string& name) {
     const IndexedFont* best = nullptr;
     for (const auto& font : gIndex)
-        if (font.family == family && (!best || font.rank < best->rank)) best = &font;
+        if (font.family == name && (!best || font.rank < best->rank)) best = &font;
+    if (!best)
+        for (const auto& font : gIndex)
+            if (font.fullName == name) return font.path;
     return best ? best->path : std::string();
 }
 
