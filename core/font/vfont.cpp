@@ -136,10 +136,11 @@ void CBitFont::addBitmap(const char* fileName, int width, int height, int firstC
 
 int CBitFont::findGlyphs(const uint8_t* pixels, int width, int height, int firstChar, int bitmapIndex,
                          const char* name, char* error, int errorSize) {
-    if (!pixels || width <= 0 || height <= 0) {
+    if (!pixels || width <= 0 || height <= 0 || bitmapIndex < 0 || bitmapIndex >= kMaxFontBitmaps) {
         std::snprintf(error, errorSize, "Invalid font file size (%s).", name);
         return 0;
     }
+    bitmapWidths_[bitmapIndex] = width;
     const long long size = static_cast<long long>(width) * height;
     long long first = 0;
     while (first < size && pixels[first] == background_)
