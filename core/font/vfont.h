@@ -180,6 +180,7 @@ class CBitFont {
 // The true colour's pixel in the current screen format (16-bit value at 16 bits per pixel).
 uint32_t getTrueColourPixel();
 void setRawTextColour(uint32_t value);
+uint32_t getRawTextColour();
 uint32_t rgbToPixel16(int r, int g, int b);
 uint32_t rgbToPixel32(int r, int g, int b);
 // The mini-3D layer's opacity.

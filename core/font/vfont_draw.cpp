@@ -61,6 +61,10 @@ void setRawTextColour(uint32_t value) {
     gRawTextColour = value;
 }
 
+uint32_t getRawTextColour() {
+    return gRawTextColour;
+}
+
 float getTextOpacity() {
     return seamMini3DOpacity();
 }
