@@ -172,6 +172,7 @@ TEST_F(DrawSurfaceTest, LinesAreClippedCirclesAndPolygons) {
 TEST_F(DrawSurfaceTest, PolygonEdgeLimit) {
     CFontFrame frame(200, 200, 8);
     CDrawSurface surface(0, 0, 200, 200, nullptr);
+    CDrawSurface::setColor(7);
     // 41 points alternating between rows 0 and 10: 40 slanted edges and a horizontal closing one.
     std::vector<int32_t> ok;
     for (int i = 0; i < 41; ++i)
