@@ -19,6 +19,9 @@ namespace {
 
 const uint8_t kPbmMagic[4] = {'P', 'B', 'M', 0x1A};
 const uint8_t kPbgMagic[4] = {'P', 'B', 'G', 0x1A};
+const char* const kPbmIoError = "IO error reading PBM (possibly corrupt file).";
+const char* const kPbmCorrupt = "Corrupt data detected reading PBM.";
+const char* const kPbmOutOfMemory = "Out of memory reading PBM";
 
 int32_t readInt(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -163,32 +166,30 @@ void CPackedBitmap::refillRuns(const uint8_t* pixels, int stride) {
         }
 }
 
-void CPackedBitmap::readPbm(std::FILE* file, int skipData) {
+const char* CPackedBitmap::readPbmCore(std::FILE* file, int skipData) {
     free();
     uint8_t header[kPbmHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header)
-        FATAL("IO error reading PBM (possibly corrupt file).");
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) return kPbmIoError;
     const int32_t width = readInt(header + 4), height = readInt(header + 8);
     if (std::memcmp(header, kPbmMagic, 4) != 0 || width <= 0 || height <= 0 || width > 0xFFFF ||
         readInt(header + 12) != 0 || readInt(header + 16) != 0 || readInt(header + 20) != width - 1 ||
         readInt(header + 24) != height - 1)
-        FATAL("Corrupt data detected reading PBM.");
+        return kPbmCorrupt;
     const size_t offsetBytes = sizeof(int32_t) * (static_cast<size_t>(height) + 1);
     const long left = remainingBytes(file);
-    if (left >= 0 && static_cast<size_t>(left) < offsetBytes)
-        FATAL("IO error reading PBM (possibly corrupt file).");
+    if (left >= 0 && static_cast<size_t>(left) < offsetBytes) return kPbmIoError;
     int32_t* offsets = static_cast<int32_t*>(std::malloc(offsetBytes));
-    if (!offsets) FATAL("Out of memory reading PBM");
+    if (!offsets) return kPbmOutOfMemory;
     std::vector<uint8_t> raw(offsetBytes);
     if (std::fread(raw.data(), 1, offsetBytes, file) != offsetBytes) {
         std::free(offsets);
-        FATAL("IO error reading PBM (possibly corrupt file).");
+        return kPbmIoError;
     }
     for (int32_t y = 0; y <= height; ++y) {
         offsets[y] = readInt(raw.data() + 4 * y);
         if (offsets[y] < 0 || (y > 0 && offsets[y] < offsets[y - 1])) {
             std::free(offsets);
-            FATAL("Corrupt data detected reading PBM.");
+            return kPbmCorrupt;
         }
     }
     width_ = width;
@@ -196,30 +197,41 @@ void CPackedBitmap::readPbm(std::FILE* file, int skipData) {
     rowOffsets_ = offsets;
     const int32_t size = offsets[height];
     if (skipData) {
-        if (std::fseek(file, size, SEEK_CUR) != 0) FATAL("IO error reading PBM (possibly corrupt file).");
-        return;
+        if (std::fseek(file, size, SEEK_CUR) != 0) return kPbmIoError;
+        return nullptr;
     }
     const long dataLeft = remainingBytes(file);
-    if (dataLeft >= 0 && dataLeft < size) FATAL("IO error reading PBM (possibly corrupt file).");
+    if (dataLeft >= 0 && dataLeft < size) return kPbmIoError;
     if (size > 0) {
         data_ = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-        if (!data_) FATAL("Out of memory reading PBM");
+        if (!data_) return kPbmOutOfMemory;
         if (std::fread(data_, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
-            FATAL("IO error reading PBM (possibly corrupt file).");
+            return kPbmIoError;
     }
     // Every run must lie inside its row's bytes and inside the bitmap, in order.
     for (int y = 0; y < height; ++y) {
         int32_t at = offsets[y];
         int nextColumn = 0;
         while (at < offsets[y + 1]) {
-            if (offsets[y + 1] - at < 4) FATAL("Corrupt data detected reading PBM.");
+            if (offsets[y + 1] - at < 4) return kPbmCorrupt;
             const int start = readShort(data_ + at), length = readShort(data_ + at + 2);
             if (start < nextColumn || start + length > width || at + runBytes(length) > offsets[y + 1])
-                FATAL("Corrupt data detected reading PBM.");
+                return kPbmCorrupt;
             nextColumn = start + length;
             at += runBytes(length);
         }
     }
+    return nullptr;
+}
+
+const char* CPackedBitmap::tryReadPbm(std::FILE* file, int skipData) {
+    const char* error = readPbmCore(file, skipData);
+    if (error) free();
+    return error;
+}
+
+void CPackedBitmap::readPbm(std::FILE* file, int skipData) {
+    if (const char* error = tryReadPbm(file, skipData)) FATAL("%s", error);
 }
 
 void CPackedBitmap::writePbm(std::FILE* file) const {

@@ -31,6 +31,8 @@ class CPackedBitmap {
     // Reads a PBM record from an open file (fatal on a short or corrupt one); with skipData the file
     // moves past the runs and only the size and row offsets are kept.
     void readPbm(std::FILE* file, int skipData);
+    // The same without ending the program: null on success, else the refusal's text.
+    const char* tryReadPbm(std::FILE* file, int skipData);
     void writePbm(std::FILE* file) const;
     void savePbm(const char* path) const;
     void reload(int remap);
@@ -56,6 +58,8 @@ class CPackedBitmap {
     void copyNoClipAt(void* destination, int stride, int bitsPerPixel, int x, int y) const;
 
   private:
+    const char* readPbmCore(std::FILE* file, int skipData);
+
     char name_[kPackedNameSize] = {};
     uint8_t* data_ = nullptr;
     int32_t width_ = 0, height_ = 0;

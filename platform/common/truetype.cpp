@@ -29,7 +29,7 @@ constexpr int kMaxTextWidth = 65536;
 struct IndexedFont {
     std::string family;   // lower case
     std::string fullName; // family and style, lower case
-    int rank = 0;       // 0 regular style, 1 other upright style, 2 bold or italic
+    int rank = 0;         // 0 regular style, 1 other upright style, 2 bold or italic
     std::string path;
 };
 
@@ -78,8 +78,8 @@ void addFolder(FT_Library lib, const std::filesystem::path& folder) {
         if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) continue;
         if (face->family_name && FT_IS_SCALABLE(face))
             gIndex.push_back({lowerCase(face->family_name),
-                              lowerCase(face->family_name) + " " + lowerCase(face->style_name), styleRank(face),
-                              file.string()});
+                              lowerCase(face->family_name) + " " + lowerCase(face->style_name),
+                              styleRank(face), file.string()});
         FT_Done_Face(face);
     }
 }

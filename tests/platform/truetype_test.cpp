@@ -33,7 +33,8 @@ TEST(TrueType, FaceNamesMapToInstalledFilesWithTheFallback) {
     const Case cases[] = {
         {"DejaVu Sans", "/DejaVuSans.ttf"},
         {"dejavu sans MONO", "/DejaVuSansMono.ttf"},
-        {"No Such Face 123", "/DejaVuSans.ttf"}, {"DejaVu Sans Bold", "/DejaVuSans-Bold.ttf"},
+        {"No Such Face 123", "/DejaVuSans.ttf"},
+        {"DejaVu Sans Bold", "/DejaVuSans-Bold.ttf"},
         {"", "/DejaVuSans.ttf"},
         {nullptr, "/DejaVuSans.ttf"},
     };
