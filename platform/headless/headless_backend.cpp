@@ -9,6 +9,9 @@ class HeadlessBackend final : public Backend {
     bool openWindow(const char*) override { return true; }
     void closeWindow() override {}
     void readInput() override {}
+    void systemKey(int, int keyCode, bool down) override {
+        queueEvent(keyEvent(down ? EventType::KeyDown : EventType::KeyUp, keyCode));
+    }
     void present(const PresentedFrame&) override {}
     bool messageBox(const char*, const char*, MessageBoxButtons, MessageBoxIcon, MessageBoxAnswer&) override {
         return false; // answered with the default button
