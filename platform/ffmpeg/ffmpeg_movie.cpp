@@ -39,7 +39,8 @@ AVCodecContext* openDecoder(AVStream* stream) {
     if (!codec) return nullptr;
     AVCodecContext* context = avcodec_alloc_context3(codec);
     if (!context) return nullptr;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
+    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
         return nullptr;
     }
@@ -80,7 +81,8 @@ void convertSound(MovieFile* m, const AVFrame* f) {
         av_channel_layout_default(&out, m->info.audioChannels);
         AVChannelLayout in;
         if (av_channel_layout_copy(&in, &f->ch_layout) < 0 || in.nb_channels <= 0)
-            av_channel_layout_default(&in, m->audio->ch_layout.nb_channels > 0 ? m->audio->ch_layout.nb_channels : 1);
+            av_channel_layout_default(
+                &in, m->audio->ch_layout.nb_channels > 0 ? m->audio->ch_layout.nb_channels : 1);
         int ok = swr_alloc_set_opts2(&m->resampler, &out, AV_SAMPLE_FMT_S16, m->info.audioRate, &in,
                                      static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
@@ -98,7 +100,8 @@ void convertSound(MovieFile* m, const AVFrame* f) {
     chunk.time = frameTime(m, m->audioStream, f);
     chunk.samples.assign(static_cast<size_t>(room) * m->info.audioChannels, 0);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
-    int got = swr_convert(m->resampler, out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    int got =
+        swr_convert(m->resampler, out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got <= 0) return;
     chunk.samples.resize(static_cast<size_t>(got) * m->info.audioChannels);
     m->pending.push_back(std::move(chunk));
