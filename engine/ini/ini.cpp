@@ -16,26 +16,34 @@ namespace {
 
 constexpr int kPiece = 255; // fgets reads at most 254 characters of a line at a time
 
+// Reads one piece of a line: up to and including its newline, at most 254 characters. Bytes are
+// kept as they are, zero bytes included, so copied lines stay byte for byte.
+bool readPiece(std::FILE* file, std::string& piece) {
+    piece.clear();
+    int c;
+    while (piece.size() < kPiece - 1 && (c = std::fgetc(file)) != EOF) {
+        piece += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return !piece.empty();
+}
+
 // A line piece without its line end ("\n", or "\r\n" from files written elsewhere).
-std::string stripLineEnd(const char* line) {
-    std::string text = line;
+std::string stripLineEnd(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;
 }
 
-bool isHeader(const char* line, const char* section) {
+bool isHeader(const std::string& line, const char* section) {
     return stripLineEnd(line) == std::string("[") + section + "]";
 }
 
 // The value when the line's part before its first "=" equals the key.
-bool keyValue(const char* line, const char* key, std::string* value) {
-    const char* equals = std::strchr(line, '=');
-    if (!equals) return false;
-    const size_t keyLength = std::strlen(key);
-    if (static_cast<size_t>(equals - line) != keyLength || std::strncmp(line, key, keyLength) != 0)
-        return false;
-    if (value) *value = stripLineEnd(equals + 1);
+bool keyValue(const std::string& line, const char* key, std::string* value) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || line.compare(0, equals, key) != 0) return false;
+    if (value) *value = stripLineEnd(line.substr(equals + 1));
     return true;
 }
 
@@ -119,7 +127,7 @@ int cIni::writeProfileString(const char* section, const char* key, const char* v
         std::fclose(in);
         FATAL("cIni::writeProfileString: Unable to open output");
     }
-    char line[kPiece];
+    std::string line;
     bool lineOpen = false; // the last piece copied did not end its line
     auto writeKeyLine = [&]() {
         if (lineOpen) std::fputc('\n', out);
@@ -127,13 +135,13 @@ int cIni::writeProfileString(const char* section, const char* key, const char* v
         lineOpen = false;
     };
     bool headerSeen = false;
-    for (int index = 0; std::fgets(line, sizeof line, in); ++index) {
+    for (int index = 0; readPiece(in, line); ++index) {
         if (found && index == keyLine) {
             writeKeyLine();
             continue;
         }
-        std::fputs(line, out);
-        lineOpen = line[std::strlen(line) - 1] != '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+        lineOpen = line.back() != '\n';
         if (!found && isHeader(line, section)) {
             headerSeen = true;
             writeKeyLine();

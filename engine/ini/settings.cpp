@@ -6,7 +6,7 @@
 
 #include "core/base/fatal.h"
 #include "core/game/game.h"
-#include "core/seams/console_settings.h"
+#include "core/base/console.h"
 #include "core/seams/sound_settings.h"
 #include "engine/file/data_path.h"
 #include "engine/ini/ini.h"
@@ -124,7 +124,7 @@ void exchange(bool reading) {
         value(entry.key, *entry.value);
 
     ini.setSection("Debug");
-    value("logConsoleFlag", consoleLogToFile());
+    value("logConsoleFlag", gConsole->logToFile);
     value("gloomwardCheat", gGame.gloomwardCheat);
 
     ini.setSection("Editor");

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/game/game.h"
-#include "core/seams/console_settings.h"
+#include "core/base/console.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
 #include "tests/fixtures/temp_tree.h"
@@ -22,7 +22,7 @@ class Settings : public ::testing::Test {
         useDirect3D = useAGPFlag = firstTimeFlag = currentBoard = 0;
         particleDensity = 65535;
         std::strcpy(rendererDLLPath, "zand3d.dll");
-        consoleLogToFile() = 0;
+        gConsole->logToFile = 0;
     }
     void writeSettings(const std::string& text) { tree.write("system/morvale.ini", text); }
     std::string settings() { return tree.read("system/morvale.ini"); }
@@ -140,7 +140,7 @@ TEST_F(Settings, LoadSetsDefaultsOfTheControlTypeBeforeBindings) {
     EXPECT_EQ(gGame.gameControl, 0);
     EXPECT_EQ(gGame.keyRight, 333); // keyboard default, not the mouse axis
     EXPECT_EQ(gGame.keyFire, 57);
-    EXPECT_EQ(consoleLogToFile(), 1);
+    EXPECT_EQ(gConsole->logToFile, 1);
     EXPECT_EQ(gGame.bloodFlag, 1);
 }
 

@@ -1,6 +1,0 @@
-#include "core/seams/console_settings.h"
-
-int& consoleLogToFile() {
-    static int logToFile = 0;
-    return logToFile;
-}
