@@ -32,7 +32,9 @@ int WinMain(int /*showMode*/) {
 
     const platform::MemoryStatus memory = platform::memoryStatus();
     gPhysicalMemory = memory.totalPhysical;
-    gFreePageFile = memory.freeSwap;
+    // The original figure is the commit room left (free memory plus free page file); swap alone would be
+    // zero on most machines here, which have none.
+    gFreePageFile = memory.freeSwap + memory.freePhysical;
 
     startUp();
     seamTitleMenu();
