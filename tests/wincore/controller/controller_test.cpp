@@ -1,6 +1,8 @@
 // The game controller and the four-slot layer over test joysticks: axis scaling, reads, latches,
 // idle times.
+#include "engine/ini/ini.h"
 #include "platform/joystick.h"
+#include "tests/fixtures/temp_tree.h"
 #include "wincore/controller/controllers.h"
 #include "wincore/controller/joystick.h"
 
@@ -201,4 +203,37 @@ TEST_F(ControllerTest, ConfiguringAMissingJoystickLeavesItDisconnected) {
     EXPECT_EQ(gControllers[3].pcStick, 2);
     EXPECT_EQ(gControllers[3].connected, 0);
     configureController(7, 1, 0); // outside the table: ignored
+}
+
+TEST_F(ControllerTest, SlotsGoThroughTheSettingsAndBack) {
+    CTempTree tree;
+    tree.write("system/morvale.ini", "[Control]\nController_1_type=1\nController_1_pc_port=2\n"
+                                     "Controller_1_axis_0_min=100\nController_1_axis_0_max=60000\n"
+                                     "Controller_1_axis_0_center=30000\nController_3_type=4\n");
+    plug(2, 3, true, false, false);
+    CIniFile ini("system\\morvale.ini", "Control");
+    loadControllerSettings(ini);
+    EXPECT_EQ(gControllers[1].type, 1);
+    EXPECT_EQ(gControllers[1].pcStick, 2);
+    EXPECT_EQ(gControllers[1].buttonCount, 3);
+    EXPECT_EQ(gControllers[1].calibration[0].min, 100);
+    EXPECT_EQ(gControllers[1].calibration[0].max, 60000);
+    EXPECT_EQ(gControllers[1].calibration[0].centre, 30000);
+    EXPECT_EQ(gControllers[3].type, kControllerTypeKeyboard);
+    EXPECT_EQ(gControllers[0].type, kControllerTypeNone);
+
+    gControllers[1].calibration[2].centre = 1234;
+    gControllers[3].pcStick = 1;
+    saveControllerSettings(ini);
+    const std::string text = tree.read("system/morvale.ini");
+    EXPECT_NE(text.find("Controller_1_axis_2_center=1234\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Controller_3_pc_port=1\n"), std::string::npos);
+    EXPECT_EQ(text.find("Controller_3_axis_0_min"), std::string::npos); // the keyboard has no calibration
+    EXPECT_EQ(text.find("Controller_0_pc_port"), std::string::npos);    // nor has an unused slot a number
+
+    for (int s = 0; s < kControllerSlots; ++s)
+        clearController(s);
+    loadControllerSettings(ini);
+    EXPECT_EQ(gControllers[1].calibration[2].centre, 1234);
+    EXPECT_EQ(gControllers[3].pcStick, 1);
 }
