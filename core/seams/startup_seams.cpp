@@ -17,7 +17,7 @@
 
 namespace {
 void trace(const char* what) {
-    char line[160];
+    char line[512];
     std::snprintf(line, sizeof line, "[seam] %s\n", what);
     platform::debugOutput(line);
 }

@@ -57,6 +57,7 @@ void showPicture(const std::vector<uint32_t>& pixels) {
 } // namespace
 
 int openMovie(platform::Window* window, const char* path) {
+    closeMovie(window);
     std::string error;
     gFile = platform::openMovieFile(path, error);
     if (!gFile) {
@@ -70,6 +71,7 @@ int openMovie(platform::Window* window, const char* path) {
     gMovieWindow = window;
     gHaveNext = gReachedEnd = false;
     gPlayedTime = 0;
+    gEndTime = 0;
     return 1;
 }
 
@@ -146,7 +148,6 @@ int playMovie(const char* directory, const char* file) {
     seamClearFrameBuffer();
     seamPresentFrame();
     closeMovie(gMainWindow);
-    gEndTime = 0;
     if (openMovie(gMainWindow, hostPath.c_str())) {
         centreMovieWindow(gMainWindow);
         toggleMoviePlayback(gMainWindow, 1);

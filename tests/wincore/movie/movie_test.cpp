@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/movie.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "tests/fixtures/avi_writer.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/wincore/wincore_fixture.h"
@@ -108,10 +109,11 @@ TEST(MovieDecode, BrokenFilesAreRefusedOrEndWithoutHarm) {
         int chunks = 0;
         while (platform::readMovieChunk(file, chunk) == platform::MovieChunkType::Video ||
                chunk.type == platform::MovieChunkType::Audio) {
-            if (chunk.type == platform::MovieChunkType::Video)
+            if (chunk.type == platform::MovieChunkType::Video) {
                 EXPECT_EQ(chunk.pixels.size(), static_cast<size_t>(platform::movieFileInfo(file).width) *
                                                    platform::movieFileInfo(file).height)
                     << c.name;
+            }
             ASSERT_LT(++chunks, 1000) << c.name;
         }
         platform::closeMovieFile(file);
@@ -175,7 +177,9 @@ TEST_F(MovieTest, PlaysDoubledToItsLastFrameThenGivesTheEndNotice) {
         const uint32_t last = frame.at(639, 479);
         serviceMovie();
         platform::sleepMilliseconds(5);
-        if (!gMovieOpen) EXPECT_EQ(last, testPatternColour(3)); // the last frame was up before the notice
+        if (!gMovieOpen) {
+            EXPECT_EQ(last, testPatternColour(3)); // the last frame was up before the notice
+        }
     }
     EXPECT_EQ(gMovieOpen, 0);
     EXPECT_EQ(gMoviePlaying, 0);
@@ -202,6 +206,7 @@ TEST_F(MovieTest, TypedKeyEndsTheMovieAndIsGoneAfterwards) {
     EXPECT_LT(secondsSince(start), 4.0);
     EXPECT_EQ(gMovieOpen, 0);
     EXPECT_EQ(typedKeyAvailable(), 0);
+    EXPECT_EQ(platform::threadPriority(platform::currentThread()), platform::ThreadPriority::AboveNormal);
     platform::PresentedFrame frame;
     ASSERT_TRUE(platform::readPresentedFrame(frame));
     EXPECT_EQ(frame.at(320, 240), 0u); // cleared afterwards
