@@ -93,7 +93,7 @@ class CMP3Decoder {
     float synthBuffer[2][1024] = {};
     int synthOffset[2] = {64, 64};
     int lsfValues[45] = {};
-    float overlap[2][32][18] = {};
+    float overlap[2][18][32] = {}; // [channel][time slot][subband], so four subbands load at once
 
     std::unique_ptr<CInStream> input;
     std::unique_ptr<uint8_t[]> inputBuffer;

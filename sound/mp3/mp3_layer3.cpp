@@ -222,8 +222,27 @@ uint32_t CMP3Decoder::resGetBits(int n) {
 
 void CMP3Decoder::feedMainData(const SFrameParams& fr, const SSideInfo& si) {
     int slots = mainDataSlots(fr);
-    for (int i = 0; i < slots; ++i)
-        hputbuf(getBits(8), 8);
+    SBitReader& r = reader;
+    for (int i = 0; i < slots;) {
+        // Whole bytes straight from the input buffer while more than a few are held there; the
+        // buffer's refill and the stream's end go through getBits.
+        int run = std::min(slots - i, r.endIndex - r.byteIndex - 5);
+        if (r.bitIndex != 0 || run <= 0) {
+            hputbuf(getBits(8), 8);
+            ++i;
+            continue;
+        }
+        const uint8_t* from = r.buffer + r.byteIndex;
+        for (int k = 0; k < run; ++k) {
+            int slot = int((mainData.writeCount + uint64_t(k)) & (SMainData::kSize - 1));
+            mainData.slots[slot] = from[k];
+            if (slot < 8) mainData.slots[SMainData::kSize + slot] = from[k];
+        }
+        mainData.writeCount += uint64_t(run);
+        r.byteIndex += run;
+        r.bitCount += int64_t(run) * 8;
+        i += run;
+    }
     // Positions are kept as running counts, so the 4096-byte rewinds of a narrower counter are not needed.
     int64_t end = int64_t(mainData.readBits >> 3);
     if (mainData.readBits & 7) {
