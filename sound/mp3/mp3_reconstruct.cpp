@@ -43,7 +43,7 @@ const double kAntialiasC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0
 
 struct STables {
     bool ready = false;
-    float pow43[8207]; // n^(4/3) for every magnitude a granule can hold
+    float pow43[2 * 8206 + 1]; // sign(n) |n|^(4/3) at [n + 8206], for every value a granule can hold
     double gain[200];
     float cs[8], ca[8];
     float window[512];
@@ -159,8 +159,10 @@ void mp3::initReconstructionTables() {
     const double pi = 3.14159265358979323846;
     for (int n = 0; n < 200; ++n)
         t.gain[n] = std::pow(2.0, -n / 4.0);
-    for (int n = 0; n < 8207; ++n)
-        t.pow43[n] = float(std::pow(double(n), 4.0 / 3.0));
+    for (int n = 0; n <= 8206; ++n) {
+        t.pow43[8206 + n] = float(std::pow(double(n), 4.0 / 3.0));
+        t.pow43[8206 - n] = -t.pow43[8206 + n];
+    }
     for (int i = 0; i < 8; ++i) {
         double cs = 1.0 / std::sqrt(1.0 + kAntialiasC[i] * kAntialiasC[i]);
         t.cs[i] = float(cs);
@@ -249,17 +251,25 @@ void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int st
         V[i] = -X[48 - i];
     for (int i = 48; i < 64; ++i)
         V[i] = -X[i - 48];
-    float acc[32] = {};
+    // Windowing: eight accumulators of four outputs each, kept in registers.
+    V4 acc[8] = {};
     const float* buf = synthBuffer[ch];
     for (int n = 0; n < 8; ++n) {
         const float* d0 = t.window + 64 * n;
         const float* v0 = buf + ((off + 128 * n) & 1023);
         const float* v1 = buf + ((off + 128 * n + 96) & 1023);
-        for (int j = 0; j < 32; ++j)
-            acc[j] += d0[j] * v0[j] + d0[j + 32] * v1[j];
+        for (int q = 0; q < 8; ++q) {
+            V4 d, e, a, b;
+            std::memcpy(&d, d0 + 4 * q, sizeof d);
+            std::memcpy(&e, d0 + 32 + 4 * q, sizeof e);
+            std::memcpy(&a, v0 + 4 * q, sizeof a);
+            std::memcpy(&b, v1 + 4 * q, sizeof b);
+            acc[q] += d * a + e * b;
+        }
     }
-    for (int j = 0; j < 32; ++j)
-        pcm[j * stride] = toPcm(acc[j]);
+    for (int q = 0; q < 8; ++q)
+        for (int j = 0; j < 4; ++j)
+            pcm[(4 * q + j) * stride] = toPcm(acc[q][j]);
 }
 
 // --- Layer III ----------------------------------------------------------------------------------
@@ -274,12 +284,9 @@ void requantize(const SGranuleInfo& g, const SScaleFactors& sf, const SBandBound
     // hundredth of the output's last bit.
     auto band = [&](int from, int to, int e) {
         const float gain = float((e <= 0 && e > -200) ? t.gain[-e] : std::pow(2.0, e / 4.0));
-        for (int i = from; i < to; ++i) {
-            int v = is[i];
-            int a = v < 0 ? -v : v;
-            float r = gain * (a < 8207 ? t.pow43[a] : float(std::pow(double(a), 4.0 / 3.0)));
-            xr[i] = v < 0 ? -r : r;
-        }
+        // Huffman values stay within +-(15 + 2^13 - 1); the clamp only keeps the index in the table.
+        for (int i = from; i < to; ++i)
+            xr[i] = gain * t.pow43[8206 + std::clamp(is[i], -8206, 8206)];
     };
     int base = g.global_gain - 210;
     int shift = 2 * (1 + g.scalefac_scale);
