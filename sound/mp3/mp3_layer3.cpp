@@ -431,20 +431,21 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
                 w <<= linbits;
                 used += linbits;
             }
-            if (x) {
-                if (w >> 63) x = -x;
-                w <<= 1;
-                ++used;
-            }
+            // Sign bits without branches: a value that is not 0 takes one bit, 1 meaning negative.
+            int nonzeroX = x != 0;
+            int negativeX = int(w >> 63) & nonzeroX;
+            x = (x ^ -negativeX) + negativeX;
+            w <<= nonzeroX;
+            used += nonzeroX;
             if (y == 15 && linbits) {
                 y += int(w >> (64 - linbits));
                 w <<= linbits;
                 used += linbits;
             }
-            if (y) {
-                if (w >> 63) y = -y;
-                ++used;
-            }
+            int nonzeroY = y != 0;
+            int negativeY = int(w >> 63) & nonzeroY;
+            y = (y ^ -negativeY) + negativeY;
+            used += nonzeroY;
             pos += uint64_t(used);
             is[i] = x;
             is[i + 1] = y;
@@ -463,12 +464,10 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
         int values[4];
         for (int k = 0; k < 4; ++k) {
             int v = (bits >> (3 - k)) & 1;
-            if (v) {
-                if (w >> 63) v = -1;
-                w <<= 1;
-                ++used;
-            }
-            values[k] = v;
+            int negative = int(w >> 63) & v;
+            values[k] = v - 2 * negative;
+            w <<= v;
+            used += v;
         }
         pos += uint64_t(used);
         for (int k = 0; k < 4 && i + k < 576; ++k)

@@ -507,26 +507,38 @@ void CMP3Decoder::decodeLayer3(const SFrameParams& fr, SSideInfo& si, int16_t* o
                         y[i] = V4{};
                 } else {
                     const int blockType = g.window_switching_flag ? g.block_type : 0;
+                    // The two lowest subbands of a mixed block are long blocks of type 0.
+                    int laneType[4];
                     bool shortLane[4];
-                    bool anyLong = false;
+                    bool anyLong = false, oneLongType = true;
                     for (int l = 0; l < 4; ++l) {
-                        shortLane[l] = blockType == 2 && !(g.mixed_block_flag && sb0 + l < 2);
-                        anyLong |= !shortLane[l];
+                        laneType[l] = (g.mixed_block_flag && sb0 + l < 2) ? 0 : blockType;
+                        shortLane[l] = laneType[l] == 2;
+                        if (shortLane[l]) continue;
+                        if (anyLong && laneType[l] != laneType[0]) oneLongType = false;
+                        anyLong = true;
                     }
                     if (anyLong) {
-                        // Long lanes of one group share their window (a mixed block's are type 0).
-                        const float* win = t.blockWindow[blockType == 2 ? 0 : blockType];
                         V4 in[18], c[18];
                         for (int k = 0; k < 18; ++k)
                             in[k] = V4{x[18 * sb0 + k], x[18 * sb0 + 18 + k], x[18 * sb0 + 36 + k],
                                        x[18 * sb0 + 54 + k]};
                         dct4x18(in, c, t);
                         for (int i = 0; i < 9; ++i)
-                            y[i] = c[i + 9] * win[i];
+                            y[i] = c[i + 9];
                         for (int i = 9; i < 27; ++i)
-                            y[i] = -c[26 - i] * win[i];
+                            y[i] = -c[26 - i];
                         for (int i = 27; i < 36; ++i)
-                            y[i] = -c[i - 27] * win[i];
+                            y[i] = -c[i - 27];
+                        if (oneLongType) {
+                            const float* win = t.blockWindow[laneType[0]];
+                            for (int i = 0; i < 36; ++i)
+                                y[i] *= win[i];
+                        } else {
+                            for (int i = 0; i < 36; ++i)
+                                for (int l = 0; l < 4; ++l)
+                                    y[i][l] *= t.blockWindow[laneType[l]][i];
+                        }
                     }
                     for (int l = 0; l < 4; ++l) {
                         if (!shortLane[l]) continue;
