@@ -63,7 +63,7 @@ void BM_CMP3Decoder(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         CMP3Decoder d;
-        d.openStream(std::make_unique<CMP3MemoryInput>(bytes.data(), bytes.size()), long(bytes.size()));
+        d.openStream(std::make_unique<CInStreamMemory>(bytes.data(), int(bytes.size())), int(bytes.size()));
         for (;;) {
             int got = d.read(pcm.data(), 1 << 15);
             frames += got;

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/base/fatal.h"
-#include "sound/mp3/seams/sound_file_open.h"
+#include "engine/file/file.h"
 
 char gMP3CurrentFile[256] = "";
 
@@ -53,15 +53,15 @@ void CMP3Decoder::fail(const char* file, int line, const char* format, ...) {
 }
 
 int CMP3Decoder::open(const char* fileName) {
-    long size = -1;
-    std::unique_ptr<CMP3Input> file = openSoundFileForMP3(fileName, &size);
-    if (size <= 0 || !file) FATAL("Can't open %s", fileName);
+    int size = getFileSize("sound", fileName);
+    auto file = std::make_unique<CInStreamFile>();
+    if (size <= 0 || !file->openInDir("sound", fileName)) FATAL("Can't open %s", fileName);
     int result = openStream(std::move(file), size);
     std::snprintf(name, sizeof name, "%s", fileName);
     return result;
 }
 
-int CMP3Decoder::openStream(std::unique_ptr<CMP3Input> file, long length) {
+int CMP3Decoder::openStream(std::unique_ptr<CInStream> file, int length) {
     close();
     input = std::move(file);
     inputBuffer.reset(new (std::nothrow) uint8_t[kBitReaderSize + kBitReaderPad]);
@@ -69,7 +69,7 @@ int CMP3Decoder::openStream(std::unique_ptr<CMP3Input> file, long length) {
     reader = SBitReader{};
     reader.file = input.get();
     reader.buffer = inputBuffer.get();
-    reader.startOffset = input->tell();
+    reader.startOffset = std::max(input->tell(), 0);
     reader.length = length < 0 ? 0 : length;
     errorText[0] = 0;
     try {
@@ -102,7 +102,7 @@ void CMP3Decoder::close() {
 void CMP3Decoder::resetStream() {
     bufferedFrames = 0;
     bufferReadPos = pcmBuffer;
-    if (input) input->seek(reader.startOffset);
+    if (input) input->seek(reader.startOffset, 0);
     reader.bitCount = 0;
     reader.byteIndex = 0;
     reader.bitIndex = 0;
@@ -132,8 +132,8 @@ void CMP3Decoder::refill() {
         unread = 0;
     r.byteIndex = 0;
     r.endIndex = unread;
-    int want = int(std::min<long>(kBitReaderSize - unread, r.bytesLeft));
-    int got = r.file ? r.file->read(r.buffer + unread, want) : 0;
+    int want = std::min(kBitReaderSize - unread, r.bytesLeft);
+    int got = r.file ? r.file->read(r.buffer + unread, want) : 0; // negative at the end or on an error
     if (got < want)
         r.bytesLeft = 0; // the file ended early: treat it as the stream's end
     else

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "sound/mp3/mp3_input.h"
 #include "sound/mp3/mp3_local.h"
+#include "support/stream/stream.h"
 
 // The file named in the decoder's fatal messages: the file of the latest CMP3Decoder::read.
 extern char gMP3CurrentFile[256];
@@ -23,12 +23,14 @@ class CMP3Decoder {
     CMP3Decoder(const CMP3Decoder&) = delete;
     CMP3Decoder& operator=(const CMP3Decoder&) = delete;
 
-    // Opens sound\<name>; fatal "Can't open %s" when it is missing, empty or cannot be opened.
+    // Opens sound\<name> through the file layer (archives first, then disk); fatal "Can't open %s"
+    // when it is missing, empty or cannot be opened.
     int open(const char* name);
-    // Takes over `file`, whose current position is the stream's first byte, `length` bytes long.
-    // Reads the first header, sets sampleRate and channels and stands at sample frame 0. Returns 1
-    // (0 only in ErrorMode::EndStream, when the stream is refused).
-    int openStream(std::unique_ptr<CMP3Input> file, long length);
+    // Takes over `file`, whose current position is the stream's first byte, `length` bytes long
+    // (a file stream, or a memory stream for data already in memory). Reads the first header, sets
+    // sampleRate and channels and stands at sample frame 0. Returns 1 (0 only in
+    // ErrorMode::EndStream, when the stream is refused).
+    int openStream(std::unique_ptr<CInStream> file, int length);
     void close();
 
     // Writes up to `count` sample frames (`channels` samples each, channel 0 first) to `dest`;
@@ -91,9 +93,9 @@ class CMP3Decoder {
     float synthBuffer[2][1024] = {};
     int synthOffset[2] = {64, 64};
     int lsfValues[45] = {};
-    float overlap[2][32][18] = {};
+    float overlap[2][18][32] = {}; // [channel][time slot][subband], so four subbands load at once
 
-    std::unique_ptr<CMP3Input> input;
+    std::unique_ptr<CInStream> input;
     std::unique_ptr<uint8_t[]> inputBuffer;
     int frameIndex = 0;                 // frames since the last reset, for the main-data message
     SScaleFactors scaleFactors[2] = {}; // kept across granules for scfsi

@@ -222,8 +222,27 @@ uint32_t CMP3Decoder::resGetBits(int n) {
 
 void CMP3Decoder::feedMainData(const SFrameParams& fr, const SSideInfo& si) {
     int slots = mainDataSlots(fr);
-    for (int i = 0; i < slots; ++i)
-        hputbuf(getBits(8), 8);
+    SBitReader& r = reader;
+    for (int i = 0; i < slots;) {
+        // Whole bytes straight from the input buffer while more than a few are held there; the
+        // buffer's refill and the stream's end go through getBits.
+        int run = std::min(slots - i, r.endIndex - r.byteIndex - 5);
+        if (r.bitIndex != 0 || run <= 0) {
+            hputbuf(getBits(8), 8);
+            ++i;
+            continue;
+        }
+        const uint8_t* from = r.buffer + r.byteIndex;
+        for (int k = 0; k < run; ++k) {
+            int slot = int((mainData.writeCount + uint64_t(k)) & (SMainData::kSize - 1));
+            mainData.slots[slot] = from[k];
+            if (slot < 8) mainData.slots[SMainData::kSize + slot] = from[k];
+        }
+        mainData.writeCount += uint64_t(run);
+        r.byteIndex += run;
+        r.bitCount += int64_t(run) * 8;
+        i += run;
+    }
     // Positions are kept as running counts, so the 4096-byte rewinds of a narrower counter are not needed.
     int64_t end = int64_t(mainData.readBits >> 3);
     if (mainData.readBits & 7) {
@@ -412,20 +431,21 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
                 w <<= linbits;
                 used += linbits;
             }
-            if (x) {
-                if (w >> 63) x = -x;
-                w <<= 1;
-                ++used;
-            }
+            // Sign bits without branches: a value that is not 0 takes one bit, 1 meaning negative.
+            int nonzeroX = x != 0;
+            int negativeX = int(w >> 63) & nonzeroX;
+            x = (x ^ -negativeX) + negativeX;
+            w <<= nonzeroX;
+            used += nonzeroX;
             if (y == 15 && linbits) {
                 y += int(w >> (64 - linbits));
                 w <<= linbits;
                 used += linbits;
             }
-            if (y) {
-                if (w >> 63) y = -y;
-                ++used;
-            }
+            int nonzeroY = y != 0;
+            int negativeY = int(w >> 63) & nonzeroY;
+            y = (y ^ -negativeY) + negativeY;
+            used += nonzeroY;
             pos += uint64_t(used);
             is[i] = x;
             is[i + 1] = y;
@@ -444,12 +464,10 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
         int values[4];
         for (int k = 0; k < 4; ++k) {
             int v = (bits >> (3 - k)) & 1;
-            if (v) {
-                if (w >> 63) v = -1;
-                w <<= 1;
-                ++used;
-            }
-            values[k] = v;
+            int negative = int(w >> 63) & v;
+            values[k] = v - 2 * negative;
+            w <<= v;
+            used += v;
         }
         pos += uint64_t(used);
         for (int k = 0; k < 4 && i + k < 576; ++k)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-class CMP3Input;
+class CInStream;
 
 struct SMpegHeader {
     int version;    // 1 MPEG-1, 0 MPEG-2 low sampling frequency
@@ -62,16 +62,16 @@ struct SScaleFactors {
 // The file input of the frame parser. Bytes come strictly in order and never past `length`;
 // reads past the end give zero bits and set `endFlag`.
 struct SBitReader {
-    CMP3Input* file = nullptr;
+    CInStream* file = nullptr;
     uint8_t* buffer = nullptr; // 4096 bytes plus a zeroed tail
     int64_t bitCount = 0;      // bits read since the start of the stream
     int byteIndex = 0;
     int bitIndex = 0; // bits already taken from buffer[byteIndex], 0..7
     int endIndex = 0; // one past the last valid byte in the buffer
     bool endFlag = false;
-    long startOffset = 0;
-    long length = 0;
-    long bytesLeft = 0;
+    int startOffset = 0;
+    int length = 0;
+    int bytesLeft = 0;
 };
 
 // The Layer III bit reservoir: byte n lives in slot n modulo 4096; the first bytes are mirrored past

@@ -43,11 +43,13 @@ const double kAntialiasC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0
 
 struct STables {
     bool ready = false;
-    double pow43[8207]; // n^(4/3) for every magnitude a granule can hold
+    float pow43[2 * 8206 + 1]; // sign(n) |n|^(4/3) at [n + 8206], for every value a granule can hold
     double gain[200];
     float cs[8], ca[8];
     float window[512];
-    float imdctLong[18][20];  // [k][m], padded
+    float imdctTwiddle[18];   // 2 cos((2k + 1) pi / 72)
+    float imdctSplit[9];      // 1 / (2 cos((2k + 1) pi / 36))
+    float imdctCos9[9][4];    // cos(m (2k + 1) pi / 18)
     float imdctShort[6][12];  // [m][p]
     float blockWindow[4][36]; // long block types 0, 1, 3 and the short window in [2][0..11]
     float lee32[16], lee16[8], lee8[4], lee4[2], lee2[1];
@@ -104,6 +106,51 @@ inline int16_t toPcm(float v) {
     return int16_t(bits - 0x4B400000);
 }
 
+// Four subbands side by side.
+typedef float V4 __attribute__((vector_size(16)));
+
+// X[m] = sum over k < 9 of a[k] cos(m (2k + 1) pi / 18), folding the symmetric pairs of inputs.
+inline void dct9(const V4* a, V4* X, const float (*c)[4]) {
+    V4 s[4], d[4];
+    for (int k = 0; k < 4; ++k) {
+        s[k] = a[k] + a[8 - k];
+        d[k] = a[k] - a[8 - k];
+    }
+    for (int m = 0; m < 9; m += 2) {
+        V4 sum = (m & 2) ? -a[4] : a[4];
+        for (int k = 0; k < 4; ++k)
+            sum += s[k] * c[m][k];
+        X[m] = sum;
+    }
+    for (int m = 1; m < 9; m += 2) {
+        V4 sum = d[0] * c[m][0];
+        for (int k = 1; k < 4; ++k)
+            sum += d[k] * c[m][k];
+        X[m] = sum;
+    }
+}
+
+// The 18-point DCT-IV C[m] = sum over k of x[k] cos((2m + 1)(2k + 1) pi / 72) of four subbands: a
+// twiddle turns it into a DCT-II (Y[m] = C[m] + C[m - 1]), which splits into two 9-point halves.
+inline void dct4x18(const V4* x, V4* C, const STables& t) {
+    V4 a[9], b[9], A[9], B[9];
+    for (int k = 0; k < 9; ++k) {
+        V4 lo = x[k] * t.imdctTwiddle[k];
+        V4 hi = x[17 - k] * t.imdctTwiddle[17 - k];
+        a[k] = lo + hi;
+        b[k] = (lo - hi) * t.imdctSplit[k];
+    }
+    dct9(a, A, t.imdctCos9);
+    dct9(b, B, t.imdctCos9);
+    V4 prev = A[0] * 0.5f;
+    C[0] = prev;
+    for (int m = 1; m < 18; ++m) {
+        V4 y = (m & 1) ? (m == 17 ? B[8] : B[m >> 1] + B[(m >> 1) + 1]) : A[m >> 1];
+        prev = y - prev;
+        C[m] = prev;
+    }
+}
+
 } // namespace
 
 void mp3::initReconstructionTables() {
@@ -112,8 +159,10 @@ void mp3::initReconstructionTables() {
     const double pi = 3.14159265358979323846;
     for (int n = 0; n < 200; ++n)
         t.gain[n] = std::pow(2.0, -n / 4.0);
-    for (int n = 0; n < 8207; ++n)
-        t.pow43[n] = std::pow(double(n), 4.0 / 3.0);
+    for (int n = 0; n <= 8206; ++n) {
+        t.pow43[8206 + n] = float(std::pow(double(n), 4.0 / 3.0));
+        t.pow43[8206 - n] = -t.pow43[8206 + n];
+    }
     for (int i = 0; i < 8; ++i) {
         double cs = 1.0 / std::sqrt(1.0 + kAntialiasC[i] * kAntialiasC[i]);
         t.cs[i] = float(cs);
@@ -125,11 +174,13 @@ void mp3::initReconstructionTables() {
         double v = kWindowHalf[512 - i] / 65536.0;
         t.window[i] = float(i % 64 == 0 ? v : -v);
     }
-    for (int k = 0; k < 18; ++k) {
-        for (int m = 0; m < 18; ++m)
-            t.imdctLong[k][m] = float(std::cos(pi / 72 * (2 * m + 1) * (2 * k + 1)));
-        t.imdctLong[k][18] = t.imdctLong[k][19] = 0;
-    }
+    for (int k = 0; k < 18; ++k)
+        t.imdctTwiddle[k] = float(2 * std::cos(pi / 72 * (2 * k + 1)));
+    for (int k = 0; k < 9; ++k)
+        t.imdctSplit[k] = float(1 / (2 * std::cos(pi / 36 * (2 * k + 1))));
+    for (int m = 0; m < 9; ++m)
+        for (int k = 0; k < 4; ++k)
+            t.imdctCos9[m][k] = float(std::cos(pi / 18 * m * (2 * k + 1)));
     for (int m = 0; m < 6; ++m)
         for (int p = 0; p < 12; ++p)
             t.imdctShort[m][p] = float(std::cos(pi / 24 * (2 * p + 1 + 6) * (2 * m + 1)));
@@ -200,17 +251,25 @@ void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int st
         V[i] = -X[48 - i];
     for (int i = 48; i < 64; ++i)
         V[i] = -X[i - 48];
-    float acc[32] = {};
+    // Windowing: eight accumulators of four outputs each, kept in registers.
+    V4 acc[8] = {};
     const float* buf = synthBuffer[ch];
     for (int n = 0; n < 8; ++n) {
         const float* d0 = t.window + 64 * n;
         const float* v0 = buf + ((off + 128 * n) & 1023);
         const float* v1 = buf + ((off + 128 * n + 96) & 1023);
-        for (int j = 0; j < 32; ++j)
-            acc[j] += d0[j] * v0[j] + d0[j + 32] * v1[j];
+        for (int q = 0; q < 8; ++q) {
+            V4 d, e, a, b;
+            std::memcpy(&d, d0 + 4 * q, sizeof d);
+            std::memcpy(&e, d0 + 32 + 4 * q, sizeof e);
+            std::memcpy(&a, v0 + 4 * q, sizeof a);
+            std::memcpy(&b, v1 + 4 * q, sizeof b);
+            acc[q] += d * a + e * b;
+        }
     }
-    for (int j = 0; j < 32; ++j)
-        pcm[j * stride] = toPcm(acc[j]);
+    for (int q = 0; q < 8; ++q)
+        for (int j = 0; j < 4; ++j)
+            pcm[(4 * q + j) * stride] = toPcm(acc[q][j]);
 }
 
 // --- Layer III ----------------------------------------------------------------------------------
@@ -221,15 +280,13 @@ void requantize(const SGranuleInfo& g, const SScaleFactors& sf, const SBandBound
                 const int is[576], int nonzero, float xr[576]) {
     const STables& t = gTables;
     // Every line of a band shares its gain exponent e (quarter steps).
+    // The products are formed in float: against a double product the difference stays below a
+    // hundredth of the output's last bit.
     auto band = [&](int from, int to, int e) {
-        double gain = (e <= 0 && e > -200) ? t.gain[-e] : std::pow(2.0, e / 4.0);
-        for (int i = from; i < to; ++i) {
-            int v = is[i];
-            int a = v < 0 ? -v : v;
-            double mag = a < 8207 ? t.pow43[a] : std::pow(double(a), 4.0 / 3.0);
-            float r = float(gain * mag);
-            xr[i] = v < 0 ? -r : r;
-        }
+        const float gain = float((e <= 0 && e > -200) ? t.gain[-e] : std::pow(2.0, e / 4.0));
+        // Huffman values stay within +-(15 + 2^13 - 1); the clamp only keeps the index in the table.
+        for (int i = from; i < to; ++i)
+            xr[i] = gain * t.pow43[8206 + std::clamp(is[i], -8206, 8206)];
     };
     int base = g.global_gain - 210;
     int shift = 2 * (1 + g.scalefac_scale);
@@ -440,60 +497,77 @@ void CMP3Decoder::decodeLayer3(const SFrameParams& fr, SSideInfo& si, int16_t* o
                 }
             }
             if (boundaries > 1) nz = std::min(576, nz + 8);
-            // IMDCT, overlap-add and frequency inversion into time slots.
+            // IMDCT, overlap-add and frequency inversion into time slots, four subbands at a time.
             alignas(16) float slots[18][32];
-            for (int sb = 0; sb < 32; ++sb) {
-                int type = g.window_switching_flag ? g.block_type : 0;
-                if (g.mixed_block_flag && sb < 2) type = 0;
-                float* ov = overlap[ch][sb];
-                float y[36];
-                if (18 * sb >= nz) {
-                    for (int i = 0; i < 18; ++i) {
-                        slots[i][sb] = ov[i];
-                        ov[i] = 0.0f;
-                    }
+            const V4 inversion = {1.0f, -1.0f, 1.0f, -1.0f}; // odd time slots of odd subbands
+            for (int sb0 = 0; sb0 < 32; sb0 += 4) {
+                V4 y[36];
+                if (18 * sb0 >= nz) {
+                    for (int i = 0; i < 36; ++i)
+                        y[i] = V4{};
                 } else {
-                    const float* in = x + 18 * sb;
-                    if (type != 2) {
-                        float c[20] = {};
-                        for (int kk = 0; kk < 18; ++kk) {
-                            float v = in[kk];
-                            if (v == 0.0f) continue;
-                            const float* row = t.imdctLong[kk];
-                            for (int m = 0; m < 20; ++m)
-                                c[m] += v * row[m];
-                        }
-                        const float* win = t.blockWindow[type];
+                    const int blockType = g.window_switching_flag ? g.block_type : 0;
+                    // The two lowest subbands of a mixed block are long blocks of type 0.
+                    int laneType[4];
+                    bool shortLane[4];
+                    bool anyLong = false, oneLongType = true;
+                    for (int l = 0; l < 4; ++l) {
+                        laneType[l] = (g.mixed_block_flag && sb0 + l < 2) ? 0 : blockType;
+                        shortLane[l] = laneType[l] == 2;
+                        if (shortLane[l]) continue;
+                        if (anyLong && laneType[l] != laneType[0]) oneLongType = false;
+                        anyLong = true;
+                    }
+                    if (anyLong) {
+                        V4 in[18], c[18];
+                        for (int k = 0; k < 18; ++k)
+                            in[k] = V4{x[18 * sb0 + k], x[18 * sb0 + 18 + k], x[18 * sb0 + 36 + k],
+                                       x[18 * sb0 + 54 + k]};
+                        dct4x18(in, c, t);
                         for (int i = 0; i < 9; ++i)
-                            y[i] = c[i + 9] * win[i];
+                            y[i] = c[i + 9];
                         for (int i = 9; i < 27; ++i)
-                            y[i] = -c[26 - i] * win[i];
+                            y[i] = -c[26 - i];
                         for (int i = 27; i < 36; ++i)
-                            y[i] = -c[i - 27] * win[i];
-                    } else {
-                        for (int i = 0; i < 36; ++i)
-                            y[i] = 0.0f;
+                            y[i] = -c[i - 27];
+                        if (oneLongType) {
+                            const float* win = t.blockWindow[laneType[0]];
+                            for (int i = 0; i < 36; ++i)
+                                y[i] *= win[i];
+                        } else {
+                            for (int i = 0; i < 36; ++i)
+                                for (int l = 0; l < 4; ++l)
+                                    y[i][l] *= t.blockWindow[laneType[l]][i];
+                        }
+                    }
+                    for (int l = 0; l < 4; ++l) {
+                        if (!shortLane[l]) continue;
+                        const float* in = x + 18 * (sb0 + l);
                         const float* win = t.blockWindow[2];
+                        float ys[36] = {};
                         for (int w = 0; w < 3; ++w) {
-                            float s[12] = {};
+                            float sum[12] = {};
                             for (int m = 0; m < 6; ++m) {
                                 float v = in[3 * m + w];
                                 if (v == 0.0f) continue;
                                 for (int p = 0; p < 12; ++p)
-                                    s[p] += v * t.imdctShort[m][p];
+                                    sum[p] += v * t.imdctShort[m][p];
                             }
                             for (int p = 0; p < 12; ++p)
-                                y[6 + 6 * w + p] += s[p] * win[p];
+                                ys[6 + 6 * w + p] += sum[p] * win[p];
                         }
-                    }
-                    for (int i = 0; i < 18; ++i) {
-                        slots[i][sb] = y[i] + ov[i];
-                        ov[i] = y[i + 18];
+                        for (int i = 0; i < 36; ++i)
+                            y[i][l] = ys[i];
                     }
                 }
-                if (sb & 1)
-                    for (int i = 1; i < 18; i += 2)
-                        slots[i][sb] = -slots[i][sb];
+                for (int i = 0; i < 18; ++i) {
+                    V4 ov, out;
+                    std::memcpy(&ov, &overlap[ch][i][sb0], sizeof ov);
+                    out = y[i] + ov;
+                    if (i & 1) out *= inversion;
+                    std::memcpy(&slots[i][sb0], &out, sizeof out);
+                    std::memcpy(&overlap[ch][i][sb0], &y[i + 18], sizeof ov);
+                }
             }
             int16_t* pcm = out + gr * 576 * stride + ch;
             for (int i = 0; i < 18; ++i)

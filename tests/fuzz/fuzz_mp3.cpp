@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMP3Decoder decoder;
     decoder.setErrorMode(CMP3Decoder::ErrorMode::EndStream);
-    if (!decoder.openStream(std::make_unique<CMP3MemoryInput>(data, size), long(size))) return 0;
+    if (size > 1 << 24) return 0;
+    if (!decoder.openStream(std::make_unique<CInStreamMemory>(data, int(size)), int(size))) return 0;
     static int16_t pcm[4000 * 2];
     int total = 0;
     for (int round = 0; round < 64; ++round) {

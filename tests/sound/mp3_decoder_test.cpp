@@ -5,14 +5,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/pod/pod.h"
 #include "sound/mp3/mp3_decoder.h"
+#include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/mpeg_layer1_writer.h"
+#include "tests/fixtures/pod_writer.h"
+#include "tests/fixtures/temp_tree.h"
 
 namespace {
 
@@ -55,9 +60,18 @@ std::vector<int16_t> readPcm(const std::string& path) {
     return pcm;
 }
 
+// A memory stream holding its own copy of the bytes.
+std::unique_ptr<CInStream> memoryStream(const std::vector<uint8_t>& bytes) {
+    void* copy = std::malloc(bytes.size() + 1);
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    auto stream = std::make_unique<CInStreamMemory>();
+    stream->openOwned(copy, int(bytes.size()));
+    return stream;
+}
+
 // Opens a decoder on bytes held in memory.
 void openBytes(CMP3Decoder& d, const std::vector<uint8_t>& bytes) {
-    d.openStream(std::make_unique<CMP3MemoryInput>(bytes.data(), bytes.size()), long(bytes.size()));
+    d.openStream(memoryStream(bytes), int(bytes.size()));
 }
 
 std::vector<int16_t> decodeAll(CMP3Decoder& d, int chunk) {
@@ -406,6 +420,48 @@ TEST(MP3Decoder, SubbandValuesAtTheThresholdContributeNothing) {
     EXPECT_GT(decodeLevel(36), 0);
 }
 
+// --- files through the file layer ---
+
+// open() finds sound\<name> in the mounted archives before the disk, without regard to case, and
+// reads an archive member up to its end only (the next member's frames would decode as well).
+TEST(MP3DecoderFiles, OpensArchiveMembersBeforeLooseFiles) {
+    installFileHooks();
+    CTempTree tree;
+    std::vector<uint8_t> stereo = layer1Stream(6, 0, 0, 12, false, 3);
+    std::vector<uint8_t> mono = layer1Stream(9, 3, 0, 10, false, 5);
+    const std::string stereoText(stereo.begin(), stereo.end()), monoText(mono.begin(), mono.end());
+    writePod(tree.root() + "/music.pod", PodLayout::Pod3,
+             {{"sound\\theme.mp3", stereoText}, {"sound\\after.mp3", monoText}});
+    tree.write("sound/theme.mp3", monoText);
+    tree.write("sound/Loose.MP3", monoText);
+    gPod.mountPod("music.pod");
+    struct SCase {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        int channels;
+        int frames;
+    };
+    for (const SCase& c : {SCase{"THEME.mp3", stereo, 2, 6}, SCase{"loose.mp3", mono, 1, 9}}) {
+        SCOPED_TRACE(c.name);
+        CMP3Decoder d;
+        ASSERT_EQ(d.open(c.name), 1);
+        EXPECT_EQ(d.channels, c.channels);
+        EXPECT_EQ(decodeAll(d, 1000), decodeBytes(c.bytes));
+        ASSERT_EQ(d.seek(400), 1);
+        EXPECT_EQ(d.countSamples(), c.frames * 384);
+    }
+    gPod.dismountAll();
+}
+
+TEST(MP3DecoderFilesDeathTest, EmptyOrMissingFilesCannotBeOpened) {
+    installFileHooks();
+    CTempTree tree;
+    tree.write("sound/empty.mp3", "");
+    CMP3Decoder d;
+    EXPECT_EXIT(d.open("empty.mp3"), ::testing::ExitedWithCode(1), "Can't open empty.mp3");
+    EXPECT_EXIT(d.open("no_such_music.mp3"), ::testing::ExitedWithCode(1), "Can't open no_such_music.mp3");
+}
+
 // --- fatal errors ---
 
 TEST(MP3DecoderDeathTest, LayerTwoIsRefused) {
@@ -414,11 +470,6 @@ TEST(MP3DecoderDeathTest, LayerTwoIsRefused) {
     CMP3Decoder d;
     EXPECT_EXIT(openBytes(d, bytes), ::testing::ExitedWithCode(1),
                 "MPEG Layer 2 - pick_table - can't load tables!");
-}
-
-TEST(MP3DecoderDeathTest, MissingFileCannotBeOpened) {
-    CMP3Decoder d;
-    EXPECT_EXIT(d.open("no_such_music.mp3"), ::testing::ExitedWithCode(1), "Can't open no_such_music.mp3");
 }
 
 // Cuts a Layer III stream at the first frame after the first whose main data begins before it.
@@ -471,7 +522,7 @@ TEST(MP3Decoder, DamagedStreamsEndCleanly) {
         SCOPED_TRACE(label);
         CMP3Decoder d;
         d.setErrorMode(CMP3Decoder::ErrorMode::EndStream);
-        d.openStream(std::make_unique<CMP3MemoryInput>(bytes.data(), bytes.size()), long(bytes.size()));
+        openBytes(d, bytes);
         std::vector<int16_t> pcm = decodeAll(d, 1000);
         EXPECT_LE(pcm.size(), goodFrames + 20000);
         d.seek(3000);
