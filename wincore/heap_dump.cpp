@@ -1,5 +1,10 @@
 #include "wincore/heap_dump.h"
 
-void dumpHeap(const std::function<void(const char* text)>& write) {
-    if (write) write("OK - end of heap\n");
+#include "support/stream/stream.h"
+
+#include <cstring>
+
+void dumpHeap(COutStream* out) {
+    static const char kVerdict[] = "OK - end of heap\n";
+    if (out) out->write(kVerdict, static_cast<int>(std::strlen(kVerdict)));
 }

@@ -1,11 +1,11 @@
 #include "wincore/window.h"
 
 #include "core/base/fatal.h"
-#include "core/seams/controller_seam.h"
 #include "engine/2d/draw2d.h"
+#include "wincore/display/frame_buffer.h"
 #include "platform/system.h"
 #include "platform/threads.h"
-#include "wincore/display/frame_buffer.h"
+#include "wincore/controller/controllers.h"
 #include "wincore/input.h"
 
 platform::Window* gMainWindow = nullptr;
@@ -102,7 +102,7 @@ int windowProc(platform::Window* window, const platform::Event& message) {
         int code = keyCodeOf(message);
         if (code < 0) return 0;
         gKeyDown[code] = 1;
-        seamResetKeyboardIdleTime();
+        resetKeyboardIdleTime();
         if (code == kKeyF4) return 0; // Alt+F4 does not close the window
         break;
     }
@@ -110,7 +110,7 @@ int windowProc(platform::Window* window, const platform::Event& message) {
         int code = keyCodeOf(message);
         if (code < 0) return 0;
         gKeyReleased[code] = 1;
-        seamResetKeyboardIdleTime();
+        resetKeyboardIdleTime();
         break;
     }
     case EventType::Char:
@@ -118,19 +118,19 @@ int windowProc(platform::Window* window, const platform::Event& message) {
         break;
     case EventType::MouseMove:
         storeMouse(message);
-        seamResetMouseIdleTime();
+        resetMouseIdleTime();
         return 0;
     case EventType::MouseButtonDown:
         storeMouse(message);
         gMouseButtons |= buttonBit(message.button);
         gKeyDown[buttonKey(message.button)] = 1;
-        seamResetMouseIdleTime();
+        resetMouseIdleTime();
         return 0;
     case EventType::MouseButtonUp:
         storeMouse(message);
         gMouseButtons &= ~buttonBit(message.button);
         gKeyReleased[buttonKey(message.button)] = 1;
-        seamResetMouseIdleTime();
+        resetMouseIdleTime();
         return 0;
     default:
         break;

@@ -18,6 +18,8 @@ class Backend {
     virtual void closeWindow() = 0;
     // Moves pending window-system input into the event queue.
     virtual void readInput() = 0;
+    // Queues a key as the window system would deliver it (keyCode already mapped from usage).
+    virtual void systemKey(int usage, int keyCode, bool down) = 0;
     // Shows a frame of 0x00RRGGBB pixels.
     virtual void present(const PresentedFrame& frame) = 0;
     // Shows a dialog; headless answers without one. Returns false when no dialog could be shown.
@@ -39,7 +41,9 @@ std::unique_ptr<Backend> makeSdlBackend();
 void queueEvent(const Event& event);
 // Polls the single-instance socket (raises the window on a request).
 void serviceSingleInstance();
-// Display state tear-down at shut-down.
+// Tear-down at shut-down: display state, the window record and the queued events.
 void resetDisplay();
+void resetWindow();
+void resetEvents();
 
 } // namespace platform::detail

@@ -129,6 +129,13 @@ void pushEvent(const Event& event) {
     detail::queueEvent(event);
 }
 
+bool pushSystemKey(int usage, bool down) {
+    int code = keyCodeFromUsage(usage);
+    if (code < 0) return false;
+    detail::backend().systemKey(usage, code, down);
+    return true;
+}
+
 void flushEvents() {
     detail::backend().readInput();
     std::lock_guard lock(gQueueMutex);
@@ -182,6 +189,11 @@ Event closeEvent() {
 }
 
 namespace detail {
+void resetEvents() {
+    std::lock_guard lock(gQueueMutex);
+    gQueue.clear();
+}
+
 void queueEvent(const Event& event) {
     Event e = event;
     if (e.timeMs == 0) e.timeMs = millisecondClock();

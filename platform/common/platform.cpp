@@ -35,7 +35,9 @@ void shutdownPlatform() {
     if (!gBackend) return;
     detail::resetDisplay();
     gBackend->closeWindow();
+    detail::resetWindow();
     gBackend.reset();
+    detail::resetEvents();
 }
 
 BackendKind activeBackend() {

@@ -46,4 +46,10 @@ void raiseWindow(Window* window) {
     if (window == &gWindow && gWindowOpen) detail::backend().raise();
 }
 
+namespace detail {
+void resetWindow() {
+    gWindowOpen = false;
+}
+} // namespace detail
+
 } // namespace platform

@@ -1,26 +1,66 @@
 // The headless bottom: no window and no dialogs; input comes only from pushEvent, frames are only kept.
+// A termination signal asks the window to close, as the window session's does. When MORVALE_FRAME_DUMP
+// names a file, the last frame shown is written there as PNG when the window closes.
 #include "platform/common/backend.h"
+#include "platform/png.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform::detail {
 namespace {
+volatile std::sig_atomic_t gCloseAsked = 0;
+
+// The first signal asks the window to close; a second one (nobody is reading the events) ends the process.
+void askToClose(int signalNumber) {
+    if (gCloseAsked) {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    gCloseAsked = 1;
+}
+
 class HeadlessBackend final : public Backend {
   public:
     BackendKind kind() const override { return BackendKind::Headless; }
     bool openWindow(const char*) override { return true; }
-    void closeWindow() override {}
-    void readInput() override {}
+    void closeWindow() override {
+        const char* dump = std::getenv("MORVALE_FRAME_DUMP");
+        PresentedFrame frame;
+        if (dump && *dump && readPresentedFrame(frame))
+            writePng(dump, frame.width, frame.height, frame.pixels.data());
+    }
+    void readInput() override {
+        if (gCloseAsked) {
+            gCloseAsked = 0;
+            queueEvent(closeEvent());
+        }
+    }
+    void systemKey(int, int keyCode, bool down) override {
+        queueEvent(keyEvent(down ? EventType::KeyDown : EventType::KeyUp, keyCode));
+    }
     void present(const PresentedFrame&) override {}
     bool messageBox(const char*, const char*, MessageBoxButtons, MessageBoxIcon, MessageBoxAnswer&) override {
         return false; // answered with the default button
     }
     void warpMouse(int, int) override {}
     void showCursor(bool) override {}
-    void raise() override {}
+    void raise() override {
+        std::fprintf(stderr, "[window] brought forward\n");
+        std::fflush(stderr);
+    }
     void setWindowed(bool) override {}
 };
 } // namespace
 
 std::unique_ptr<Backend> makeHeadlessBackend() {
+    struct sigaction action {};
+    action.sa_handler = askToClose;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     return std::make_unique<HeadlessBackend>();
 }
 

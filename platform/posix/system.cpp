@@ -21,6 +21,7 @@ MemoryStatus memoryStatus() {
     if (sysinfo(&info) == 0) {
         status.totalPhysical = static_cast<uint64_t>(info.totalram) * info.mem_unit;
         status.freeSwap = static_cast<uint64_t>(info.freeswap) * info.mem_unit;
+        status.freePhysical = (static_cast<uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
     }
     return status;
 }

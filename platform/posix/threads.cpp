@@ -97,8 +97,8 @@ Thread* currentThread() {
     return &self;
 }
 
-// Thread priorities map onto per-thread nice values. A level is applied only when the thread could
-// later return to its normal level, so a lowered thread never stays stuck below normal.
+// Thread priorities map onto per-thread nice values; raising one needs privileges and is often refused.
+// A thread is lowered only when it could later return to its normal level, so it never stays stuck.
 bool setThreadPriority(Thread* thread, ThreadPriority priority) {
     if (!thread) return false;
     pid_t tid;
@@ -108,8 +108,9 @@ bool setThreadPriority(Thread* thread, ThreadPriority priority) {
     }
     if (tid == 0) return false;
     int target = niceFor(priority, thread->baseNice);
-    int lowest = lowestAllowedNice();
-    if (target < lowest || thread->baseNice < lowest) return false;
+    // Going below normal is allowed only when the way back is open: a privileged process, or a nice
+    // limit that reaches the normal level again.
+    if (target > thread->baseNice && geteuid() != 0 && thread->baseNice < lowestAllowedNice()) return false;
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target) != 0) return false;
     thread->priority = priority;
     return true;

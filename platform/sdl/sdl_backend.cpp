@@ -30,6 +30,8 @@ class SdlBackend final : public Backend {
             window_ = nullptr;
             return false;
         }
+        // The game draws its own cursor; the screen saver and monitor power-off stay away while open.
+        SDL_ShowCursor(SDL_DISABLE);
         SDL_DisableScreenSaver();
         SDL_StartTextInput();
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -56,6 +58,16 @@ class SdlBackend final : public Backend {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             translate(e);
+    }
+
+    void systemKey(int usage, int, bool down) override {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
+        e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+        SDL_PushEvent(&e);
     }
 
     void present(const PresentedFrame& frame) override {

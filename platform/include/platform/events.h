@@ -53,6 +53,10 @@ Event mouseButtonEvent(EventType type, MouseButton button, int x, int y);
 Event activateEvent(bool active);
 Event closeEvent();
 
+// Feeds a key press or release (by USB HID usage) through the window system's own input queue where there
+// is one, so its translation runs too; headless it queues the mapped key event. False for unmapped keys.
+bool pushSystemKey(int usage, bool down);
+
 // Maps a USB HID keyboard usage (the numbering SDL2's scancodes follow) to a key code; -1 when the key
 // has no set-1 code. One table for the whole program.
 int keyCodeFromUsage(int usage);

@@ -10,6 +10,7 @@ namespace platform {
 struct MemoryStatus {
     uint64_t totalPhysical = 0;
     uint64_t freeSwap = 0;
+    uint64_t freePhysical = 0; // free and buffer memory
 };
 MemoryStatus memoryStatus();
 

@@ -5,7 +5,8 @@
 TEST(CrtRand, MatchesTheOriginalSequence) {
     crtSrand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
-    for (int value : expected) EXPECT_EQ(crtRand(), value);
+    for (int value : expected)
+        EXPECT_EQ(crtRand(), value);
     crtSrand(1);
     EXPECT_EQ(crtRand(), 41);
 }

@@ -1,0 +1,174 @@
+#include "core/actor/actor.h"
+
+#include "core/actor/property_io.h"
+#include "core/base/console.h"
+#include "core/base/fatal.h"
+#include "core/math/crc32.h"
+#include "core/seams/effects_seams.h"
+#include "core/seams/pathmap_seams.h"
+#include "core/seams/renderer_seams.h"
+
+#include <cstdio>
+#include <cstring>
+
+SActorType CVantorActor::actorType;
+int CVantorActor::loadedVersion = 8;
+[[maybe_unused]] static const SActorType* const registeredCVantorActor = registerActorType(
+    &CVantorActor::actorType, "CVantorActor", nullptr, &CVantorActor::loadedVersion, 8, nullptr);
+
+CVantorActor::CVantorActor()
+    : name{}, position{0, 0, 0}, setIndex(0), orient{0, 0, 0}, processPriority(100),
+      createStatus(kActorAlive), listIndex(0), wasCreated(0), createProb(1.0f), createEvent("none"),
+      platform(nullptr), platformMove{0, 0, 0}, platformTurn{0, 0, 0}, drawFirstPass(1), drawSecondPass(0),
+      collisionOff(0), dontProcess(0), colorScale{65536, 65536, 65536}, footprintBlood(0),
+      footprintBloodKind(0), leafCount(0), lastRenderedPosition{0, 0, 0}, lastRenderedOrient{0, 0, 0},
+      renderFlags(31), nextInMission(nullptr), prevInMission(nullptr), particleTimer(0.1f),
+      leavesFootprints(1) {
+    matrix.fromEulerAngles(orient);
+}
+
+CVantorActor::~CVantorActor() {
+    createStatus = kActorDestroyed;
+    // The five particle systems go with the actor's own storage.
+}
+
+void destroyActor(CVantorActor* actor) {
+    delete actor;
+}
+
+void CVantorActor::updateOrientation() {
+    orient.x = wrapAngle(orient.x);
+    orient.y = wrapAngle(orient.y);
+    orient.z = wrapAngle(orient.z);
+    matrix.fromEulerAngles(orient);
+}
+
+CVector CVantorActor::localToWorld(const CVector& point) const {
+    CVector v = matrix.transform(point);
+    return {v.x + position.x, v.y + position.y, v.z + position.z};
+}
+
+CVector CVantorActor::worldToLocal(const CVector& point) const {
+    return matrix.transformTransposed({point.x - position.x, point.y - position.y, point.z - position.z});
+}
+
+CVector CVantorActor::localToWorldDir(const CVector& v) const {
+    return matrix.transform(v);
+}
+
+CVector CVantorActor::worldToLocalDir(const CVector& v) const {
+    return matrix.transformTransposed(v);
+}
+
+void CVantorActor::pushTransform() const {
+    rendererSetObjectPosition(position);
+    rendererPushRotation(orient);
+}
+
+void CVantorActor::popTransform() const {
+    rendererPopRotation();
+}
+
+void CVantorActor::startParticleSystem(int index, int restart) {
+    if (index >= 0 && index < kActorParticleSystems) particleSystems[index].start(restart);
+}
+
+void CVantorActor::stopParticleSystem(int index, int fadeOut) {
+    if (index >= 0 && index < kActorParticleSystems) particleSystems[index].stop(fadeOut);
+}
+
+void CVantorActor::setParticleSystemFade(int index, float from, float to, float seconds) {
+    if (index >= 0 && index < kActorParticleSystems) particleSystems[index].setFade(from, to, seconds);
+}
+
+const char* CVantorActor::getClassName() const {
+    gConsole->printf("%s::getClassName()\n", name);
+    return getActorType()->name;
+}
+
+void CVantorActor::setup() {
+    footprintBlood = 0;
+    leafCount = 0;
+    updateOrientation();
+    if (CPathMap* map = getPathMap()) pathMapCentre(map, position, 1);
+}
+
+CBoundingBox3D CVantorActor::getLocalBox() {
+    return {{-4, 0, -4}, {4, 8, 4}};
+}
+
+int CVantorActor::processActionButton() {
+    FATAL("CVantorActor::processActionButton - should never be called for this base class!");
+}
+
+void CVantorActor::setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) {
+    position = newPosition;
+    orient = newOrient;
+    updateOrientation();
+}
+
+void CVantorActor::getManualAimInfo(SManualAimInfo* info) {
+    info->aimable = 0;
+    info->aimOperator = nullptr;
+    info->seatZ = -2.0f;
+    info->second = 4.0f;
+    for (int& v : info->values)
+        v = 0;
+}
+
+CVantorActor* CVantorActor::getFlies(int a, float b) {
+    if (CVantorActor* flies = effectsFindFliesFollowing(this)) return flies;
+    return effectsCreateFliesOnBody(this, a, b);
+}
+
+void CVantorActor::getParticleResponse(SParticleBeam* beam) {
+    beam->reflection = 0;
+    beam->response = 0;
+    beam->spreadOut = beam->spreadIn;
+}
+
+float CVantorActor::customRayIntersect(const CVector&, const CVector&, CVector*) {
+    FATAL("CVantorActor::customRayIntersect should not be called for this base class");
+}
+
+void CVantorActor::customIntersectCylinderXZ(SCylinderSweep*) {
+    FATAL("CVantorActor::customIntersectCylinderXZ should not be called for this base class");
+}
+
+float CVantorActor::customGetFloorHeight(const CVector&, float, float) {
+    FATAL("CVantorActor::customGetFloorHeight should not be called for this base class");
+}
+
+void CVantorActor::addToChecksum(uint32_t& crc) {
+    crc32AddString(crc, name);
+    crc32AddVector(crc, position);
+    crc32AddVector(crc, orient);
+    crc32AddInt(crc, wasCreated);
+}
+
+SActorType* CVantorActor::getActorType() const {
+    FATAL("CVantorActor::getActorType called.  Should never be called for this base class!");
+}
+
+void CVantorActor::archive() {
+    int version = loadedVersion;
+    propLocation(&position, &setIndex, "location");
+    propEulerOrient(&orient, "orient");
+    if (version < 7) {
+        float fov = 0;
+        propFloat(&fov, "fov");
+    }
+    if (version >= 6) {
+        propInt(&wasCreated, "wasCreated");
+        propFloat(&createProb, "createProb");
+        propString(createEvent, sizeof createEvent, "createEvent");
+    }
+    if (version >= 8) {
+        for (int i = 0; i < kActorParticleSystems; ++i) {
+            char description[32];
+            std::snprintf(description, sizeof description, "ParticleSystem%i", i);
+            propInt(&particleSystems[i].active, description);
+            propActorRef(&particleSystems[i].owner, description);
+        }
+    }
+}

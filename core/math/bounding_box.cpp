@@ -1,0 +1,282 @@
+#include "core/math/bounding_box.h"
+
+#include "core/seams/camera_seams.h"
+#include "core/seams/set_seams.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/seams/render_seams.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kEmpty = 1e37f;
+
+// Face order -x, +x, -y, +y, -z, +z with their corners.
+constexpr int kFaceCorners[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                    {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+
+float axis(const CVector& v, int a) {
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+float& axis(CVector& v, int a) {
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+
+// Outward unit normal times 65536 and the plane's distance (n . p for points on it) in 1/256 units.
+SFacePlane facePlane(const CBoundingBox3D& box, int face) {
+    SFacePlane plane{0, 0, 0, 0};
+    const int a = face / 2;
+    const bool positive = face & 1;
+    int32_t* n[3] = {&plane.nx, &plane.ny, &plane.nz};
+    *n[a] = positive ? 65536 : -65536;
+    const double d = positive ? axis(box.max, a) : -(double)axis(box.min, a);
+    plane.d = (int32_t)std::lrint(d * 256.0);
+    return plane;
+}
+
+void cornersFixed(const CBoundingBox3D& box, int32_t out[8][3]) {
+    for (int i = 0; i < 8; ++i)
+        box.getCorner(i).toFixed(out[i]);
+}
+
+} // namespace
+
+void CBoundingBox3D::setEmpty() {
+    min = CVector(kEmpty, kEmpty, kEmpty);
+    max = CVector(-kEmpty, -kEmpty, -kEmpty);
+}
+
+void CBoundingBox3D::addPoint(const CVector& p) {
+    for (int a = 0; a < 3; ++a) {
+        if (axis(p, a) < axis(min, a)) axis(min, a) = axis(p, a);
+        if (axis(p, a) > axis(max, a)) axis(max, a) = axis(p, a);
+    }
+}
+
+void CBoundingBox3D::fromPoints(int count, const CVector* points) {
+    if (count <= 0) return setEmpty();
+    min = max = points[0];
+    for (int i = 1; i < count; ++i) {
+        for (int a = 0; a < 3; ++a) {
+            const float c = axis(points[i], a);
+            if (c < axis(min, a))
+                axis(min, a) = c;
+            else if (c > axis(max, a))
+                axis(max, a) = c;
+        }
+    }
+}
+
+void CBoundingBox3D::fromFixedPoints(int count, const int32_t (*points)[3]) {
+    if (count <= 0) return setEmpty();
+    int32_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a)
+        lo[a] = hi[a] = points[0][a];
+    for (int i = 1; i < count; ++i) {
+        for (int a = 0; a < 3; ++a) {
+            if (points[i][a] < lo[a])
+                lo[a] = points[i][a];
+            else if (points[i][a] > hi[a])
+                hi[a] = points[i][a];
+        }
+    }
+    const float k = 1.0f / 256.0f;
+    min = CVector(lo[0] * k, lo[1] * k, lo[2] * k);
+    max = CVector(hi[0] * k, hi[1] * k, hi[2] * k);
+}
+
+void CBoundingBox3D::order() {
+    for (int a = 0; a < 3; ++a)
+        if (axis(min, a) > axis(max, a)) std::swap(axis(min, a), axis(max, a));
+}
+
+bool CBoundingBox3D::isInverted() const {
+    return min.x > max.x || min.y > max.y || min.z > max.z;
+}
+
+CVector CBoundingBox3D::getCorner(int i) const {
+    return CVector(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+}
+
+bool CBoundingBox3D::overlaps(const CBoundingBox3D& o) const {
+    return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y && min.z <= o.max.z &&
+           o.min.z <= max.z;
+}
+
+float CBoundingBox3D::maxCoordinate() const {
+    return std::max(max.x, std::max(max.y, max.z));
+}
+
+CVector CBoundingBox3D::closestPoint(const CVector& p) const {
+    CVector c = p;
+    for (int a = 0; a < 3; ++a) {
+        if (axis(c, a) < axis(min, a)) axis(c, a) = axis(min, a);
+        if (axis(c, a) > axis(max, a)) axis(c, a) = axis(max, a);
+    }
+    return c;
+}
+
+bool CBoundingBox3D::touchesSphere(const CVector& centre, float radius) const {
+    const CVector d = closestPoint(centre) - centre;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= radius * radius;
+}
+
+float CBoundingBox3D::intersectRay(const CVector& start, const CVector& delta, CVector* normal) const {
+    float candidate[3];
+    float faceSign[3] = {0, 0, 0};
+    bool inside = true;
+    for (int a = 0; a < 3; ++a) {
+        const float s = axis(start, a), dl = axis(delta, a);
+        if (s < axis(min, a)) {
+            const float d = axis(min, a) - s;
+            if (d > dl) return -1.0f;
+            candidate[a] = d / dl;
+            faceSign[a] = -1.0f;
+            inside = false;
+        } else if (s > axis(max, a)) {
+            const float d = axis(max, a) - s;
+            if (d < dl) return -1.0f;
+            candidate[a] = d / dl;
+            faceSign[a] = 1.0f;
+            inside = false;
+        } else {
+            candidate[a] = -1.0f;
+        }
+    }
+    if (inside) {
+        if (normal) {
+            const float len = delta.length();
+            *normal = len > 0.0f ? CVector(-delta.x / len, -delta.y / len, -delta.z / len) : gZeroVector;
+        }
+        return 0.0f;
+    }
+    int best = 0;
+    for (int a = 1; a < 3; ++a)
+        if (candidate[a] > candidate[best]) best = a;
+    const float t = candidate[best];
+    for (int a = 0; a < 3; ++a) {
+        if (a == best) continue;
+        const float c = axis(start, a) + t * axis(delta, a);
+        if (c < axis(min, a) || c > axis(max, a)) return -1.0f;
+    }
+    if (normal) {
+        *normal = gZeroVector;
+        axis(*normal, best) = faceSign[best];
+    }
+    return t;
+}
+
+bool CBoundingBox3D::isVisible(bool skipLightTest) const {
+    SRenderVertex* table = renderVertexTable();
+    int32_t corners[8][3];
+    cornersFixed(*this, corners);
+    bool allOutside = true, anyOutside = false;
+    uint32_t sharedBits = 0xFF;
+    for (int i = 0; i < 8; ++i) {
+        projectPointToVertex(i, corners[i]);
+        const uint32_t word = (uint32_t)table[i].sx;
+        const bool outside = word & kClipOutside;
+        allOutside &= outside;
+        anyOutside |= outside;
+        sharedBits &= word;
+    }
+    if (allOutside && (sharedBits & 0xFF)) return false;
+
+    rendererSetClipping(anyOutside);
+    rendererSetPlaneCulling(false);
+    bool visible = true; // when no face faces the camera
+    for (int face = 0; face < 6; ++face) {
+        if (!facePlaneVisible(facePlane(*this, face))) continue;
+        if (setIsPolygonVisible(4, kFaceCorners[face])) {
+            visible = true;
+            break;
+        }
+        visible = false;
+    }
+    rendererSetClipping(true);
+    rendererSetPlaneCulling(true);
+    if (!visible) return false;
+
+    const SFixedView& fv = gFixedView;
+    if (rendererIsShadowMode()) {
+        if (skipLightTest) return true;
+        // The screen rectangle of the corners, from an inverted start; a corner off the side of the
+        // view widens it to the projection edge on that side.
+        const int64_t cx = fv.projCentreX, cy = fv.projCentreY, sx = fv.projScaleX, sy = fv.projScaleY;
+        int64_t left = cx + std::abs(sx), right = cx - std::abs(sx);
+        int64_t top = cy + std::abs(sy), bottom = cy - std::abs(sy);
+        const auto growX = [&](int64_t x) { left = std::min(left, x), right = std::max(right, x); };
+        const auto growY = [&](int64_t y) { top = std::min(top, y), bottom = std::max(bottom, y); };
+        for (int i = 0; i < 8; ++i) {
+            const SRenderVertex& v = table[i];
+            if (!isOutside(v)) {
+                growX(v.sx), growY(v.sy);
+                continue;
+            }
+            const int64_t x = v.x, y = v.y, z = v.z;
+            if (-z < x && x < z) {
+                growX(x * sx / z + cx);
+            } else {
+                if (x >= z) growX(cx + sx);
+                if (x <= -z) growX(cx - sx);
+            }
+            if (-z < y && y < z) {
+                growY(y * sy / z + cy);
+            } else {
+                if (y >= z) growY(cy + sy);
+                if (y <= -z) growY(cy - sy);
+            }
+        }
+        return rendererLightRectLit((int)(left >> 16), (int)(right >> 16), (int)(top >> 16),
+                                    (int)(bottom >> 16)) != 0;
+    }
+
+    if (cameraFogEnabled()) {
+        const CVector centre = (min + max) * 0.5f;
+        int32_t c[3], cam[3], origin[3];
+        centre.toFixed(c);
+        worldToCamera(c, cam);
+        rendererObjectOrigin(origin);
+        const CVector world(origin[0] / 256.0f + centre.x, origin[1] / 256.0f + centre.y,
+                            origin[2] / 256.0f + centre.z);
+        if (cameraSetObjectFog(world, CVector((float)cam[0], (float)cam[1], (float)cam[2])) > 65000)
+            return false;
+    } else {
+        cameraClearObjectFog();
+    }
+    return true;
+}
+
+float CBoundingBox3D::screenSize() const {
+    constexpr int kScratchSlot = 19999;
+    int32_t c[3];
+    ((min + max) * 0.5f).toFixed(c);
+    projectPointToVertex(kScratchSlot, c);
+    const int32_t z = renderVertexTable()[kScratchSlot].z;
+    if (z <= 0) return 99999.0f;
+    const SFixedView& fv = gFixedView;
+    if (fv.zoom == 0) return 99999.0f;
+    return std::fabs((max.y - min.y) / (z / 256.0f) * (float)fv.projScaleY / (float)fv.zoom);
+}
+
+void CBoundingBox3D::draw() const {
+    static constexpr int32_t kCornerColours[8][3] = {
+        {0x7FFF, 0, 0},      {0, 0x7FFF, 0},      {0, 0, 0x7FFF},           {0x7FFF, 0x7FFF, 0},
+        {0, 0x7FFF, 0x7FFF}, {0x7FFF, 0, 0x7FFF}, {0x7FFF, 0x7FFF, 0x7FFF}, {0, 0, 0},
+    };
+    int32_t corners[8][3];
+    cornersFixed(*this, corners);
+    setRotateVertices(8, corners, 0);
+    SRenderVertex* table = renderVertexTable();
+    if (!rendererIsShadowMode()) {
+        for (int i = 0; i < 8; ++i) {
+            table[i].shade = kCornerColours[i][0];
+            table[i].green = kCornerColours[i][1];
+            table[i].blue = kCornerColours[i][2];
+        }
+    }
+    rendererSetScreenSpaceCulling(false);
+    for (int face = 0; face < 6; ++face)
+        rendererTexturedPoly(4, kFaceCorners[face], facePlane(*this, face), 708);
+}

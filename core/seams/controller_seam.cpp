@@ -1,4 +1,0 @@
-#include "core/seams/controller_seam.h"
-
-void seamResetKeyboardIdleTime() {}
-void seamResetMouseIdleTime() {}

@@ -1,0 +1,3 @@
+#include "core/seams/pathmap_seams.h"
+
+void pathMapCentre(CPathMap*, const CVector&, int) {}

@@ -1,0 +1,4 @@
+#include "core/seams/sound_settings.h"
+
+void loadSoundSettings(CIniFile&) {}
+void saveSoundSettings(CIniFile&) {}

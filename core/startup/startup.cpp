@@ -1,0 +1,169 @@
+#include "core/startup/startup.h"
+
+#include "core/base/fatal.h"
+#include "core/game/game.h"
+#include "core/seams/sound_seam.h"
+#include "core/seams/startup_seams.h"
+#include "engine/file/file.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/ini/settings.h"
+#include "engine/pod/pod.h"
+#include "platform/system.h"
+#include "support/message/message.h"
+#include "wincore/controller/joystick.h"
+#include "wincore/cpu.h"
+#include "wincore/movie/movie.h"
+#include "wincore/timer.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+uint64_t gPhysicalMemory = 0;
+uint64_t gFreePageFile = 0;
+
+namespace {
+constexpr char kCopyToHardDrive[] = "Please copy Morvale to your hard drive";
+constexpr uint64_t kLowPhysicalMemory = 62914560; // 60 MiB, while the text asks for 64
+constexpr uint64_t kLowSwapSpace = 209715200;     // 200 MiB
+
+// One line per step in the error log, so a run's order of bring-up and take-down can be read back.
+void trace(const char* phase, const char* step) {
+    std::string line = std::string(phase) + ": " + step + "\n";
+    platform::debugOutput(line.c_str());
+}
+
+void openErrorLog() {
+    if (std::FILE* existing = std::fopen("stderr.txt", "r")) {
+        std::fclose(existing);
+        if (chmod("stderr.txt", S_IRUSR | S_IWUSR | S_IXUSR) != 0) FATAL("%s", kCopyToHardDrive);
+    }
+    // Checked before the stream is moved, so a refusal still reaches the old standard error.
+    std::FILE* probe = std::fopen("stderr.txt", "w");
+    if (!probe) FATAL("%s", kCopyToHardDrive);
+    std::fclose(probe);
+    if (!std::freopen("stderr.txt", "w", stderr)) std::_Exit(1);
+}
+
+void firstRun() {
+    if (!firstTimeFlag) return;
+    firstTimeFlag = 0;
+    gGame.gamePIXX = 640;
+    gGame.gamePIXY = 480;
+    gGame.gameBPP = 32;
+    useDirect3D = 0;
+    seamCalibrateMonitor();
+}
+} // namespace
+
+void memoryWarningTexts(uint64_t physicalMemory, uint64_t freePageFile, char* physicalText, char* swapText,
+                        int size) {
+    const size_t n = static_cast<size_t>(size);
+    physicalText[0] = swapText[0] = 0;
+    if (physicalMemory < kLowPhysicalMemory)
+        std::snprintf(physicalText, n, "%s%.1f%s\n%s\n%s\n%s\n%s", translateMessage("Windows is reporting "),
+                      static_cast<double>(physicalMemory) / 1048576.0, translateMessage("MB of system RAM."),
+                      translateMessage("Morvale requires at least 64MB of system RAM."),
+                      translateMessage("If you think you have at least 64MB of system RAM"),
+                      translateMessage("then ignore this message."),
+                      translateMessage("See README.TXT for more information."));
+    if (freePageFile < kLowSwapSpace)
+        std::snprintf(swapText, n, "%s%.1f%s\n%s\n%s", translateMessage("Windows is reporting "),
+                      static_cast<double>(freePageFile) / 1048576.0,
+                      translateMessage("MB of free swap disk space."),
+                      translateMessage("Morvale runs best with at least 200MB free."),
+                      translateMessage("See README.TXT for more information."));
+}
+
+void showMemoryWarnings() {
+    char physical[1024], swap[1024];
+    memoryWarningTexts(gPhysicalMemory, gFreePageFile, physical, swap, sizeof physical);
+    if (physical[0]) seamShowWarning(physical);
+    if (swap[0]) seamShowWarning(swap);
+}
+
+void startUp() {
+    trace("start-up", "renderer shared values");
+    seamSetRendererSharedValues(0, 65536, 1);
+    openErrorLog();
+    trace("start-up", "error log");
+    loadSettings();
+    trace("start-up", "settings");
+    useAGPFlag = 2;
+    CPod::init(&gPod);
+    trace("start-up", "archives");
+    addGetFileInfoHook(podFileInfoHook);
+    addGetFileInfoHook(getDiskFileInfo);
+    trace("start-up", "file hooks");
+    loadMessages("msglist.txt");
+    trace("start-up", "messages");
+    initCpuFeatures();
+    if (!gHasMMX) FATAL("%s", translateMessage("This CPU does not have an MMX unit."));
+    trace("start-up", "processor");
+    initSinCosTables();
+    trace("start-up", "sine tables");
+    seamInit3D();
+    seamInit2D();
+    trace("start-up", "3D and 2D");
+    initTimer();
+    initJoystick();
+    trace("start-up", "timer and controller");
+    if (!seamSetScreenResolution(640, 480, 32))
+        FATAL(
+            "Unable to set 640x480x32bpp.  Please make sure that you have a video card with a minimum of 2MB "
+            "of RAM, and the latest DirectDraw video drivers.");
+    trace("start-up", "display mode");
+    seamInitFonts();
+    trace("start-up", "fonts");
+    showMemoryWarnings();
+    trace("start-up", "memory warnings");
+    firstRun();
+    trace("start-up", "first run");
+    int played = playMovie("video", "opening.avi");
+    trace("start-up", played ? "opening movie played" : "opening movie missing");
+    seamClearFrameBuffer();
+    seamShowLogo();
+    trace("start-up", "logo");
+    seamSoundInit();
+    trace("start-up", "sound");
+    seamMissionInit();
+    trace("start-up", "mission");
+    seamMakeSpotFilters();
+    trace("start-up", "spot filters");
+    seamLoadCursors();
+    trace("start-up", "mouse cursors");
+    seamNetInit();
+    trace("start-up", "network");
+    seamResetPuzzles();
+    trace("start-up", "puzzles");
+    // The display driver's registry switch of the original platform has no meaning here: not written.
+}
+
+void shutDown() {
+    seamResetPuzzles();
+    trace("shut-down", "puzzles");
+    seamNetShutdown();
+    trace("shut-down", "network");
+    seamMouseShutdown();
+    trace("shut-down", "mouse cursor");
+    seamMissionShutDown();
+    trace("shut-down", "mission");
+    seamSoundShutdown();
+    trace("shut-down", "sound");
+    seamFlushModels();
+    trace("shut-down", "models");
+    closeTimer();
+    trace("shut-down", "timer");
+    seamShutdown2DLayer();
+    trace("shut-down", "2D");
+    seamClose3D();
+    trace("shut-down", "3D");
+    seamFreeFonts();
+    trace("shut-down", "fonts");
+    closeJoystick();
+    trace("shut-down", "controller");
+    gPod.dismountAll();
+    trace("shut-down", "archives");
+    saveSettings();
+    trace("shut-down", "settings");
+}

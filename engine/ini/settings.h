@@ -1,0 +1,18 @@
+// The program's settings: "system\morvale.ini" loaded into gGame and a few globals at start-up
+// and written back at shut-down.
+#pragma once
+
+extern const char* const kSettingsFileName; // ".\system\morvale.ini"
+
+// Settings held outside the game object (section Graphics).
+extern int useDirect3D;
+extern int useAGPFlag;
+extern char rendererDLLPath[250];
+extern int firstTimeFlag;
+extern int particleDensity;
+extern int currentBoard;
+
+// A missing or read-only settings file is fatal ("Please copy Morvale to your hard drive").
+void loadSettings();
+// Writes every value back; values equal to the stored ones leave the file untouched.
+void saveSettings();

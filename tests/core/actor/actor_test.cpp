@@ -1,0 +1,202 @@
+#include "core/actor/actor.h"
+
+#include "core/math/crc32.h"
+#include "core/seams/mission_seams.h"
+#include "core/seams/renderer_seams.h"
+#include "tests/core/actor/test_actors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+TEST(VantorActor, ConstructorValues) {
+    CTestDoor actor;
+    EXPECT_STREQ(actor.name, "");
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(actor.matrix.m[i], (i % 4 == 0) ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(actor.processPriority, 100);
+    EXPECT_EQ(actor.createStatus, kActorAlive);
+    EXPECT_EQ(actor.createProb, 1.0f);
+    EXPECT_STREQ(actor.createEvent, "none");
+    EXPECT_EQ(actor.drawFirstPass, 1);
+    EXPECT_EQ(actor.drawSecondPass, 0);
+    for (int channel : actor.colorScale)
+        EXPECT_EQ(channel, 65536);
+    EXPECT_EQ(actor.renderFlags, 31);
+    EXPECT_EQ(actor.particleTimer, 0.1f);
+    EXPECT_EQ(actor.leavesFootprints, 1);
+    EXPECT_EQ(actor.platform, nullptr);
+    for (const auto& system : actor.particleSystems)
+        EXPECT_EQ(system.active, 0);
+}
+
+TEST(VantorActor, UpdateOrientationWrapsAndRebuildsTheMatrix) {
+    CTestDoor actor;
+    actor.orient = {4.0f, -4.0f, 7.0f};
+    actor.updateOrientation();
+    EXPECT_NEAR(actor.orient.x, 4.0 - 2 * M_PI, 1e-5);
+    EXPECT_NEAR(actor.orient.y, -4.0 + 2 * M_PI, 1e-5);
+    EXPECT_NEAR(actor.orient.z, 7.0 - 2 * M_PI, 1e-5);
+    // A heading of pi/2 turns the local forward axis toward +X.
+    actor.setPositionAndOrient({10, 0, 0}, {0, kPi / 2, 0});
+    CVector forward = actor.localToWorldDir({0, 0, 1});
+    EXPECT_NEAR(forward.x, 1, 1e-6);
+    EXPECT_NEAR(forward.z, 0, 1e-6);
+    CVector tip = actor.localToWorld({0, 0, 2});
+    EXPECT_NEAR(tip.x, 12, 1e-5);
+}
+
+TEST(VantorActor, WorldToLocalUndoesLocalToWorld) {
+    const CVector orients[] = {{0, 0, 0}, {0.3f, 1.2f, -0.7f}, {-1.5f, 3.1f, 2.9f}, {kPi, -kPi, 0.01f}};
+    const CVector points[] = {{0, 0, 0}, {1, 2, 3}, {-40, 7.5f, 0.25f}};
+    CTestDoor actor;
+    actor.position = {5, -3, 100};
+    for (const CVector& o : orients) {
+        actor.orient = o;
+        actor.updateOrientation();
+        for (const CVector& p : points) {
+            CVector back = actor.worldToLocal(actor.localToWorld(p));
+            EXPECT_NEAR(back.x, p.x, 1e-4);
+            EXPECT_NEAR(back.y, p.y, 1e-4);
+            EXPECT_NEAR(back.z, p.z, 1e-4);
+            CVector dir = actor.worldToLocalDir(actor.localToWorldDir(p));
+            EXPECT_NEAR(dir.y, p.y, 1e-4);
+        }
+    }
+}
+
+TEST(VantorActor, DefaultBodies) {
+    CTestDoor actor;
+    CBoundingBox3D box = actor.getLocalBox();
+    EXPECT_EQ(box.min.x, -4);
+    EXPECT_EQ(box.min.y, 0);
+    EXPECT_EQ(box.max.y, 8);
+    EXPECT_EQ(box.max.z, 4);
+    EXPECT_EQ(actor.getCollisionInfo(nullptr), eCollisionBox);
+    CVantorActor* target = &actor;
+    EXPECT_EQ(actor.getActionDistance(nullptr, {0, 0, 0}, &target), -1.0f);
+    EXPECT_EQ(actor.getPathMap(), nullptr);
+    EXPECT_EQ(actor.getCarrier(), nullptr);
+
+    SManualAimInfo aim;
+    aim.aimable = 5;
+    actor.getManualAimInfo(&aim);
+    EXPECT_EQ(aim.aimable, 0);
+    EXPECT_EQ(aim.aimOperator, nullptr);
+    EXPECT_EQ(aim.seatZ, -2.0f);
+    EXPECT_EQ(aim.second, 4.0f);
+    for (int v : aim.values)
+        EXPECT_EQ(v, 0);
+
+    SParticleBeam beam;
+    beam.spreadIn = 0.25f;
+    actor.getParticleResponse(&beam);
+    EXPECT_EQ(beam.reflection, 0);
+    EXPECT_EQ(beam.response, 0);
+    EXPECT_EQ(beam.spreadOut, 0.25f);
+
+    actor.footprintBlood = 65535;
+    actor.leafCount = 3;
+    actor.orient = {0, 7.0f, 0};
+    actor.setup();
+    EXPECT_EQ(actor.footprintBlood, 0);
+    EXPECT_EQ(actor.leafCount, 0);
+    EXPECT_NEAR(actor.orient.y, 7.0 - 2 * M_PI, 1e-5);
+
+    int depth = rendererRotationDepth();
+    actor.pushTransform();
+    EXPECT_EQ(rendererRotationDepth(), depth + 1);
+    actor.popTransform();
+    EXPECT_EQ(rendererRotationDepth(), depth);
+
+    actor.startParticleSystem(2, 1);
+    EXPECT_EQ(actor.particleSystems[2].active, 1);
+    actor.stopParticleSystem(2, 0);
+    EXPECT_EQ(actor.particleSystems[2].active, 0);
+    actor.startParticleSystem(5, 1); // no such system: ignored
+    actor.startParticleSystem(-1, 1);
+
+    destroyActor(nullptr);
+}
+
+TEST(VantorActor, ChecksumAddsNamePositionOrientAndCreation) {
+    CTestDoor actor;
+    std::snprintf(actor.name, sizeof actor.name, "Door7");
+    actor.position = {1, 2, 3};
+    actor.orient = {0.5f, -0.25f, 0};
+    actor.wasCreated = 2;
+    uint32_t expected = 0x1234;
+    crc32AddBuffer(expected, "Door7", 5);
+    const float values[] = {1, 2, 3, 0.5f, -0.25f, 0};
+    for (float v : values)
+        crc32AddBuffer(expected, &v, 4);
+    crc32AddInt(expected, 2);
+    uint32_t crc = 0x1234;
+    actor.addToChecksum(crc);
+    EXPECT_EQ(crc, expected);
+}
+
+TEST(VantorActorDeathTest, BaseBodiesThatMustBeOverridden) {
+    CVantorActor actor;
+    EXPECT_EXIT(actor.processActionButton(), ::testing::ExitedWithCode(1),
+                "CVantorActor::processActionButton - should never be called for this base class!");
+    EXPECT_EXIT(actor.customRayIntersect({0, 0, 0}, {0, 0, 1}, nullptr), ::testing::ExitedWithCode(1),
+                "CVantorActor::customRayIntersect should not be called for this base class");
+    EXPECT_EXIT(actor.customIntersectCylinderXZ(nullptr), ::testing::ExitedWithCode(1),
+                "CVantorActor::customIntersectCylinderXZ should not be called for this base class");
+    EXPECT_EXIT(actor.customGetFloorHeight({0, 0, 0}, 1, 0), ::testing::ExitedWithCode(1),
+                "CVantorActor::customGetFloorHeight should not be called for this base class");
+    EXPECT_EXIT(actor.getActorType(), ::testing::ExitedWithCode(1),
+                "CVantorActor::getActorType called.  Should never be called for this base class!");
+}
+
+TEST(VantorActor, DeletionGoesThroughTheMissionQueue) {
+    CVantorActor* a = createActor("CTestDoor");
+    CVantorActor* b = createActor("CTestLever");
+    std::snprintf(a->name, sizeof a->name, "A");
+    std::snprintf(b->name, sizeof b->name, "B");
+    missionAddActor(a);
+    missionAddActor(b);
+    missionMarkActorToDelete(a, 1);
+    missionMarkActorToDelete(b, 0);
+    EXPECT_EQ(missionFindActor("a"), a); // still there until the queue is processed
+    missionProcessDeleteQueue();
+    EXPECT_EQ(missionFindActor("a"), nullptr);
+    EXPECT_EQ(missionFindActor("b"), nullptr);
+    EXPECT_EQ(b->createStatus, kActorAlive); // taken out but not destroyed
+    destroyActor(b);
+    missionClearActors();
+}
+
+TEST(VantorActorDeathTest, TheHundredthQueuedDeletionIsFatal) {
+    CTestDoor actor;
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 100; ++i)
+                missionMarkActorToDelete(&actor, 0);
+        },
+        ::testing::ExitedWithCode(1), "CVantorMission::markActorToDelete - Too many of them!");
+}
+
+TEST(ActorRef, MarkersAreNeverActors) {
+    CTestDoor door;
+    ActorRef none;
+    ActorRef toDoor(&door);
+    ActorRef marker = ActorRef::marker(0xFFFFFFF0u);
+    EXPECT_TRUE(none == nullptr);
+    EXPECT_TRUE(toDoor == &door);
+    EXPECT_EQ(toDoor->createStatus, kActorAlive);
+    EXPECT_FALSE(marker == nullptr);  // a marker is not none ...
+    EXPECT_EQ(marker.get(), nullptr); // ... and never an address
+    EXPECT_TRUE(marker.isMarker());
+    EXPECT_EQ(marker, ActorRef::marker(0xFFFFFFF0u));
+    EXPECT_NE(marker, ActorRef::marker(0xFFFFFFF1u));
+    EXPECT_FALSE(ActorRef::marker(0x12345678u).isMarker()); // below the marker range: empty
+    EXPECT_TRUE(ActorRef::marker(0x12345678u) == nullptr);
+}
+
+} // namespace

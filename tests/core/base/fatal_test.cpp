@@ -1,0 +1,69 @@
+#include "core/base/fatal.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(FatalBaseName, CutsAtEitherSeparator) {
+    struct Case {
+        const char* path;
+        const char* base;
+    };
+    const Case cases[] = {{"c:\\src\\wincore\\pod.cpp", "pod.cpp"},
+                          {"/work/core/base/x.cpp", "x.cpp"},
+                          {"plain.cpp", "plain.cpp"},
+                          {"a\\b/c\\d.cpp", "d.cpp"},
+                          {"ends\\", ""},
+                          {nullptr, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(fatalBaseName(c.path), c.base) << (c.path ? c.path : "null");
+}
+
+TEST(FatalError, ShowsTheBoxTextAndExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            gFatalFile = "c:\\game\\engine\\pod.cpp";
+            gFatalLine = 1234;
+            fatalError("CPod::dismountPod - invalid index %d", 7);
+        },
+        ::testing::ExitedWithCode(1),
+        "\\[message box\\] Dunmarrow \\[OK\\] -> OK\nCPod::dismountPod - invalid index 7\n\nFile: "
+        "pod.cpp\nLine: 1234");
+}
+
+TEST(FatalError, MacroRecordsThisFileAndLine) {
+    const std::string expected =
+        "Test::macro - boom\n\nFile: fatal_test.cpp\nLine: " + std::to_string(__LINE__ + 1);
+    EXPECT_EXIT(FATAL("Test::macro - %s", "boom"), ::testing::ExitedWithCode(1), expected);
+}
+
+TEST(FatalError, PathWithoutSeparatorIsShownUnchanged) {
+    EXPECT_EXIT(
+        {
+            gFatalFile = "plain.cpp";
+            gFatalLine = 5;
+            fatalError("x");
+        },
+        ::testing::ExitedWithCode(1), "File: plain.cpp\nLine: 5");
+}
+
+TEST(FatalError, OverlongMessageIsCut) {
+    EXPECT_EXIT(
+        {
+            std::string huge(20000, 'm');
+            gFatalFile = "long.cpp";
+            gFatalLine = 9;
+            fatalError("%s%s", huge.c_str(), huge.c_str());
+        },
+        ::testing::ExitedWithCode(1), "m{4351}\n\nFile: long.cpp\nLine: 9");
+}
+
+TEST(FatalError, NestedFatalAbortsWithoutABox) {
+    // Aborted (no exit code 1) and no box on standard error.
+    EXPECT_EXIT(
+        {
+            gFatalErrorInProgress = 1;
+            FATAL("second");
+        },
+        ::testing::KilledBySignal(SIGABRT), "^[^\\[]*$");
+}

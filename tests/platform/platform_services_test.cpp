@@ -1,0 +1,110 @@
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/library.h"
+#include "platform/message_box.h"
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+TEST(KeyMapping, UsagesMapToSetOneCodes) {
+    struct Case {
+        int usage, code;
+    };
+    const Case cases[] = {{0x04, 30},  {0x1D, 44},  {0x29, 1},   {0x28, 28},  {0x58, 284}, {0x54, 309},
+                          {0xE0, 29},  {0xE4, 285}, {0xE2, 56},  {0xE6, 312}, {0x52, 328}, {0x50, 331},
+                          {0x4A, 327}, {0x4C, 339}, {0x53, 325}, {0x48, 69},  {0x3D, 62},  {0x45, 88},
+                          {0x5F, 71},  {0x63, 83},  {0x00, -1},  {-5, -1},    {0x1000, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::keyCodeFromUsage(c.usage), c.code) << c.usage;
+}
+
+TEST(KeyMapping, EveryMappedKeyFitsAndDistinctKeysStayDistinct) {
+    std::set<int> codes;
+    int mapped = 0;
+    for (int usage = 0; usage < 256; ++usage) {
+        int code = platform::keyCodeFromUsage(usage);
+        if (code < 0) continue;
+        ++mapped;
+        EXPECT_LT(code, 512);
+        EXPECT_GT(code & 255, 0);
+        codes.insert(code);
+        EXPECT_EQ(platform::keyCodeFromUsage(platform::usageFromKeyCode(code)), code);
+    }
+    EXPECT_GE(mapped, 104);                   // a full PC keyboard
+    EXPECT_EQ(mapped - 1, (int)codes.size()); // only backslash and non-US # share a code
+    EXPECT_EQ(platform::usageFromKeyCode(600), -1);
+}
+
+TEST(EventQueue, FirstInFirstOutWithTimes) {
+    platform::flushEvents();
+    platform::pushEvent(platform::charEvent('x'));
+    platform::Event stamped = platform::closeEvent();
+    stamped.timeMs = 77;
+    platform::pushEvent(stamped);
+    platform::Event e;
+    ASSERT_TRUE(platform::pollEvent(e));
+    EXPECT_EQ(e.type, platform::EventType::Char);
+    EXPECT_EQ(e.character, 'x');
+    ASSERT_TRUE(platform::pollEvent(e));
+    EXPECT_EQ(e.type, platform::EventType::Close);
+    EXPECT_EQ(e.timeMs, 77u);
+    EXPECT_FALSE(platform::pollEvent(e));
+}
+
+TEST(MessageBoxes, LoggedAndAnsweredByDefaultOrQueue) {
+    using namespace platform;
+    clearMessageBoxLog();
+    EXPECT_EQ(showMessageBox("Cap", "Text", MessageBoxButtons::YesNo, MessageBoxIcon::None),
+              MessageBoxAnswer::Yes);
+    queueMessageBoxAnswer(MessageBoxAnswer::Cancel);
+    EXPECT_EQ(showMessageBox("Cap", "T2", MessageBoxButtons::OkCancel, MessageBoxIcon::Error),
+              MessageBoxAnswer::Cancel);
+    queueMessageBoxAnswer(MessageBoxAnswer::No); // not offered: the default answers
+    EXPECT_EQ(showMessageBox("Cap", "T3", MessageBoxButtons::Ok, MessageBoxIcon::Information),
+              MessageBoxAnswer::Ok);
+    EXPECT_EQ(showMessageBox(nullptr, nullptr, MessageBoxButtons::Ok, MessageBoxIcon::None),
+              MessageBoxAnswer::Ok);
+    auto log = messageBoxLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].caption, "Cap");
+    EXPECT_EQ(log[1].text, "T2");
+    EXPECT_EQ(log[1].answer, MessageBoxAnswer::Cancel);
+    EXPECT_EQ(log[2].answer, MessageBoxAnswer::Ok);
+    EXPECT_EQ(log[3].text, "");
+}
+
+TEST(ManualClock, StepsAndStaysMonotonic) {
+    platform::setManualClock(true);
+    int64_t c0 = platform::readCounter();
+    uint32_t m0 = platform::millisecondClock();
+    platform::stepClock(2'500'000'000LL);
+    EXPECT_EQ(platform::readCounter() - c0, 2'500'000'000LL * platform::counterFrequency() / 1'000'000'000LL);
+    EXPECT_EQ(platform::millisecondClock() - m0, 2500u);
+    int64_t stepped = platform::readCounter();
+    platform::setManualClock(false);
+    EXPECT_GE(platform::readCounter(), stepped); // leaving manual time never goes back
+}
+
+TEST(Libraries, LoadBindAndFail) {
+    platform::Library* lib = platform::openLibrary("libm.so.6");
+    ASSERT_NE(lib, nullptr) << platform::libraryError();
+    auto cosine = reinterpret_cast<double (*)(double)>(platform::findLibraryFunction(lib, "cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+    EXPECT_EQ(platform::findLibraryFunction(lib, "APIDLLnothing"), nullptr);
+    EXPECT_STRNE(platform::libraryError(), "");
+    platform::closeLibrary(lib);
+    EXPECT_EQ(platform::openLibrary("/nonexistent/zand3d.so"), nullptr);
+    EXPECT_STRNE(platform::libraryError(), "");
+    EXPECT_EQ(platform::openLibrary(nullptr), nullptr);
+}
+
+TEST(SystemInfo, MemoryAndProgramDirectory) {
+    EXPECT_GT(platform::memoryStatus().totalPhysical, 0u);
+    std::string dir = platform::programDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    platform::CpuidResult r;
+    EXPECT_TRUE(platform::cpuid(0, r));
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/crt_rand.h"
+#include "support/codec/lzw.h"
+#include "tests/fixtures/temp_tree.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Runs a codec over the input with an output stream of `chunk` bytes at a time, so every full
+// output and resumption is exercised.
+Bytes run(CCodec& codec, const Bytes& input, int chunk) {
+    codec.begin();
+    static const unsigned char kNothing = 0; // an empty input is still an open stream
+    CInStreamMemory in(input.empty() ? &kNothing : input.data(), static_cast<int>(input.size()));
+    Bytes result;
+    std::vector<unsigned char> room(static_cast<size_t>(chunk));
+    auto drain = [&](auto step) {
+        for (int guard = 0; guard < 10000000; ++guard) {
+            COutStreamMemory out(room.data(), chunk);
+            const int answer = step(out);
+            result.insert(result.end(), room.begin(), room.begin() + out.written());
+            if (answer != 2) return answer;
+        }
+        return -1;
+    };
+    EXPECT_EQ(drain([&](COutStreamMemory& out) { return codec.process(&in, &out); }), 1);
+    EXPECT_EQ(drain([&](COutStreamMemory& out) { return codec.finish(&out); }), 1);
+    return result;
+}
+
+Bytes compress(const Bytes& input, int entries, int bits, int chunk = 1 << 20) {
+    CLZWCompress codec(entries, bits);
+    return run(codec, input, chunk);
+}
+
+Bytes expand(const Bytes& input, int entries, int bits, int chunk = 1 << 20) {
+    CLZWDecompress codec(entries, bits);
+    return run(codec, input, chunk);
+}
+
+TEST(Lzw, KnownByteVectors) {
+    const struct {
+        const char* input;
+        Bytes expected;
+    } cases[] = {
+        {"", {}},
+        {"a", {0x86}},
+        {"aaaa", {0x86, 0x86, 0x01}},
+        {"abababab", {0x86, 0x46, 0x0B}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compress(bytesOf(c.input), 32768, 8), c.expected) << c.input;
+        EXPECT_EQ(expand(c.expected, 32768, 8), bytesOf(c.input)) << c.input;
+    }
+}
+
+Bytes noisyText(size_t size, unsigned seed) {
+    crtSrand(seed);
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<unsigned char>(crtRand() % 5 == 0 ? crtRand() & 0xFF : 'a' + crtRand() % 6);
+    return data;
+}
+
+TEST(Lzw, RoundTripsAcrossDictionaryResetsWithSmallOutputs) {
+    // Long enough to fill and reset a 32768-entry dictionary several times.
+    const Bytes data = noisyText(400000, 7);
+    for (int chunk : {1, 3, 4096}) {
+        const Bytes packed = compress(data, 32768, 8, chunk);
+        EXPECT_LT(packed.size(), data.size());
+        EXPECT_EQ(packed, compress(data, 32768, 8)) << chunk;
+        EXPECT_EQ(expand(packed, 32768, 8, chunk), data) << chunk;
+    }
+    // Every byte value, and a run that makes one long string.
+    Bytes all;
+    for (int i = 0; i < 256 * 4; ++i)
+        all.push_back(static_cast<unsigned char>(i * 37));
+    all.insert(all.end(), 70000, 'z');
+    EXPECT_EQ(expand(compress(all, 32768, 8), 32768, 8), all);
+}
+
+TEST(Lzw, SixBitSymbolsDropTheHighBits) {
+    Bytes low, high;
+    crtSrand(3);
+    for (int i = 0; i < 300000; ++i) {
+        low.push_back(static_cast<unsigned char>(crtRand() % 4 == 0 ? crtRand() & 63 : i % 7));
+        high.push_back(static_cast<unsigned char>(low.back() | 0xC0));
+    }
+    const Bytes packed = compress(low, 65536, 6, 5);
+    Bytes back = expand(packed, 65536, 6, 7);
+    ASSERT_GE(back.size(), low.size());
+    back.resize(low.size()); // the caller takes exactly the size it knows (see below)
+    EXPECT_EQ(back, low);
+    EXPECT_EQ(compress(high, 65536, 6), packed);
+}
+
+TEST(Lzw, SixBitPaddingCanReadAsOneExtraZero) {
+    // The zero bits that pad the last byte hold a whole code 0 here, so one 0x00 too many comes
+    // out; callers of the 6-bit setting take exactly the size they know.
+    const Bytes input = bytesOf("abcde");
+    Bytes back = expand(compress(input, 65536, 6), 65536, 6);
+    Bytes expected = {'a' & 63, 'b' & 63, 'c' & 63, 'd' & 63, 'e' & 63};
+    expected.push_back(0);
+    EXPECT_EQ(back, expected);
+}
+
+TEST(Lzw, CorruptCodesNeverReachOutsideTheDictionary) {
+    crtSrand(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        Bytes junk(static_cast<size_t>(1 + crtRand() % 300));
+        for (auto& b : junk)
+            b = static_cast<unsigned char>(crtRand());
+        for (int bits : {8, 6}) {
+            CLZWDecompress codec(bits == 8 ? 32768 : 65536, bits);
+            codec.begin();
+            CInStreamMemory in(junk.data(), static_cast<int>(junk.size()));
+            COutStreamMemory out;
+            EXPECT_EQ(codec.process(&in, &out), 1);
+            EXPECT_EQ(codec.finish(&out), 1);
+        }
+    }
+}
+
+TEST(Lzw, MemoryHelpersReportWhatTheyMoved) {
+    const Bytes data = noisyText(5000, 5);
+    CLZWCompress packer(32768, 8);
+    packer.begin();
+    std::vector<unsigned char> packed(10000);
+    int available = static_cast<int>(data.size());
+    int room = static_cast<int>(packed.size());
+    ASSERT_EQ(packer.processMemoryToMemory(data.data(), available, packed.data(), room, 1), 1);
+    EXPECT_EQ(available, 0);
+    const int packedSize = 10000 - room;
+    EXPECT_EQ(Bytes(packed.begin(), packed.begin() + packedSize), compress(data, 32768, 8));
+
+    CLZWDecompress expander(32768, 8);
+    expander.begin();
+    std::vector<unsigned char> small(100);
+    int smallRoom = 100;
+    CInStreamMemory in(packed.data(), packedSize);
+    EXPECT_EQ(expander.processToMemory(&in, small.data(), smallRoom, 1), 0); // too small
+    EXPECT_EQ(smallRoom, 0);
+    EXPECT_EQ(Bytes(small.begin(), small.end()), Bytes(data.begin(), data.begin() + 100));
+
+    // The base codec copies bytes.
+    CCodec copy;
+    COutStreamMemory out;
+    int left = 5;
+    EXPECT_EQ(copy.processFromMemory("hello", left, &out), 1);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(out.written(), 5);
+    int tinyRoom = 0;
+    EXPECT_EQ(copy.finishToMemory(nullptr, tinyRoom), 1);
+}
+
+TEST(Lzw, ProcessFileWritesTheCompressedFile) {
+    CTempTree tree;
+    tree.write("plain.txt", "abababab");
+    CLZWCompress packer(32768, 8);
+    ASSERT_EQ(packer.processFile("plain.txt", "packed.bin"), 1);
+    EXPECT_EQ(tree.read("packed.bin"), std::string("\x86\x46\x0B", 3));
+    EXPECT_EQ(packer.processFile("missing.txt", "x.bin"), 0);
+}
+
+} // namespace

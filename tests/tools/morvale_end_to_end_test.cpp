@@ -1,0 +1,284 @@
+// Runs the real program on a fixture tree: headless, and once with the SDL2 window under a virtual X
+// display when one can be started. Checks the order of start-up and shut-down from the error log, the
+// logo in the last presented frame, the settings written back, the single instance and the first run.
+#include "platform/png.h"
+#include "tests/fixtures/program_tree.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A program folder of its own: the executable beside a fresh data tree, and a runtime folder so the
+// single-instance lock is not shared with anything else running.
+class ProgramFolder {
+  public:
+    explicit ProgramFolder(const SProgramTreeOptions& options) {
+        root_ = fs::path(MORVALE_BINARY_DIR) /
+                ("e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "run");
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+        const fs::path exe = fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale";
+        std::error_code ec;
+        fs::create_hard_link(exe, root_ / "morvale", ec);
+        if (ec) fs::copy_file(exe, root_ / "morvale", fs::copy_options::overwrite_existing);
+        ok_ = writeProgramTree(root_.string(), options);
+    }
+    ~ProgramFolder() {
+        std::error_code ec;
+        if (!::testing::Test::HasFailure()) fs::remove_all(root_, ec);
+    }
+    bool ok() const { return ok_; }
+    const fs::path& root() const { return root_; }
+    std::string log() const { return readText(root_ / "stderr.txt"); }
+
+    // Starts the program with the extra environment; its own standard error goes to "first-stderr.txt".
+    pid_t start(const std::vector<std::string>& environment) const {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+            setenv("MORVALE_FRAME_DUMP", (root_ / "frame.png").c_str(), 1);
+            for (const std::string& e : environment)
+                putenv(const_cast<char*>(e.c_str()));
+            std::freopen((root_ / "first-stderr.txt").c_str(), "a", stderr);
+            if (chdir("/") != 0) _exit(126); // the program must find its folder itself
+            execl((root_ / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Waits until the log holds the text; false after the time.
+    bool waitForLog(const std::string& text, double seconds = 60) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (log().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+  private:
+    fs::path root_;
+    bool ok_ = false;
+    static inline int counter_ = 0;
+};
+
+int waitExit(pid_t pid, double seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// The start-up and shut-down steps the log shows, in order.
+std::vector<std::string> steps(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::string prefix = "[debug] ";
+        if (line.rfind(prefix + "start-up: ", 0) == 0 || line.rfind(prefix + "shut-down: ", 0) == 0)
+            out.push_back(line.substr(prefix.size()));
+    }
+    return out;
+}
+
+const std::vector<std::string> kExpectedSteps = {
+    "start-up: error log",
+    "start-up: settings",
+    "start-up: archives",
+    "start-up: file hooks",
+    "start-up: messages",
+    "start-up: processor",
+    "start-up: sine tables",
+    "start-up: 3D and 2D",
+    "start-up: timer and controller",
+    "start-up: display mode",
+    "start-up: fonts",
+    "start-up: memory warnings",
+    "start-up: first run",
+    "start-up: opening movie played",
+    "start-up: logo",
+    "start-up: sound",
+    "start-up: mission",
+    "start-up: spot filters",
+    "start-up: mouse cursors",
+    "start-up: network",
+    "start-up: puzzles",
+    "shut-down: puzzles",
+    "shut-down: network",
+    "shut-down: mouse cursor",
+    "shut-down: mission",
+    "shut-down: sound",
+    "shut-down: models",
+    "shut-down: timer",
+    "shut-down: 2D",
+    "shut-down: 3D",
+    "shut-down: fonts",
+    "shut-down: controller",
+    "shut-down: archives",
+    "shut-down: settings",
+};
+
+std::vector<uint32_t> logoFrame() {
+    std::vector<uint32_t> pixels(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            pixels[y * 640 + x] = logoPixel(x, y);
+    return pixels;
+}
+
+SProgramTreeOptions shortMovieTree() {
+    SProgramTreeOptions options;
+    options.movieFrames = 15; // one second
+    return options;
+}
+} // namespace
+
+TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
+    ProgramFolder folder(shortMovieTree());
+    ASSERT_TRUE(folder.ok());
+    const std::vector<std::string> env = {"MORVALE_HEADLESS=1"};
+
+    pid_t first = folder.start(env);
+    ASSERT_TRUE(folder.waitForLog("[seam] titleMenu")) << folder.log();
+
+    // A second copy asks the first to come forward and leaves with 1.
+    pid_t second = folder.start(env);
+    EXPECT_EQ(waitExit(second), 1);
+    EXPECT_TRUE(folder.waitForLog("[window] brought forward", 20));
+
+    ASSERT_EQ(kill(first, SIGTERM), 0); // the window is asked to close: the title menu returns
+    EXPECT_EQ(waitExit(first), 0);
+
+    const std::string log = folder.log();
+    EXPECT_EQ(steps(log), kExpectedSteps) << log;
+    EXPECT_NE(log.find("[seam] calibrateMonitor"), std::string::npos);
+    const std::string settings = readText(folder.root() / "system" / "morvale.ini");
+    EXPECT_NE(settings.find("useAGPFlag=2\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("firstTimeFlag=0\n"), std::string::npos) << settings;
+
+    // The logo was the frame on the screen until the window closed.
+    const std::vector<uint32_t> logo = logoFrame();
+    const std::vector<uint8_t> expected = platform::encodePng(640, 480, logo.data());
+    const std::string shown = readText(folder.root() / "frame.png");
+    EXPECT_TRUE(shown == std::string(expected.begin(), expected.end())) << "the last frame is not the logo";
+
+    // The next run skips the calibration.
+    fs::remove(folder.root() / "stderr.txt");
+    pid_t again = folder.start(env);
+    ASSERT_TRUE(folder.waitForLog("[seam] titleMenu")) << folder.log();
+    kill(again, SIGTERM);
+    EXPECT_EQ(waitExit(again), 0);
+    EXPECT_EQ(folder.log().find("[seam] calibrateMonitor"), std::string::npos);
+    EXPECT_EQ(steps(folder.log()).size(), kExpectedSteps.size());
+}
+
+TEST(MorvaleEndToEnd, MissingSettingsFileIsFatal) {
+    SProgramTreeOptions options = shortMovieTree();
+    options.settings = false;
+    ProgramFolder folder(options);
+    ASSERT_TRUE(folder.ok());
+    pid_t pid = folder.start({"MORVALE_HEADLESS=1"});
+    EXPECT_EQ(waitExit(pid), 1);
+    EXPECT_NE(folder.log().find("Please copy Morvale to your hard drive"), std::string::npos) << folder.log();
+}
+
+namespace {
+bool onPath(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// The colour at a pixel of a picture file, through ImageMagick.
+bool pixelOf(const fs::path& picture, int x, int y, uint32_t& colour) {
+    std::string command = "convert '" + picture.string() + "' -crop 1x1+" + std::to_string(x) + "+" +
+                          std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return false;
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p))
+        out += buffer;
+    pclose(p);
+    size_t hash = out.find('#', out.find('\n') + 1); // after the header line
+    if (out.find('\n') == std::string::npos) return false;
+    if (hash == std::string::npos || hash + 7 > out.size()) return false;
+    colour = static_cast<uint32_t>(std::stoul(out.substr(hash + 1, 6), nullptr, 16));
+    return true;
+}
+} // namespace
+
+TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
+    if (!onPath("Xvfb") || !onPath("import") || !onPath("convert"))
+        GTEST_SKIP() << "Xvfb or ImageMagick missing";
+    ProgramFolder folder(shortMovieTree());
+    ASSERT_TRUE(folder.ok());
+    const int display = 70 + getpid() % 100;
+    const std::string name = ":" + std::to_string(display);
+    pid_t server = fork();
+    if (server == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+    for (int i = 0; i < 200 && !fs::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fs::exists(socket)) {
+        kill(server, SIGTERM);
+        waitExit(server);
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+
+    pid_t game = folder.start({"MORVALE_HEADLESS=0", "DISPLAY=" + name, "SDL_AUDIODRIVER=dummy",
+                               // The X session's own libraries keep a few blocks to the end.
+                               "ASAN_OPTIONS=detect_leaks=0"});
+    const bool reached = folder.waitForLog("[seam] titleMenu");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few presents of the title menu
+    const fs::path shot = folder.root() / "screen.png";
+    const std::string grab = "import -display " + name + " -window root '" + shot.string() + "' 2>/dev/null";
+    const int grabbed = std::system(grab.c_str());
+    kill(game, SIGTERM);
+    const int exitCode = waitExit(game);
+    kill(server, SIGTERM);
+    waitExit(server);
+
+    ASSERT_TRUE(reached) << folder.log() << readText(folder.root() / "first-stderr.txt");
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(grabbed, 0);
+    const int points[][2] = {{2, 2}, {100, 100}, {320, 240}, {600, 50}, {639, 479}};
+    for (const auto& p : points) {
+        uint32_t colour = 0;
+        ASSERT_TRUE(pixelOf(shot, p[0], p[1], colour));
+        EXPECT_EQ(colour, logoPixel(p[0], p[1])) << p[0] << "," << p[1];
+    }
+}

@@ -1,0 +1,14 @@
+// Writes the demo data tree into the folder given (the executable's folder when none is given).
+#include "platform/system.h"
+#include "tests/fixtures/program_tree.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    const std::string root = argc > 1 ? argv[1] : platform::programDirectory();
+    if (root.empty() || !writeProgramTree(root)) {
+        std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s\n", root.c_str());
+        return 1;
+    }
+    return 0;
+}
