@@ -16,6 +16,7 @@
 #include "sound/mp3/mp3_decoder.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/mpeg_layer1_writer.h"
+#include "tests/fixtures/mpeg_layer3_writer.h"
 #include "tests/fixtures/pod_writer.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -419,6 +420,180 @@ TEST(MP3Decoder, SubbandValuesAtTheThresholdContributeNothing) {
     EXPECT_EQ(decodeLevel(39), 0);
     EXPECT_GT(decodeLevel(36), 0);
 }
+
+// --- Layer III cases no encoder makes, written frame by frame and checked against the reference ---
+
+enum class EBlocks { Long, Short, Mixed };
+
+struct SWrittenCase {
+    const char* name;
+    int version, samplingIndex, bitrateIndex, mode, modeExtension;
+    EBlocks blocks;
+    int frames;
+};
+
+// A small deterministic generator, so that the streams are the same on every machine.
+struct SRandom {
+    uint32_t state;
+    int below(int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(n));
+    }
+};
+
+// Block types cycle long, start, short, short, stop; with long blocks only every granule is long.
+int blockTypeAt(EBlocks blocks, int granule) {
+    static const int kCycle[5] = {0, 1, 2, 2, 3};
+    return blocks == EBlocks::Long ? 0 : kCycle[granule % 5];
+}
+
+// Fills one granule of one channel with values of random sign below a cut-off. The right channel of
+// an intensity-stereo frame ends its coded values early (per window in short blocks, and now and
+// then inside the long part of a mixed block), and carries intensity positions above them, the
+// illegal one included.
+void fillChannel(SLayer3Channel& c, const SWrittenCase& w, int granule, bool intensityRight, SRandom& rnd) {
+    const mp3::SBandBounds& bands = mp3::kBands[w.version * 3 + w.samplingIndex];
+    c.blockType = blockTypeAt(w.blocks, granule);
+    c.mixedBlock = c.blockType == 2 && w.blocks == EBlocks::Mixed;
+    c.globalGain = 172 + rnd.below(10);
+    c.scalefacScale = rnd.below(2);
+    c.count1Table = rnd.below(2);
+    c.preflag = w.version && c.blockType != 2 ? rnd.below(2) : 0;
+    for (int& g : c.subblockGain)
+        g = rnd.below(3);
+    // Slen 4 and 3 (MPEG-1), or 4, 4, 3, 3 and 3, 3, 3 (MPEG-2): intensity positions 0 to 7 fit
+    // everywhere; the intensity scale bit of the right channel is even where the left one is odd.
+    const int maxFactor = intensityRight ? 7 : 5;
+    if (w.version)
+        c.scalefacCompress = 15;
+    else
+        c.scalefacCompress = intensityRight ? lsfIntensityScalefacCompress(3, 3, 3, granule & 1)
+                                            : lsfScalefacCompress(4, 4, 3, 3);
+    for (int& f : c.scaleLong)
+        f = rnd.below(maxFactor + 1);
+    for (auto& band : c.scaleShort)
+        for (int& f : band)
+            f = rnd.below(maxFactor + 1);
+
+    auto randomValue = [&] {
+        int r = rnd.below(5);
+        return r < 2 ? 0 : (r == 2 ? 1 : -1);
+    };
+    std::memset(c.values, 0, sizeof c.values);
+    if (!intensityRight) {
+        int top = 300 + rnd.below(270);
+        for (int i = 0; i < top; ++i)
+            c.values[i] = randomValue();
+    } else if (c.blockType != 2) {
+        int top = 20 + rnd.below(230);
+        for (int i = 0; i < top; ++i)
+            c.values[i] = randomValue();
+    } else {
+        int firstShort = c.mixedBlock ? 3 : 0;
+        // Not with mid/side in MPEG-2, where the reference decoder departs from the rule it follows
+        // in MPEG-1 and the two disagree.
+        bool longPartOnly = c.mixedBlock && rnd.below(3) == 0 && (w.version || !(w.modeExtension & 2));
+        if (c.mixedBlock) {
+            int top = longPartOnly ? rnd.below(37) : 36;
+            for (int i = 0; i < top; ++i)
+                c.values[i] = randomValue();
+        }
+        for (int win = 0; win < 3 && !longPartOnly; ++win) {
+            int cutoff = firstShort + rnd.below(12 - firstShort);
+            for (int sfb = firstShort; sfb < cutoff; ++sfb) {
+                int width = bands.s[sfb + 1] - bands.s[sfb];
+                for (int f = 0; f < width; ++f)
+                    c.values[bands.s[sfb] * 3 + win * width + f] = randomValue();
+            }
+        }
+    }
+    // In the short part of an MPEG-2 mixed block the reference decoder takes each intensity position
+    // from the factor two places further on in the coded order (band 12 of windows 1 and 2 from
+    // beyond the last one, as 0); with every short position 0 both readings agree.
+    if (intensityRight && c.mixedBlock && !w.version)
+        for (auto& band : c.scaleShort)
+            for (int& f : band)
+                f = 0;
+    int last = 575;
+    while (last > 0 && c.values[last] == 0)
+        --last;
+    c.bigValues = (rnd.below(last / 4 + 1)) & ~1;
+}
+
+std::vector<uint8_t> writtenStream(const SWrittenCase& w, unsigned seed) {
+    SRandom rnd{seed};
+    std::vector<uint8_t> out;
+    const int granules = w.version ? 2 : 1;
+    const int nch = w.mode == 3 ? 1 : 2;
+    for (int n = 0; n < w.frames; ++n) {
+        SLayer3Frame f;
+        f.version = w.version;
+        f.samplingIndex = w.samplingIndex;
+        f.bitrateIndex = w.bitrateIndex;
+        f.mode = w.mode;
+        f.modeExtension = w.modeExtension;
+        for (int gr = 0; gr < granules; ++gr)
+            for (int ch = 0; ch < nch; ++ch) {
+                bool intensityRight = ch == 1 && w.mode == 1 && (w.modeExtension & 1);
+                fillChannel(f.gr[gr][ch], w, n * granules + gr, intensityRight, rnd);
+            }
+        EXPECT_TRUE(writeLayer3Frame(f, out)) << "frame " << n;
+    }
+    return out;
+}
+
+const SWrittenCase kWrittenCases[] = {
+    // MPEG-1 intensity stereo: long blocks, with mid/side and block switching, with mixed blocks.
+    {"intensity_long", 1, 0, 14, 1, 1, EBlocks::Long, 10},
+    {"intensity_ms_short", 1, 0, 14, 1, 3, EBlocks::Short, 10},
+    {"intensity_mixed", 1, 0, 14, 1, 1, EBlocks::Mixed, 10},
+    {"intensity_ms_mixed_32k", 1, 2, 14, 1, 3, EBlocks::Mixed, 10},
+    // Mixed blocks.
+    {"mixed_stereo", 1, 0, 14, 0, 0, EBlocks::Mixed, 10},
+    {"mixed_ms", 1, 0, 14, 1, 2, EBlocks::Mixed, 10},
+    {"mixed_mono_48k", 1, 1, 14, 3, 0, EBlocks::Mixed, 10},
+    {"lsf_mixed_22k", 0, 0, 14, 0, 0, EBlocks::Mixed, 20},
+    // MPEG-2 intensity stereo.
+    {"lsf_intensity_long", 0, 0, 14, 1, 1, EBlocks::Long, 20},
+    {"lsf_intensity_ms_short_24k", 0, 1, 14, 1, 3, EBlocks::Short, 20},
+    {"lsf_intensity_mixed_16k", 0, 2, 14, 1, 1, EBlocks::Mixed, 20},
+    {"lsf_intensity_ms_mixed_22k", 0, 0, 14, 1, 3, EBlocks::Mixed, 20},
+};
+
+class MP3WrittenConformance : public ::testing::TestWithParam<SWrittenCase> {};
+
+TEST_P(MP3WrittenConformance, MatchesReferenceDecoderWithinIsoLimits) {
+    const SWrittenCase& w = GetParam();
+    requireTool("mpg123");
+    std::string dir = workDir();
+    std::vector<uint8_t> bytes = writtenStream(w, 12345);
+    std::string path = dir + "/written.mp3";
+    writeBytes(path, bytes);
+    std::vector<int16_t> ref = referenceDecode(dir, path);
+
+    SThresholdGuard guard;
+    mp3::gSynthesisThreshold = 0.0f;
+    CMP3Decoder d;
+    openBytes(d, bytes);
+    std::vector<int16_t> ours = decodeAll(d, 4096);
+    const int outChannels = w.mode == 3 ? 1 : 2;
+    std::vector<uint8_t> raw(ours.size() * 2); // beside reference.raw, for a look when this fails
+    std::memcpy(raw.data(), ours.data(), raw.size());
+    writeBytes(dir + "/ours.raw", raw);
+    EXPECT_EQ(ours.size(), size_t(w.frames * (w.version ? 1152 : 576) * outChannels));
+    ASSERT_EQ(ours.size(), ref.size());
+    int peak = 0;
+    for (int16_t v : ours)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 1000) << "the stream should carry sound";
+    EXPECT_LT(peak, 32767) << "the stream should not clip";
+    SDiff diff = compare(ours, ref);
+    EXPECT_LT(diff.rmsLsb, kIsoRmsLsb);
+    EXPECT_LE(diff.maxLsb, kIsoMaxLsb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, MP3WrittenConformance, ::testing::ValuesIn(kWrittenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- files through the file layer ---
 
