@@ -595,6 +595,44 @@ TEST_P(MP3WrittenConformance, MatchesReferenceDecoderWithinIsoLimits) {
 INSTANTIATE_TEST_SUITE_P(Written, MP3WrittenConformance, ::testing::ValuesIn(kWrittenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Intensity stereo starts above the right channel's last coded value, per window in short blocks;
+// short band 12 has no factor of its own but counts like any other band. A right channel coded up to
+// band 12 in every window therefore has no intensity band, and the frame decodes as plain stereo.
+// (The reference decoder treats band 12 as intensity-coded whatever the right channel holds there.)
+TEST(MP3Decoder, IntensityStereoLeavesCodedShortBandTwelveAlone) {
+    const mp3::SBandBounds& bands = mp3::kBands[3];
+    auto stream = [&](int modeExtension, bool band12InWindow0) {
+        SRandom rnd{99};
+        std::vector<uint8_t> out;
+        for (int n = 0; n < 4; ++n) {
+            SLayer3Frame f;
+            f.mode = 1;
+            f.modeExtension = modeExtension;
+            for (auto& granule : f.gr)
+                for (int ch = 0; ch < 2; ++ch) {
+                    SLayer3Channel& c = granule[ch];
+                    c.blockType = 2;
+                    c.scalefacCompress = 15;
+                    for (auto& band : c.scaleShort)
+                        for (int& factor : band)
+                            factor = 1 + rnd.below(5); // legal intensity positions
+                    int top = ch == 0 ? 576 : 300;
+                    for (int i = 0; i < top; ++i)
+                        c.values[i] = rnd.below(3) - 1;
+                    if (ch == 1) {
+                        int width = bands.s[13] - bands.s[12];
+                        for (int win = band12InWindow0 ? 0 : 1; win < 3; ++win)
+                            c.values[bands.s[12] * 3 + win * width + 5] = 1;
+                    }
+                }
+            EXPECT_TRUE(writeLayer3Frame(f, out));
+        }
+        return decodeBytes(out);
+    };
+    EXPECT_EQ(stream(1, true), stream(0, true));
+    EXPECT_NE(stream(1, false), stream(0, false)) << "window 0 above band 12 is intensity-coded";
+}
+
 // --- files through the file layer ---
 
 // open() finds sound\<name> in the mounted archives before the disk, without regard to case, and
