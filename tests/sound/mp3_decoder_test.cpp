@@ -490,8 +490,9 @@ void fillChannel(SLayer3Channel& c, const SWrittenCase& w, int granule, bool int
             c.values[i] = randomValue();
     } else {
         int firstShort = c.mixedBlock ? 3 : 0;
-        // Not with mid/side in MPEG-2, where the reference decoder departs from the rule it follows
-        // in MPEG-1 and the two disagree.
+        // Not with mid/side in MPEG-2: there the reference decoder applies mid/side to short band 3
+        // of a right channel whose short part is all zero, against the rule it follows in MPEG-1
+        // and without mid/side (intensity from the first band above the last coded one).
         bool longPartOnly = c.mixedBlock && rnd.below(3) == 0 && (w.version || !(w.modeExtension & 2));
         if (c.mixedBlock) {
             int top = longPartOnly ? rnd.below(37) : 36;
