@@ -462,7 +462,8 @@ void fillChannel(SLayer3Channel& c, const SWrittenCase& w, int granule, bool int
     for (int& g : c.subblockGain)
         g = rnd.below(3);
     // Slen 4 and 3 (MPEG-1), or 4, 4, 3, 3 and 3, 3, 3 (MPEG-2): intensity positions 0 to 7 fit
-    // everywhere; the intensity scale bit of the right channel is even where the left one is odd.
+    // everywhere. The right channel's intensity scale bit alternates by granule while the left
+    // channel's field stays odd, so a scale taken from the wrong channel shows.
     const int maxFactor = intensityRight ? 7 : 5;
     if (w.version)
         c.scalefacCompress = 15;
