@@ -16,6 +16,7 @@
 #include "sound/mp3/mp3_decoder.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/mpeg_layer1_writer.h"
+#include "tests/fixtures/mpeg_layer3_writer.h"
 #include "tests/fixtures/pod_writer.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -418,6 +419,220 @@ TEST(MP3Decoder, SubbandValuesAtTheThresholdContributeNothing) {
     // 2^(1 - 39/3) x 0.93 = 0.000227; 2^(1 - 36/3) x 0.93 = 0.000454.
     EXPECT_EQ(decodeLevel(39), 0);
     EXPECT_GT(decodeLevel(36), 0);
+}
+
+// --- Layer III cases no encoder makes, written frame by frame and checked against the reference ---
+
+enum class EBlocks { Long, Short, Mixed };
+
+struct SWrittenCase {
+    const char* name;
+    int version, samplingIndex, bitrateIndex, mode, modeExtension;
+    EBlocks blocks;
+    int frames;
+};
+
+// A small deterministic generator, so that the streams are the same on every machine.
+struct SRandom {
+    uint32_t state;
+    int below(int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(n));
+    }
+};
+
+// Block types cycle long, start, short, short, stop; with long blocks only every granule is long.
+int blockTypeAt(EBlocks blocks, int granule) {
+    static const int kCycle[5] = {0, 1, 2, 2, 3};
+    return blocks == EBlocks::Long ? 0 : kCycle[granule % 5];
+}
+
+// Fills one granule of one channel with values of random sign below a cut-off. The right channel of
+// an intensity-stereo frame ends its coded values early (per window in short blocks, and now and
+// then inside the long part of a mixed block), and carries intensity positions above them, the
+// illegal one included.
+void fillChannel(SLayer3Channel& c, const SWrittenCase& w, int granule, bool intensityRight, SRandom& rnd) {
+    const mp3::SBandBounds& bands = mp3::kBands[w.version * 3 + w.samplingIndex];
+    c.blockType = blockTypeAt(w.blocks, granule);
+    c.mixedBlock = c.blockType == 2 && w.blocks == EBlocks::Mixed;
+    c.globalGain = 172 + rnd.below(10);
+    c.scalefacScale = rnd.below(2);
+    c.count1Table = rnd.below(2);
+    c.preflag = w.version && c.blockType != 2 ? rnd.below(2) : 0;
+    for (int& g : c.subblockGain)
+        g = rnd.below(3);
+    // Slen 4 and 3 (MPEG-1), or 4, 4, 3, 3 and 3, 3, 3 (MPEG-2): intensity positions 0 to 7 fit
+    // everywhere. The right channel's intensity scale bit alternates by granule while the left
+    // channel's field stays odd, so a scale taken from the wrong channel shows.
+    const int maxFactor = intensityRight ? 7 : 5;
+    if (w.version)
+        c.scalefacCompress = 15;
+    else
+        c.scalefacCompress = intensityRight ? lsfIntensityScalefacCompress(3, 3, 3, granule & 1)
+                                            : lsfScalefacCompress(4, 4, 3, 3);
+    for (int& f : c.scaleLong)
+        f = rnd.below(maxFactor + 1);
+    for (auto& band : c.scaleShort)
+        for (int& f : band)
+            f = rnd.below(maxFactor + 1);
+
+    auto randomValue = [&] {
+        int r = rnd.below(5);
+        return r < 2 ? 0 : (r == 2 ? 1 : -1);
+    };
+    std::memset(c.values, 0, sizeof c.values);
+    if (!intensityRight) {
+        int top = 300 + rnd.below(270);
+        for (int i = 0; i < top; ++i)
+            c.values[i] = randomValue();
+    } else if (c.blockType != 2) {
+        int top = 20 + rnd.below(230);
+        for (int i = 0; i < top; ++i)
+            c.values[i] = randomValue();
+    } else {
+        int firstShort = c.mixedBlock ? 3 : 0;
+        // Not with mid/side in MPEG-2: there the reference decoder applies mid/side to short band 3
+        // of a right channel whose short part is all zero, against the rule it follows in MPEG-1
+        // and without mid/side (intensity from the first band above the last coded one).
+        bool longPartOnly = c.mixedBlock && rnd.below(3) == 0 && (w.version || !(w.modeExtension & 2));
+        if (c.mixedBlock) {
+            int top = longPartOnly ? rnd.below(37) : 36;
+            for (int i = 0; i < top; ++i)
+                c.values[i] = randomValue();
+        }
+        for (int win = 0; win < 3 && !longPartOnly; ++win) {
+            int cutoff = firstShort + rnd.below(12 - firstShort);
+            for (int sfb = firstShort; sfb < cutoff; ++sfb) {
+                int width = bands.s[sfb + 1] - bands.s[sfb];
+                for (int f = 0; f < width; ++f)
+                    c.values[bands.s[sfb] * 3 + win * width + f] = randomValue();
+            }
+        }
+    }
+    // In the short part of an MPEG-2 mixed block the reference decoder takes each intensity position
+    // from the factor two places further on in the coded order (band 12 of windows 1 and 2 from
+    // beyond the last one, as 0); with every short position 0 both readings agree.
+    if (intensityRight && c.mixedBlock && !w.version)
+        for (auto& band : c.scaleShort)
+            for (int& f : band)
+                f = 0;
+    int last = 575;
+    while (last > 0 && c.values[last] == 0)
+        --last;
+    c.bigValues = (rnd.below(last / 4 + 1)) & ~1;
+}
+
+std::vector<uint8_t> writtenStream(const SWrittenCase& w, unsigned seed) {
+    SRandom rnd{seed};
+    std::vector<uint8_t> out;
+    const int granules = w.version ? 2 : 1;
+    const int nch = w.mode == 3 ? 1 : 2;
+    for (int n = 0; n < w.frames; ++n) {
+        SLayer3Frame f;
+        f.version = w.version;
+        f.samplingIndex = w.samplingIndex;
+        f.bitrateIndex = w.bitrateIndex;
+        f.mode = w.mode;
+        f.modeExtension = w.modeExtension;
+        for (int gr = 0; gr < granules; ++gr)
+            for (int ch = 0; ch < nch; ++ch) {
+                bool intensityRight = ch == 1 && w.mode == 1 && (w.modeExtension & 1);
+                fillChannel(f.gr[gr][ch], w, n * granules + gr, intensityRight, rnd);
+            }
+        EXPECT_TRUE(writeLayer3Frame(f, out)) << "frame " << n;
+    }
+    return out;
+}
+
+const SWrittenCase kWrittenCases[] = {
+    // MPEG-1 intensity stereo: long blocks, with mid/side and block switching, with mixed blocks.
+    {"intensity_long", 1, 0, 14, 1, 1, EBlocks::Long, 10},
+    {"intensity_ms_short", 1, 0, 14, 1, 3, EBlocks::Short, 10},
+    {"intensity_mixed", 1, 0, 14, 1, 1, EBlocks::Mixed, 10},
+    {"intensity_ms_mixed_32k", 1, 2, 14, 1, 3, EBlocks::Mixed, 10},
+    // Mixed blocks.
+    {"mixed_stereo", 1, 0, 14, 0, 0, EBlocks::Mixed, 10},
+    {"mixed_ms", 1, 0, 14, 1, 2, EBlocks::Mixed, 10},
+    {"mixed_mono_48k", 1, 1, 14, 3, 0, EBlocks::Mixed, 10},
+    {"lsf_mixed_22k", 0, 0, 14, 0, 0, EBlocks::Mixed, 20},
+    // MPEG-2 intensity stereo.
+    {"lsf_intensity_long", 0, 0, 14, 1, 1, EBlocks::Long, 20},
+    {"lsf_intensity_ms_short_24k", 0, 1, 14, 1, 3, EBlocks::Short, 20},
+    {"lsf_intensity_mixed_16k", 0, 2, 14, 1, 1, EBlocks::Mixed, 20},
+    {"lsf_intensity_ms_mixed_22k", 0, 0, 14, 1, 3, EBlocks::Mixed, 20},
+};
+
+class MP3WrittenConformance : public ::testing::TestWithParam<SWrittenCase> {};
+
+TEST_P(MP3WrittenConformance, MatchesReferenceDecoderWithinIsoLimits) {
+    const SWrittenCase& w = GetParam();
+    requireTool("mpg123");
+    std::string dir = workDir();
+    std::vector<uint8_t> bytes = writtenStream(w, 12345);
+    std::string path = dir + "/written.mp3";
+    writeBytes(path, bytes);
+    std::vector<int16_t> ref = referenceDecode(dir, path);
+
+    SThresholdGuard guard;
+    mp3::gSynthesisThreshold = 0.0f;
+    CMP3Decoder d;
+    openBytes(d, bytes);
+    std::vector<int16_t> ours = decodeAll(d, 4096);
+    const int outChannels = w.mode == 3 ? 1 : 2;
+    std::vector<uint8_t> raw(ours.size() * 2); // beside reference.raw, for a look when this fails
+    std::memcpy(raw.data(), ours.data(), raw.size());
+    writeBytes(dir + "/ours.raw", raw);
+    EXPECT_EQ(ours.size(), size_t(w.frames * (w.version ? 1152 : 576) * outChannels));
+    ASSERT_EQ(ours.size(), ref.size());
+    int peak = 0;
+    for (int16_t v : ours)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 1000) << "the stream should carry sound";
+    EXPECT_LT(peak, 32767) << "the stream should not clip";
+    SDiff diff = compare(ours, ref);
+    EXPECT_LT(diff.rmsLsb, kIsoRmsLsb);
+    EXPECT_LE(diff.maxLsb, kIsoMaxLsb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, MP3WrittenConformance, ::testing::ValuesIn(kWrittenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Intensity stereo starts above the right channel's last coded value, per window in short blocks;
+// short band 12 has no factor of its own but counts like any other band. A right channel coded up to
+// band 12 in every window therefore has no intensity band, and the frame decodes as plain stereo.
+// (The reference decoder treats band 12 as intensity-coded whatever the right channel holds there.)
+TEST(MP3Decoder, IntensityStereoLeavesCodedShortBandTwelveAlone) {
+    const mp3::SBandBounds& bands = mp3::kBands[3];
+    auto stream = [&](int modeExtension, bool band12InWindow0) {
+        SRandom rnd{99};
+        std::vector<uint8_t> out;
+        for (int n = 0; n < 4; ++n) {
+            SLayer3Frame f;
+            f.mode = 1;
+            f.modeExtension = modeExtension;
+            for (auto& granule : f.gr)
+                for (int ch = 0; ch < 2; ++ch) {
+                    SLayer3Channel& c = granule[ch];
+                    c.blockType = 2;
+                    c.scalefacCompress = 15;
+                    for (auto& band : c.scaleShort)
+                        for (int& factor : band)
+                            factor = 1 + rnd.below(5); // legal intensity positions
+                    int top = ch == 0 ? 576 : 300;
+                    for (int i = 0; i < top; ++i)
+                        c.values[i] = rnd.below(3) - 1;
+                    if (ch == 1) {
+                        int width = bands.s[13] - bands.s[12];
+                        for (int win = band12InWindow0 ? 0 : 1; win < 3; ++win)
+                            c.values[bands.s[12] * 3 + win * width + 5] = 1;
+                    }
+                }
+            EXPECT_TRUE(writeLayer3Frame(f, out));
+        }
+        return decodeBytes(out);
+    };
+    EXPECT_EQ(stream(1, true), stream(0, true));
+    EXPECT_NE(stream(1, false), stream(0, false)) << "window 0 above band 12 is intensity-coded";
 }
 
 // --- files through the file layer ---
