@@ -1,6 +1,5 @@
 // Decoding uncompressed AVI files and the movie player: sizes and centring, playing to the end, a typed
 // key ending it, missing and broken files.
-#include "core/seams/startup_seams.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/message_box.h"
@@ -8,8 +7,10 @@
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "tests/fixtures/avi_writer.h"
+#include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/wincore/wincore_fixture.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/movie/movie.h"
 #include "wincore/timer.h"
 
@@ -30,13 +31,14 @@ class MovieTest : public WincoreTest {
     void SetUp() override {
         WincoreTest::SetUp();
         initTimer();
-        seamInit2D();
-        ASSERT_TRUE(seamSetScreenResolution(640, 480, 32));
+        ASSERT_TRUE(writeDisplayFiles(tree_.root()));
+        init2D();
+        ASSERT_TRUE(setScreenResolution(640, 480, 32));
         platform::clearMessageBoxLog();
     }
     void TearDown() override {
         closeMovie(gMainWindow);
-        seamShutdown2DLayer();
+        shutdown2D();
     }
     CTempTree tree_;
 };
@@ -148,7 +150,7 @@ TEST_F(MovieTest, SizeAndCentring) {
         {401, 300, {-120, -90, 640, 480}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(seamSetScreenResolution(c.clientWidth, c.clientHeight, 32));
+        ASSERT_TRUE(setScreenResolution(c.clientWidth, c.clientHeight, 32));
         ASSERT_EQ(openMovie(gMainWindow, (tree_.root() + "/video/m.avi").c_str()), 1);
         centreMovieWindow(gMainWindow);
         EXPECT_EQ(gMovieRect.x, c.expected.x) << c.clientWidth;
