@@ -1,13 +1,11 @@
 #include "core/seams/startup_seams.h"
 
-#include "core/base/fatal.h"
 #include "core/seams/mission_seams.h"
 #include "core/startup/startup.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
-#include "wincore/timer.h"
 #include "wincore/window.h"
 
 #include <cstdio>
