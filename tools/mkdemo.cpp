@@ -3,11 +3,13 @@
 #include "tests/fixtures/program_tree.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
     const std::string root = argc > 1 ? argv[1] : platform::programDirectory();
-    if (root.empty() || !writeProgramTree(root)) {
-        std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s\n", root.c_str());
+    std::string error;
+    if (root.empty() || !writeProgramTree(root, {}, &error)) {
+        std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s: %s\n", root.c_str(), error.c_str());
         return 1;
     }
     return 0;

@@ -3,11 +3,7 @@
 // the subsystem replaces the call with the real one and removes the function here.
 //
 // Still missing:
-//   display layer and 2D drawing: init2D, setScreenResolution, clearFrameBuffer, flipScreen, flushInput,
-//     shutdown2D, CAlphaBitmap (the logo), drawString2D. Until it lands a small stand-in here keeps a
-//     32-bit frame buffer and presents it through the platform display, so frames can be seen and tested.
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   bitmap fonts: initFonts, freeFonts
 //   sound: CSound::init, the movie's sound (CSound::shutdown is sound_seam.h's seamSoundShutdown)
 //   missions: CVantorMission::init and shutDown, CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
@@ -19,34 +15,10 @@
 
 #include <cstdint>
 
-namespace platform {
-struct SurfaceLock;
-}
-
 // 3D engine.
 void seamSetRendererSharedValues(int a, int b, int c);
 void seamInit3D();
 void seamClose3D();
-
-// Display layer and 2D drawing (stand-in over the platform display).
-void seamInit2D();
-int seamSetScreenResolution(int width, int height, int bitsPerPixel); // nonzero on success
-void seamShutdown2DLayer();
-void seamClearFrameBuffer();
-// Presents the frame buffer and pumps the window messages.
-void seamPresentFrame();
-// The frame buffer for direct drawing: 0x00RRGGBB pixels; false when no mode is set.
-bool seamLockFrameBuffer(uint32_t*& pixels, int& width, int& height, int& pitchInPixels);
-// Empties the typed characters, mouse buttons and key flags, waits for the next 1/18 s, empties again.
-void seamFlushInput2D();
-// Loads the 640 x 480 picture "test_logo" from art, draws it at (0, 0) fully opaque and presents it.
-void seamShowLogo();
-// The built-in font's text at (x, y).
-void seamDrawString2D(const char* text, int x, int y);
-
-// Fonts.
-void seamInitFonts();
-void seamFreeFonts();
 
 // Sound.
 void seamSoundInit();

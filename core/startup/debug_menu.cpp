@@ -1,17 +1,21 @@
 #include "core/seams/startup_seams.h"
 #include "core/startup/startup.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/font2d.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
 void debugEditorMenu() {
-    seamFlushInput2D();
+    flushInput();
     for (;;) {
-        seamClearFrameBuffer();
-        seamDrawString2D("Morvale(R) Debug/editor Menu", 0, 0);
-        seamDrawString2D("1. Play a mission", 0, 22);
-        seamDrawString2D("Z. Display memory usage info", 0, 187);
-        seamPresentFrame();
-        seamFlushInput2D();
+        clearFrameBuffer();
+        drawString2D("Morvale(R) Debug/editor Menu", 0, 0);
+        drawString2D("1. Play a mission", 0, 22);
+        drawString2D("Z. Display memory usage info", 0, 187);
+        flipScreen();
+        flushInput();
         int c = waitForTypedKey();
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
         if (c == '1') {
@@ -21,7 +25,7 @@ void debugEditorMenu() {
             seamGetHeapReport(report, sizeof report);
             seamShowMessage(report);
         } else if (c == 27) {
-            seamFlushInput2D();
+            flushInput();
             return;
         } else if (c == 0 && gQuitRequested) {
             return; // the window is gone: nothing more can be typed

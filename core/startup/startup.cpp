@@ -1,9 +1,12 @@
 #include "core/startup/startup.h"
 
 #include "core/base/fatal.h"
+#include "core/font/font_set.h"
 #include "core/game/game.h"
 #include "core/seams/sound_seam.h"
 #include "core/seams/startup_seams.h"
+#include "engine/2d/alpha_bitmap.h"
+#include "engine/2d/buffer_ops.h"
 #include "engine/file/file.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/ini/settings.h"
@@ -12,6 +15,7 @@
 #include "support/message/message.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/cpu.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/movie/movie.h"
 #include "wincore/timer.h"
 
@@ -43,6 +47,14 @@ void openErrorLog() {
     if (!probe) FATAL("%s", kCopyToHardDrive);
     std::fclose(probe);
     if (!std::freopen("stderr.txt", "w", stderr)) std::_Exit(1);
+}
+
+// The logo stays on the screen for the rest of the start-up; the bitmap itself is freed at once.
+void showLogo() {
+    CAlphaBitmap logo;
+    logo.load("test_logo", 640, 480);
+    logo.draw(0, 0, 0xFFFF);
+    flipScreen();
 }
 
 void firstRun() {
@@ -103,17 +115,17 @@ void startUp() {
     initSinCosTables();
     trace("start-up", "sine tables");
     seamInit3D();
-    seamInit2D();
+    init2D();
     trace("start-up", "3D and 2D");
     initTimer();
     initJoystick();
     trace("start-up", "timer and controller");
-    if (!seamSetScreenResolution(640, 480, 32))
+    if (!setScreenResolution(640, 480, 32))
         FATAL(
             "Unable to set 640x480x32bpp.  Please make sure that you have a video card with a minimum of 2MB "
             "of RAM, and the latest DirectDraw video drivers.");
     trace("start-up", "display mode");
-    seamInitFonts();
+    initFonts();
     trace("start-up", "fonts");
     showMemoryWarnings();
     trace("start-up", "memory warnings");
@@ -121,8 +133,8 @@ void startUp() {
     trace("start-up", "first run");
     int played = playMovie("video", "opening.avi");
     trace("start-up", played ? "opening movie played" : "opening movie missing");
-    seamClearFrameBuffer();
-    seamShowLogo();
+    clearFrameBuffer();
+    showLogo();
     trace("start-up", "logo");
     seamSoundInit();
     trace("start-up", "sound");
@@ -154,11 +166,11 @@ void shutDown() {
     trace("shut-down", "models");
     closeTimer();
     trace("shut-down", "timer");
-    seamShutdown2DLayer();
+    shutdown2D();
     trace("shut-down", "2D");
     seamClose3D();
     trace("shut-down", "3D");
-    seamFreeFonts();
+    freeFonts();
     trace("shut-down", "fonts");
     closeJoystick();
     trace("shut-down", "controller");

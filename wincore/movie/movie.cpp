@@ -1,12 +1,16 @@
 #include "wincore/movie/movie.h"
 
 #include "core/seams/startup_seams.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
 #include "engine/file/data_path.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/movie.h"
 #include "platform/system.h"
 #include "platform/threads.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
@@ -38,21 +42,42 @@ double frameDuration() {
     return gInfo.framesPerSecond > 0 ? 1.0 / gInfo.framesPerSecond : 1.0 / 15.0;
 }
 
+// A movie colour (0x00RRGGBB) as a pixel of the display's current depth.
+uint32_t displayPixel(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    switch (FrameBuffer.bitsPerPixel) {
+    case 32:
+        return r << gRedShift | g << gGreenShift | b << gBlueShift;
+    case 16:
+        return packPixel16(rgb);
+    default:
+        return gQuickMap[quickMapIndex(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))];
+    }
+}
+
 // Scales the picture into the movie's place on the frame, nearest pixel, cut at the frame's edges.
 void showPicture(const std::vector<uint32_t>& pixels) {
-    uint32_t* frame;
-    int width, height, pitch;
-    if (!seamLockFrameBuffer(frame, width, height, pitch)) return;
+    const int width = FrameBuffer.pixels ? FrameBuffer.width : 0;
+    const int height = std::min(FrameBuffer.pixels ? FrameBuffer.height : 0, kMaxScreenRows);
     const SMovieRect& r = gMovieRect;
-    if (r.width <= 0 || r.height <= 0) return;
+    if (width <= 0 || r.width <= 0 || r.height <= 0) return;
+    const int bytesPerPixel = FrameBuffer.bitsPerPixel / 8;
     for (int y = std::max(0, r.y); y < std::min(height, r.y + r.height); ++y) {
         const int sy = static_cast<int>(static_cast<int64_t>(y - r.y) * gInfo.height / r.height);
         const uint32_t* src = pixels.data() + static_cast<size_t>(sy) * gInfo.width;
-        uint32_t* dst = frame + static_cast<size_t>(y) * pitch;
-        for (int x = std::max(0, r.x); x < std::min(width, r.x + r.width); ++x)
-            dst[x] = src[static_cast<int64_t>(x - r.x) * gInfo.width / r.width];
+        uint8_t* dst = FrameBuffer.rows[y];
+        if (!dst) continue;
+        for (int x = std::max(0, r.x); x < std::min(width, r.x + r.width); ++x) {
+            const uint32_t pixel = displayPixel(src[static_cast<int64_t>(x - r.x) * gInfo.width / r.width]);
+            if (bytesPerPixel == 4)
+                reinterpret_cast<uint32_t*>(dst)[x] = pixel;
+            else if (bytesPerPixel == 2)
+                reinterpret_cast<uint16_t*>(dst)[x] = static_cast<uint16_t>(pixel);
+            else
+                dst[x] = static_cast<uint8_t>(pixel);
+        }
     }
-    seamPresentFrame();
+    flipScreen();
 }
 } // namespace
 
@@ -76,9 +101,9 @@ int openMovie(platform::Window* window, const char* path) {
 }
 
 void centreMovieWindow(platform::Window*) {
-    uint32_t* frame;
-    int clientWidth = 0, clientHeight = 0, pitch;
-    if (!seamLockFrameBuffer(frame, clientWidth, clientHeight, pitch)) clientWidth = clientHeight = 0;
+    // The client area is the frame of the display mode; none before a mode is set.
+    const int clientWidth = FrameBuffer.pixels ? FrameBuffer.width : 0;
+    const int clientHeight = FrameBuffer.pixels ? FrameBuffer.height : 0;
     int width = gInfo.width, height = gInfo.height;
     if (clientWidth > 400 || clientHeight > 300) {
         width *= 2;
@@ -107,7 +132,7 @@ void closeMovie(platform::Window*) {
     gHaveNext = false;
     gMoviePlaying = 0;
     gMovieOpen = 0;
-    seamClearFrameBuffer();
+    clearFrameBuffer();
 }
 
 void serviceMovie() {
@@ -145,8 +170,8 @@ int playMovie(const char* directory, const char* file) {
     if (!probe) return 0;
     std::fclose(probe);
 
-    seamClearFrameBuffer();
-    seamPresentFrame();
+    clearFrameBuffer();
+    flipScreen();
     closeMovie(gMainWindow);
     if (openMovie(gMainWindow, hostPath.c_str())) {
         centreMovieWindow(gMainWindow);
@@ -163,8 +188,8 @@ int playMovie(const char* directory, const char* file) {
     }
     platform::setThreadPriority(self, platform::ThreadPriority::AboveNormal);
     closeMovie(gMainWindow);
-    seamClearFrameBuffer();
-    seamPresentFrame();
-    seamFlushInput2D();
+    clearFrameBuffer();
+    flipScreen();
+    flushInput();
     return 1;
 }

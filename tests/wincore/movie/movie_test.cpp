@@ -1,6 +1,5 @@
 // Decoding uncompressed AVI files and the movie player: sizes and centring, playing to the end, a typed
 // key ending it, missing and broken files.
-#include "core/seams/startup_seams.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/message_box.h"
@@ -8,12 +7,15 @@
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "tests/fixtures/avi_writer.h"
+#include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/wincore/wincore_fixture.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/movie/movie.h"
 #include "wincore/timer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -30,13 +32,14 @@ class MovieTest : public WincoreTest {
     void SetUp() override {
         WincoreTest::SetUp();
         initTimer();
-        seamInit2D();
-        ASSERT_TRUE(seamSetScreenResolution(640, 480, 32));
+        ASSERT_TRUE(writeDisplayFiles(tree_.root()));
+        init2D();
+        ASSERT_TRUE(setScreenResolution(640, 480, 32));
         platform::clearMessageBoxLog();
     }
     void TearDown() override {
         closeMovie(gMainWindow);
-        seamShutdown2DLayer();
+        shutdown2D();
     }
     CTempTree tree_;
 };
@@ -148,7 +151,7 @@ TEST_F(MovieTest, SizeAndCentring) {
         {401, 300, {-120, -90, 640, 480}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(seamSetScreenResolution(c.clientWidth, c.clientHeight, 32));
+        ASSERT_TRUE(setScreenResolution(c.clientWidth, c.clientHeight, 32));
         ASSERT_EQ(openMovie(gMainWindow, (tree_.root() + "/video/m.avi").c_str()), 1);
         centreMovieWindow(gMainWindow);
         EXPECT_EQ(gMovieRect.x, c.expected.x) << c.clientWidth;
@@ -183,6 +186,33 @@ TEST_F(MovieTest, PlaysDoubledToItsLastFrameThenGivesTheEndNotice) {
     }
     EXPECT_EQ(gMovieOpen, 0);
     EXPECT_EQ(gMoviePlaying, 0);
+}
+
+// Movie colours become pixels of the display's depth: exact at 32 bits, within the 5- and 6-bit steps
+// at 16 bits.
+TEST_F(MovieTest, PicturesFollowTheDisplayDepth) {
+    tree_.write("video/m.avi", bytesOf(aviBytes(testPatternMovie(320, 240, 20, 4))));
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+            if (std::abs(ca - cb) > 8) return false;
+        }
+        return true;
+    };
+    for (int depth : {32, 16}) {
+        ASSERT_TRUE(setScreenResolution(640, 480, depth));
+        ASSERT_EQ(openMovie(gMainWindow, (tree_.root() + "/video/m.avi").c_str()), 1);
+        centreMovieWindow(gMainWindow);
+        toggleMoviePlayback(gMainWindow, 1);
+        serviceMovie();
+        platform::PresentedFrame frame;
+        ASSERT_TRUE(platform::readPresentedFrame(frame));
+        EXPECT_TRUE(near(frame.at(15, 15), 0xFFFFFFu)) << depth << " " << std::hex << frame.at(15, 15);
+        EXPECT_TRUE(near(frame.at(320, 240), testPatternColour(0)))
+            << depth << " " << std::hex << frame.at(320, 240);
+        if (depth == 32) EXPECT_EQ(frame.at(320, 240), testPatternColour(0));
+        closeMovie(gMainWindow);
+    }
 }
 
 TEST_F(MovieTest, PausedMovieStandsStill) {
