@@ -175,7 +175,7 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
     uint32_t sharedBits = 0xFF;
     for (int i = 0; i < 8; ++i) {
         projectPointToVertex(i, corners[i]);
-        const uint32_t word = (uint32_t)table[i].sx;
+        const uint32_t word = (uint32_t)table[i].screenX;
         const bool outside = word & kClipOutside;
         allOutside &= outside;
         anyOutside |= outside;
@@ -211,7 +211,7 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
         for (int i = 0; i < 8; ++i) {
             const SRenderVertex& v = table[i];
             if (!isOutside(v)) {
-                growX(v.sx), growY(v.sy);
+                growX(v.screenX), growY(v.screenY);
                 continue;
             }
             const int64_t x = v.x, y = v.y, z = v.z;

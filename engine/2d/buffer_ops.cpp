@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/seams/fixed_view_seam.h"
 #include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/fixed/fixed_view.h"
 #include "wincore/display/frame_buffer.h"
 
 int32_t gBlendMode = 0;
@@ -76,16 +76,16 @@ int32_t dotRow(int64_t dx, int64_t dy, int64_t dz, int32_t a, int32_t b, int32_t
 }
 
 void transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
-    const int32_t* m = gViewRotation;
+    const int32_t* m = gFixedView.v;
     int32_t x = dotRow(dx, dy, dz, m[0], m[3], m[6]);
     int32_t y = dotRow(dx, dy, dz, m[1], m[4], m[7]);
     int32_t z = dotRow(dx, dy, dz, m[2], m[5], m[8]);
     uint32_t clip = 0;
-    if (x > z) clip |= kClipFlag | kClipRight;
-    if (static_cast<int64_t>(x) < -static_cast<int64_t>(z)) clip |= kClipFlag | kClipLeft;
-    if (y > z) clip |= kClipFlag | kClipBelow;
-    if (static_cast<int64_t>(y) < -static_cast<int64_t>(z)) clip |= kClipFlag | kClipAbove;
-    if (z <= 0) clip |= kClipFlag | kClipBehind;
+    if (x > z) clip |= kClipOutside | kClipRight;
+    if (static_cast<int64_t>(x) < -static_cast<int64_t>(z)) clip |= kClipOutside | kClipLeft;
+    if (y > z) clip |= kClipOutside | kClipBottom;
+    if (static_cast<int64_t>(y) < -static_cast<int64_t>(z)) clip |= kClipOutside | kClipTop;
+    if (z <= 0) clip |= kClipOutside | kClipBehind;
     v->x = x;
     v->y = y;
     v->z = z;
@@ -129,13 +129,13 @@ inline bool blendPixel(uint32_t c, uint32_t d, uint32_t w, uint32_t& out) {
 } // namespace
 
 void transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    transformOffset(vertex, point[0] - gEyeInObject[0], point[1] - gEyeInObject[1],
-                    point[2] - gEyeInObject[2]);
+    const int32_t* eye = gFixedView.t; // the eye in the current object's frame
+    transformOffset(vertex, point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]);
 }
 
 void transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    transformOffset(vertex, point[0] - gEyePosition[0], point[1] - gEyePosition[1],
-                    point[2] - gEyePosition[2]);
+    const int32_t* eye = gFixedView.cameraPos; // the eye in the world
+    transformOffset(vertex, point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]);
 }
 
 void alphaBlendRow32(uint32_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,

@@ -13,7 +13,7 @@ bool isPolygonTriviallyRejected(const SRenderVertex* const* vertices, int count)
     uint32_t common = 0xFFFFFFFFu;
     for (int i = 0; i < count; ++i)
         common &= static_cast<uint32_t>(vertices[i]->screenX);
-    return (common & kClipFlag) && (common & 0x1F);
+    return (common & kClipOutside) && (common & 0x1F);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/fixed/render_vertex.h"
+
 // Polygon records begin with these 24 bytes; a plane of four zero words is never back-face culled.
 struct SPolyPrefix {
     int32_t opcode;
@@ -49,16 +51,6 @@ struct SPackedTri {
     uint16_t v[3];
 };
 
-struct SRenderVertex {
-    int32_t x, y, z;  // camera space, world units x 256
-    int32_t inverseZ; // 0x7FFFFFFF / z once projected
-    int32_t screenX;  // 16.16 when projected, else the clip word (top bit set)
-    int32_t screenY;  // 16.16
-    int32_t u, v;     // 16.16
-    int32_t shade;    // shade level, or red with RM_VERTEX_RGB
-    int32_t green, blue;
-    int32_t fog; // fog amount, or the opacity with RM_VERTEX_ALPHA
-};
 
 // The header of an animated texture record; n texture names of 32 bytes follow (28 + 32n bytes).
 struct SAnimatedTextureRecord {
@@ -96,13 +88,6 @@ constexpr int GLOBAL_VERTEX_COUNT = 20000;
 constexpr int kFirstScratchVertex = 19968;
 extern SRenderVertex gRenderVertices[GLOBAL_VERTEX_COUNT];
 
-// Clip word of a vertex outside the view pyramid, stored in screenX.
-constexpr uint32_t kClipFlag = 0x80000000u;
-constexpr uint32_t kClipRight = 0x01;  // x > z
-constexpr uint32_t kClipLeft = 0x02;   // x < -z
-constexpr uint32_t kClipBelow = 0x04;  // y > z
-constexpr uint32_t kClipAbove = 0x08;  // y < -z
-constexpr uint32_t kClipBehind = 0x10; // z <= 0
 
 using RenderMode = uint32_t;
 constexpr RenderMode RM_TEXTURE = 0x001;

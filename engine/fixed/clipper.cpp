@@ -64,7 +64,7 @@ SRenderVertex crossing(const SRenderVertex& a, const SRenderVertex& b, Plane pla
         v.y = negate(v.z), v.x = lerp31(a.x, b.x, t);
         break;
     }
-    v.sx = -1;
+    v.screenX = -1;
     if (shade) v.shade = lerp31(a.shade, b.shade, t);
     return v;
 }

@@ -2,7 +2,7 @@
 
 #include "core/base/fatal.h"
 #include "engine/2d/draw2d.h"
-#include "engine/seams/display_seams.h"
+#include "wincore/display/frame_buffer.h"
 #include "engine/seams/render_seams.h"
 
 #include <cmath>
@@ -113,11 +113,27 @@ void fixedRotation(int a, int b, int c, int32_t r[9]) {
     r[8] = fm(ca, cc);
 }
 
+namespace {
+// The 3D projection kept for a clip window (left, top, right, bottom in pixels): centre
+// ((left + w/2) << 16, (top + h/2) << 16), scale ((w/2 - 1) << 16, (1 - h/2) << 16), viewport.
+void setFixedViewProjection(int left, int top, int right, int bottom) {
+    int halfW = (right - left) / 2, halfH = (bottom - top) / 2;
+    gFixedView.projCentreX = (left + halfW) * 65536;
+    gFixedView.projCentreY = (top + halfH) * 65536;
+    gFixedView.projScaleX = (halfW - 1) * 65536;
+    gFixedView.projScaleY = (1 - halfH) * 65536;
+    gFixedView.viewLeft = left;
+    gFixedView.viewTop = top;
+    gFixedView.viewRight = right;
+    gFixedView.viewBottom = bottom;
+}
+} // namespace
+
 void buildViewMatrix(int a, int b, int c) {
     SFixedView& fv = gFixedView;
     int32_t* v = fv.v;
     fixedRotation(a, b, c, v);
-    const int64_t width = frameBufferWidth(), height = frameBufferHeight();
+    const int64_t width = FrameBuffer.width, height = FrameBuffer.height;
     // A zero divisor (no window set up yet) leaves that scaling out rather than faulting.
     if (fv.projScaleX != 0 && height != 0) {
         int64_t f = -((65536 * (int64_t)fv.projScaleY) / fv.projScaleX);
@@ -178,7 +194,7 @@ int32_t cameraDepth(const int32_t p[3]) {
 uint32_t projectCameraVertex(SRenderVertex& v) {
     const int64_t x = v.x, y = v.y, z = v.z;
     if (z <= 0) {
-        v.sx = (int32_t)(kClipOutside | kClipBehind);
+        v.screenX = (int32_t)(kClipOutside | kClipBehind);
         return kClipOutside | kClipBehind;
     }
     uint32_t codes = 0;
@@ -187,7 +203,7 @@ uint32_t projectCameraVertex(SRenderVertex& v) {
     if (y > z) codes |= kClipBottom;
     if (y < -z) codes |= kClipTop;
     if (codes) {
-        v.sx = (int32_t)(kClipOutside | codes);
+        v.screenX = (int32_t)(kClipOutside | codes);
         return kClipOutside | codes;
     }
     projectVertexUnclipped(v);
@@ -197,9 +213,9 @@ uint32_t projectCameraVertex(SRenderVertex& v) {
 void projectVertexUnclipped(SRenderVertex& v) {
     const SFixedView& fv = gFixedView;
     if (v.z == 0) return; // nothing to divide by; the clipped path never gets here with z = 0
-    v.invZ = 0x7FFFFFFF / v.z;
-    v.sx = wrap32((int64_t)v.x * fv.projScaleX / v.z + fv.projCentreX);
-    v.sy = wrap32((int64_t)v.y * fv.projScaleY / v.z + fv.projCentreY);
+    v.inverseZ = 0x7FFFFFFF / v.z;
+    v.screenX = wrap32((int64_t)v.x * fv.projScaleX / v.z + fv.projCentreX);
+    v.screenY = wrap32((int64_t)v.y * fv.projScaleY / v.z + fv.projCentreY);
 }
 
 uint32_t projectVertex(int slot) {

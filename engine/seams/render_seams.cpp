@@ -1,11 +1,9 @@
 #include "engine/seams/render_seams.h"
 
-namespace {
-SRenderVertex gVertexTable[kRenderVertexCount];
-} // namespace
+#include "engine/2d/display_list.h"
 
 SRenderVertex* renderVertexTable() {
-    return gVertexTable;
+    return gRenderVertices; // the one vertex array of the display-list records
 }
 bool rendererShadingFlag() {
     return false;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-constexpr int kRenderVertexCount = 20000;
+constexpr int kRenderVertexCount = 20000; // GLOBAL_VERTEX_COUNT of the display-list records
 
 // The renderer's global vertex table of kRenderVertexCount records.
 SRenderVertex* renderVertexTable();

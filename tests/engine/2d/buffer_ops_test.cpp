@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/seams/fixed_view_seam.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
@@ -87,9 +87,9 @@ TEST_F(DepthTarget, ZBufferClearsWholeRowsOfTheWindow) {
 TEST(PointTransforms, ProjectionAndClipWords) {
     setClipWindow(0, 0, 639, 479);
     for (int i = 0; i < 9; ++i)
-        gViewRotation[i] = (i % 4 == 0) ? 0x10000 : 0;
-    gEyeInObject[0] = gEyeInObject[1] = gEyeInObject[2] = 0;
-    gEyePosition[0] = 1000, gEyePosition[1] = 0, gEyePosition[2] = 0;
+        gFixedView.v[i] = (i % 4 == 0) ? 0x10000 : 0;
+    gFixedView.t[0] = gFixedView.t[1] = gFixedView.t[2] = 0;
+    gFixedView.cameraPos[0] = 1000, gFixedView.cameraPos[1] = 0, gFixedView.cameraPos[2] = 0;
     SRenderVertex v{};
     const int32_t centre[3] = {0, 0, 512};
     transformObjectPoint(&v, centre);

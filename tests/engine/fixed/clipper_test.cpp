@@ -27,7 +27,7 @@ TEST(Clipper, InsidePolygonIsCopied) {
     Clip c;
     ASSERT_EQ(c.run({vertex(0, 0, 100), vertex(50, 0, 100), vertex(0, 50, 100)}), 3);
     EXPECT_EQ(c.out.vertex[1].x, 50);
-    EXPECT_EQ(c.out.vertex[1].sx, c.table[1].sx);
+    EXPECT_EQ(c.out.vertex[1].screenX, c.table[1].screenX);
 }
 
 TEST(Clipper, TriangleOverOneSideBecomesAQuadrilateral) {
@@ -35,17 +35,17 @@ TEST(Clipper, TriangleOverOneSideBecomesAQuadrilateral) {
     ASSERT_EQ(c.run({vertex(0, 0, 100, 1000), vertex(200, 0, 100, 3000), vertex(0, 50, 100, 1000)}, true), 4);
     const struct {
         int32_t x, y, z, shade, sx;
-    } expected[] = {{0, 0, 100, 1000, c.table[0].sx},
+    } expected[] = {{0, 0, 100, 1000, c.table[0].screenX},
                     {100, 0, 100, 2000, -1},
                     {100, 25, 100, 2000, -1},
-                    {0, 50, 100, 1000, c.table[2].sx}};
+                    {0, 50, 100, 1000, c.table[2].screenX}};
     for (int i = 0; i < 4; ++i) {
         const SRenderVertex& v = c.out.vertex[i];
         EXPECT_EQ(v.x, expected[i].x) << i;
         EXPECT_EQ(v.y, expected[i].y) << i;
         EXPECT_EQ(v.z, expected[i].z) << i;
         EXPECT_EQ(v.shade, expected[i].shade) << i;
-        EXPECT_EQ(v.sx, expected[i].sx) << i;
+        EXPECT_EQ(v.screenX, expected[i].sx) << i;
     }
     // Without the shading flag the shade word is not interpolated.
     c.out.work[0][1].shade = c.out.work[1][1].shade = c.out.vertex[1].shade = 77;
@@ -63,7 +63,7 @@ TEST(Clipper, EveryPlaneAndTheViewPull) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(std::abs(c.out.vertex[i].x), 100);
         EXPECT_EQ(std::abs(c.out.vertex[i].y), 100);
-        EXPECT_EQ(c.out.vertex[i].sx, -1);
+        EXPECT_EQ(c.out.vertex[i].screenX, -1);
     }
     // Wholly beyond one side: nothing left.
     EXPECT_EQ(c.run({vertex(300, 0, 100), vertex(400, 0, 100), vertex(300, 50, 100)}), 0);

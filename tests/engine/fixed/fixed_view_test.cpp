@@ -1,4 +1,5 @@
 #include "engine/fixed/fixed_view.h"
+#include "wincore/display/frame_buffer.h"
 #include "engine/seams/render_seams.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,15 @@ class FixedView : public ::testing::Test {
     void SetUp() override {
         initSinCosTables();
         saved = gFixedView;
+        savedWidth = FrameBuffer.width, savedHeight = FrameBuffer.height;
+        FrameBuffer.width = 640, FrameBuffer.height = 480; // the game's display mode
     }
-    void TearDown() override { gFixedView = saved; }
+    void TearDown() override {
+        gFixedView = saved;
+        FrameBuffer.width = savedWidth, FrameBuffer.height = savedHeight;
+    }
     SFixedView saved;
+    int32_t savedWidth = 0, savedHeight = 0;
 };
 
 TEST_F(FixedView, SineCosineTable) {
@@ -46,14 +53,14 @@ TEST_F(FixedView, ProjectionClipWords) {
         SRenderVertex v{};
         v.x = c.x, v.y = c.y, v.z = c.z;
         EXPECT_EQ(projectCameraVertex(v), c.word) << c.x << "," << c.y << "," << c.z;
-        if (c.word) EXPECT_EQ((uint32_t)v.sx, c.word);
+        if (c.word) EXPECT_EQ((uint32_t)v.screenX, c.word);
     }
     SRenderVertex v{};
     v.x = 100, v.y = -50, v.z = 200;
     ASSERT_EQ(projectCameraVertex(v), 0u);
-    EXPECT_EQ(v.invZ, 0x7FFFFFFF / 200);
-    EXPECT_EQ(v.sx, (int32_t)((int64_t)100 * (319 << 16) / 200 + (320 << 16)));
-    EXPECT_EQ(v.sy, (int32_t)((int64_t)-50 * (-239 * 65536) / 200 + (240 << 16)));
+    EXPECT_EQ(v.inverseZ, 0x7FFFFFFF / 200);
+    EXPECT_EQ(v.screenX, (int32_t)((int64_t)100 * (319 << 16) / 200 + (320 << 16)));
+    EXPECT_EQ(v.screenY, (int32_t)((int64_t)-50 * (-239 * 65536) / 200 + (240 << 16)));
 }
 
 TEST_F(FixedView, ViewMatrixAspectAndInverse) {
@@ -220,12 +227,12 @@ TEST_F(FixedView, NormalisingLengthsAndProjectedSize) {
 TEST_F(FixedView, VertexSlots) {
     const int32_t p[3] = {0, 0, 2560};
     EXPECT_EQ(projectPointToVertex(5, p), 0u);
-    EXPECT_EQ(renderVertexTable()[5].sx, 320 << 16);
+    EXPECT_EQ(renderVertexTable()[5].screenX, 320 << 16);
     renderVertexTable()[6] = renderVertexTable()[5];
     renderVertexTable()[6].x = 5000;
     EXPECT_EQ(projectVertex(6), 0x80000001u);
     projectVertexUnclipped(6);
-    EXPECT_GT(renderVertexTable()[6].sx, 320 << 16);
+    EXPECT_GT(renderVertexTable()[6].screenX, 320 << 16);
     EXPECT_EQ(projectPointToVertex(-1, p), 0x80000010u); // outside the table: ignored
     EXPECT_EQ(projectVertex(kRenderVertexCount), 0x80000010u);
 }
