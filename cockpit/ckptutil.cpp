@@ -364,19 +364,7 @@ int getSmoothClipOff2() {
 void plotPixelClipped(int x, int y, int color) {
     if (x < ClipWindow.left || x > ClipWindow.right || y < ClipWindow.top || y > ClipWindow.bottom) return;
     if (x < 0 || y < 0 || x >= FrameBuffer.width || y >= FrameBuffer.height) return;
-    uint8_t* row = FrameBuffer.rows[y];
-    int index = color & 0xFF;
-    switch (FrameBuffer.bitsPerPixel) {
-    case 8:
-        row[x] = static_cast<uint8_t>(index);
-        break;
-    case 16:
-        reinterpret_cast<uint16_t*>(row)[x] = gColorTable16[index];
-        break;
-    default:
-        reinterpret_cast<uint32_t*>(row)[x] = gColorTable32[index];
-        break;
-    }
+    writePixelIndex(x, y, color);
 }
 
 namespace {

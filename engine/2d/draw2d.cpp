@@ -28,19 +28,7 @@ struct SMapSave {
 SMapSave gMapSave;
 
 inline void plot(int x, int y) {
-    uint8_t* row = FrameBuffer.rows[y];
-    uint32_t index = gColor & 0xFF;
-    switch (FrameBuffer.bitsPerPixel) {
-    case 8:
-        row[x] = static_cast<uint8_t>(index);
-        break;
-    case 16:
-        reinterpret_cast<uint16_t*>(row)[x] = gColorTable16[index];
-        break;
-    default:
-        reinterpret_cast<uint32_t*>(row)[x] = gColorTable32[index];
-        break;
-    }
+    writePixelIndex(x, y, gColor);
 }
 
 template <typename Plot> void bresenham(int x0, int y0, int x1, int y1, Plot plotAt) {
@@ -365,4 +353,20 @@ void flushInput() {
     while ((readTimer() >> 16) == step)
         clearTypedKeys();
     emptyInput();
+}
+
+void writePixelIndex(int x, int y, int color) {
+    uint8_t* row = FrameBuffer.rows[y];
+    uint32_t index = color & 0xFF;
+    switch (FrameBuffer.bitsPerPixel) {
+    case 8:
+        row[x] = static_cast<uint8_t>(index);
+        break;
+    case 16:
+        reinterpret_cast<uint16_t*>(row)[x] = gColorTable16[index];
+        break;
+    default:
+        reinterpret_cast<uint32_t*>(row)[x] = gColorTable32[index];
+        break;
+    }
 }

@@ -19,6 +19,9 @@ extern uint32_t gFogColor;
 extern int gFogRed, gFogGreen, gFogBlue;
 
 void setClipWindow(int left, int top, int right, int bottom);
+// Writes palette index `color` (low 8 bits) at (x, y) of the drawing target in its depth; no clipping,
+// the caller keeps (x, y) inside the frame.
+void writePixelIndex(int x, int y, int color);
 // putPixel, putPixelZ, drawLine and drawLineZ do not clip: the caller keeps them on the target.
 void putPixel(int x, int y);
 void putPixelZ(int x, int y, uint32_t z);
