@@ -379,7 +379,7 @@ int printStream(COutStream* stream, const char* format, ...) {
             ++total;
             continue;
         }
-        // Collect one conversion specification; "*" widths are taken from the arguments.
+        // Collect one conversion (flags, width, precision, length, type); "*" widths come from the arguments.
         std::string spec = "%";
         ++f;
         while (*f && std::strchr("-+ #0", *f))
