@@ -32,8 +32,9 @@ int bytesPerPixel() {
 }
 
 // Copies `count` source indices to screen row y from column x, cut to the columns [left, right] and
-// to the target's rows.
-void copyRun(RowCopyRoutine copy, const uint8_t* source, int x, int y, int count, int left, int right) {
+// to the target's rows and columns.
+void copyRun(RowCopyRoutine copy, const uint8_t* source, int64_t x, int64_t y, int64_t count, int64_t left,
+             int64_t right) {
     if (y < 0 || y >= FrameBuffer.height) return;
     if (left < 0) left = 0;
     if (right >= FrameBuffer.width) right = FrameBuffer.width - 1;
@@ -44,7 +45,29 @@ void copyRun(RowCopyRoutine copy, const uint8_t* source, int x, int y, int count
     }
     if (x + count - 1 > right) count = right - x + 1;
     if (count <= 0) return;
-    copy(FrameBuffer.rows[y] + static_cast<size_t>(x) * bytesPerPixel(), source, count);
+    copy(FrameBuffer.rows[y] + x * bytesPerPixel(), source, static_cast<int>(count));
+}
+
+// The spans of one bitmap row placed with its column 0 at screen (screenX, screenY); a span that
+// does not lie inside the row's width is skipped.
+void copyRowSpans(RowCopyRoutine copy, const uint8_t* rowPixels, const SSpanRow& row, int width,
+                  int64_t screenX, int64_t screenY, int64_t left, int64_t right) {
+    int n = row.count < 0 ? 0 : (row.count > kMaxSpansPerRow ? kMaxSpansPerRow : row.count);
+    for (int s = 0; s < n; ++s) {
+        int64_t start = row.start[s], length = row.length[s];
+        if (start < 0 || length <= 0 || start + length > width) continue;
+        copyRun(copy, rowPixels + start, screenX + start, screenY, length, left, right);
+    }
+}
+
+// A bitmap's row r drawn at (x, y + r) as spans (or whole when spanRows is null), cut to [left, right].
+void copyRowOrSpans(RowCopyRoutine copy, const uint8_t* pixels, const SSpanRow* spanRows, int width, int r,
+                    int64_t x, int64_t y, int64_t left, int64_t right) {
+    const uint8_t* rowPixels = pixels + static_cast<size_t>(r) * width;
+    if (spanRows)
+        copyRowSpans(copy, rowPixels, spanRows[r], width, x, y + r, left, right);
+    else
+        copyRun(copy, rowPixels, x, y + r, width, left, right);
 }
 
 bool readExactly(CInStreamFile& in, void* buffer, int size) {
@@ -107,9 +130,10 @@ void reloadOverlayBitmap(const char* name, uint8_t* buffer, int size, int keep) 
     remapBitmap(name, buffer, size, keep);
 }
 
-void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int width, int height,
-                   int transparent) {
-    if (transparent >= 256) FATAL("Invalid transparent color index: %d", transparent);
+namespace {
+
+// Fills the span rows; returns -1, or the row where a 16th span closes before the row's end.
+int fillSpanRows(const uint8_t* pixels, SSpanRow* rows, int width, int height, int transparent) {
     for (int y = 0; y < height; ++y) {
         SSpanRow& row = rows[y];
         row.count = 0;
@@ -120,9 +144,7 @@ void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int 
             if (opaque && start < 0) {
                 start = x;
             } else if (!opaque && start >= 0) {
-                if (row.count >= kMaxSpansPerRow - 1 && x < width)
-                    FATAL("Too many spans: bitmap %s, spans %d, scanline %d", name ? name : "", row.count + 1,
-                          y);
+                if (row.count >= kMaxSpansPerRow - 1 && x < width) return y;
                 row.start[row.count] = start;
                 row.length[row.count] = x - start;
                 ++row.count;
@@ -130,6 +152,21 @@ void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int 
             }
         }
     }
+    return -1;
+}
+
+} // namespace
+
+void buildSpanRows(const uint8_t* pixels, const char* name, SSpanRow* rows, int width, int height,
+                   int transparent) {
+    if (transparent >= 256) FATAL("Invalid transparent color index: %d", transparent);
+    int bad = fillSpanRows(pixels, rows, width, height, transparent);
+    if (bad >= 0)
+        FATAL("Too many spans: bitmap %s, spans %d, scanline %d", name ? name : "", kMaxSpansPerRow, bad);
+}
+
+int tryBuildSpanRows(const uint8_t* pixels, SSpanRow* rows, int width, int height, int transparent) {
+    return fillSpanRows(pixels, rows, width, height, transparent);
 }
 
 void installBitmapPalette(const uint8_t* palette) {
@@ -168,20 +205,20 @@ void rotateEdges(SEdge* edges, int count, int size) {
     }
 }
 
-void loadEdgeLists(const char* name, SEdgeList* lists, int expected) {
+const char* tryLoadEdgeLists(const char* name, SEdgeList* lists, int expected) {
     const char* shown = name ? name : "";
     CInStreamFile in;
-    if (!in.openInDir("art", shown)) FATAL("Unable to open edge list file (%s).", shown);
+    if (!in.openInDir("art", shown)) return "Unable to open edge list file (%s).";
     int size = getFileSize("art", shown);
     int32_t listCount = 0;
-    if (!readExactly(in, &listCount, 4)) FATAL("Unable to read number of edge lists (%s).", shown);
-    if (listCount != expected) FATAL("Invalid number of edge lists in file (%s).", shown);
+    if (!readExactly(in, &listCount, 4)) return "Unable to read number of edge lists (%s).";
+    if (listCount != expected) return "Invalid number of edge lists in file (%s).";
     for (int l = 0; l < listCount; ++l) {
         int32_t edgeCount = 0;
-        if (!readExactly(in, &edgeCount, 4)) FATAL("Unable to read number of edges (%s).", shown);
+        if (!readExactly(in, &edgeCount, 4)) return "Unable to read number of edges (%s).";
         // A count the file cannot hold is a short read, found before anything is allocated.
         if (edgeCount < 0 || static_cast<int64_t>(edgeCount) * 8 > size - in.tell())
-            FATAL("Unable to read edge list (%s).", shown);
+            return "Unable to read edge list (%s).";
         std::free(lists[l].edges);
         lists[l].edges = static_cast<SEdge*>(std::malloc(static_cast<size_t>(edgeCount) * 8 + 8));
         if (!lists[l].edges) {
@@ -189,8 +226,17 @@ void loadEdgeLists(const char* name, SEdgeList* lists, int expected) {
             FATAL("Unable to allocate memory for edge list.");
         }
         lists[l].count = edgeCount;
-        if (!readExactly(in, lists[l].edges, edgeCount * 8)) FATAL("Unable to read edge list (%s).", shown);
+        if (!readExactly(in, lists[l].edges, edgeCount * 8)) {
+            lists[l].count = 0;
+            return "Unable to read edge list (%s).";
+        }
     }
+    return nullptr;
+}
+
+void loadEdgeLists(const char* name, SEdgeList* lists, int expected) {
+    const char* error = tryLoadEdgeLists(name, lists, expected);
+    if (error) FATAL(error, name ? name : "");
 }
 
 void loadEdgeList(const char* name, SEdgeList* list) {
@@ -239,32 +285,123 @@ void buildScrollHeights(const uint8_t* pixels, int stride, int rows, int width, 
 void drawRows(const uint8_t* pixels, int x, int y, int width, int height) {
     RowCopyRoutine copy = selectRowCopy();
     for (int r = 0; r < height; ++r)
-        copyRun(copy, pixels + static_cast<size_t>(r) * width, x, y + r, width, 0, FrameBuffer.width - 1);
+        copyRowOrSpans(copy, pixels, nullptr, width, r, x, y, 0, FrameBuffer.width - 1);
 }
 
 void drawBitmapClipped(const uint8_t* pixels, int x, int y, int width, int height) {
     RowCopyRoutine copy = selectRowCopy();
     for (int r = 0; r < height; ++r)
-        copyRun(copy, pixels + static_cast<size_t>(r) * width, x, y + r, width, ClipWindow.left,
-                ClipWindow.right);
+        copyRowOrSpans(copy, pixels, nullptr, width, r, x, y, ClipWindow.left, ClipWindow.right);
 }
 
 void drawSpans(const uint8_t* pixels, const SSpanRow* spanRows, int x, int y, int width, int height) {
-    if (!spanRows) {
-        drawBitmapClipped(pixels, x, y, width, height);
-        return;
-    }
     RowCopyRoutine copy = selectRowCopy();
+    for (int r = 0; r < height; ++r)
+        copyRowOrSpans(copy, pixels, spanRows, width, r, x, y, ClipWindow.left, ClipWindow.right);
+}
+
+void drawSpansUnclipped(const uint8_t* pixels, const SSpanRow* spanRows, int x, int y, int width,
+                        int height) {
+    RowCopyRoutine copy = selectRowCopy();
+    for (int r = 0; r < height; ++r)
+        copyRowOrSpans(copy, pixels, spanRows, width, r, x, y, 0, FrameBuffer.width - 1);
+}
+
+void drawScreenSpans(const uint8_t* pixels, const SSpanRow* spanRows) {
+    drawSpansUnclipped(pixels, spanRows, 0, 0, FrameBuffer.width, FrameBuffer.height);
+}
+
+void drawSpansClipped(const uint8_t* pixels, const SSpanRow* spanRows, int width, int height, int firstRow,
+                      int rowCount, int xOffset) {
+    drawSpansClippedAt(pixels, spanRows, width, height, firstRow, rowCount, xOffset, 0, 0);
+}
+
+void drawSpansClippedAt(const uint8_t* pixels, const SSpanRow* spanRows, int width, int height, int firstRow,
+                        int rowCount, int xOffset, int x, int y) {
+    RowCopyRoutine copy = selectRowCopy();
+    int64_t first = firstRow < 0 ? 0 : firstRow;
+    int64_t end = static_cast<int64_t>(firstRow) + rowCount;
+    if (end > height) end = height;
+    for (int64_t r = first; r < end; ++r)
+        copyRowOrSpans(copy, pixels, spanRows, width, static_cast<int>(r), static_cast<int64_t>(x) - xOffset,
+                       y, ClipWindow.left, ClipWindow.right);
+}
+
+void drawBitmapReveal(const uint8_t* pixels, const SSpanRow* spanRows, int x, int y, int width, int height) {
+    RowCopyRoutine copy = selectRowCopy();
+    const int64_t middle = FrameBuffer.width / 2;
     for (int r = 0; r < height; ++r) {
-        const SSpanRow& row = spanRows[r];
-        int n = row.count < 0 ? 0 : (row.count > kMaxSpansPerRow ? kMaxSpansPerRow : row.count);
-        for (int s = 0; s < n; ++s) {
-            int start = row.start[s], length = row.length[s];
-            if (start < 0 || length <= 0 || start + length > width) continue;
-            copyRun(copy, pixels + static_cast<size_t>(r) * width + start, x + start, y + r, length,
-                    ClipWindow.left, ClipWindow.right);
+        int64_t left = middle - r, right = middle + r;
+        if (left < ClipWindow.left) left = ClipWindow.left;
+        if (right > ClipWindow.right) right = ClipWindow.right;
+        copyRowOrSpans(copy, pixels, spanRows, width, r, x, y, left, right);
+    }
+}
+
+void drawBitmapColumns(const uint8_t* pixels, int width, int height, int y, int firstColumn, int lastColumn) {
+    if (firstColumn < 0) firstColumn = 0;
+    if (lastColumn > width - 1) lastColumn = width - 1;
+    if (firstColumn > lastColumn) return;
+    RowCopyRoutine copy = selectRowCopy();
+    const int64_t x = FrameBuffer.width / 2 - width / 2;
+    for (int r = 0; r < height; ++r)
+        copyRun(copy, pixels + static_cast<size_t>(r) * width + firstColumn, x + firstColumn,
+                static_cast<int64_t>(y) + r, lastColumn - firstColumn + 1, 0, FrameBuffer.width - 1);
+}
+
+void drawScreenImageRect(const uint8_t* image, int left, int top, int right, int bottom) {
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > FrameBuffer.width - 1) right = FrameBuffer.width - 1;
+    if (bottom > FrameBuffer.height - 1) bottom = FrameBuffer.height - 1;
+    RowCopyRoutine copy = selectRowCopy();
+    for (int y = top; y <= bottom && left <= right; ++y)
+        copyRun(copy, image + static_cast<size_t>(y) * FrameBuffer.width + left, left, y, right - left + 1,
+                left, right);
+}
+
+void drawScreenImageSpans(const uint8_t* image, const SSpanRow* spanRows) {
+    int top = ClipWindow.top < 0 ? 0 : ClipWindow.top;
+    int bottom = ClipWindow.bottom > FrameBuffer.height - 1 ? FrameBuffer.height - 1 : ClipWindow.bottom;
+    RowCopyRoutine copy = selectRowCopy();
+    for (int y = top; y <= bottom; ++y)
+        copyRowSpans(copy, image + static_cast<size_t>(y) * FrameBuffer.width, spanRows[y], FrameBuffer.width,
+                     0, y, ClipWindow.left, ClipWindow.right);
+}
+
+void copyRows8(uint8_t* destination, int destWidth, int destHeight, int x, int y, const uint8_t* pixels,
+               int width, int height) {
+    RowCopyRoutine copy = selectRowCopy8();
+    int64_t left = x < 0 ? 0 : x, right = static_cast<int64_t>(x) + width;
+    if (right > destWidth) right = destWidth;
+    if (left >= right) return;
+    for (int r = 0; r < height; ++r) {
+        int64_t row = static_cast<int64_t>(y) + r;
+        if (row < 0 || row >= destHeight) continue;
+        copy(destination + row * destWidth + left, pixels + static_cast<size_t>(r) * width + (left - x),
+             static_cast<int>(right - left));
+    }
+}
+
+void fillTransparentFromImage(uint8_t* pixels, int width, int height, int x, int y, const uint8_t* image) {
+    for (int r = 0; r < height; ++r) {
+        int64_t sy = static_cast<int64_t>(y) + r;
+        if (sy < 0 || sy >= FrameBuffer.height) continue;
+        for (int c = 0; c < width; ++c) {
+            int64_t sx = static_cast<int64_t>(x) + c;
+            uint8_t& p = pixels[static_cast<size_t>(r) * width + c];
+            if (p == 0 && sx >= 0 && sx < FrameBuffer.width) p = image[sy * FrameBuffer.width + sx];
         }
     }
+}
+
+void grabImageRect(const uint8_t* image, int left, int top, int right, int bottom, uint8_t* destination) {
+    if (right < left || bottom < top) return;
+    for (int64_t y = top; y <= bottom; ++y)
+        for (int64_t x = left; x <= right; ++x) {
+            bool inside = x >= 0 && y >= 0 && x < FrameBuffer.width && y < FrameBuffer.height;
+            *destination++ = inside ? image[y * FrameBuffer.width + x] : 0;
+        }
 }
 
 void mirrorRows(uint8_t* pixels, int width, int height, int bytesPerPixelArg) {
@@ -414,43 +551,4 @@ void blendPixel(int x, int y, int color, int weight) {
 void blendPixelPalette(int x, int y, int color, int weight) {
     int i = color & 0xFF;
     blendComponents(x, y, gPalette[3 * i], gPalette[3 * i + 1], gPalette[3 * i + 2], weight);
-}
-
-void drawSmoothLine(int x0, int y0, int x1, int y1, int color0, int color1, int flag) {
-    int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
-    int top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
-    if (!gSmoothClipOff && (right < ClipWindow.left || left > ClipWindow.right || bottom < ClipWindow.top ||
-                            top > ClipWindow.bottom))
-        return;
-    int color = flag ? color1 : color0;
-    int dx = x1 - x0, dy = y1 - y0;
-    int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    if (dx == 0 || dy == 0 || adx == ady) {
-        int steps = adx > ady ? adx : ady;
-        int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-        for (int i = 0; i <= steps; ++i)
-            plotPixelClipped(x0 + i * sx, y0 + i * sy, color);
-        return;
-    }
-    bool xMajor = adx > ady;
-    int major = xMajor ? adx : ady;
-    int majorStep = (xMajor ? dx : dy) > 0 ? 1 : -1;
-    int32_t minorDelta = static_cast<int32_t>((static_cast<int64_t>(xMajor ? dy : dx) * 65536) / major);
-    int32_t minor = (xMajor ? y0 : x0) * 65536;
-    for (int i = 1; i < major; ++i) {
-        minor += minorDelta;
-        int whole = minor >> 16;
-        int f = (minor >> 8) & 0xFF;
-        int m = (xMajor ? x0 : y0) + i * majorStep;
-        // The pixel nearer the exact position keeps less of itself.
-        if (xMajor) {
-            blendPixel(m, whole, color, f + 1);
-            blendPixel(m, whole + 1, color, 255 - f);
-        } else {
-            blendPixel(whole, m, color, f + 1);
-            blendPixel(whole + 1, m, color, 255 - f);
-        }
-    }
-    plotPixelClipped(x0, y0, color);
-    plotPixelClipped(x1, y1, color);
 }
