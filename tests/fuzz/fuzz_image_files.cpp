@@ -1,0 +1,184 @@
+// The 2D art files of any content and length (raw picture, .act palette, .opa opacity map, ".map"
+// quick map, edge list) through their readers, then the overlay and alpha-bitmap drawing of what was
+// read: nothing is read or written outside a buffer.
+//
+// Input: width byte, keep/transparent index byte, flags byte, then five segments (raw, act, opa,
+// map, edge list), each a 16-bit little-endian length and that many bytes; 0xFFFF means the file is
+// absent. Readers whose answer to a short file is fatal are called only where a caller would call
+// them: the .ACT of an overlay bitmap only when it is absent or whole; the edge lists through the
+// checked reader.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cockpit/ckptutil.h"
+#include "cockpit/pkbitmap.h"
+#include "engine/2d/alpha_bitmap.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
+#include "engine/file/data_path.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/temp_tree.h"
+
+namespace {
+
+constexpr int kFrameWidth = 32, kFrameHeight = 24;
+constexpr int kMaxSmoothEdges = 64;
+
+class CCurrentDirectory {
+  public:
+    explicit CCurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~CCurrentDirectory() { std::filesystem::current_path(previous_); }
+    CCurrentDirectory(const CCurrentDirectory&) = delete;
+    CCurrentDirectory& operator=(const CCurrentDirectory&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+struct SSegment {
+    bool present = false;
+    std::vector<uint8_t> bytes;
+};
+
+// Splits the input after its three leading bytes; a segment cut short by the input's end keeps what
+// there is.
+void splitSegments(const uint8_t* data, size_t size, SSegment* segments, int count) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (at + 2 > size) return;
+        size_t length = data[at] | data[at + 1] << 8;
+        at += 2;
+        if (length == 0xFFFF) continue;
+        if (length > size - at) length = size - at;
+        segments[i].present = true;
+        segments[i].bytes.assign(data + at, data + at + length);
+        at += length;
+    }
+}
+
+void placeFile(const std::string& path, const SSegment& segment) {
+    if (!segment.present) {
+        std::remove(path.c_str());
+        return;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(segment.bytes.data()),
+              static_cast<std::streamsize>(segment.bytes.size()));
+}
+
+void drawOverlay(int width, int height, int keep, bool actUsable, int flags) {
+    uint8_t* pixels = actUsable ? loadOverlayBitmap("fz.raw", width, height, nullptr, nullptr, keep)
+                                : loadBitmapFile("fz.raw", nullptr, width * height);
+    std::vector<SSpanRow> rows(static_cast<size_t>(height));
+    if (tryBuildSpanRows(pixels, rows.data(), width, height, keep) < 0) {
+        drawSpans(pixels, rows.data(), flags % 7 - 3, flags % 5 - 2, width, height);
+        drawSpansUnclipped(pixels, rows.data(), kFrameWidth - width / 2, kFrameHeight - height / 2, width,
+                           height);
+        drawBitmapReveal(pixels, rows.data(), 0, 0, width, height);
+        drawSpansClippedAt(pixels, rows.data(), width, height, 1, height, flags % 9, 3, -1);
+        SEdgeList list;
+        traceEdges(rows.data(), height, &list);
+        const int shown = list.count < kMaxSmoothEdges ? list.count : kMaxSmoothEdges;
+        drawEdgesSmooth(pixels, width, height, list.edges, shown, 1, 1);
+        CPackedBitmap packed;
+        packed.load(pixels, width, height, keep, 0);
+        drawEdgesSmoothPacked(packed, list.edges, shown, -2, 3);
+        std::free(list.edges);
+    }
+    drawBitmapColumns(pixels, width, height, 2, flags % 4, width - 1 - flags % 3);
+    std::free(pixels);
+}
+
+void drawEdgeLists(int lists, int flags) {
+    SEdgeList edgeLists[3];
+    if (!tryLoadEdgeLists("fz.edg", edgeLists, lists)) {
+        static uint8_t ends[kFrameWidth * kFrameHeight];
+        static const uint8_t colours[16 * 16] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (int l = 0; l < lists; ++l) {
+            SEdge* edges = edgeLists[l].edges;
+            const int count = edgeLists[l].count;
+            const int shown = count < kMaxSmoothEdges ? count : kMaxSmoothEdges;
+            drawEdges(edges, count, flags % 5, -(flags % 3));
+            drawEdgesSmooth(colours, 16, 16, edges, shown, 0, 0);
+            int inRange = 0;
+            while (inRange < count && edges[inRange].x0 >= 0 && edges[inRange].x0 < kFrameWidth &&
+                   edges[inRange].x1 >= 0 && edges[inRange].x1 < kFrameWidth && edges[inRange].y0 >= 0 &&
+                   edges[inRange].y0 < kFrameHeight && edges[inRange].y1() >= 0 &&
+                   edges[inRange].y1() < kFrameHeight)
+                ++inRange;
+            plotEdgeEnds(ends, edges, inRange, kFrameWidth, kFrameHeight);
+            rotateEdges(edges, shown, 16);
+        }
+    }
+    for (SEdgeList& list : edgeLists)
+        std::free(list.edges);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The files live in a scratch tree that is the current directory only during the call: libFuzzer
+    // reads its corpus paths relative to the directory it was started in.
+    static CTempTree tree(false);
+    static bool ready = false;
+    if (!ready) {
+        installFileHooks();
+        std::filesystem::create_directories(tree.root() + "/art");
+        std::filesystem::create_directories(tree.root() + "/fog");
+        ready = true;
+    }
+    if (size < 3) return 0;
+    CCurrentDirectory inTree(tree.root());
+    const int width = data[0] % 24 + 1;
+    const int keep = data[1];
+    const int flags = data[2];
+    SSegment parts[5];
+    splitSegments(data + 3, size - 3, parts, 5);
+    const SSegment &raw = parts[0], &act = parts[1], &opa = parts[2], &map = parts[3], &edg = parts[4];
+    placeFile(tree.root() + "/art/fz.raw", raw);
+    placeFile(tree.root() + "/art/fz.act", act);
+    placeFile(tree.root() + "/art/fz.opa", opa);
+    placeFile(tree.root() + "/fog/fz.map", map);
+    placeFile(tree.root() + "/art/fz.edg", edg);
+    clearDataPathCache();
+
+    static uint32_t frame[kFrameWidth * kFrameHeight];
+    const int bitsPerPixel = flags % 3 == 0 ? 8 : (flags % 3 == 1 ? 16 : 32);
+    if (bitsPerPixel == 16)
+        setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
+    else
+        setPixelFormatMasks(0xFF0000, 0x00FF00, 0x0000FF);
+    mapFrameBuffer(frame, kFrameWidth, kFrameHeight, bitsPerPixel, 0);
+    setClipWindow(2, 1, kFrameWidth - 3, kFrameHeight - 2);
+
+    if (act.present) loadPalette("fz.act");
+    if (map.present) loadQuickMap("fz.pal");
+    buildPixelTables();
+    uint8_t palette[kPaletteBytes];
+    const bool actUsable = !act.present || act.bytes.size() >= kPaletteBytes;
+    if (actUsable) {
+        loadActPalette("fz.raw", palette);
+        installBitmapPalette(palette);
+    }
+
+    const int height = raw.present ? static_cast<int>(raw.bytes.size()) / width : 0;
+    if (height > 0 && height <= 64) {
+        drawOverlay(width, height, keep, actUsable, flags);
+        if (act.present) {
+            CAlphaBitmap alpha;
+            alpha.load("fz", width, height);
+            alpha.draw(flags % 11 - 5, flags % 13 - 6, static_cast<uint32_t>(keep) * 257);
+            alpha.drawRect(-3, 20, 1, 0, width + 4, height, 0x8000);
+        }
+    }
+    if (edg.present) drawEdgeLists(1 + flags % 3, flags);
+    unmapFrameBuffer();
+    return 0;
+}
