@@ -9,6 +9,7 @@
 
 #include "cockpit/ckptutil.h"
 #include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
 
 namespace {
 
@@ -179,6 +180,33 @@ TEST_F(Blit, BadSpansAndFarCoordinatesStayInsideTheFrame) {
     copyRows8(buffer.data(), 2, 2, INT_MIN, INT_MAX, big.data(), W, H);
     copyRows8(buffer.data(), 2, 2, INT_MAX, -1, big.data(), W, H);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+} // namespace
+
+namespace {
+
+// At 16 and 32 bits the blitters convert through the texture palette and step by whole pixels.
+TEST(BlitDepths, ConvertThroughTheTexturePalette) {
+    for (int bitsPerPixel : {16, 32}) {
+        std::vector<uint32_t> memory(4 * 3, 0);
+        mapFrameBuffer(memory.data(), 4, 3, bitsPerPixel, 0);
+        setClipWindow(0, 0, 3, 2);
+        for (int i = 0; i < 256; ++i) {
+            gTexturePalette16[i] = static_cast<uint16_t>(0x100 + i);
+            gTexturePalette32[i] = 0x10000u + static_cast<uint32_t>(i);
+        }
+        const uint8_t image[12] = {0, 0, 0, 0, 0, 0, 7, 8, 0, 0, 0, 0};
+        drawScreenImageRect(image, 2, 1, 3, 1);
+        std::vector<uint32_t> got;
+        for (int i = 0; i < 12; ++i)
+            got.push_back(bitsPerPixel == 16 ? reinterpret_cast<const uint16_t*>(memory.data())[i]
+                                             : memory[static_cast<size_t>(i)]);
+        const uint32_t base = bitsPerPixel == 16 ? 0x100 : 0x10000;
+        EXPECT_EQ(got, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, base + 7, base + 8, 0, 0, 0, 0}))
+            << bitsPerPixel;
+        unmapFrameBuffer();
+    }
 }
 
 } // namespace
