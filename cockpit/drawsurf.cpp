@@ -446,11 +446,12 @@ void CDrawSurface::drawPoly(int count, const int32_t* points) const {
 
 void CDrawSurface::drawSmoothLine(int x0, int y0, int x1, int y1) const {
     CClipWindowScope clip(clipLeft_, clipTop_, clipRight_, clipBottom_);
-    const int savedOff = getSmoothClipOff();
-    setSmoothClipOff(1);
-    ::drawSmoothLine(x0 + originX_, y0 + originY_, x1 + originX_, y1 + originY_, gSurfaceIndex, gSurfaceIndex,
-                     0);
-    setSmoothClipOff(savedOff);
+    // The line that blends through gPalette: a surface colour is a palette index of the screen.
+    const int savedOff = getSmoothClipOff2();
+    setSmoothClipOff2(1);
+    drawSmoothLine2(x0 + originX_, y0 + originY_, x1 + originX_, y1 + originY_, gSurfaceIndex, gSurfaceIndex,
+                    0);
+    setSmoothClipOff2(savedOff);
 }
 
 void CDrawSurface::drawPackedBitmap(int x, int y, const CPackedBitmap& bitmap) const {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "cockpit/pkbitmap.h"
 #include "core/font/vfont.h"
 #include "engine/2d/font2d.h"
+#include "engine/2d/palette.h"
 #include "tests/core/font/font_test_support.h"
 
 namespace {
@@ -235,4 +237,25 @@ TEST_F(DrawSurfaceTest, PackedBitmapsAreClippedToTheSurface) {
     EXPECT_EQ(frame.countNot(0), 16);
     EXPECT_EQ(frame.at(5, 5), 4u);
     EXPECT_EQ(frame.at(9, 9), 0u);
+}
+
+TEST_F(DrawSurfaceTest, SmoothLinesBlendTheScreenPaletteColour) {
+    CFontFrame frame(40, 20, 32, 0);
+    const uint8_t savedEntry[3] = {gPalette[27], gPalette[28], gPalette[29]};
+    const uint32_t savedTexture = gTexturePalette32[9];
+    gPalette[27] = 255, gPalette[28] = 0, gPalette[29] = 0; // index 9: red on the screen
+    gTexturePalette32[9] = 0x0000FF00;                      // and green in the texture palette
+    CDrawSurface surface(0, 0, 40, 20, nullptr);
+    CDrawSurface::setColor(9);
+    surface.drawSmoothLine(0, 0, 30, 11);
+    int blended = 0;
+    for (int x = 1; x < 30; ++x)
+        for (int y = 0; y < 20; ++y) {
+            const uint32_t pixel = frame.at(x, y);
+            EXPECT_EQ(pixel & 0x00FFFF, 0u) << x << "," << y;
+            if (pixel) ++blended;
+        }
+    EXPECT_GT(blended, 29);
+    std::copy(savedEntry, savedEntry + 3, gPalette + 27);
+    gTexturePalette32[9] = savedTexture;
 }
