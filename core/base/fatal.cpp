@@ -16,7 +16,10 @@ std::atomic<int> gFatalErrorInProgress{0};
 namespace {
 char gFatalMessage[kFatalMessageSize];
 char gFatalBoxText[kFatalBoxTextSize];
+std::atomic<FatalHook> gFatalHook{nullptr};
 } // namespace
+
+void setFatalHook(FatalHook hook) { gFatalHook.store(hook); }
 
 // Source paths here use "/" as well as "\", so the cut takes either.
 const char* fatalBaseName(const char* path) {
@@ -37,6 +40,11 @@ void fatalError(const char* format, ...) {
         va_end(args);
     }
     gFatalFile = fatalBaseName(gFatalFile);
+    if (FatalHook hook = gFatalHook.load()) {
+        gFatalErrorInProgress.store(0);
+        hook(gFatalMessage);
+        std::abort(); // a hook that returns breaks its contract
+    }
     seamSoundShutdown();
     shutdown2D();
     closeTimer();

@@ -16,6 +16,11 @@ constexpr int kFatalBoxTextSize = 6000;
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Shows the box for a formatted message and ends the process; used only by fatalError.
 [[noreturn]] void showFatalErrorBox(const char* message);
+// Tests and fuzz targets only: a hook that takes the formatted message in place of the shut-down, the box
+// and the exit. It must not return (it throws); the in-progress gate is cleared before it runs, so the
+// next fatal error reaches it too. Null restores the normal path.
+using FatalHook = void (*)(const char* message);
+void setFatalHook(FatalHook hook);
 // The base name of a source path: the part after the last "\" or "/".
 const char* fatalBaseName(const char* path);
 

@@ -1,4 +1,5 @@
 #include "core/base/fatal.h"
+#include "tests/fixtures/fatal_catch.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -66,4 +67,16 @@ TEST(FatalError, NestedFatalAbortsWithoutABox) {
             FATAL("second");
         },
         ::testing::KilledBySignal(SIGABRT), "^[^\\[]*$");
+}
+
+TEST(FatalHook, ThrowsTheFormattedTextAndCatchesTheNextOneToo) {
+    ScopedFatalThrow scope;
+    for (int i = 0; i < 2; ++i) {
+        try {
+            FATAL("CTest::run - bad value %d", 7 + i);
+            FAIL() << "the fatal error returned";
+        } catch (const FatalErrorException& e) {
+            EXPECT_EQ(std::string(e.what()), "CTest::run - bad value " + std::to_string(7 + i));
+        }
+    }
 }
