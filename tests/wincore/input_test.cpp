@@ -60,7 +60,9 @@ TEST_F(KeyTables, MaskFoldsOrKeepsExtendedKeys) {
         pumpWith({keyEvent(EventType::KeyDown, c.event)});
         EXPECT_EQ(gKeyState->isDown(c.expected), 1) << c.event << " with mask " << gKeyCodeMask;
         int other = c.expected == c.event ? (c.event & 127) : c.event;
-        if (other != c.expected) EXPECT_EQ(gKeyState->isDown(other), 0) << other;
+        if (other != c.expected) {
+            EXPECT_EQ(gKeyState->isDown(other), 0) << other;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/fixed/fixed_view.h"
-#include "wincore/display/frame_buffer.h"
 #include "engine/seams/render_seams.h"
+#include "wincore/display/frame_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,9 @@ TEST_F(FixedView, ProjectionClipWords) {
         SRenderVertex v{};
         v.x = c.x, v.y = c.y, v.z = c.z;
         EXPECT_EQ(projectCameraVertex(v), c.word) << c.x << "," << c.y << "," << c.z;
-        if (c.word) EXPECT_EQ((uint32_t)v.screenX, c.word);
+        if (c.word) {
+            EXPECT_EQ((uint32_t)v.screenX, c.word);
+        }
     }
     SRenderVertex v{};
     v.x = 100, v.y = -50, v.z = 200;
@@ -158,7 +160,8 @@ TEST_F(FixedView, StackFatals) {
         std::fprintf(stderr, "nine nested\n.*");
         push();
     };
-    EXPECT_EXIT(nest([] { pushMatrix(); }), ::testing::ExitedWithCode(1), "nine nested\n.*Matrix unbalance\n");
+    EXPECT_EXIT(nest([] { pushMatrix(); }), ::testing::ExitedWithCode(1),
+                "nine nested\n.*Matrix unbalance\n");
     EXPECT_EXIT(nest([] { pushObjectTransform(1, 2, 3, 4, 5, 6); }), ::testing::ExitedWithCode(1),
                 "nine nested\n.*Matrix unbalance\n");
     EXPECT_EXIT(nest([] { pushTranslation(1, 2, 3); }), ::testing::ExitedWithCode(1),
@@ -191,7 +194,9 @@ TEST_F(FixedView, IntSqrtIsExact) {
         EXPECT_EQ(intSqrt(c.n), c.root) << c.n;
     for (int64_t n = 1; n < 200000; ++n) {
         const int64_t worded = wordedIntSqrt(n);
-        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) ASSERT_EQ(intSqrt(n), worded) << n;
+        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) {
+            ASSERT_EQ(intSqrt(n), worded) << n;
+        }
     }
     EXPECT_EXIT(intSqrt(0), ::testing::ExitedWithCode(1), "sqrt out of domain!");
     EXPECT_EXIT(intSqrt(-7), ::testing::ExitedWithCode(1), "sqrt out of domain!");

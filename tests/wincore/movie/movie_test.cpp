@@ -210,7 +210,9 @@ TEST_F(MovieTest, PicturesFollowTheDisplayDepth) {
         EXPECT_TRUE(near(frame.at(15, 15), 0xFFFFFFu)) << depth << " " << std::hex << frame.at(15, 15);
         EXPECT_TRUE(near(frame.at(320, 240), testPatternColour(0)))
             << depth << " " << std::hex << frame.at(320, 240);
-        if (depth == 32) EXPECT_EQ(frame.at(320, 240), testPatternColour(0));
+        if (depth == 32) {
+            EXPECT_EQ(frame.at(320, 240), testPatternColour(0));
+        }
         closeMovie(gMainWindow);
     }
 }
