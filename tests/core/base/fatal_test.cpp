@@ -56,7 +56,14 @@ TEST(FatalError, OverlongMessageIsCut) {
             gFatalLine = 9;
             fatalError("%s%s", huge.c_str(), huge.c_str());
         },
-        ::testing::ExitedWithCode(1), "m{4351}\n\nFile: long.cpp\nLine: 9");
+        ::testing::ExitedWithCode(1), "[^m]m{4351}\n\nFile: long.cpp\nLine: 9");
+    ScopedFatalThrow scope; // the text itself: the buffer's size less its terminator
+    try {
+        const std::string huge(20000, 'm');
+        fatalError("%s", huge.c_str());
+    } catch (const FatalErrorException& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(4351, 'm'));
+    }
 }
 
 TEST(FatalError, NestedFatalAbortsWithoutABox) {
