@@ -130,6 +130,10 @@ class CVantorSet {
 
   private:
     int isIgnored(CVantorActor* actor);
+    // A query record carrying the set's ray type and laser parameters.
+    SCollisionInfo rayQueryInfo() const;
+    // eCollisionNone for an ignored actor; else the actor's answer with both model pointers cleared first.
+    CollisionType askActor(CVantorActor* actor, SCollisionInfo* info);
     float traceActors(float minimum, const CVector& start, const CVector& end, float maximum);
 };
 

@@ -156,6 +156,20 @@ int CVantorSet::isIgnored(CVantorActor* actor) {
     return 0;
 }
 
+SCollisionInfo CVantorSet::rayQueryInfo() const {
+    SCollisionInfo info;
+    info.rayType = ray.rayType;
+    std::memcpy(info.laserParams, ray.laserParams, sizeof info.laserParams);
+    return info;
+}
+
+CollisionType CVantorSet::askActor(CVantorActor* actor, SCollisionInfo* info) {
+    if (isIgnored(actor)) return eCollisionNone;
+    info->deformableModelInstancePtr = nullptr;
+    info->keyFramedModelInstancePtr = nullptr;
+    return actor->getCollisionInfo(info);
+}
+
 float CVantorSet::traceActors(float minimum, const CVector& start, const CVector& end, float maximum) {
     ray.hitActor = nullptr;
     ray.hitTriangle = ray.hitPart = -1;
@@ -167,16 +181,11 @@ float CVantorSet::traceActors(float minimum, const CVector& start, const CVector
     const CVector whole = end - start;
     CVector delta = whole * limit;
     CBoundingBox3D box = segmentBox(start, start + delta);
-    SCollisionInfo info;
-    info.rayType = ray.rayType;
-    std::memcpy(info.laserParams, ray.laserParams, sizeof info.laserParams);
+    SCollisionInfo info = rayQueryInfo();
     CVantorActor* hit = nullptr;
     for (int i = 0; i < collisionActors.count; ++i) {
         CVantorActor* actor = collisionActors.actors[i];
-        if (isIgnored(actor)) continue;
-        info.deformableModelInstancePtr = nullptr;
-        info.keyFramedModelInstancePtr = nullptr;
-        const CollisionType type = actor->getCollisionInfo(&info);
+        const CollisionType type = askActor(actor, &info);
         if (type == eCollisionNone) continue;
         SActorRayHit record;
         const float h = actor->rayIntersect(start, delta, &record, &info, type, &box);
@@ -248,10 +257,8 @@ float CVantorSet::getFloorHeight(const CVector& point, float radius) {
     CVantorActor* stoodOn = nullptr;
     for (int i = 0; i < collisionActors.count; ++i) {
         CVantorActor* actor = collisionActors.actors[i];
-        if (isIgnored(actor) || isActorOfTypeHash(actor, kSpikeHash)) continue;
-        info.deformableModelInstancePtr = nullptr;
-        info.keyFramedModelInstancePtr = nullptr;
-        const CollisionType type = actor->getCollisionInfo(&info);
+        if (isActorOfTypeHash(actor, kSpikeHash)) continue;
+        const CollisionType type = askActor(actor, &info);
         if (type == eCollisionNone) continue;
         checkCollisionType(type);
         if (!actor->getWorldBox(&info, type).overlaps(query)) continue;
@@ -301,15 +308,10 @@ float CVantorSet::sweepCylinder(float x, float z, float dx, float dz, float radi
         CBoundingBox3D box;
         box.min = CVector(std::fmin(x, x + dx) - radius, bottom, std::fmin(z, z + dz) - radius);
         box.max = CVector(std::fmax(x, x + dx) + radius, top, std::fmax(z, z + dz) + radius);
-        SCollisionInfo info;
-        info.rayType = ray.rayType;
-        std::memcpy(info.laserParams, ray.laserParams, sizeof info.laserParams);
+        SCollisionInfo info = rayQueryInfo();
         for (int i = 0; i < collisionActors.count; ++i) {
             CVantorActor* actor = collisionActors.actors[i];
-            if (isIgnored(actor)) continue;
-            info.deformableModelInstancePtr = nullptr;
-            info.keyFramedModelInstancePtr = nullptr;
-            const CollisionType type = actor->getCollisionInfo(&info);
+            const CollisionType type = askActor(actor, &info);
             if (type == eCollisionNone) continue;
             checkCollisionType(type);
             if (!actor->getWorldBox(&info, type).overlaps(box)) continue;
