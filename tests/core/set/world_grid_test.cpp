@@ -116,6 +116,8 @@ TEST(WorldGridFile, BadFilesGiveTheirText) {
     variant("cut header", readError, [](auto& b) { b.resize(30); });
     variant("negative count", "CVantorRaytrace::loadBinary - negative cube count",
             [](auto& b) { poke<int32_t>(b, 8, -1); });
+    variant("a huge count beside a zero one", "CVantorRaytrace::loadBinary - cube count too large",
+            [](auto& b) { poke<int32_t>(b, 4, 553648131), poke<int32_t>(b, 8, 0); });
     variant("zero cube size", "CVantorRaytrace::loadBinary - cube size must be positive",
             [](auto& b) { poke<float>(b, 44, 0.0f); });
     variant("infinite cube size", "CVantorRaytrace::loadBinary - cube size must be positive",
