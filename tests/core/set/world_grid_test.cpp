@@ -4,6 +4,8 @@
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,8 @@
 namespace {
 
 SGeometryGrid roomGrid() {
-    SGeometryGrid g;
-    g.origin = CVector(-4, -4, -4);
-    g.cubeSize = CVector(8, 8, 8);
-    g.count[0] = 7, g.count[1] = 3, g.count[2] = 7;
+    SGeometryGrid g = roomWithDoorwayGrid();
+    g.solidBoxes.clear();
     return g;
 }
 
@@ -43,8 +43,7 @@ template <class T> void poke(std::vector<uint8_t>& bytes, size_t offset, T value
 } // namespace
 
 TEST(WorldGridFile, EveryCubeReadsBackAsWritten) {
-    SGeometryGrid g = roomGrid();
-    g.solidBoxes.push_back({{2, 0, 2}, {6, 4, 6}});
+    const SGeometryGrid g = roomWithDoorwayGrid();
     const SGeometryLayout layout = layoutGeometry(roomWithDoorway().triangles, g);
     CVantorRaytrace grid;
     ASSERT_EQ(loadGridBytes(grid, geometryBytes(layout)), "");
@@ -327,4 +326,20 @@ TEST_F(WorldGridQueries, SolidBelowAndStampedVolumes) {
     grid.blockVolume({3, 0.5f, 3}, angles, {-1, 0, -1}, {1, 3, 1});
     grid.resetVolumes();
     EXPECT_EQ(std::vector<uint8_t>(grid.cubes[0].liveMask, grid.cubes[0].liveMask + 64), before[0]);
+}
+
+TEST(WorldGridFile, TheDemoTreeCarriesTheRoom) {
+    CTempTree tree;
+    SProgramTreeOptions options;
+    options.fonts = options.movie = false;
+    ASSERT_TRUE(writeProgramTree(tree.root(), options));
+    CVantorRaytrace grid;
+    EXPECT_EQ(grid.load("no_such.geo"), 0);
+    ASSERT_EQ(grid.load("DEMO.GEO"), 1);
+    EXPECT_EQ(grid.countX, 7);
+    // Standing in the room: the wooden floor below, the ceiling above, the far wall ahead.
+    int type = 0;
+    EXPECT_EQ(grid.floorHeight({20, 1, 20}, &type, nullptr), 0.0f);
+    EXPECT_EQ(type, 7);
+    EXPECT_NEAR(grid.castSegment({20, 4, 20}, {20, 4, 60}, nullptr, nullptr), 0.5f, 1e-6f);
 }
