@@ -113,6 +113,61 @@ TEST(Lzw, SixBitPaddingCanReadAsOneExtraZero) {
     EXPECT_EQ(back, expected);
 }
 
+// Expands a stream handed over in pieces: a fresh input stream over each piece, then finish.
+Bytes expandInPieces(const Bytes& packed, const std::vector<size_t>& cuts, int entries, int bits) {
+    CLZWDecompress codec(entries, bits);
+    codec.begin();
+    COutStreamMemory out;
+    size_t from = 0;
+    for (size_t piece = 0; piece <= cuts.size(); ++piece) {
+        const size_t to = piece < cuts.size() ? cuts[piece] : packed.size();
+        static const unsigned char kNothing = 0;
+        CInStreamMemory in(to > from ? packed.data() + from : &kNothing, static_cast<int>(to - from));
+        EXPECT_EQ(codec.process(&in, &out), 1);
+        from = to;
+    }
+    EXPECT_EQ(codec.finish(&out), 1);
+    return Bytes(out.bytes(), out.bytes() + out.written());
+}
+
+TEST(Lzw, InputInPiecesDecodesLikeOneCall) {
+    // A code cut off at the end of one piece is finished by the next.
+    const Bytes abcd = {0x86, 0x46, 0x8C, 0x99, 0x00};
+    EXPECT_EQ(compress(bytesOf("abcd"), 32768, 8), abcd);
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < abcd.size(); ++i)
+        everyByte.push_back(i);
+    EXPECT_EQ(expandInPieces(abcd, everyByte, 32768, 8), bytesOf("abcd"));
+
+    const struct {
+        Bytes plain;
+        int entries, bits;
+    } cases[] = {
+        {bytesOf("abcd"), 32768, 8},
+        {bytesOf("abababab"), 32768, 8},
+        {bytesOf("aaaa"), 32768, 8},
+        {bytesOf("abcde"), 65536, 6}, // the padding holds one more code 0
+        {bytesOf("the rain in the plain, the rain in the plain"), 32768, 8},
+        {bytesOf("the rain in the plain, the rain in the plain"), 65536, 6},
+        {noisyText(300, 9), 32768, 8},
+        {noisyText(300, 9), 65536, 6},
+        {noisyText(1500, 4), 256, 8}, // resets at every add
+        {noisyText(1500, 4), 300, 6},
+    };
+    for (const auto& c : cases) {
+        const Bytes packed = compress(c.plain, c.entries, c.bits);
+        const Bytes whole = expand(packed, c.entries, c.bits);
+        ASSERT_GE(whole.size(), c.plain.size());
+        std::vector<size_t> each;
+        for (size_t cut = 0; cut <= packed.size(); ++cut) {
+            EXPECT_EQ(expandInPieces(packed, {cut}, c.entries, c.bits), whole)
+                << c.plain.size() << " bytes, " << c.bits << " bits, cut at " << cut;
+            if (cut > 0 && cut < packed.size()) each.push_back(cut);
+        }
+        EXPECT_EQ(expandInPieces(packed, each, c.entries, c.bits), whole) << "byte by byte";
+    }
+}
+
 TEST(Lzw, CorruptCodesNeverReachOutsideTheDictionary) {
     crtSrand(11);
     for (int trial = 0; trial < 200; ++trial) {
