@@ -8,6 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#if MORVALE_HAVE_BULLET
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -140,12 +145,65 @@ void sweeps(benchmark::State& state, bool grid) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+#if MORVALE_HAVE_BULLET
+// The same triangles in a bounding-volume tree of the physics library, for its closest-hit ray test.
+struct BulletLevel {
+    btTriangleMesh mesh;
+    btBvhTriangleMeshShape* shape;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    btCollisionObject object;
+    BulletLevel() {
+        for (const CVantorTriangle& t : level().triangles)
+            mesh.addTriangle(btVector3(t.corner0.x, t.corner0.y, t.corner0.z),
+                             btVector3(t.corner1.x, t.corner1.y, t.corner1.z),
+                             btVector3(t.corner2.x, t.corner2.y, t.corner2.z));
+        shape = new btBvhTriangleMeshShape(&mesh, true);
+        object.setCollisionShape(shape);
+        world.addCollisionObject(&object);
+        world.updateAabbs();
+    }
+};
+
+void bulletRays(benchmark::State& state, float length) {
+    static BulletLevel bullet;
+    const auto& q = segments(length);
+    size_t i = 0;
+    for (auto _ : state) {
+        const Segment& s = q[i++ % q.size()];
+        const btVector3 from(s.start.x, s.start.y, s.start.z);
+        const btVector3 to(s.start.x + s.delta.x, s.start.y + s.delta.y, s.start.z + s.delta.z);
+        btCollisionWorld::ClosestRayResultCallback hit(from, to);
+        hit.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+        bullet.world.rayTest(from, to, hit);
+        benchmark::DoNotOptimize(hit.m_closestHitFraction);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK_CAPTURE(bulletRays, rays10, 10.0f);
+BENCHMARK_CAPTURE(bulletRays, rays40, 40.0f);
+BENCHMARK_CAPTURE(bulletRays, rays300, 300.0f);
+#endif
+
+void gridSweeps(benchmark::State& state, bool) {
+    sweeps(state, true);
+}
+void bruteSweeps(benchmark::State& state, bool) {
+    sweeps(state, false);
+}
+
 struct Pair {
     const char* name;
     double goal;
 };
-const Pair kPairs[] = {{"rays10", 30},        {"rays40", 30},         {"rays300", 10},
-                       {"floorVertical", 30}, {"floorRadius1.5", 30}, {"sweep1.5x6", 30}};
+const Pair kPairs[] = {{"rays10", 30},
+                       {"rays40", 30},
+                       {"rays300", 10},
+                       {"floorVertical", 30},
+                       {"floorRadius", 30} /* radius 1.5 */,
+                       {"sweep", 30} /* 1.5 x 6, 1 unit */};
 
 // Keeps each run's time per query so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -168,10 +226,10 @@ BENCHMARK_CAPTURE(gridRays, rays300, 300.0f);
 BENCHMARK_CAPTURE(bruteRays, rays300, 300.0f);
 BENCHMARK_CAPTURE(gridFloor, floorVertical, 0.0f);
 BENCHMARK_CAPTURE(bruteFloor, floorVertical, 0.0f);
-BENCHMARK_CAPTURE(gridFloor, floorRadius1 .5, 1.5f);
-BENCHMARK_CAPTURE(bruteFloor, floorRadius1 .5, 1.5f);
-BENCHMARK_CAPTURE(sweeps, grid / sweep1 .5x6, true);
-BENCHMARK_CAPTURE(sweeps, brute / sweep1 .5x6, false);
+BENCHMARK_CAPTURE(gridFloor, floorRadius, 1.5f);
+BENCHMARK_CAPTURE(bruteFloor, floorRadius, 1.5f);
+BENCHMARK_CAPTURE(gridSweeps, sweep, true);
+BENCHMARK_CAPTURE(bruteSweeps, sweep, false);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -182,12 +240,19 @@ int main(int argc, char** argv) {
         double grid = 0, brute = 0;
         for (const auto& [name, t] : reporter.perQuery) {
             if (name.find(p.name) == std::string::npos) continue;
-            if (name.rfind("grid", 0) == 0 || name.find("grid /") != std::string::npos) grid = t;
-            if (name.rfind("brute", 0) == 0 || name.find("brute /") != std::string::npos) brute = t;
+            if (name.rfind("grid", 0) == 0) grid = t;
+            if (name.rfind("brute", 0) == 0) brute = t;
         }
         if (grid > 0 && brute > 0)
             std::printf("  %-16s %8.1f x  (goal %.0f x)%s\n", p.name, brute / grid, p.goal,
                         brute / grid >= p.goal ? "" : "  BELOW GOAL");
+    }
+    for (const char* length : {"rays10", "rays40", "rays300"}) {
+        auto bullet = reporter.perQuery.find(std::string("bulletRays/") + length);
+        auto grid = reporter.perQuery.find(std::string("gridRays/") + length);
+        if (bullet != reporter.perQuery.end() && grid != reporter.perQuery.end())
+            std::printf("  %-16s physics library's mesh ray test / grid: %.2f x (no goal)\n", length,
+                        bullet->second / grid->second);
     }
     auto it = reporter.perQuery.find("gridRays/rays10");
     if (it != reporter.perQuery.end())
