@@ -20,22 +20,6 @@ SGeometryGrid roomGrid() {
     return g;
 }
 
-size_t cubeOffset(const SGeometryLayout& layout, size_t index) {
-    size_t offset = 52;
-    for (size_t i = 0; i < index; ++i) {
-        const SWrittenCube& c = layout.cubes[i];
-        offset += 32;
-        if (!c.triangles.empty()) offset += c.vertices.size() * 12 + c.triangles.size() * 33 + 64;
-    }
-    return offset;
-}
-
-size_t firstFullCube(const SGeometryLayout& layout) {
-    for (size_t i = 0; i < layout.cubes.size(); ++i)
-        if (!layout.cubes[i].triangles.empty()) return i;
-    return 0;
-}
-
 template <class T> void poke(std::vector<uint8_t>& bytes, size_t offset, T value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
@@ -88,64 +72,16 @@ TEST(WorldGridFile, EveryCubeReadsBackAsWritten) {
 }
 
 TEST(WorldGridFile, BadFilesGiveTheirText) {
-    const SGeometryLayout layout = layoutGeometry(roomWithDoorway().triangles, roomGrid());
-    const std::vector<uint8_t> good = geometryBytes(layout);
-    const size_t full = firstFullCube(layout);
-    const size_t at = cubeOffset(layout, full);
-    const size_t triangles = at + 32 + layout.cubes[full].vertices.size() * 12;
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        const char* text;
-    };
-    std::vector<Case> cases;
-    auto variant = [&](const char* what, const char* text, auto change) {
-        std::vector<uint8_t> b = good;
-        change(b);
-        cases.push_back({what, b, text});
-    };
-    const char* readError = "CVantorRaytrace::loadBinary - error reading file";
-    variant("version 0", "CVantorRaytrace::loadBinary - invalid version",
-            [](auto& b) { poke<int32_t>(b, 0, 0); });
-    variant("version 5", "CVantorRaytrace::loadBinary - file is newer than .exe!",
-            [](auto& b) { poke<int32_t>(b, 0, 5); });
-    variant("version 3", "Release build doesn't support old geometry",
-            [](auto& b) { poke<int32_t>(b, 0, 3); });
-    variant("empty", readError, [](auto& b) { b.clear(); });
-    variant("cut header", readError, [](auto& b) { b.resize(30); });
-    variant("negative count", "CVantorRaytrace::loadBinary - negative cube count",
-            [](auto& b) { poke<int32_t>(b, 8, -1); });
-    variant("a huge count beside a zero one", "CVantorRaytrace::loadBinary - cube count too large",
-            [](auto& b) { poke<int32_t>(b, 4, 553648131), poke<int32_t>(b, 8, 0); });
-    variant("zero cube size", "CVantorRaytrace::loadBinary - cube size must be positive",
-            [](auto& b) { poke<float>(b, 44, 0.0f); });
-    variant("infinite cube size", "CVantorRaytrace::loadBinary - cube size must be positive",
-            [](auto& b) { poke<float>(b, 48, INFINITY); });
-    variant("NaN cube size", "CVantorRaytrace::loadBinary - cube size must be positive",
-            [](auto& b) { poke<float>(b, 40, NAN); });
-    variant("counts beyond the file", "CVantorRaytrace::loadBinary - cube count does not fit the file",
-            [](auto& b) { poke<int32_t>(b, 4, 70000), poke<int32_t>(b, 8, 70000); });
-    variant("negative vertex count", "CVantorCube::loadBinary - negative vertex or triangle count",
-            [&](auto& b) { poke<int32_t>(b, at + 24, -3); });
-    variant("negative triangle count", "CVantorCube::loadBinary - negative vertex or triangle count",
-            [&](auto& b) { poke<int32_t>(b, at + 28, -3); });
-    variant("triangles beyond the file", "CVantorCube::loadBinary - counts do not fit the file",
-            [&](auto& b) { poke<int32_t>(b, at + 28, 1 << 26); });
-    variant("vertex index past the cube's", "CVantorCube::loadBinary - vertex index out of range",
-            [&](auto& b) { poke<int32_t>(b, triangles + 4, int32_t(layout.cubes[full].vertices.size())); });
-    variant("negative vertex index", "CVantorCube::loadBinary - vertex index out of range",
-            [&](auto& b) { poke<int32_t>(b, triangles, -1); });
-    variant("dominant axis 3", "CVantorCube::loadBinary - invalid dominant axis",
-            [&](auto& b) { poke<int32_t>(b, triangles + 28, 3); });
-    variant("cut in the last mask", readError, [](auto& b) { b.resize(b.size() - 1); });
-    for (const Case& c : cases) {
+    const std::vector<SMalformedGeometry> variants = malformedGeometryVariants();
+    EXPECT_EQ(variants.size(), 18u);
+    for (const SMalformedGeometry& c : variants) {
         CVantorRaytrace grid;
         EXPECT_EQ(loadGridBytes(grid, c.bytes), c.text) << c.what;
         EXPECT_EQ(grid.countX, 0) << c.what;
         EXPECT_EQ(grid.cubes, nullptr) << c.what;
     }
     // The game's path: the same texts are fatal.
-    std::vector<uint8_t> bad = good;
+    std::vector<uint8_t> bad = geometryBytes(roomWithDoorway().triangles, roomGrid());
     poke<int32_t>(bad, 0, 5);
     std::FILE* file = fmemopen(bad.data(), bad.size(), "rb");
     CVantorRaytrace grid;
@@ -168,7 +104,7 @@ TEST(WorldGridFile, VerticesWithoutTrianglesAreSkipped) {
     ASSERT_TRUE(layout.cubes[0].triangles.empty() || layout.cubes.back().triangles.empty());
     std::vector<uint8_t> bytes = geometryBytes(layout);
     const size_t empty = layout.cubes.back().triangles.empty() ? layout.cubes.size() - 1 : 0;
-    const size_t at = cubeOffset(layout, empty);
+    const size_t at = geometryCubeOffset(layout, empty);
     poke<int32_t>(bytes, at + 24, 2);
     const float stray[6] = {1, 2, 3, 4, 5, 6};
     bytes.insert(bytes.begin() + long(at + 32), reinterpret_cast<const uint8_t*>(stray),
