@@ -95,6 +95,7 @@ TEST_F(SetQueries, GridAnswersAsBruteForceOverTheSoup) {
             if (!tie) {
                 const int type = brute.types[which] ? brute.types[which] : 4;
                 EXPECT_EQ(gSet->ray.groundType, type) << i;
+                EXPECT_EQ(gSet->ray.hitNormal, -brute.triangles[which].normal) << i;
             }
         } else {
             const CVector q = p + CVector(0, 2, 0);
@@ -121,7 +122,21 @@ TEST_F(SetQueries, GridAnswersAsBruteForceOverTheSoup) {
             t.sweepCylinder(&r);
         const float f = gSet->sweepCylinder(p.x, p.z, dx, dz, 1.5f, p.y, p.y + 6.0f);
         ASSERT_EQ(f, r.fraction) << i;
-        if (f <= 1.0f) ++contacts;
+        if (f > 1.0f) continue;
+        ++contacts;
+        // Without a second triangle touching at nearly the same fraction, the same contact normal.
+        int touching = 0;
+        for (const CVantorTriangle& t : brute.triangles) {
+            SCylinderSweep alone;
+            initCylinderSweep(&alone, p.x, p.z, dx, dz, 1.5f, p.y, p.y + 6.0f);
+            t.sweepCylinder(&alone);
+            if (alone.fraction <= 1.0f && alone.fraction - f < 1e-4f) ++touching;
+        }
+        if (touching == 1) {
+            const CVector n = r.normal * (1.0f / r.normal.length());
+            EXPECT_NEAR(gSet->ray.hitNormal.x, n.x, 1e-5f) << i;
+            EXPECT_NEAR(gSet->ray.hitNormal.z, n.z, 1e-5f) << i;
+        }
     }
     EXPECT_GT(contacts, 300);
 }
