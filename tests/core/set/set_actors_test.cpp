@@ -421,3 +421,27 @@ TEST_F(SetQueries, ThrowsWaterCharactersAndVolumes) {
     EXPECT_EQ(pathMapResetCount(), resets + 4);
     delete waterType;
 }
+
+TEST_F(SetQueries, BoxFacesFaceOutward) {
+    // A box 2 x 2 x 2 raised to y 5..7 and turned: met from all four sides by sweeps, stood on from above,
+    // and no floor from below (its bottom face faces down).
+    FakeActor crate(eCollisionBox, {0, 5, 0});
+    crate.box = CBoundingBox3D{{-1, 0, -1}, {1, 2, 1}};
+    crate.orient = CVector(0, 1.5707963f, 0); // a quarter turn keeps the faces on the axes
+    crate.updateOrientation();
+    addActor(&crate);
+    const struct {
+        float x, z, dx, dz;
+    } sides[] = {{-5, 0, 8, 0}, {5, 0, -8, 0}, {0, -5, 0, 8}, {0, 5, 0, -8}};
+    for (const auto& s : sides) {
+        // The cylinder of radius 1 touches a face 1 from the centre when its axis is 2 from it: 3 of 8 units.
+        EXPECT_NEAR(gSet->sweepCylinder(s.x, s.z, s.dx, s.dz, 1, 5.5f, 6.5f), 3.0f / 8.0f, 1e-5f);
+        EXPECT_EQ(gSet->getHitActor(), &crate);
+        EXPECT_NEAR(gSet->getHitNormal().x, -s.dx / 8, 1e-5f);
+        EXPECT_NEAR(gSet->getHitNormal().z, -s.dz / 8, 1e-5f);
+    }
+    EXPECT_NEAR(gSet->getFloorHeight({0, 7.5f, 0}, 0), 7.0f, 1e-5f);
+    EXPECT_EQ(gSet->getHitActor(), &crate);
+    EXPECT_NEAR(gSet->getFloorHeight({0, 4.5f, 0}, 0.5f), -5.5f, 1e-5f);
+    EXPECT_EQ(gSet->getHitActor(), nullptr);
+}
