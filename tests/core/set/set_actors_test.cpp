@@ -404,7 +404,6 @@ TEST_F(SetQueries, ThrowsWaterCharactersAndVolumes) {
     gSet->ignoreAllActors(); // no ignore list applies
     gSet->hitCharactersAlongSegment({0, 0, 0}, {1, 2, 3}, nullptr);
     EXPECT_EQ(offered, (std::vector<CVantorActor*>{&pool, &dry}));
-    gCharacterHitTestSegment = [](CVantorActor*, const CVector&, const CVector&, const SDamageInfo*, int) {};
 
     // A door's volume: stamped, cleared again, path maps reset each time.
     FakeActor door(eCollisionBox, {0, 0, 0});

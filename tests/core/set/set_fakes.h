@@ -88,5 +88,7 @@ class SetQueries : public ::testing::Test {
         std::memset(gSet->ray.laserParams, 0, sizeof gSet->ray.laserParams);
         gSet->defaultGroundType = 2;
         gModelCollision = defaultModelCollisionSeam();
+        gCharacterHitTestSegment = savedHitTest;
     }
+    CharacterHitTestFunction savedHitTest = gCharacterHitTestSegment;
 };
