@@ -1,7 +1,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "support/stream/stream.h"
-#include "tests/core/event/recording_context.h"
+#include "tests/fixtures/event_context.h"
 #include "tests/fixtures/event_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 

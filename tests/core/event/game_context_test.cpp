@@ -4,7 +4,7 @@
 #include "core/game/game.h"
 #include "core/seams/mission_seams.h"
 #include "engine/file/data_path.h"
-#include "tests/core/event/recording_context.h"
+#include "tests/fixtures/event_context.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/temp_tree.h"
 

@@ -3,7 +3,7 @@
 #include "core/event/rule_list.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
-#include "tests/core/event/recording_context.h"
+#include "tests/fixtures/event_context.h"
 
 #include <gtest/gtest.h>
 

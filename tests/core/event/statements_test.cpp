@@ -1,6 +1,6 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
-#include "tests/core/event/recording_context.h"
+#include "tests/fixtures/event_context.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <gtest/gtest.h>
