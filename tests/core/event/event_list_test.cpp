@@ -207,6 +207,12 @@ TEST_F(EventListTest, TheBlockRoundTrips) {
     EXPECT_STREQ(gEventList.getActorVariableName("door"), std::string(31, 'd').c_str());
     EXPECT_TRUE(gEventList.isEventTrue("door1"));
     EXPECT_FALSE(gEventList.isEventTrue("opened")); // raised, not yet current
+
+    std::string crlf; // the same block with Windows line ends reads the same
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_EQ(loadText(gEventList, crlf), 1) << gEventList.loadError();
+    EXPECT_EQ(saveText(gEventList), text);
 }
 
 TEST_F(EventListTest, OlderVersionsLoadWhatTheyHave) {
@@ -270,6 +276,7 @@ TEST_F(EventListTest, MalformedBlocksAreRefusedAndLeaveTheListCleared) {
          "bad event count"},
         {"long event", replace("\nA\n", "\n" + std::string(32, 'A') + "\n"),
          "event name is longer than 31 characters"},
+        {"zero byte", replace("\nA\n", std::string("\nA\0B\n", 5)), "or holds a zero byte"},
         {"names run on", replace("eventCount, list\n1", "eventCount, list\n3"), "bad counter line"},
         {"cut short", text.substr(0, text.find("// counterCount")), "missing counter comment line"},
         {"bad timer", replace("1.000000, t", "soon, t"), "bad timer line \"soon, t\""},
