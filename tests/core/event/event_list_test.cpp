@@ -1,5 +1,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/font2d.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/event_context.h"
 #include "tests/fixtures/event_writer.h"
@@ -7,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +192,46 @@ TEST_F(EventListTest, EndedSoundsAreDropped) {
     EXPECT_EQ(
         fatalText([] { gEventList.setSfxHandle("twenty-characters!!!", 9); }),
         "CEventList::setSfxHandle - sfx handle name twenty-characters!!! is too long - max 19 characters");
+}
+
+// The debug display writes one 11-pixel line per entry from y = 44 down.
+TEST_F(EventListTest, TheDebugDisplayListsWhatExists) {
+    constexpr int W = 320, H = 200;
+    std::vector<uint8_t> pixels(W * H);
+    int wrap = gTextWrap;
+    mapFrameBuffer(pixels.data(), W, H, 8, 0);
+    setClipWindow(0, 0, W - 1, H - 1);
+    auto lines = [&] {
+        std::fill(pixels.begin(), pixels.end(), 0);
+        gEventList.drawDebugInfo();
+        int count = 0;
+        for (int band = 0; band < 14; ++band) {
+            bool ink = false;
+            for (int y = 44 + band * 11; y < 55 + band * 11; ++y)
+                for (int x = 0; x < W; ++x)
+                    ink |= pixels[static_cast<size_t>(y * W + x)] != 0;
+            if (!ink) break;
+            ++count;
+        }
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < W; ++x)
+                EXPECT_EQ(pixels[static_cast<size_t>(y * W + x)], 0);
+        return count;
+    };
+    gEventList.setGameFlag("hard", 1);
+    gEventList.setPersistentEvent("gotKey", 1);
+    gEventList.setTimerEvent("alarm", 2.0f);
+    gEventList.setCounter("keys", 2);
+    context.sounds[5] = 1.0;
+    context.samples[5] = "rain.wav";
+    gEventList.setSfxHandle("rain", 5);
+    EXPECT_EQ(lines(), 5);
+    gEventList.setCounter("keys", 0);
+    EXPECT_EQ(lines(), 4);
+    context.sounds.erase(5); // an ended sound leaves the display too
+    EXPECT_EQ(lines(), 3);
+    unmapFrameBuffer();
+    gTextWrap = wrap;
 }
 
 TEST_F(EventListTest, TheBlockRoundTrips) {
