@@ -314,10 +314,11 @@ TEST_F(PropertyFormat, ActorReferencesResolveByName) {
         EXPECT_EQ(actor.particleSystems[0].owner.get(), c.actor) << c.line;
         EXPECT_EQ(actor.particleSystems[0].owner.markerValue(), c.marker) << c.line;
         EXPECT_EQ(toolkitErrorCount(), warnings + (c.warned ? 1 : 0)) << c.line;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_STREQ(toolkitLastErrorText(),
                          "WARNING.  Can't find actor 'Ghost' in L property ParticleSystem0.  "
                          "(Please note this in a bug report...)");
+        }
     }
 }
 
