@@ -197,14 +197,16 @@ void CLZWDictionary::init(int maximumEntries, int bits, bool index) {
     bits = clampSymbolBits(bits);
     if (maximumEntries < (1 << bits)) maximumEntries = 1 << bits;
     if (maximumEntries > kMaxEntries) maximumEntries = kMaxEntries;
+    // At most a quarter of the slots are used; the symbol picks one stretch of them, the prefix a
+    // place in it (the short strings, most often looked up, stay close together).
     size_t slotCount = 0;
-    int shift = 64;
+    int shift = 0;
     if (index) {
-        slotCount = 1;
-        while (slotCount < 2 * static_cast<size_t>(maximumEntries)) {
-            slotCount <<= 1;
-            --shift;
-        }
+        int slotBits = 1;
+        while ((size_t(1) << slotBits) < 4 * static_cast<size_t>(maximumEntries))
+            ++slotBits;
+        slotCount = size_t(1) << slotBits;
+        shift = slotBits > bits ? slotBits - bits : 0;
     }
     if (maximumEntries != maxEntries || entries.empty() || slots.size() != slotCount) {
         entries.clear();
@@ -241,7 +243,7 @@ void CLZWDictionary::reset() {
 void CLZWDictionary::clearSlots() {
     const int roots = 1 << symbolBits;
     if (count <= roots) return;
-    if (static_cast<size_t>(count - roots) * 64 > slots.size()) {
+    if (static_cast<size_t>(count - roots) * 16 > slots.size()) {
         std::memset(slots.data(), 0, slots.size() * sizeof(slots[0]));
         return;
     }
@@ -260,9 +262,10 @@ int CLZWDictionary::add(int symbol, int prefix) {
     if (indexed) {
         // A string added twice keeps one slot, which names the newer entry.
         const uint64_t key = slotKey(symbol, prefix);
-        size_t slot = slotOf(key);
+        size_t slot = slotOf(symbol, prefix);
+        const size_t step = probeStep(slot);
         while (slots[slot] != 0 && (slots[slot] >> 24) != key)
-            slot = (slot + 1) & slotMask;
+            slot = (slot - step) & slotMask;
         slots[slot] = key << 24 | static_cast<uint64_t>(count);
         entrySlots[static_cast<size_t>(count)] = static_cast<uint32_t>(slot);
     }
@@ -280,7 +283,8 @@ int CLZWDictionary::findChild(int symbol, int prefix) const {
         return -1;
     }
     const uint64_t key = slotKey(symbol, prefix);
-    for (size_t slot = slotOf(key); slots[slot] != 0; slot = (slot + 1) & slotMask)
+    const size_t first = slotOf(symbol, prefix), step = probeStep(first);
+    for (size_t slot = first; slots[slot] != 0; slot = (slot - step) & slotMask)
         if ((slots[slot] >> 24) == key) return static_cast<int>(slots[slot] & 0xFFFFFF);
     return -1;
 }
@@ -297,6 +301,7 @@ void CLZWCompress::begin() {
     bits = 0;
     bitCount = 0;
     firstSymbol = current = previous = -1;
+    freeSlot = SIZE_MAX;
     begun = true;
 }
 
@@ -308,30 +313,70 @@ void CLZWCompress::compressHeld() {
     const uint8_t* const inputEnd = in.bytes.data() + in.end;
     uint8_t* output = out.bytes.data() + out.end;
     uint8_t* const outputLimit = out.bytes.data() + out.bytes.size() - 8; // room for a whole code
-    const uint64_t* const slots = dictionary.slots.data();
+    uint64_t* const slots = dictionary.slots.data();
+    uint32_t* const entrySlots = dictionary.entrySlots.data();
     const size_t slotMask = dictionary.slotMask;
-    const int mask = symbolMask;
-    int code = current;
-    if (code < 0 && input < inputEnd) code = firstSymbol = *input++ & mask;
+    const int shift = dictionary.hashShift, mask = symbolMask, maximum = dictionary.maxEntries;
+    // Locals throughout: the byte stores below could otherwise alias every member.
+    int count = dictionary.count, codeBits = dictionary.codeBits;
+    size_t free = freeSlot;
+    uint64_t pending = bits;
+    int pendingCount = bitCount;
+    int code = current, first = firstSymbol, last = previous;
+    if (code < 0 && input < inputEnd) code = first = *input++ & mask;
     while (input < inputEnd && output < outputLimit) {
         const int symbol = *input++ & mask;
         const uint64_t key = CLZWDictionary::slotKey(symbol, code);
-        size_t slot = dictionary.slotOf(key);
-        uint64_t held;
-        while ((held = slots[slot]) != 0 && (held >> 24) != key)
-            slot = (slot + 1) & slotMask;
+        size_t slot = CLZWDictionary::hashSlot(symbol, code, shift, slotMask);
+        uint64_t held = slots[slot];
+        if (held != 0 && (held >> 24) != key) {
+            const size_t step = (slotMask + 1 - slot) | 1;
+            do {
+                slot = (slot - step) & slotMask;
+                held = slots[slot];
+            } while (held != 0 && (held >> 24) != key);
+        }
         if (held != 0) {
             code = static_cast<int>(held & 0xFFFFFF);
             continue;
         }
-        output = putCode(output, bits, bitCount, static_cast<uint32_t>(code),
-                         static_cast<uint32_t>(dictionary.count - 1));
-        if (previous >= 0 && dictionary.add(firstSymbol, previous))
-            previous = -1;
-        else
-            previous = code;
-        code = firstSymbol = symbol;
+        output = putCode(output, pending, pendingCount, static_cast<uint32_t>(code),
+                         static_cast<uint32_t>(count - 1));
+        if (last < 0) {
+            last = code;
+        } else if (count >= maximum) {
+            dictionary.count = count;
+            dictionary.reset();
+            count = dictionary.count;
+            codeBits = dictionary.codeBits;
+            last = -1;
+        } else {
+            // The entry's own lookup failed at the last code, ending at `free`; unless an entry
+            // added since took that slot, it goes there without a second search.
+            const uint64_t addKey = CLZWDictionary::slotKey(first, last);
+            size_t at = free;
+            if (at > slotMask || slots[at] != 0) {
+                at = CLZWDictionary::hashSlot(first, last, shift, slotMask);
+                const size_t step = (slotMask + 1 - at) | 1;
+                while (slots[at] != 0 && (slots[at] >> 24) != addKey)
+                    at = (at - step) & slotMask;
+            }
+            slots[at] = addKey << 24 | static_cast<uint64_t>(count);
+            entrySlots[count] = static_cast<uint32_t>(at);
+            if ((count & (count - 1)) == 0) ++codeBits;
+            ++count;
+            last = code;
+        }
+        free = slot;
+        code = first = symbol;
     }
+    dictionary.count = count;
+    dictionary.codeBits = codeBits;
+    bits = pending;
+    bitCount = pendingCount;
+    firstSymbol = first;
+    previous = last;
+    freeSlot = free;
     current = code;
     in.begin = static_cast<size_t>(input - in.bytes.data());
     out.end = static_cast<size_t>(output - out.bytes.data());
@@ -393,6 +438,9 @@ bool CLZWDecompress::expandHeld() {
     const uint8_t* const inputEnd = in.bytes.data() + in.end;
     uint8_t* output = out.bytes.data() + out.end;
     uint8_t* outputEnd = out.bytes.data() + out.bytes.size();
+    CLZWDictionary::SEntry* const entries = dictionary.entries.data();
+    const int maximum = dictionary.maxEntries;
+    int count = dictionary.count, width = dictionary.codeBits;
     uint64_t window = bits;
     int held = bitCount;
     bool needInput = false;
@@ -401,17 +449,14 @@ bool CLZWDecompress::expandHeld() {
             window = window << 8 | kReversed[*input++];
             held += 8;
         }
-        const uint32_t limit = static_cast<uint32_t>(dictionary.count - 1);
-        const int width = dictionary.codeBits;
         const uint32_t front = static_cast<uint32_t>(
             (held >= width ? window >> (held - width) : window << (width - held)) & ((1u << width) - 1));
         int n;
-        const uint32_t code = takeCode(front, limit, width, n);
+        const uint32_t code = takeCode(front, static_cast<uint32_t>(count - 1), width, n);
         if (n > held) {
             needInput = true;
             break;
         }
-        const CLZWDictionary::SEntry* const entries = dictionary.entries.data();
         const int length = entries[code].length;
         if (length > outputEnd - output) {
             if (output != out.bytes.data()) break; // room comes when the output takes what is held
@@ -426,12 +471,23 @@ bool CLZWDecompress::expandHeld() {
             *--at = entries[entry].symbol;
             entry = entries[entry].prefix;
         }
-        if (previous >= 0 && dictionary.add(output[0], previous))
-            previous = -1;
-        else
+        if (previous < 0) {
             previous = static_cast<int>(code);
+        } else if (count >= maximum) {
+            dictionary.reset();
+            count = dictionary.count;
+            width = dictionary.codeBits;
+            previous = -1;
+        } else {
+            entries[count] = {previous, entries[previous].length + 1, output[0]};
+            if ((count & (count - 1)) == 0) ++width;
+            ++count;
+            previous = static_cast<int>(code);
+        }
         output += length;
     }
+    dictionary.count = count;
+    dictionary.codeBits = width;
     bits = window;
     bitCount = held;
     in.begin = static_cast<size_t>(input - in.bytes.data());

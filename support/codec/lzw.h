@@ -3,6 +3,7 @@
 // cache (65536, 6). Both sides resume after a full output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,13 +51,19 @@ class CLZWDictionary {
         return (uint64_t(uint32_t(prefix)) << 8 | uint32_t(symbol)) + 1;
     }
     void clearSlots();
-    size_t slotOf(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> hashShift); }
+    // The symbol picks a stretch of slots and the prefix a place in it; a collision
+    // probes backwards by an odd step that depends on where it started.
+    static size_t hashSlot(int symbol, int prefix, int shift, size_t mask) {
+        return ((size_t(symbol) << shift) ^ size_t(prefix)) & mask;
+    }
+    size_t slotOf(int symbol, int prefix) const { return hashSlot(symbol, prefix, hashShift, slotMask); }
+    size_t probeStep(size_t slot) const { return (slotMask + 1 - slot) | 1; }
 
     // Open addressing, probed forwards: key << 24 | code, 0 when empty.
     std::vector<uint64_t> slots;
     std::vector<uint32_t> entrySlots; // where each entry was put
     size_t slotMask = 0;
-    int hashShift = 64;
+    int hashShift = 0;
     bool indexed = false;
 };
 
@@ -90,6 +97,7 @@ class CLZWCompress : public CCodec {
     int bitCount = 0;
     int maxEntries, symbolBits, symbolMask;
     int firstSymbol = -1, current = -1, previous = -1;
+    size_t freeSlot = SIZE_MAX; // where the lookup of the next entry to add ended
     bool begun = false;
 };
 
