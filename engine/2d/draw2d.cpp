@@ -1,5 +1,7 @@
 #include "engine/2d/draw2d.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -350,8 +352,10 @@ void emptyInput() {
 void flushInput() {
     emptyInput();
     uint32_t step = readTimer() >> 16;
-    while ((readTimer() >> 16) == step)
+    while ((readTimer() >> 16) == step) {
         clearTypedKeys();
+        if (platform::manualClock()) platform::stepClock(1000000); // a manual clock moves on, never spins
+    }
     emptyInput();
 }
 

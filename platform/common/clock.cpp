@@ -37,6 +37,10 @@ bool requestClockResolution() {
 }
 void releaseClockResolution() {}
 
+bool manualClock() {
+    return gManual;
+}
+
 void setManualClock(bool manual) {
     if (manual && !gManual) {
         gManualNanos = nanosSinceStart();

@@ -18,6 +18,7 @@ void releaseClockResolution();
 
 // Test hooks. With a manual clock both clocks stand still except when stepped.
 void setManualClock(bool manual);
+bool manualClock(); // whether the clock is under manual control
 void stepClock(int64_t nanoseconds);
 void setCounterAvailable(bool available);
 void setClockResolutionRefused(bool refused);
