@@ -259,7 +259,7 @@ void CEdScrollBar::process() {
                     }
                     break;
                 case 4:
-                    if (thumbEnd > pointer) {
+                    if (thumbEnd >= pointer) {
                         releaseMouseCapture(this);
                         gMouseButtons &= ~1;
                     } else {
