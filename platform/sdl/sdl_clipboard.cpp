@@ -9,8 +9,8 @@ bool sdlSetClipboardText(const char* text) {
 }
 
 bool sdlGetClipboardText(std::string& text) {
+    // One request only: asking whether there is text would already fetch it once from its owner.
     text.clear();
-    if (!SDL_HasClipboardText()) return false;
     char* got = SDL_GetClipboardText();
     if (!got) return false;
     text = got;

@@ -60,8 +60,8 @@ TEST(ToolkitGolden, EveryDialogKind) {
              CPickList list;
              for (int i = 0; i < 70; ++i) {
                  char item[96];
-                 std::snprintf(item, sizeof item, "Mission %02d\tA long description of the place %d\t%d", i, i,
-                               i * 7);
+                 std::snprintf(item, sizeof item, "Mission %02d\tA long description of the place %d\t%d", i,
+                               i, i * 7);
                  list.add(item);
              }
              list.enableItem(3, 0);
