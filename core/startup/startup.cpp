@@ -12,6 +12,7 @@
 #include "engine/ini/settings.h"
 #include "engine/pod/pod.h"
 #include "platform/system.h"
+#include "shape/edittool.h"
 #include "support/message/message.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/cpu.h"
@@ -90,8 +91,8 @@ void memoryWarningTexts(uint64_t physicalMemory, uint64_t freePageFile, char* ph
 void showMemoryWarnings() {
     char physical[1024], swap[1024];
     memoryWarningTexts(gPhysicalMemory, gFreePageFile, physical, swap, sizeof physical);
-    if (physical[0]) seamShowWarning(physical);
-    if (swap[0]) seamShowWarning(swap);
+    if (physical[0]) CEditorTools::showWarning("%s", physical);
+    if (swap[0]) CEditorTools::showWarning("%s", swap);
 }
 
 void startUp() {
