@@ -23,17 +23,22 @@ int gReadOffset = 0;
 unsigned gBlockCounter = 0;
 unsigned gSpecCounter[kMaxEars] = {};
 
-float sampleValue(const uint8_t* d, int i) { return float(int(d[i]) - 128); }
-float sampleValue(const int16_t* d, int i) { return float(d[i]); }
+float sampleValue(const uint8_t* d, int i) {
+    return float(int(d[i]) - 128);
+}
+float sampleValue(const int16_t* d, int i) {
+    return float(d[i]);
+}
 
 // count output samples from buffer position pos, stepping by step, into out[c] + offset.
 template <typename T, int SourceChannels>
-void mixRun(float* const* out, int channels, int offset, int count, double& pos, double step, const float* factor,
-            const T* data, int lastFrame) {
+void mixRun(float* const* out, int channels, int offset, int count, double& pos, double step,
+            const float* factor, const T* data, int lastFrame) {
     for (int j = 0; j < count; ++j) {
         const int frame = std::min(int(pos), lastFrame);
         for (int c = 0; c < channels; ++c) {
-            const float v = SourceChannels == 1 ? sampleValue(data, frame) : sampleValue(data, frame * 2 + (c & 1));
+            const float v =
+                SourceChannels == 1 ? sampleValue(data, frame) : sampleValue(data, frame * 2 + (c & 1));
             out[c][offset + j] += v * factor[c];
         }
         pos += step;
@@ -71,7 +76,9 @@ void* allocFloats(int count) {
 }
 } // namespace
 
-int mixBlockLength() { return gL; }
+int mixBlockLength() {
+    return gL;
+}
 
 void freeMixBuffers() {
     for (int c = 0; c < kMaxEars; ++c) {
@@ -339,7 +346,9 @@ void fftInPlace(const float* re, const float* im, float* outRe, float* outIm, in
     }
 }
 
-void fftReal(const float* in, int n, float* outRe, float* outIm) { fftInPlace(in, nullptr, outRe, outIm, n); }
+void fftReal(const float* in, int n, float* outRe, float* outIm) {
+    fftInPlace(in, nullptr, outRe, outIm, n);
+}
 
 float getOutputSpectrumLevel(int channel, float lowHz, float highHz) {
     lockSound();

@@ -31,7 +31,9 @@ const char* extensionOf(const char* name) {
     return dot + 1;
 }
 
-bool isMp3Name(const char* name) { return strcasecmp(extensionOf(name), "mp3") == 0; }
+bool isMp3Name(const char* name) {
+    return strcasecmp(extensionOf(name), "mp3") == 0;
+}
 
 void copyName(char* dest, const char* name) {
     std::snprintf(dest, 256, "%s", name ? name : "");
@@ -55,7 +57,9 @@ SfxSample* findEntryByName(const char* name) {
     return nullptr;
 }
 
-int64_t fileSizeOf(const char* name) { return getFileSize("sound", name); }
+int64_t fileSizeOf(const char* name) {
+    return getFileSize("sound", name);
+}
 
 bool readAt(CInStream& stream, int64_t pos, void* buffer, int count) {
     if (pos < 0 || pos + count > 0x7fffffff) return false;
@@ -63,8 +67,12 @@ bool readAt(CInStream& stream, int64_t pos, void* buffer, int count) {
     return stream.read(buffer, count) == count;
 }
 
-uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 bool plausibleChunkId(CInStream& stream, int64_t pos, int64_t end) {
     unsigned char id[4];
@@ -146,19 +154,29 @@ double SampleInfo::cvtPlaybackPos(double value, int from, int to) const {
     };
     double frames = 0;
     switch (from) {
-    case kSfxPosSamples: frames = value; break;
-    case kSfxPosSeconds: frames = value * rate; break;
+    case kSfxPosSamples:
+        frames = value;
+        break;
+    case kSfxPosSeconds:
+        frames = value * rate;
+        break;
     case kSfxPosFraction:
         needLength();
         frames = value * length;
         break;
-    default: FATAL("SampleInfo::cvtPlaybackPos - Invalid input sample pos type");
+    default:
+        FATAL("SampleInfo::cvtPlaybackPos - Invalid input sample pos type");
     }
     switch (to) {
-    case kSfxPosSamples: return frames;
-    case kSfxPosSeconds: return rate > 0 ? frames / rate : 0.0;
-    case kSfxPosFraction: needLength(); return frames / length;
-    default: FATAL("SampleInfo::cvtPlaybackPos - Invalid input sample pos type");
+    case kSfxPosSamples:
+        return frames;
+    case kSfxPosSeconds:
+        return rate > 0 ? frames / rate : 0.0;
+    case kSfxPosFraction:
+        needLength();
+        return frames / length;
+    default:
+        FATAL("SampleInfo::cvtPlaybackPos - Invalid input sample pos type");
     }
 }
 
@@ -230,7 +248,8 @@ int readWavHeader(CInStream& stream, int64_t fileSize, int* offset, SampleInfo* 
                 break;
             }
             if (channels != 1 && channels != 2) {
-                std::snprintf(text, sizeof text, "Invalid number of channels: %u  (must be 1 or 2)", channels);
+                std::snprintf(text, sizeof text, "Invalid number of channels: %u  (must be 1 or 2)",
+                              channels);
                 reason = text;
                 break;
             }
@@ -252,8 +271,8 @@ int readWavHeader(CInStream& stream, int64_t fileSize, int* offset, SampleInfo* 
                 } else if (byteRate == ((2 * channels * rate) & mask)) {
                     info->bits = 16;
                 } else {
-                    std::snprintf(text, sizeof text, "Invalid bytes/sec value: %u (%04Xh)", unsigned(byteRate),
-                                  unsigned(byteRate));
+                    std::snprintf(text, sizeof text, "Invalid bytes/sec value: %u (%04Xh)",
+                                  unsigned(byteRate), unsigned(byteRate));
                     reason = text;
                     break;
                 }
@@ -261,7 +280,8 @@ int readWavHeader(CInStream& stream, int64_t fileSize, int* offset, SampleInfo* 
             haveFmt = true;
         }
         int64_t next = pos + 8 + int64_t(size);
-        if ((size & 1) && !(plausibleChunkId(stream, next, riffEnd) && !plausibleChunkId(stream, next + 1, riffEnd)))
+        if ((size & 1) &&
+            !(plausibleChunkId(stream, next, riffEnd) && !plausibleChunkId(stream, next + 1, riffEnd)))
             ++next;
         pos = next;
     }
@@ -282,9 +302,11 @@ bool matchFloat(const char* line, const char* pattern, float* value) {
 void trim(char* line) {
     if (char* comment = std::strstr(line, "//")) *comment = 0;
     char* start = line;
-    while (*start == ' ' || *start == '\t') ++start;
+    while (*start == ' ' || *start == '\t')
+        ++start;
     size_t n = std::strlen(start);
-    while (n > 0 && (start[n - 1] == ' ' || start[n - 1] == '\t' || start[n - 1] == '\r')) --n;
+    while (n > 0 && (start[n - 1] == ' ' || start[n - 1] == '\t' || start[n - 1] == '\r'))
+        --n;
     std::memmove(line, start, n);
     line[n] = 0;
 }
@@ -310,36 +332,42 @@ void readSampleParamsFrom(SampleInfo* info, CInStream* sfx, const char* sfxName,
             long long length;
             if (matchFloat(line, "refDist =%f", &v)) {
                 if (refLine)
-                    FATAL("Reference distance specified in %s on line %d, then again on line %d", sfxName, refLine,
+                    FATAL("Reference distance specified in %s on line %d, then again on line %d", sfxName,
+                          refLine, lineNo);
+                if (v < 0.1f)
+                    FATAL("Reference volume distance %g is too small in %s line %d!", double(v), sfxName,
                           lineNo);
-                if (v < 0.1f) FATAL("Reference volume distance %g is too small in %s line %d!", double(v), sfxName, lineNo);
                 refLine = lineNo;
                 info->refDist = v;
                 if (!minLine) info->minDist = v / 4;
             } else if (matchFloat(line, "minDist =%f", &v)) {
                 if (minLine)
-                    FATAL("Minimum distance specified in %s on line %d, then again on line %d", sfxName, minLine,
+                    FATAL("Minimum distance specified in %s on line %d, then again on line %d", sfxName,
+                          minLine, lineNo);
+                if (v < 0.1f)
+                    FATAL("Reference volume distance %g is too small in %s line %d!", double(v), sfxName,
                           lineNo);
-                if (v < 0.1f) FATAL("Reference volume distance %g is too small in %s line %d!", double(v), sfxName, lineNo);
                 minLine = lineNo;
                 info->minDist = v;
             } else if (matchFloat(line, "maxDist =%f", &v)) {
                 info->maxDist = v;
             } else if (matchFloat(line, "maxVol =%f", &v)) {
                 if (!refLine)
-                    FATAL("%s specified maxVol on line %d without first specifying reference distance", sfxName, lineNo);
+                    FATAL("%s specified maxVol on line %d without first specifying reference distance",
+                          sfxName, lineNo);
                 if (minLine)
-                    FATAL("Minimum distance specified in %s on line %d, then again on line %d", sfxName, minLine,
-                          lineNo);
+                    FATAL("Minimum distance specified in %s on line %d, then again on line %d", sfxName,
+                          minLine, lineNo);
                 if (v < 0.001f) FATAL("maxVol %g is too small in %s line %d!", double(v), sfxName, lineNo);
                 minLine = lineNo;
                 info->minDist = info->refDist / v;
             } else if (std::sscanf(line, "length =%lld", &length) == 1) {
                 if (info->length >= 0)
-                    FATAL("Length for %s already known, then specified again in %s line %d", info->name, sfxName, lineNo);
-                if (length < 1 || length > 0x7fffffff)
-                    FATAL("Invalid length %d in %s line %d", int(std::clamp<long long>(length, -0x7fffffff, 0)),
+                    FATAL("Length for %s already known, then specified again in %s line %d", info->name,
                           sfxName, lineNo);
+                if (length < 1 || length > 0x7fffffff)
+                    FATAL("Invalid length %d in %s line %d",
+                          int(std::clamp<long long>(length, -0x7fffffff, 0)), sfxName, lineNo);
                 info->length = int(length);
             } else if (std::strcmp(line, "loop") == 0) {
                 info->segmentTarget[0] = 0;
@@ -383,7 +411,8 @@ void SfxSample::freeMemory() {
 
 void* SfxSample::lock(int start, int count) {
     if (lockLength) FATAL("SfxSample::lock - already locked!");
-    if (start < 0 || count < 0 || int64_t(start) + count > bufferLength) FATAL("SfxSample::lock - invalid region");
+    if (start < 0 || count < 0 || int64_t(start) + count > bufferLength)
+        FATAL("SfxSample::lock - invalid region");
     void* p = nullptr;
     if (hwSample) {
         p = gSoundDevice ? gSoundDevice->lockSample(hwSample, start, count) : nullptr;
@@ -460,7 +489,8 @@ int freeSoundMemory(int extraBytes) {
         SfxSample* victim = nullptr;
         for (int i = 1; i <= kSampleCacheEntries && !victim; ++i) {
             SfxSample& e = gSampleCache[(gCacheCursor + i) % kSampleCacheEntries];
-            if (e.info.data && e.bufferLength > 0 && e.refCount == 0 && !e.callerFilled && !e.lockLength) victim = &e;
+            if (e.info.data && e.bufferLength > 0 && e.refCount == 0 && !e.callerFilled && !e.lockLength)
+                victim = &e;
         }
         if (!victim) return 0;
         sum -= victim->bufferBytes;
@@ -575,13 +605,15 @@ int SfxSample::pollStream(float keepAhead, float fillTo) {
     if (soundLockDepth() == 0) FATAL("SfxSlot::pollStream - must be locked!");
     if (!isStream()) return 1;
     SfxSlot& voice = gSfxSlots[owner];
-    if (!voice.isLive() || voice.sample != this) FATAL("SfxSample::pollStream - my sfx isn't active with me!");
+    if (!voice.isLive() || voice.sample != this)
+        FATAL("SfxSample::pollStream - my sfx isn't active with me!");
     if (!gSoundDevice) {
         soundLog("SfxSample::pollStream - no sound device?\n");
         voice.kill();
         return 0;
     }
-    if (info.segmentCount > 1) FATAL("SfxSample::pollStream - cannot stream sample with exotic loop points: %s", info.name);
+    if (info.segmentCount > 1)
+        FATAL("SfxSample::pollStream - cannot stream sample with exotic loop points: %s", info.name);
     if (voice.hwVoice) {
         if (!voice.pollHwPosition()) {
             soundLog("SfxSample::pollStream - error querrying hw playback position\n");

@@ -29,7 +29,9 @@ struct SChannelDefaults {
     }
 } gChannelDefaults;
 
-SfxOptions& cur() { return gOptionStack[gOptionIndex]; }
+SfxOptions& cur() {
+    return gOptionStack[gOptionIndex];
+}
 
 void checkChannel(int channel, const char* who) {
     if (channel < 0 || channel >= kSfxChannels) FATAL("%s - invalid channel index: %d", who, channel);
@@ -61,7 +63,9 @@ SfxHandle startWith(const char* name, void (*set)(const void*), const void* arg)
 }
 } // namespace
 
-const SfxOptions& currentSfxOptions() { return cur(); }
+const SfxOptions& currentSfxOptions() {
+    return cur();
+}
 
 void pushSfxOptions() {
     if (gOptionIndex >= kSfxOptionStackDepth - 1) FATAL("pushSfxOptions - stack full");
@@ -75,7 +79,9 @@ int popSfxOptions(int value) {
     return value;
 }
 
-void resetSfxOptions() { cur() = SfxOptions(); }
+void resetSfxOptions() {
+    cur() = SfxOptions();
+}
 void setNextSfxChannel(int channel) {
     checkChannel(channel, "setNextSfxChannel");
     cur().channel = channel;
@@ -108,16 +114,28 @@ void setNextSfxVelPtrDouble(const double* velocity) {
     cur().velPtr = velocity;
     cur().velKind = 2;
 }
-void setNextSfxVol(float volume) { cur().volume = volume; }
-void setNextSfxFreq(float frequency) { cur().frequency = frequency; }
-void setNextSfxDelay(float seconds) { cur().startDelay = seconds; }
+void setNextSfxVol(float volume) {
+    cur().volume = volume;
+}
+void setNextSfxFreq(float frequency) {
+    cur().frequency = frequency;
+}
+void setNextSfxDelay(float seconds) {
+    cur().startDelay = seconds;
+}
 void setNextSfxUserData(int index, void* data) {
     if (index != 0 && index != 1) FATAL("setNextSfxUserData - invalid user data index: %d", index);
     cur().userData[index] = data;
 }
-void setNextSfxFlags(int flags) { cur().flags = flags; }
-void setNextSfxFlagBits(int mask) { cur().flags |= mask; }
-void clearNextSfxFlagBits(int mask) { cur().flags &= ~mask; }
+void setNextSfxFlags(int flags) {
+    cur().flags = flags;
+}
+void setNextSfxFlagBits(int mask) {
+    cur().flags |= mask;
+}
+void clearNextSfxFlagBits(int mask) {
+    cur().flags &= ~mask;
+}
 void setNextSfxStartPos(double position, int unit) {
     cur().startPos = position;
     cur().startPosUnit = unit;
@@ -183,7 +201,9 @@ SfxHandle startSfx(const char* name) {
     v.generation = gGenerationCounter;
     // An explicit start delay is honoured: the voice waits that long, unmixed.
     const float delay = v.options.startDelay;
-    v.waitFrames = delay > 0 && std::isfinite(delay) ? int(std::min(std::lround(double(delay) * gOutputRate), 0x7fffffffL)) : 0;
+    v.waitFrames = delay > 0 && std::isfinite(delay)
+                       ? int(std::min(std::lround(double(delay) * gOutputRate), 0x7fffffffL))
+                       : 0;
     if (!sample->pollStream(999, 999) || !v.isLive()) {
         if (v.isLive()) v.kill();
         unlockSound();
@@ -207,7 +227,8 @@ SfxHandle startSfx(const char* name) {
 }
 
 SfxHandle startSfx2D(const char* name) {
-    return startWith(name, [](const void*) { setNextSfxFlagBits(kSfxFlagFlat); }, nullptr);
+    return startWith(
+        name, [](const void*) { setNextSfxFlagBits(kSfxFlagFlat); }, nullptr);
 }
 
 SfxHandle startSfxAt(const char* name, double x, double y, double z) {
@@ -399,8 +420,8 @@ void describeActiveSfx(char* buffer, int size) {
         if (v.hwVoice) v.pollHwPosition();
         if (!v.isLive()) continue;
         char line[400];
-        int n = std::snprintf(line, sizeof line, "sfx slot %d: %s, pos %7.1f/%7.1f\n", slot, v.sample->info.name,
-                              v.options.startPos, double(v.sample->info.length));
+        int n = std::snprintf(line, sizeof line, "sfx slot %d: %s, pos %7.1f/%7.1f\n", slot,
+                              v.sample->info.name, v.options.startPos, double(v.sample->info.length));
         if (n < 0 || used + n >= size) break;
         std::memcpy(buffer + used, line, size_t(n) + 1);
         used += n;
@@ -412,7 +433,8 @@ void formatSfxOptions(char* text, int size, const char* name, const SfxOptions& 
     if (!text || size <= 0) return;
     int used = std::snprintf(text, size_t(size), "%s", name ? name : "");
     auto add = [&](const char* format, auto... args) {
-        if (used >= 0 && used < size) used += std::snprintf(text + used, size_t(size - used), format, args...);
+        if (used >= 0 && used < size)
+            used += std::snprintf(text + used, size_t(size - used), format, args...);
     };
     if (mask & 1) add(" channel=%d", o.channel);
     if (mask & 2) {
@@ -472,7 +494,9 @@ void setNumberOfSfxChannels(int count) {
     gStoredChannels = std::max(0, count);
 }
 
-int getNumberOfSfxChannels() { return gStoredChannels; }
+int getNumberOfSfxChannels() {
+    return gStoredChannels;
+}
 
 void setListenerPos(double x, double y, double z) {
     lockSound();
@@ -509,7 +533,9 @@ int isNearListener(double x, double y, double z, float radius) {
     return dx * dx + dy * dy + dz * dz <= double(radius) * radius;
 }
 
-int isSoundMuted() { return gMuted; }
+int isSoundMuted() {
+    return gMuted;
+}
 
 void muteSound(int on) {
     if (on) {

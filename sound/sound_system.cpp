@@ -60,7 +60,9 @@ std::atomic<SoundTextHook> gLogHook{nullptr};
 std::atomic<SoundTextHook> gTraceHook{nullptr};
 std::atomic<bool> gShuttingDown{false};
 
-SoundDeviceDriver* driver() { return gDriver ? gDriver : seamSoundDeviceDriver(); }
+SoundDeviceDriver* driver() {
+    return gDriver ? gDriver : seamSoundDeviceDriver();
+}
 
 platform::Mutex* soundMutex() {
     static platform::Mutex* mutex = platform::createMutex();
@@ -81,7 +83,8 @@ void releaseLock(platform::Mutex* m) {
 
 void soundThreadMain(void*) {
     tIsSoundThread = true;
-    gPriorityRefused = !platform::setThreadPriority(platform::currentThread(), platform::ThreadPriority::Highest);
+    gPriorityRefused =
+        !platform::setThreadPriority(platform::currentThread(), platform::ThreadPriority::Highest);
     gThreadRunning = true;
     while (!gThreadStop) {
         pollSound();
@@ -122,8 +125,12 @@ void vlog(SoundTextHook hook, const char* prefix, const char* format, va_list ar
 }
 } // namespace
 
-void setSoundLogHook(SoundTextHook hook) { gLogHook = hook; }
-void setSoundTraceHook(SoundTextHook hook) { gTraceHook = hook; }
+void setSoundLogHook(SoundTextHook hook) {
+    gLogHook = hook;
+}
+void setSoundTraceHook(SoundTextHook hook) {
+    gTraceHook = hook;
+}
 
 void soundLog(const char* format, ...) {
     va_list args;
@@ -174,7 +181,9 @@ void unlockSound() {
     releaseLock(soundMutex());
 }
 
-int soundLockDepth() { return tLockDepth; }
+int soundLockDepth() {
+    return tLockDepth;
+}
 
 void applyHwSoundUpdates() {
     if (!gSoundDevice || gHwMixingLevel < 1) return;
@@ -243,10 +252,14 @@ int killSoundThread() {
     return 1;
 }
 
-int isSoundThreadRunning() { return gThreadRunning ? 1 : 0; }
+int isSoundThreadRunning() {
+    return gThreadRunning ? 1 : 0;
+}
 
 // Output.
-int isSoundActive() { return gSoundActive; }
+int isSoundActive() {
+    return gSoundActive;
+}
 
 int setSoundOutputMode(int bits, int channels, int rate) {
     if (gSoundActive) FATAL("setSoundOutputMode - can't do this while sound active!");
@@ -268,12 +281,24 @@ void getSoundOutputMode(int* bits, int* channels, int* rate) {
     if (channels) *channels = gOutputChannels;
     if (rate) *rate = gOutputRate;
 }
-int getSoundOutputBits() { return gOutputBits; }
-int getSoundOutputChannels() { return gOutputChannels; }
-int getSoundOutputHz() { return gOutputRate; }
-int setSoundOutputBits(int bits) { return setSoundOutputMode(bits, gOutputChannels, gOutputRate); }
-int setSoundOutputChannels(int channels) { return setSoundOutputMode(gOutputBits, channels, gOutputRate); }
-int setSoundOutputHz(int rate) { return setSoundOutputMode(gOutputBits, gOutputChannels, rate); }
+int getSoundOutputBits() {
+    return gOutputBits;
+}
+int getSoundOutputChannels() {
+    return gOutputChannels;
+}
+int getSoundOutputHz() {
+    return gOutputRate;
+}
+int setSoundOutputBits(int bits) {
+    return setSoundOutputMode(bits, gOutputChannels, gOutputRate);
+}
+int setSoundOutputChannels(int channels) {
+    return setSoundOutputMode(gOutputBits, channels, gOutputRate);
+}
+int setSoundOutputHz(int rate) {
+    return setSoundOutputMode(gOutputBits, gOutputChannels, rate);
+}
 
 int startSound() {
     if (!gSoundDevice) return 0;
@@ -309,7 +334,9 @@ void setMaxSwSoundLatency(float seconds) {
     if (gSoundActive) FATAL("setMaxSwSoundLatency - can't do this while sound is active");
     gMaxSwLatency = seconds >= 0.05f ? std::min(seconds, 2.0f) : 0.05f;
 }
-float getMaxSwSoundLatency() { return gMaxSwLatency; }
+float getMaxSwSoundLatency() {
+    return gMaxSwLatency;
+}
 
 void setSoundReverb(float volume, float decayTime, float damping) {
     gReverb[0] = volume, gReverb[1] = decayTime, gReverb[2] = damping;
@@ -347,7 +374,9 @@ void selectSoundDevice(int index) {
     gSelectedOutput = index >= 0 && index < n ? index : chooseDefaultSoundDevice();
 }
 
-int getSelectedSoundDevice() { return gSelectedOutput; }
+int getSelectedSoundDevice() {
+    return gSelectedOutput;
+}
 
 int openSoundDevice() {
     if (gSoundDevice && !closeSoundDevice()) return 0;
@@ -378,13 +407,19 @@ int closeSoundDevice() {
     return ok ? 1 : 0;
 }
 
-int isSoundDeviceOpen() { return gSoundDevice != nullptr; }
-int getHwSoundMixingLevel() { return gHwMixingLevel; }
+int isSoundDeviceOpen() {
+    return gSoundDevice != nullptr;
+}
+int getHwSoundMixingLevel() {
+    return gHwMixingLevel;
+}
 void enableHwSoundMixing(int value) {
     if (gSoundDevice) FATAL("enableHwSoundMixing - Can't do this while the device is open.");
     gAccelEnabled = value;
 }
-int isHwSoundMixingEnabled() { return gAccelEnabled; }
+int isHwSoundMixingEnabled() {
+    return gAccelEnabled;
+}
 
 // Recording.
 int getNumRecordingDevices() {
@@ -412,7 +447,9 @@ void selectRecordingDevice(int index) {
     gSelectedRecording = index >= 0 && index < n ? index : (n > 0 ? 0 : -1);
 }
 
-int getSelectedRecordingDevice() { return gSelectedRecording; }
+int getSelectedRecordingDevice() {
+    return gSelectedRecording;
+}
 
 int openRecordingDevice() {
     closeRecordingDevice();
@@ -431,7 +468,9 @@ int closeRecordingDevice() {
     return 1;
 }
 
-int isRecordingDeviceOpen() { return gRecordingDevice != nullptr; }
+int isRecordingDeviceOpen() {
+    return gRecordingDevice != nullptr;
+}
 
 int setRecordingFormat(int bits, int channels, int rate, int isSigned) {
     if (gRecordingActive) FATAL("setRecordingFormat - can't do this while recording active!");
@@ -476,7 +515,9 @@ int stopRecording() {
     return ok ? 1 : 0;
 }
 
-int isRecordingActive() { return gRecordingActive; }
+int isRecordingActive() {
+    return gRecordingActive;
+}
 
 // Life.
 void setSoundDefaults() {
@@ -495,6 +536,13 @@ void setSoundDefaults() {
 
 void shutdownSound() {
     if (gShuttingDown.exchange(true)) return;
+    // On the fatal path another thread may hold the lock and wait for this one: give up after a second.
+    platform::Mutex* m = soundMutex();
+    if (gFatalErrorInProgress && !platform::lockMutexTimeout(m, 1000)) {
+        gShuttingDown = false;
+        return;
+    }
+    if (gFatalErrorInProgress) takeLock(m);
     stopSound();
     closeSoundDevice();
     stopRecording();
@@ -502,6 +550,7 @@ void shutdownSound() {
     lockSound();
     freeAllSamples();
     unlockSound();
+    if (gFatalErrorInProgress) releaseLock(m);
     gShuttingDown = false;
 }
 

@@ -21,12 +21,18 @@ double distance(const double a[3], const double b[3]) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-const char* nameOf(const SfxSample* s) { return s ? s->info.name : "[NULLsamplePtr]"; }
+const char* nameOf(const SfxSample* s) {
+    return s ? s->info.name : "[NULLsamplePtr]";
+}
 } // namespace
 
-void resetHwPollTime() { gLastHwPoll = soundClockSeconds(); }
+void resetHwPollTime() {
+    gLastHwPoll = soundClockSeconds();
+}
 
-int SfxSlot::slotIndex() const { return int(this - gSfxSlots); }
+int SfxSlot::slotIndex() const {
+    return int(this - gSfxSlots);
+}
 
 void updateEarPositions() {
     const SListener& l = gListener;
@@ -147,7 +153,9 @@ int SfxSlot::compute(float dt) {
             gain = c * g;
         }
         earGain[i] = std::isfinite(gain) ? gain : 0.0f;
-        if (trace) soundTrace("  channelVol[%d] = %5.2f\n", i, double(earGain[i]) * double(1 << (sample->info.bits - 1)));
+        if (trace)
+            soundTrace("  channelVol[%d] = %5.2f\n", i,
+                       double(earGain[i]) * double(1 << (sample->info.bits - 1)));
     }
     effFreq = std::isfinite(effFreq) ? std::clamp(effFreq, 1.0f / 20, 20.0f) : 1.0f;
     if (trace) soundTrace("  effFreq = %5.2f\n", double(effFreq));
@@ -200,8 +208,8 @@ void SfxSlot::updatePlaybackPos(double p) {
     double step = p - lastBufferPos;
     if (step < 0) step += bufferLength;
     if (step < 0 || step > bufferLength + 0.001)
-        FATAL("SfxSlot::updatePlaybackPos - stepped too much: %f-%f=%f, sample=%d (%s)", p, lastBufferPos, step,
-              bufferLength, sample->info.name);
+        FATAL("SfxSlot::updatePlaybackPos - stepped too much: %f-%f=%f, sample=%d (%s)", p, lastBufferPos,
+              step, bufferLength, sample->info.name);
     double& play = options.startPos;
     if (play == lastBufferPos && p >= lastBufferPos)
         play = p;
@@ -209,7 +217,8 @@ void SfxSlot::updatePlaybackPos(double p) {
         play += step;
     if (play < 0) play = 0;
     const int length = sample->info.length;
-    if (length > 0 && play >= length) play = sample->info.getLoopKind() != 0 ? std::fmod(play, length) : length;
+    if (length > 0 && play >= length)
+        play = sample->info.getLoopKind() != 0 ? std::fmod(play, length) : length;
     lastBufferPos = p;
 }
 

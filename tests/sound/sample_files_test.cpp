@@ -1,8 +1,8 @@
 // Sample files: the RIFF WAVE reader (layouts, byte rates, chunk walking), the ".sfx" and ".klp"
 // companions, and agreement with sox on real files.
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -72,14 +72,16 @@ TEST_F(WavHeader, LayoutsAndByteRates) {
         {"16-bit mono", opts(16, 1, 22050), 200, nullptr, 16, 1, 22050, 100},
         {"8-bit stereo", opts(8, 2, 11025), 200, nullptr, 8, 2, 11025, 100},
         {"16-bit stereo 44100 (byte rate above 65535)", opts(16, 2, 44100), 400, nullptr, 16, 2, 44100, 100},
-        {"byte rate 44100 at 22050 mono is 16-bit", withByteRate(opts(8, 1, 22050), 44100), 200, nullptr, 16, 1,
-         22050, 100},
-        {"byte rate 22050 at 22050 mono is 8-bit", withByteRate(opts(16, 1, 22050), 22050), 200, nullptr, 8, 1,
-         22050, 200},
-        {"byte rate 30000", withByteRate(opts(16, 1, 22050), 30000), 200, "Invalid bytes/sec value: 30000 (7530h)"},
+        {"byte rate 44100 at 22050 mono is 16-bit", withByteRate(opts(8, 1, 22050), 44100), 200, nullptr, 16,
+         1, 22050, 100},
+        {"byte rate 22050 at 22050 mono is 8-bit", withByteRate(opts(16, 1, 22050), 22050), 200, nullptr, 8,
+         1, 22050, 200},
+        {"byte rate 30000", withByteRate(opts(16, 1, 22050), 30000), 200,
+         "Invalid bytes/sec value: 30000 (7530h)"},
         {"byte rate equal only in its low 16 bits", withByteRate(opts(8, 2, 44100), 88200 + 65536), 200,
          "Invalid bytes/sec value: 153736 (25888h)"},
-        {"10-byte fmt compares 16 bits", withByteRate(opts(8, 2, 44100), 88200, 10), 200, nullptr, 8, 2, 44100, 100},
+        {"10-byte fmt compares 16 bits", withByteRate(opts(8, 2, 44100), 88200, 10), 200, nullptr, 8, 2,
+         44100, 100},
         {"11-byte fmt", withByteRate(opts(8, 1, 8000), 8000, 11), 200, nullptr, 8, 1, 8000, 200},
         {"odd chunk with its pad byte", oddPadded, 200, nullptr, 16, 1, 22050, 100},
         {"odd chunk without its pad byte", oddUnpadded, 200, nullptr, 16, 1, 22050, 100},
@@ -172,8 +174,13 @@ TEST_F(SoundCoreTest, SfxParameterLines) {
         {"reference alone gives a quarter as minimum", {"refDist = 40"}, 40, 10, 10000, -1, 500},
         {"maximum volume after the reference", {"refDist = 40", "maxVol = 8"}, 40, 5, 10000, -1, 500},
         {"minimum before the reference keeps it", {"minDist = 3", "refDist = 40"}, 40, 3, 10000, -1, 500},
-        {"comments, blanks and spacing", {"  // header", "", "refDist=30   // loud", "\tmaxDist =  900 "}, 30, 7.5f,
-         900, -1, 500},
+        {"comments, blanks and spacing",
+         {"  // header", "", "refDist=30   // loud", "\tmaxDist =  900 "},
+         30,
+         7.5f,
+         900,
+         -1,
+         500},
         {"what follows the number is ignored", {"refDist = 40 feet"}, 40, 10, 10000, -1, 500},
         {"loop", {"loop"}, 20, 5, 10000, 0, 500},
     };
@@ -198,7 +205,8 @@ TEST_F(SoundCoreTest, SfxParameterErrorsAreFatal) {
         {{"maxVol = 8"}, "door.sfx specified maxVol on line 1 without first specifying reference distance"},
         {{"minDist = 3", "refDist = 40", "maxVol = 8"},
          "Minimum distance specified in door.sfx on line 1, then again on line 3"},
-        {{"refDist = 40", "", "refDist = 50"}, "Reference distance specified in door.sfx on line 1, then again on line 3"},
+        {{"refDist = 40", "", "refDist = 50"},
+         "Reference distance specified in door.sfx on line 1, then again on line 3"},
         {{"refDist = 0.05"}, "Reference volume distance 0.05 is too small in door.sfx line 1!"},
         {{"minDist = 0.01"}, "Reference volume distance 0.01 is too small in door.sfx line 1!"},
         {{"refDist = 40", "maxVol = 0.0001"}, "maxVol 0.0001 is too small in door.sfx line 2!"},
@@ -247,8 +255,9 @@ TEST_F(SoundCoreTest, PlaybackPositionUnits) {
             try {
                 info.cvtPlaybackPos(0.5, kSfxPosFraction, kSfxPosSamples);
             } catch (const FatalErrorException& e) {
-                EXPECT_STREQ(e.what(), "SampleInfo::cvtPlaybackPos - can't use relative sample position when length "
-                                       "of song.mp3 is not known.");
+                EXPECT_STREQ(e.what(),
+                             "SampleInfo::cvtPlaybackPos - can't use relative sample position when length "
+                             "of song.mp3 is not known.");
                 throw;
             }
         },
@@ -284,7 +293,7 @@ TEST_F(SoundCoreTest, SoxWavFilesGiveTheirRawSamples) {
     struct SCase {
         int bits, channels, rate;
         bool comment;
-    } cases[] = {{8, 1, 11025, false}, {16, 1, 22050, true}, {8, 2, 44100, true},
+    } cases[] = {{8, 1, 11025, false},  {16, 1, 22050, true}, {8, 2, 44100, true},
                  {16, 2, 48000, false}, {16, 2, 44100, true}, {8, 1, 32000, false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.channels) + " channels, " +
@@ -293,8 +302,9 @@ TEST_F(SoundCoreTest, SoxWavFilesGiveTheirRawSamples) {
         std::system(("mkdir -p '" + dir + "'").c_str());
         const std::string wav = dir + "/sox.wav", raw = tree.root() + "/sox.raw";
         const std::string enc = c.bits == 8 ? "unsigned-integer" : "signed-integer";
-        std::string cmd = "sox -n -V1 " + std::string(c.comment ? "--comment 'made by sox' " : "--comment '' ") +
-                          "-r " + std::to_string(c.rate) + " -b " + std::to_string(c.bits) + " -e " + enc + " -c " +
+        std::string cmd = "sox -n -V1 " +
+                          std::string(c.comment ? "--comment 'made by sox' " : "--comment '' ") + "-r " +
+                          std::to_string(c.rate) + " -b " + std::to_string(c.bits) + " -e " + enc + " -c " +
                           std::to_string(c.channels) + " '" + wav + "' synth 0.05 sine 440 sine 660";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         ASSERT_EQ(std::system(("sox -V1 '" + wav + "' -t raw -e " + enc + " '" + raw + "'").c_str()), 0);
@@ -325,11 +335,13 @@ TEST_F(SoundCoreTest, SoxDescribesOurWavFilesAlike) {
             o.before = {{"LIST", "odd", true}};
             o.after = {{"junk", "ab", true}};
         }
-        const std::string bytes = c.bits == 8 ? pcm8Bytes(noise8(c.frames, c.channels)) : pcm16Bytes(noise16(c.frames, c.channels));
+        const std::string bytes =
+            c.bits == 8 ? pcm8Bytes(noise8(c.frames, c.channels)) : pcm16Bytes(noise16(c.frames, c.channels));
         const std::string path = writeSound("ours.wav", wavFile(bytes, o));
         auto info = [&](const char* flag) {
             std::string s = run("sox --i " + std::string(flag) + " '" + path + "'");
-            while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+            while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+                s.pop_back();
             return s;
         };
         EXPECT_EQ(info("-c"), std::to_string(c.channels));
