@@ -314,6 +314,7 @@ int startSound() {
         gSoundDevice->setDistanceFactor(l.distanceFactor);
         gSoundDevice->setReverb(gReverb[0], gReverb[1], gReverb[2]);
         resetHwPollTime();
+        updateEarPositions();
         if (gSoundDevice->start()) gSoundActive = 1;
     }
     unlockSound();
@@ -665,5 +666,6 @@ void resetSoundForTests() {
     gAccelEnabled = 2;
     gRecBits = 8, gRecChannels = 1, gRecRate = 11025, gRecSigned = 0;
     resetSfxOptionsForTests();
+    updateEarPositions();
     gShuttingDown = false;
 }
