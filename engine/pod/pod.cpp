@@ -9,8 +9,8 @@
 #include "core/base/fatal.h"
 #include "core/math/crc32.h"
 #include "core/seams/editor_tools.h"
-#include "core/seams/wildcard_match.h"
 #include "engine/file/file_finder.h"
+#include "shape/wildcard.h"
 #include "support/stream/stream.h"
 
 CVantorPod gPod;

@@ -208,8 +208,8 @@ int CLZWDecompress::readCode(CInStream* input) {
         if (agreeing && !((limit >> position) & 1)) continue;
         const int bit = readBits(bitBuffer, 1, input);
         if (bit < 0) {
-            // The bits are given back in the order they came.
-            for (int i = taken - 1; i >= 0; --i)
+            // Each bit goes back in front, so the last one taken goes back first.
+            for (int i = 0; i < taken; ++i)
                 unreadBits(bitBuffer, 1, (takenBits >> i) & 1);
             return bit;
         }
