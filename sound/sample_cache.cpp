@@ -739,6 +739,10 @@ void getSampleCacheStats(int* usedEntries, int* usedBytes, int* idleEntries, int
 }
 
 int createSample(const SampleInfo& info) {
+    // The caller's description is checked like a file's: only what the mixer can play.
+    if ((info.bits != 8 && info.bits != 16) || (info.channels != 1 && info.channels != 2) || info.rate < 1 ||
+        info.rate > kMaxSampleRate || info.length < 1)
+        return 0;
     lockSound();
     int ok = 0;
     if (SfxSample* e = findIdleEntry()) {

@@ -204,6 +204,38 @@ TEST_F(SoundCoreTest, ShutdownIsSafeAtAnyTimeAndTwice) {
     EXPECT_EQ(stopCdAudio(), 0);
 }
 
+TEST_F(SoundCoreTest, RecordingThroughTheSelectedDevice) {
+    SRecordingDeviceInfo mic;
+    std::snprintf(mic.name, sizeof mic.name, "Microphone");
+    driver.recorders = {mic};
+    CFakeRecorder* recorder = nullptr;
+    driver.openRecorder = [&recorder](int) { return recorder = new CFakeRecorder; };
+    setSoundDeviceDriver(&driver);
+    EXPECT_EQ(startRecording(), 0); // nothing open
+    ASSERT_EQ(openRecordingDevice(), 1);
+    EXPECT_EQ(getSelectedRecordingDevice(), 0);
+    EXPECT_EQ(setRecordingFormat(16, 2, 22050, 1), 1);
+    EXPECT_EQ(recorder->rate, 22050);
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(readRecording(buffer, 4), -1); // not recording
+    ASSERT_EQ(startRecording(), 1);
+    EXPECT_EQ(isRecordingActive(), 1);
+    EXPECT_EQ(readRecording(buffer, 4), 4);
+    EXPECT_EQ(buffer[15], 15);
+    {
+        ScopedFatalThrow fatalThrows;
+        EXPECT_THROW(setRecordingFormat(8, 1, 11025, 0), FatalErrorException);
+        EXPECT_THROW(selectRecordingDevice(0), FatalErrorException);
+    }
+    EXPECT_EQ(stopRecording(), 1);
+    EXPECT_EQ(readRecording(buffer, 4), -1);
+    EXPECT_EQ(closeRecordingDevice(), 1);
+    EXPECT_EQ(isRecordingDeviceOpen(), 0);
+    int bits, channels, rate, isSigned;
+    getRecordingFormat(&bits, &channels, &rate, &isSigned);
+    EXPECT_EQ(bits * 1000000 + channels * 100000 + rate + isSigned, 16222051);
+}
+
 TEST(SoundCoreDeath, FatalErrorOnTheSoundThreadShutsSoundDown) {
     EXPECT_EXIT(
         {
