@@ -153,5 +153,5 @@ using SoundTextHook = void (*)(const char* text);
 void setSoundLogHook(SoundTextHook hook);
 void setSoundTraceHook(SoundTextHook hook);
 // Tests only: every voice and cache entry freed, the lock released by the calling thread, devices
-// forgotten (not closed), options, channels, listener and settings at their start-up values.
+// deleted without being closed, options, channels, listener and settings at their start-up values.
 void resetSoundForTests();

@@ -650,12 +650,14 @@ void resetSoundForTests() {
         v = SfxSlot();
     }
     lockSound();
+    resetSampleCacheForTests();
+    delete gSoundDevice;
     gSoundDevice = nullptr;
     gHwMixingLevel = 0;
-    resetSampleCacheForTests();
     freeMixBuffers();
     unlockSound();
     gSoundActive = 0;
+    delete gRecordingDevice;
     gRecordingDevice = nullptr;
     gRecordingActive = 0;
     gDriver = nullptr;
