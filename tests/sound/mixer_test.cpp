@@ -1,6 +1,8 @@
 // The software mixer, sample-exact: sounds started with startSfx and mixed through pollSound reach a
 // pull device equal to an independent rendering (nearest lower source frame, gain, the conversion
 // table).
+#include <unistd.h>
+
 #include <cmath>
 
 #include "tests/sound/sound_test_support.h"
@@ -292,5 +294,43 @@ TEST(Fft, MatchesADirectTransform) {
         }
         EXPECT_NEAR(re[k], r, 1e-4) << k;
         EXPECT_NEAR(im[k], m, 1e-4) << k;
+    }
+}
+
+TEST_F(SoundCoreTest, SoundThreadMixesTheSameSamples) {
+    const std::vector<int16_t> src = noise16(3000, 2, 9);
+    SWavOptions o;
+    o.channels = 2;
+    writeSound("th.wav", wavFile(pcm16Bytes(src), o));
+    SSoundDeviceInfo info;
+    driver.outputs = {info};
+    CPullDevice* d = nullptr;
+    driver.open = [&d](int, int) {
+        d = new CPullDevice;
+        d->threaded = true;
+        d->threadPeriod = 0.002f;
+        return d;
+    };
+    setSoundDeviceDriver(&driver);
+    ASSERT_EQ(openSoundDevice(), 1);
+    // Holding the lock, the thread's passes wait: the sound starts before anything is mixed.
+    lockSound();
+    ASSERT_EQ(startSound(), 1);
+    const SfxHandle h = startSfx2D("th.wav");
+    unlockSound();
+    ASSERT_NE(h, 0);
+    size_t have = 0;
+    for (int i = 0; i < 5000 && have < 3u * 1392 * 4; ++i) {
+        usleep(1000);
+        lockSound();
+        have = d->output.size();
+        unlockSound();
+    }
+    stopSound();
+    const std::vector<int> left = d->channel(0), right = d->channel(1);
+    ASSERT_GE(left.size(), 3000u);
+    for (int j = 0; j < 3000; ++j) {
+        ASSERT_EQ(left[size_t(j)], rendered16(src[size_t(j) * 2], 1.0f)) << j;
+        ASSERT_EQ(right[size_t(j)], rendered16(src[size_t(j) * 2 + 1], 1.0f)) << j;
     }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -350,4 +351,31 @@ TEST_F(HardwareMixing, ThirtyFirstHardwareVoiceIsRefused) {
         ASSERT_NE(startSfx2D("loop.wav"), 0) << i;
     EXPECT_EQ(startSfx2D("loop.wav"), 0);
     EXPECT_EQ(getNumActiveSfx(), 30);
+}
+
+TEST_F(HardwareMixing, StreamFillsTheDeviceBufferInBatches) {
+    open(2);
+    const int frames = 1100000; // 2.2 MB of 16-bit mono: streamed
+    const std::vector<int16_t> src = noise16(frames, 1, 5);
+    const std::string bytes = pcm16Bytes(src);
+    writeSound("big.wav", wavFile(bytes));
+    const SfxHandle h = startSfx2D("big.wav");
+    ASSERT_NE(h, 0);
+    const SfxSample* s = gSfxSlots[h & 63].sample;
+    ASSERT_TRUE(s->isStream());
+    ASSERT_EQ(s->bufferLength, 44100);
+    const std::vector<uint8_t>& ring = fake->samples[s->hwSample];
+    ASSERT_EQ(ring.size(), 88200u);
+    // Filled to all but one frame of the ring, from the source's start.
+    EXPECT_EQ(s->nextLoadPos, 44099);
+    EXPECT_EQ(std::memcmp(ring.data(), bytes.data(), 44099 * 2), 0);
+    // The device reports its position: the next refill goes on from the source where it stopped.
+    fake->position[1] = 30000;
+    pollStreams(0);
+    // Refilled to 1.9 s ahead of the play position: source frames 44099 on, wrapping to the ring's start.
+    const int filled = int(22050 * double(1.9f)) - (44099 - 30000);
+    EXPECT_EQ(s->readPos, 44099 + filled);
+    EXPECT_EQ(s->nextLoadPos, filled - 1);
+    EXPECT_EQ(ring[44099 * 2], uint8_t(bytes[44099 * 2]));
+    EXPECT_EQ(std::memcmp(ring.data(), bytes.data() + 44100 * 2, size_t(filled - 1) * 2), 0);
 }
