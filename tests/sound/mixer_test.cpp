@@ -302,17 +302,8 @@ TEST_F(SoundCoreTest, SoundThreadMixesTheSameSamples) {
     SWavOptions o;
     o.channels = 2;
     writeSound("th.wav", wavFile(pcm16Bytes(src), o));
-    SSoundDeviceInfo info;
-    driver.outputs = {info};
-    CPullDevice* d = nullptr;
-    driver.open = [&d](int, int) {
-        d = new CPullDevice;
-        d->threaded = true;
-        d->threadPeriod = 0.002f;
-        return d;
-    };
-    setSoundDeviceDriver(&driver);
-    ASSERT_EQ(openSoundDevice(), 1);
+    CPullDevice* d = openThreadedPullDevice();
+    ASSERT_NE(d, nullptr);
     // Holding the lock, the thread's passes wait: the sound starts before anything is mixed.
     lockSound();
     ASSERT_EQ(startSound(), 1);

@@ -50,17 +50,8 @@ TEST_F(SoundCoreTest, PassIsSkippedWhileTheMainThreadHoldsTheLock) {
 }
 
 TEST_F(SoundCoreTest, SoundThreadRunsEvenWhenItsPriorityIsRefused) {
-    SSoundDeviceInfo info = device("threaded", 0, 0);
-    driver.outputs = {info};
-    CPullDevice* d = nullptr;
-    driver.open = [&d](int, int) {
-        d = new CPullDevice;
-        d->threaded = true;
-        d->threadPeriod = 0.002f;
-        return d;
-    };
-    setSoundDeviceDriver(&driver);
-    ASSERT_EQ(openSoundDevice(), 1);
+    CPullDevice* d = openThreadedPullDevice();
+    ASSERT_NE(d, nullptr);
     ASSERT_EQ(startSound(), 1);
     EXPECT_EQ(isSoundThreadRunning(), 1);
     if (geteuid() != 0) EXPECT_TRUE(logged("SOUND: startSoundThread - highest thread priority refused"));

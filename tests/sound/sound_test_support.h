@@ -38,6 +38,21 @@ class SoundCoreTest : public ::testing::Test {
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // Opens (not starts) a pull device that runs the sound thread when started; the core owns it.
+    CPullDevice* openThreadedPullDevice() {
+        driver.outputs = {SSoundDeviceInfo()};
+        CPullDevice* d = nullptr;
+        driver.open = [&d](int, int) {
+            d = new CPullDevice;
+            d->threaded = true;
+            d->threadPeriod = 0.002f;
+            return d;
+        };
+        setSoundDeviceDriver(&driver);
+        openSoundDevice();
+        driver.open = nullptr;
+        return d;
+    }
     std::string writeSound(const std::string& name, const std::string& bytes) {
         return tree.write("sound/" + name, bytes);
     }
