@@ -9,7 +9,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 #include <cstdint>
 
