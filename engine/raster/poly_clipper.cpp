@@ -259,19 +259,30 @@ void intersectFar(const SRenderVertex& a, const SRenderVertex& b, SRenderVertex&
     intersect(a, b, out, Plane::Far, rgb);
 }
 
-int clipPolygon(int count, const int* indices) {
+namespace {
+
+// The steps before clipping: returns 0 or 1 as the clip operations do, or -1 when clipping must run.
+int beforeClipping(int count, const int* indices, bool forward) {
     gClippedPolygon.count = 0;
     if (!validInput(indices, count)) return 1;
     switch (decide(indices, count)) {
     case Decision::Reject:
         return 1;
     case Decision::Unclipped:
-        if (gAccelerated && !gShadowMode) return forwardUnclipped(indices, count) ? 1 : 0;
+        if (forward) return forwardUnclipped(indices, count) ? 1 : 0;
         copyUnclipped(indices, count);
         return 0;
     case Decision::Clip:
         break;
     }
+    return -1;
+}
+
+} // namespace
+
+int clipPolygon(int count, const int* indices) {
+    const int early = beforeClipping(count, indices, gAccelerated && !gShadowMode);
+    if (early >= 0) return early;
     gScratchCount = 0;
     for (int i = 0; i < count; ++i)
         gLists[0][i] = &gRenderVertices[indices[i]];
@@ -305,18 +316,8 @@ void clipAndScanPolygon(int count, const int* indices) {
 }
 
 int clipPolygonRGB(int count, const int* indices) {
-    gClippedPolygon.count = 0;
-    if (!validInput(indices, count)) return 1;
-    switch (decide(indices, count)) {
-    case Decision::Reject:
-        return 1;
-    case Decision::Unclipped:
-        if (gAccelerated) return forwardUnclipped(indices, count) ? 1 : 0;
-        copyUnclipped(indices, count);
-        return 0;
-    case Decision::Clip:
-        break;
-    }
+    const int early = beforeClipping(count, indices, gAccelerated != 0);
+    if (early >= 0) return early;
     return clipRGB(indices, count);
 }
 
