@@ -13,6 +13,9 @@ namespace {
 constexpr int kWidestRow = 4096;
 uint32_t gRowColours[kWidestRow + 17]; // the perspective routine's colours for one row
 
+inline int32_t difference(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 inline uint32_t logicalDepth(int32_t depth) {
     return static_cast<uint32_t>(depth) >> 8;
 }
@@ -82,7 +85,8 @@ template <typename Pixel> void perspectiveRow(int row, SScanEdge* a, SScanEdge* 
         w = add(w, static_cast<int32_t>(static_cast<uint32_t>(dw) * 16));
         const int32_t u1 = perspectiveEnd(u, w), v1 = perspectiveEnd(v, w);
         auto ur = static_cast<uint16_t>(u0 >> 8), vr = static_cast<uint16_t>(v0 >> 8);
-        const auto us = static_cast<uint16_t>((u1 - u0) >> 12), vs = static_cast<uint16_t>((v1 - v0) >> 12);
+        const auto us = static_cast<uint16_t>(difference(u1, u0) >> 12),
+                   vs = static_cast<uint16_t>(difference(v1, v0) >> 12);
         for (int k = 0; k < 16; ++k, ur = static_cast<uint16_t>(ur + us), vr = static_cast<uint16_t>(vr + vs))
             gRowColours[done + k] = perspectiveTexel(ur, vr, mask);
         u0 = u1, v0 = v1;
