@@ -54,7 +54,9 @@ TEST_F(SoundCoreTest, SoundThreadRunsEvenWhenItsPriorityIsRefused) {
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(startSound(), 1);
     EXPECT_EQ(isSoundThreadRunning(), 1);
-    if (geteuid() != 0) EXPECT_TRUE(logged("SOUND: startSoundThread - highest thread priority refused"));
+    if (geteuid() != 0) {
+        EXPECT_TRUE(logged("SOUND: startSoundThread - highest thread priority refused"));
+    }
     // The thread polls the device: wait for it without any bound on how long a pass takes.
     for (int i = 0; i < 2000; ++i) {
         lockSound();
