@@ -1,7 +1,7 @@
 #include "core/base/fatal.h"
 
-#include "core/seams/sound_seam.h"
 #include "platform/message_box.h"
+#include "sound/sndmain.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/timer.h"
 
@@ -26,7 +26,7 @@ std::atomic<bool> gPosted{false};
 constexpr int kPostedWaitMilliseconds = 5000;
 
 [[noreturn]] void endOnMainThread() {
-    seamSoundShutdown();
+    shutdownSound();
     shutdown2D();
     closeTimer();
     showFatalErrorBox(gFatalMessage);

@@ -1,5 +1,7 @@
 #include "engine/2d/draw2d.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

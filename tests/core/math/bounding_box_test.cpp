@@ -96,9 +96,17 @@ TEST(CBoundingBox3D, IntersectRay) {
 // The camera sits at the origin looking down +z with the default 640x480 projection.
 class BoxVisibility : public ::testing::Test {
   protected:
-    void SetUp() override { saved = gFixedView; }
-    void TearDown() override { gFixedView = saved; }
+    void SetUp() override {
+        saved = gFixedView;
+        savedClip = ClipWindow;
+        setClipWindow(0, 0, 639, 479);
+    }
+    void TearDown() override {
+        gFixedView = saved;
+        ClipWindow = savedClip;
+    }
     SFixedView saved;
+    SClipWindow savedClip;
 };
 
 TEST_F(BoxVisibility, FrustumAndScreenSize) {
