@@ -56,6 +56,9 @@ void setManualClock(bool manual) {
     }
     gManual = manual;
 }
+bool isManualClock() {
+    return gManual;
+}
 void stepClock(int64_t nanoseconds) {
     gManualNanos += nanoseconds;
 }

@@ -81,7 +81,9 @@ TEST(CBoundingBox3D, IntersectRay) {
         CVector n(9, 9, 9);
         const float t = b.intersectRay(c.start, c.delta, &n);
         EXPECT_FLOAT_EQ(t, c.t) << c.start.x << "," << c.start.y << " + " << c.delta.x << "," << c.delta.y;
-        if (t >= 0) EXPECT_EQ(n, c.normal);
+        if (t >= 0) {
+            EXPECT_EQ(n, c.normal);
+        }
     }
     CVector n;
     EXPECT_EQ(b.intersectRay(CVector(1, 1, 1), CVector(0, 3, 4), &n), 0.0f); // starts inside

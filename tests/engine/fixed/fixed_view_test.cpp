@@ -58,7 +58,9 @@ TEST_F(FixedView, ProjectionClipWords) {
         SRenderVertex v{};
         v.x = c.x, v.y = c.y, v.z = c.z;
         EXPECT_EQ(projectCameraVertex(v), c.word) << c.x << "," << c.y << "," << c.z;
-        if (c.word) EXPECT_EQ((uint32_t)v.screenX, c.word);
+        if (c.word) {
+            EXPECT_EQ((uint32_t)v.screenX, c.word);
+        }
     }
     SRenderVertex v{};
     v.x = 100, v.y = -50, v.z = 200;
@@ -269,7 +271,9 @@ TEST_F(FixedView, IntSqrtIsExact) {
         EXPECT_EQ(intSqrt(c.n), c.root) << c.n;
     for (int64_t n = 1; n < 200000; ++n) {
         const int64_t worded = wordedIntSqrt(n);
-        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) ASSERT_EQ(intSqrt(n), worded) << n;
+        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) {
+            ASSERT_EQ(intSqrt(n), worded) << n;
+        }
     }
     EXPECT_EXIT(intSqrt(0), ::testing::ExitedWithCode(1), "sqrt out of domain!");
     EXPECT_EXIT(intSqrt(-7), ::testing::ExitedWithCode(1), "sqrt out of domain!");
