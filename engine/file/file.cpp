@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/fatal.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -107,6 +108,18 @@ std::FILE* openFile(const char* directory, const char* name, const char* mode) {
         return nullptr;
     }
     return file;
+}
+
+int writeFileReplacing(const char* directory, const char* name, const void* data, int size) {
+    if (!data || size < 0) return 0;
+    SFileInfo info;
+    joinPath(&info, directory, name);
+    if (directory && directory[0]) makeDirectories(directory);
+    const std::string host = hostPathOf(info.path);
+    platform::ReplacingFile file(host, host + ".tmp");
+    if (!file.stream()) return 0;
+    std::fwrite(data, 1, static_cast<size_t>(size), file.stream());
+    return file.commit() ? 1 : 0;
 }
 
 std::FILE* openDiskFile(const char* path, const char* mode) {

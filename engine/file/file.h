@@ -40,6 +40,10 @@ int getDiskFileInfo(SFileInfo* info);
 // at the file's first byte (not limited to an archive member: read at most getFileSize bytes).
 // Returns none when the file is found nowhere or cannot be opened. The caller closes it.
 std::FILE* openFile(const char* directory, const char* name, const char* mode);
+// Writes `size` bytes as the disk file directory\name over any older copy, never leaving a cut one:
+// a temporary file beside it is synced and renamed over it, and the folder synced (the folder is
+// made when missing). 1 done; 0 failed, the old file kept.
+int writeFileReplacing(const char* directory, const char* name, const void* data, int size);
 // Opens a data path on disk only (never in an archive), e.g. the settings file.
 std::FILE* openDiskFile(const char* path, const char* mode);
 
