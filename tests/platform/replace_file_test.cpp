@@ -1,33 +1,22 @@
 #include "platform/registry.h"
 #include "platform/replace_file.h"
 #include "tests/fixtures/replace_fault.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ReplaceFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::path(testing::TempDir()) / ("replace_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    std::string readText(const fs::path& path) { return tree.read(path.filename().string()); }
+    CTempTree tree{false};
+    fs::path dir{tree.root()};
 };
 
 bool replaceWith(const fs::path& path, const std::string& text) {
