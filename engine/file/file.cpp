@@ -83,10 +83,9 @@ int getDiskFileInfo(SFileInfo* info) {
     if (!fullPath(full, info)) return 0;
     struct stat status;
     if (stat(full, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    if (status.st_size > INT32_MAX) return 0;
     std::memcpy(info->realPath, full, sizeof full);
     info->offset = 0;
-    info->size = static_cast<int32_t>(status.st_size);
+    info->size = static_cast<int64_t>(status.st_size);
     info->inArchive = 0;
     info->time = info->containerTime = static_cast<int>(status.st_mtime);
     return 1;
@@ -127,7 +126,7 @@ std::FILE* openDiskFile(const char* path, const char* mode) {
     return std::fopen(hostPathOf(path).c_str(), mode);
 }
 
-int getFileSize(const char* directory, const char* name) {
+int64_t getFileSize(const char* directory, const char* name) {
     SFileInfo info;
     joinPath(&info, directory, name);
     return getFileInfo(&info) ? info.size : -1;
@@ -143,7 +142,7 @@ int makeDirectories(const char* path) {
     if (!path || !path[0]) return 0;
     const CDataPath normal = CDataPath::normalize(path);
     const std::string& text = normal.text();
-    std::string prefix = normal.isAbsolute() ? "\\" : "";
+    std::string prefix = normal.isAbsolute() ? "/" : "";
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '\\') continue;
         std::string partial = prefix + text.substr(0, i);

@@ -15,7 +15,7 @@ struct SFileInfo {
     char path[kMaxPath] = {};
     char realPath[kMaxPath] = {};
     int32_t offset = 0;
-    int32_t size = 0;
+    int64_t size = 0; // a disk file's size as the platform gives it, 2 GiB and more included
     int inArchive = 0;
     int time = 0;          // modification time in seconds (an archive member: the archive's record)
     int containerTime = 0; // modification time of realPath itself
@@ -47,8 +47,8 @@ int writeFileReplacing(const char* directory, const char* name, const void* data
 // Opens a data path on disk only (never in an archive), e.g. the settings file.
 std::FILE* openDiskFile(const char* path, const char* mode);
 
-int getFileSize(const char* directory, const char* name); // -1 when found nowhere
-int getFileTime(const char* directory, const char* name); // 0 when found nowhere
+int64_t getFileSize(const char* directory, const char* name); // -1 when found nowhere
+int getFileTime(const char* directory, const char* name);     // 0 when found nowhere
 
 int makeDirectories(const char* path); // 1 when the last directory was created
 int deleteFile(const char* path);      // 1 when the file was removed
