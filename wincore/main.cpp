@@ -26,6 +26,7 @@ int WinMain(int /*showMode*/) {
     if (directory.empty() || chdir(directory.c_str()) != 0) std::exit(1);
 
     if (!platform::initPlatform()) std::exit(1);
+    platform::closeWindowOnSignals();
     gMainWindow = platform::openWindow(kClassName);
     if (!gMainWindow) std::exit(1);
     platform::setThreadPriority(platform::currentThread(), platform::ThreadPriority::AboveNormal);
