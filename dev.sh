@@ -11,7 +11,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
   libeigen3-dev libmpg123-dev
-  xvfb xauth imagemagick sox lame mpg123 ffmpeg
+  xvfb xauth imagemagick sox lame mpg123 ffmpeg ncompress
 )
 
 install_packages() {
