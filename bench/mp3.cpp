@@ -70,15 +70,19 @@ long decodeOurs(const std::vector<uint8_t>& bytes) {
     return frames;
 }
 
-void BM_CMP3Decoder(benchmark::State& state) {
+template <long (*decode)(const std::vector<uint8_t>&)> void BM_Decode(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = testFile();
     long frames = 0;
     for (auto _ : state)
-        frames += decodeOurs(bytes);
+        frames += decode(bytes);
     benchmark::DoNotOptimize(frames);
     state.counters["frames/iter"] = double(frames) / double(state.iterations());
 }
-BENCHMARK(BM_CMP3Decoder)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Decode<decodeOurs>)
+    ->Name("CMP3Decoder")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 #ifdef MORVALE_HAVE_LIBMPG123
 long decodeReference(const std::vector<uint8_t>& bytes) {
@@ -102,15 +106,11 @@ long decodeReference(const std::vector<uint8_t>& bytes) {
     return total / 4;
 }
 
-void BM_Libmpg123(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = testFile();
-    long frames = 0;
-    for (auto _ : state)
-        frames += decodeReference(bytes);
-    benchmark::DoNotOptimize(frames);
-    state.counters["frames/iter"] = double(frames) / double(state.iterations());
-}
-BENCHMARK(BM_Libmpg123)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Decode<decodeReference>)
+    ->Name("libmpg123")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // One of each per iteration; the ratio printed at exit comes from here.
 void BM_Alternating(benchmark::State& state) {
