@@ -20,7 +20,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
   libeigen3-dev libmpg123-dev
-  xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool
+  xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool ncompress
 )
 
 install_packages() {
