@@ -348,7 +348,7 @@ namespace {
 constexpr int kLineSize = 512;
 
 // Reads one line without its end; 0 at the end of the stream or on an error. Sets *tooLong when the
-// line did not fit (the rest of it is skipped).
+// line did not fit (the rest of it is skipped) or holds a zero byte, which no name can carry.
 int readLine(CInStream* stream, char* line, int size, bool* tooLong) {
     *tooLong = false;
     int stored = 0;
@@ -362,12 +362,14 @@ int readLine(CInStream* stream, char* line, int size, bool* tooLong) {
         }
         any = true;
         if (c == '\n') break;
+        if (c == 0) *tooLong = true;
         if (stored < size - 1)
             line[stored++] = static_cast<char>(c);
         else
             *tooLong = true;
     }
-    if (stored > 0 && line[stored - 1] == '\r') --stored;
+    while (stored > 0 && line[stored - 1] == '\r')
+        --stored;
     line[stored] = 0;
     return 1;
 }
@@ -437,8 +439,9 @@ int CEventList::loadState(CInStream* stream) {
         for (int i = 0; i < wanted; ++i) {
             if (!next()) return refuseLoad("CEventList::loadState - missing %s name line", section);
             if (tooLong || std::strlen(line) >= kEventNameSize)
-                return refuseLoad("CEventList::loadState - %s name is longer than %d characters", section,
-                                  kEventNameSize - 1);
+                return refuseLoad("CEventList::loadState - %s name is longer than %d characters or holds a "
+                                  "zero byte",
+                                  section, kEventNameSize - 1);
             std::strcpy(names[i], line);
             *count = i + 1;
         }

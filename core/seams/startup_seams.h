@@ -4,7 +4,7 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   sound: CSound::init, the movie's sound (CSound::shutdown is sound_seam.h's seamSoundShutdown)
+//   sound: CSound::init, the movie's sound
 //   missions: CVantorMission::init and shutDown, CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons

@@ -3,7 +3,7 @@
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/game/game.h"
-#include "core/seams/sound_seam.h"
+#include "sound/sndmain.h"
 #include "core/seams/startup_seams.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
@@ -161,7 +161,7 @@ void shutDown() {
     trace("shut-down", "mouse cursor");
     seamMissionShutDown();
     trace("shut-down", "mission");
-    seamSoundShutdown();
+    shutdownSound();
     trace("shut-down", "sound");
     seamFlushModels();
     trace("shut-down", "models");

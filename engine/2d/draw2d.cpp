@@ -10,6 +10,7 @@
 #include "core/base/fatal.h"
 #include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/palette.h"
+#include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/timer.h"
@@ -354,7 +355,7 @@ void flushInput() {
     uint32_t step = readTimer() >> 16;
     while ((readTimer() >> 16) == step) {
         clearTypedKeys();
-        if (platform::manualClock()) platform::stepClock(1000000); // a manual clock moves on, never spins
+        platform::sleepMilliseconds(1); // a wait on the clock: the manual clock moves on
     }
     emptyInput();
 }

@@ -37,10 +37,6 @@ bool requestClockResolution() {
 }
 void releaseClockResolution() {}
 
-bool manualClock() {
-    return gManual;
-}
-
 void setManualClock(bool manual) {
     if (manual && !gManual) {
         gManualNanos = nanosSinceStart();
@@ -49,6 +45,9 @@ void setManualClock(bool manual) {
         if (behind > gOffsetNanos) gOffsetNanos = behind;
     }
     gManual = manual;
+}
+bool isManualClock() {
+    return gManual;
 }
 void stepClock(int64_t nanoseconds) {
     gManualNanos += nanoseconds;

@@ -3,10 +3,10 @@
 // error, which the hook turns into an exception instead of ending the process.
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
+#include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
 #include "core/seams/mission_seams.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/rule_list_seams.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/toolkit_screen.h"

@@ -144,7 +144,7 @@ TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     actor.cloths.count = 2;
     std::strcpy(actor.cloths.names[0], "cape.cth");
     std::strcpy(actor.cloths.names[1], "skirt.cth");
-    actor.rules.count = 1;
+    actor.rules.ruleCount = 1;
     std::strcpy(actor.rules.conditions[0], "flag1");
     std::strcpy(actor.rules.actions[0], "open Door1");
     actor.addedInTwo = 22;
@@ -175,7 +175,7 @@ TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     EXPECT_EQ(copy.body.partTextures[29], 4);
     EXPECT_EQ(copy.cloths.count, 2);
     EXPECT_STREQ(copy.cloths.names[1], "skirt.cth");
-    EXPECT_EQ(copy.rules.count, 1);
+    EXPECT_EQ(copy.rules.ruleCount, 1);
     EXPECT_STREQ(copy.rules.actions[0], "open Door1");
     EXPECT_EQ(copy.addedInTwo, 22);
     EXPECT_EQ(copy.addedInThree, 33);
@@ -376,7 +376,7 @@ TEST_F(PropertyFormat, SubBlockCountsBeyondTheirTablesAreReadThroughAndDropped) 
     EXPECT_EQ(copy.body.partTextures[29], 29);
     EXPECT_EQ(copy.cloths.count, 10);
     EXPECT_STREQ(copy.cloths.names[9], "c9");
-    EXPECT_EQ(copy.rules.count, 5);
+    EXPECT_EQ(copy.rules.ruleCount, 5);
     EXPECT_STREQ(copy.rules.conditions[4], "a4");
     EXPECT_EQ(copy.addedInThree, 0);
 }

@@ -1,5 +1,5 @@
 #include "core/event/event_list.h"
-#include "tests/core/event/recording_context.h"
+#include "tests/fixtures/event_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,18 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/font2d.h"
 #include "support/stream/stream.h"
-#include "tests/core/event/recording_context.h"
+#include "tests/fixtures/event_context.h"
 #include "tests/fixtures/event_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -190,6 +194,46 @@ TEST_F(EventListTest, EndedSoundsAreDropped) {
         "CEventList::setSfxHandle - sfx handle name twenty-characters!!! is too long - max 19 characters");
 }
 
+// The debug display writes one 11-pixel line per entry from y = 44 down.
+TEST_F(EventListTest, TheDebugDisplayListsWhatExists) {
+    constexpr int W = 320, H = 200;
+    std::vector<uint8_t> pixels(W * H);
+    int wrap = gTextWrap;
+    mapFrameBuffer(pixels.data(), W, H, 8, 0);
+    setClipWindow(0, 0, W - 1, H - 1);
+    auto lines = [&] {
+        std::fill(pixels.begin(), pixels.end(), 0);
+        gEventList.drawDebugInfo();
+        int count = 0;
+        for (int band = 0; band < 14; ++band) {
+            bool ink = false;
+            for (int y = 44 + band * 11; y < 55 + band * 11; ++y)
+                for (int x = 0; x < W; ++x)
+                    ink |= pixels[static_cast<size_t>(y * W + x)] != 0;
+            if (!ink) break;
+            ++count;
+        }
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < W; ++x)
+                EXPECT_EQ(pixels[static_cast<size_t>(y * W + x)], 0);
+        return count;
+    };
+    gEventList.setGameFlag("hard", 1);
+    gEventList.setPersistentEvent("gotKey", 1);
+    gEventList.setTimerEvent("alarm", 2.0f);
+    gEventList.setCounter("keys", 2);
+    context.sounds[5] = 1.0;
+    context.samples[5] = "rain.wav";
+    gEventList.setSfxHandle("rain", 5);
+    EXPECT_EQ(lines(), 5);
+    gEventList.setCounter("keys", 0);
+    EXPECT_EQ(lines(), 4);
+    context.sounds.erase(5); // an ended sound leaves the display too
+    EXPECT_EQ(lines(), 3);
+    unmapFrameBuffer();
+    gTextWrap = wrap;
+}
+
 TEST_F(EventListTest, TheBlockRoundTrips) {
     SEventBlock block;
     block.events = {"OPENED", "signal3"};
@@ -207,6 +251,12 @@ TEST_F(EventListTest, TheBlockRoundTrips) {
     EXPECT_STREQ(gEventList.getActorVariableName("door"), std::string(31, 'd').c_str());
     EXPECT_TRUE(gEventList.isEventTrue("door1"));
     EXPECT_FALSE(gEventList.isEventTrue("opened")); // raised, not yet current
+
+    std::string crlf; // the same block with Windows line ends reads the same
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_EQ(loadText(gEventList, crlf), 1) << gEventList.loadError();
+    EXPECT_EQ(saveText(gEventList), text);
 }
 
 TEST_F(EventListTest, OlderVersionsLoadWhatTheyHave) {
@@ -270,6 +320,7 @@ TEST_F(EventListTest, MalformedBlocksAreRefusedAndLeaveTheListCleared) {
          "bad event count"},
         {"long event", replace("\nA\n", "\n" + std::string(32, 'A') + "\n"),
          "event name is longer than 31 characters"},
+        {"zero byte", replace("\nA\n", std::string("\nA\0B\n", 5)), "or holds a zero byte"},
         {"names run on", replace("eventCount, list\n1", "eventCount, list\n3"), "bad counter line"},
         {"cut short", text.substr(0, text.find("// counterCount")), "missing counter comment line"},
         {"bad timer", replace("1.000000, t", "soon, t"), "bad timer line \"soon, t\""},

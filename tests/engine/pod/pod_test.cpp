@@ -62,7 +62,9 @@ TEST_F(Archives, EveryLayoutMountsSortsAndServesMembers) {
         EXPECT_EQ(info.time, l.layout == PodLayout::Pod2 || l.layout == PodLayout::Pod3 ? 22 : pod.fileTime);
         const uint32_t expected = l.layout == PodLayout::Old ? 0 : podChecksum("0123456789", 10);
         EXPECT_EQ(pod.entries[0].checksum, expected);
-        if (l.layout != PodLayout::Old) EXPECT_EQ(pod.computeOneFileCRC(0), podChecksum("0123456789", 10));
+        if (l.layout != PodLayout::Old) {
+            EXPECT_EQ(pod.computeOneFileCRC(0), podChecksum("0123456789", 10));
+        }
     }
 }
 
