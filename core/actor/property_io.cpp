@@ -2,11 +2,11 @@
 
 #include "core/actor/actor.h"
 #include "core/base/fatal.h"
+#include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
 #include "core/seams/mission_seams.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/rule_list_seams.h"
-#include "core/seams/toolkit_seams.h"
+#include "shape/edittool.h"
 #include "support/stream/stream.h"
 
 #include <cstdarg>
@@ -387,7 +387,7 @@ void propActorRef(ActorRef* ref, const char* description) {
                 warning, sizeof warning,
                 "WARNING.  Can't find actor '%s' in %s property %s.  (Please note this in a bug report...)",
                 name, gState.actor ? gState.actor->name : "(unknown)", orUnknown(description));
-            toolkitErrorBox(warning);
+            CEditorTools::showError("%s", warning);
             *ref = ActorRef();
         }
     } else {
@@ -496,16 +496,16 @@ void propClothList(CClothList* list, const char* description) {
 void propRuleList(CRuleList* list, const char* description) {
     beginSubBlock(description, "Rule list opening brace");
     if (gState.mode == ePropSave) {
-        checkWrite(printStream(gState.out, "%s%d // ruleCount\n", gIndent, list->count), description,
+        checkWrite(printStream(gState.out, "%s%d // ruleCount\n", gIndent, list->ruleCount), description,
                    "rule count");
-        for (int i = 0; i < list->count && i < kMaxRules; ++i)
+        for (int i = 0; i < list->ruleCount && i < kMaxRules; ++i)
             checkWrite(printStream(gState.out, "%s\"%s\" => \"%s\"\n", gIndent, list->conditions[i],
                                    list->actions[i]),
                        description, "rule");
     } else {
         int count = 0;
         if (scanStream(gState.in, "%d", &count) != 1 || !skipLine()) propertyError("ruleCount", "rule count");
-        list->count = 0;
+        list->ruleCount = 0;
         for (int i = 0; i < count; ++i) {
             char condition[sizeof list->conditions[0]];
             char action[sizeof list->actions[0]];
@@ -514,10 +514,10 @@ void propRuleList(CRuleList* list, const char* description) {
             if (gState.in->get() != '=' || gState.in->get() != '>') propertyError(description, "rule");
             if (!readQuoted(action, sizeof action)) propertyError(description, "rule");
             skipSpace();
-            if (list->count < kMaxRules) {
-                std::memcpy(list->conditions[list->count], condition, sizeof condition);
-                std::memcpy(list->actions[list->count], action, sizeof action);
-                ++list->count;
+            if (list->ruleCount < kMaxRules) {
+                std::memcpy(list->conditions[list->ruleCount], condition, sizeof condition);
+                std::memcpy(list->actions[list->ruleCount], action, sizeof action);
+                ++list->ruleCount;
             }
         }
     }

@@ -200,12 +200,12 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
     rendererSetPlaneCulling(true);
     if (!visible) return false;
 
-    const SFixedView& fv = gFixedView;
     if (gShadowMode) {
         if (skipLightTest) return true;
         // The screen rectangle of the corners, from an inverted start; a corner off the side of the
         // view widens it to the projection edge on that side.
-        const int64_t cx = fv.projCentreX, cy = fv.projCentreY, sx = fv.projScaleX, sy = fv.projScaleY;
+        const int64_t cx = ClipWindow.xCentre, cy = ClipWindow.yCentre, sx = ClipWindow.xScale,
+                      sy = ClipWindow.yScale;
         int64_t left = cx + std::abs(sx), right = cx - std::abs(sx);
         int64_t top = cy + std::abs(sy), bottom = cy - std::abs(sy);
         const auto growX = [&](int64_t x) { left = std::min(left, x), right = std::max(right, x); };
@@ -257,9 +257,8 @@ float CBoundingBox3D::screenSize() const {
     projectPointToVertex(kScratchSlot, c);
     const int32_t z = gRenderVertices[kScratchSlot].z;
     if (z <= 0) return 99999.0f;
-    const SFixedView& fv = gFixedView;
-    if (fv.zoom == 0) return 99999.0f;
-    return std::fabs((max.y - min.y) / (z / 256.0f) * (float)fv.projScaleY / (float)fv.zoom);
+    if (gFixedView.zoom == 0) return 99999.0f;
+    return std::fabs((max.y - min.y) / (z / 256.0f) * (float)ClipWindow.yScale / (float)gFixedView.zoom);
 }
 
 void CBoundingBox3D::draw() const {

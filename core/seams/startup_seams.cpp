@@ -92,17 +92,3 @@ void seamTitleMenu() {
 void seamCalibrateMonitor() {
     trace("calibrateMonitor");
 }
-
-void seamShowWarning(const char* text) {
-    platform::showMessageBox("Warning", text, platform::MessageBoxButtons::Ok,
-                             platform::MessageBoxIcon::Exclamation);
-}
-
-void seamShowMessage(const char* text) {
-    platform::showMessageBox("Message", text, platform::MessageBoxButtons::Ok,
-                             platform::MessageBoxIcon::Information);
-}
-
-void seamGetHeapReport(char* buffer, int size) {
-    if (buffer && size > 0) std::snprintf(buffer, static_cast<size_t>(size), "Heap report not available");
-}

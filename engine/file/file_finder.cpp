@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "core/seams/wildcard_match.h"
 #include "engine/file/data_path.h"
+#include "shape/wildcard.h"
 
 int CFileFinder::findFirst(const char* pattern) {
     close();

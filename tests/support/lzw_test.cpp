@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/base/crt_rand.h"
+#include "core/math/crc32.h"
 #include "support/codec/lzw.h"
+#include "tests/fixtures/sample_data.h"
 #include "tests/fixtures/temp_tree.h"
 
 namespace {
@@ -111,6 +116,163 @@ TEST(Lzw, SixBitPaddingCanReadAsOneExtraZero) {
     Bytes expected = {'a' & 63, 'b' & 63, 'c' & 63, 'd' & 63, 'e' & 63};
     expected.push_back(0);
     EXPECT_EQ(back, expected);
+}
+
+// Expands a stream handed over in pieces: a fresh input stream over each piece, then finish.
+Bytes expandInPieces(const Bytes& packed, const std::vector<size_t>& cuts, int entries, int bits) {
+    CLZWDecompress codec(entries, bits);
+    codec.begin();
+    COutStreamMemory out;
+    size_t from = 0;
+    for (size_t piece = 0; piece <= cuts.size(); ++piece) {
+        const size_t to = piece < cuts.size() ? cuts[piece] : packed.size();
+        static const unsigned char kNothing = 0;
+        CInStreamMemory in(to > from ? packed.data() + from : &kNothing, static_cast<int>(to - from));
+        EXPECT_EQ(codec.process(&in, &out), 1);
+        from = to;
+    }
+    EXPECT_EQ(codec.finish(&out), 1);
+    return Bytes(out.bytes(), out.bytes() + out.written());
+}
+
+TEST(Lzw, InputInPiecesDecodesLikeOneCall) {
+    // A code cut off at the end of one piece is finished by the next.
+    const Bytes abcd = {0x86, 0x46, 0x8C, 0x99, 0x00};
+    EXPECT_EQ(compress(bytesOf("abcd"), 32768, 8), abcd);
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < abcd.size(); ++i)
+        everyByte.push_back(i);
+    EXPECT_EQ(expandInPieces(abcd, everyByte, 32768, 8), bytesOf("abcd"));
+
+    const struct {
+        Bytes plain;
+        int entries, bits;
+    } cases[] = {
+        {bytesOf("abcd"), 32768, 8},
+        {bytesOf("abababab"), 32768, 8},
+        {bytesOf("aaaa"), 32768, 8},
+        {bytesOf("abcde"), 65536, 6}, // the padding holds one more code 0
+        {bytesOf("the rain in the plain, the rain in the plain"), 32768, 8},
+        {bytesOf("the rain in the plain, the rain in the plain"), 65536, 6},
+        {noisyText(300, 9), 32768, 8},
+        {noisyText(300, 9), 65536, 6},
+        {noisyText(1500, 4), 256, 8}, // resets at every add
+        {noisyText(1500, 4), 300, 6},
+    };
+    for (const auto& c : cases) {
+        const Bytes packed = compress(c.plain, c.entries, c.bits);
+        const Bytes whole = expand(packed, c.entries, c.bits);
+        ASSERT_GE(whole.size(), c.plain.size());
+        std::vector<size_t> each;
+        for (size_t cut = 0; cut <= packed.size(); ++cut) {
+            EXPECT_EQ(expandInPieces(packed, {cut}, c.entries, c.bits), whole)
+                << c.plain.size() << " bytes, " << c.bits << " bits, cut at " << cut;
+            if (cut > 0 && cut < packed.size()) each.push_back(cut);
+        }
+        EXPECT_EQ(expandInPieces(packed, each, c.entries, c.bits), whole) << "byte by byte";
+    }
+}
+
+// The compressed bytes are a stored format: saved games and caches written by earlier builds must
+// keep reading, and a rewrite of the codec must give the same bytes. The golden files hold what the
+// first version of the codec wrote; on a mismatch the bytes produced go beside them as *-actual.lzw.
+struct SGoldenInput {
+    const char* name;
+    Bytes bytes;
+};
+
+std::vector<SGoldenInput> goldenInputs() {
+    Bytes runs(3000, 'z');
+    runs.insert(runs.end(), 1000, 0);
+    for (int i = 0; i < 500; ++i)
+        runs.insert(runs.end(), {'a', 'b'});
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "Line " + std::to_string(i * 7) +
+                ": the keeper of the north tower opened the silver gate, and the river light fell in.\n";
+    return {
+        {"empty", {}},
+        {"one", {0xC7}},
+        {"runs", runs},
+        {"text", bytesOf(text)},
+        {"noise", noiseSample(2000, 5)},
+        {"mixed", mixedSample(12000, 3)},
+    };
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t crcOf(const Bytes& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    crc32AddBuffer(crc, bytes.data(), static_cast<int>(bytes.size()));
+    return crc;
+}
+
+TEST(Lzw, CompressedBytesEqualTheGoldenFiles) {
+    const std::string folder = std::string(MORVALE_SOURCE_DIR) + "/tests/golden/lzw/";
+    for (const SGoldenInput& input : goldenInputs()) {
+        for (int bits : {8, 6}) {
+            const int entries = bits == 8 ? 32768 : 65536;
+            const std::string name = std::string(input.name) + "-" + std::to_string(bits);
+            const Bytes golden = readFile(folder + name + ".lzw");
+            EXPECT_TRUE(std::ifstream(folder + name + ".lzw").good()) << name << ".lzw is missing";
+            for (int chunk : {1, 7, 1 << 20}) {
+                const Bytes packed = compress(input.bytes, entries, bits, chunk);
+                if (packed != golden) {
+                    std::ofstream(folder + name + "-actual.lzw", std::ios::binary)
+                        .write(reinterpret_cast<const char*>(packed.data()),
+                               static_cast<std::streamsize>(packed.size()));
+                    ADD_FAILURE() << name << " with an output of " << chunk << " bytes differs from "
+                                  << folder << name << ".lzw";
+                }
+                Bytes back = expand(golden, entries, bits, chunk);
+                if (back.size() < input.bytes.size()) {
+                    ADD_FAILURE() << name << " expands to " << back.size() << " bytes";
+                    continue;
+                }
+                back.resize(input.bytes.size()); // the 6-bit padding may add one zero
+                Bytes masked = input.bytes;
+                for (auto& b : masked)
+                    b = static_cast<unsigned char>(b & ((1 << bits) - 1));
+                EXPECT_EQ(back, masked) << name << " expanded with an output of " << chunk << " bytes";
+            }
+        }
+    }
+}
+
+TEST(Lzw, LargeInputsCompressToTheRecordedBytes) {
+    // Sizes and CRCs of what the first version of the codec wrote: several dictionary resets.
+    const struct {
+        size_t size;
+        uint32_t seed;
+        int bits;
+        size_t packedSize;
+        uint32_t packedCrc;
+    } cases[] = {
+        {300000, 11, 8, 135655, 2824148945u},
+        {300000, 11, 6, 97830, 3522106442u},
+        {size_t(4) << 20, 12, 8, 1840018, 896632193u},
+        {size_t(4) << 20, 12, 6, 1329208, 725047003u},
+    };
+    for (const auto& c : cases) {
+        const Bytes input = mixedSample(c.size, c.seed);
+        const int entries = c.bits == 8 ? 32768 : 65536;
+        for (int chunk : {7, 1 << 20}) {
+            const Bytes packed = compress(input, entries, c.bits, chunk);
+            EXPECT_EQ(packed.size(), c.packedSize) << c.size << " " << c.bits << " " << chunk;
+            EXPECT_EQ(crcOf(packed), c.packedCrc) << std::hex << crcOf(packed);
+            if (chunk == 7) continue;
+            Bytes back = expand(packed, entries, c.bits, 4093);
+            back.resize(input.size());
+            Bytes masked = input;
+            for (auto& b : masked)
+                b = static_cast<unsigned char>(b & ((1 << c.bits) - 1));
+            EXPECT_TRUE(back == masked) << c.size << " " << c.bits;
+        }
+    }
 }
 
 TEST(Lzw, CorruptCodesNeverReachOutsideTheDictionary) {

@@ -53,8 +53,9 @@ class ProgramFolder {
     const fs::path& root() const { return root_; }
     std::string log() const { return readText(root_ / "stderr.txt"); }
 
-    // Starts the program with the extra environment; its own standard error goes to "first-stderr.txt".
-    pid_t start(const std::vector<std::string>& environment) const {
+    // Starts the program with the extra environment from the folder `from` (the root when empty); its
+    // own standard error goes to "first-stderr.txt".
+    pid_t start(const std::vector<std::string>& environment, const fs::path& from = "/") const {
         pid_t pid = fork();
         if (pid == 0) {
             setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
@@ -62,7 +63,7 @@ class ProgramFolder {
             for (const std::string& e : environment)
                 putenv(const_cast<char*>(e.c_str()));
             std::freopen((root_ / "first-stderr.txt").c_str(), "a", stderr);
-            if (chdir("/") != 0) _exit(126); // the program must find its folder itself
+            if (chdir(from.c_str()) != 0) _exit(126); // the program must find its folder itself
             execl((root_ / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -162,12 +163,27 @@ SProgramTreeOptions shortMovieTree() {
 }
 } // namespace
 
+// The seeds the entry traced, one per run.
+std::vector<std::string> seeds(const std::string& log) {
+    std::vector<std::string> out;
+    const std::string key = "[debug] entry: random seed ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+        out.push_back(log.substr(at + key.size(), log.find('\n', at) - at - key.size()));
+    return out;
+}
+
 TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
     ProgramFolder folder(shortMovieTree());
     ASSERT_TRUE(folder.ok());
     const std::vector<std::string> env = {"MORVALE_HEADLESS=1"};
+    // Started from a folder of the user's that holds a "console.txt" of its own, while the program
+    // folder holds the console log of an earlier run.
+    const fs::path elsewhere = folder.root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "console.txt") << "the user's notes\n";
+    std::ofstream(folder.root() / "console.txt") << "an earlier run's console\n";
 
-    pid_t first = folder.start(env);
+    pid_t first = folder.start(env, elsewhere);
     ASSERT_TRUE(folder.waitForLog("[seam] titleMenu")) << folder.log();
 
     // A second copy asks the first to come forward and leaves with 1.
@@ -177,6 +193,8 @@ TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
 
     ASSERT_EQ(kill(first, SIGTERM), 0); // the window is asked to close: the title menu returns
     EXPECT_EQ(waitExit(first), 0);
+    EXPECT_EQ(readText(elsewhere / "console.txt"), "the user's notes\n");
+    EXPECT_FALSE(fs::exists(folder.root() / "console.txt"));
 
     const std::string log = folder.log();
     EXPECT_EQ(steps(log), kExpectedSteps) << log;
@@ -199,6 +217,11 @@ TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
     EXPECT_EQ(waitExit(again), 0);
     EXPECT_EQ(folder.log().find("[seam] calibrateMonitor"), std::string::npos);
     EXPECT_EQ(steps(folder.log()).size(), kExpectedSteps.size());
+
+    // Every run seeds the random numbers afresh (the second copy leaves before it seeds).
+    const std::vector<std::string> runSeeds = seeds(readText(folder.root() / "first-stderr.txt"));
+    ASSERT_EQ(runSeeds.size(), 2u);
+    EXPECT_NE(runSeeds[0], runSeeds[1]);
 }
 
 TEST(MorvaleEndToEnd, MissingSettingsFileIsFatal) {

@@ -11,13 +11,18 @@ int64_t counterFrequency();
 int64_t readCounter();
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t millisecondClock();
+// Milliseconds since the machine started, wrapping at 2^32: differs from one process start to the
+// next, for seeding. Under the manual clock it is millisecondClock, so a test fixes it.
+uint32_t machineMillisecondClock();
 
 // Asks for (and gives back) a 1 ms resolution of the millisecond clock; false when refused.
 bool requestClockResolution();
 void releaseClockResolution();
 
-// Test hooks. With a manual clock both clocks stand still except when stepped.
+// Test hooks. With a manual clock both clocks stand still except when stepped; a sleep (sleepMilliseconds)
+// then steps the clock by its time instead of waiting, so loops that wait on the clock move on.
 void setManualClock(bool manual);
+bool isManualClock();
 void stepClock(int64_t nanoseconds);
 void setCounterAvailable(bool available);
 void setClockResolutionRefused(bool refused);

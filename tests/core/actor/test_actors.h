@@ -4,9 +4,9 @@
 
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
+#include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/rule_list_seams.h"
 
 class CTestCharacter : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTestCharacter)

@@ -1,0 +1,99 @@
+// The event list's languages over full tables: a five-term condition and a three-statement list, with
+// the heap allocations of each counted (there should be none).
+#include "core/event/event_list.h"
+#include "tests/fixtures/event_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+// The replaced operators pair malloc with free; GCC cannot see that through the inlined library code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The recording context without its keyed answers, which build strings.
+class CBenchContext : public CRecordingContext {
+  public:
+    int deathState(CVantorActor*) override { return 0; }
+};
+
+// Every table full but the raised events (room is left for the statements).
+void fillTables(CBenchContext& context) {
+    gEventList.clear();
+    gEventList.gameFlagCount = 0;
+    context.addHero("Doc");
+    CTestActor* guard = context.addActor("Guard", {"CNPC", "CCharacter"});
+    guard->position = CVector{1.0f, 0.0f, 2.0f};
+    for (int i = 0; i < kMaxEvents; ++i) {
+        std::string name = "event" + std::to_string(i);
+        std::snprintf(gEventList.currentEvents[i], kEventNameSize, "%s", name.c_str());
+        gEventList.setPersistentEvent(("persistent" + std::to_string(i)).c_str(), 1);
+    }
+    gEventList.currentEventCount = kMaxEvents;
+    for (int i = 0; i < kMaxGameFlags; ++i)
+        gEventList.setGameFlag(("flag" + std::to_string(i)).c_str(), 1);
+    for (int i = 0; i < kMaxTimers; ++i)
+        gEventList.setTimerEvent(("timer" + std::to_string(i)).c_str(), 100.0f);
+    for (int i = 0; i < kMaxCounters - 1; ++i)
+        gEventList.setCounter(("counter" + std::to_string(i)).c_str(), i + 1);
+    for (int i = 0; i < kMaxActorVars; ++i)
+        gEventList.setActorVariable(("var" + std::to_string(i)).c_str(), guard);
+    for (int i = 0; i < kMaxEvents - 2; ++i)
+        std::snprintf(gEventList.events[i], kEventNameSize, "RAISED%d", i);
+    gEventList.eventCount = kMaxEvents - 2;
+}
+
+void report(benchmark::State& state, long allocations) {
+    state.counters["allocations_per_run"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    if (allocations) state.SkipWithError("the languages allocated on the heap");
+}
+
+void BM_FiveTermCondition(benchmark::State& state) {
+    CBenchContext context;
+    fillTables(context);
+    const char* condition =
+        "persistent99 & !isDead(@var24) & cmp(counter8 >= 3) | nothing & isFacing(Doc, Guard)";
+    if (gEventList.testCondition(condition) != 1) state.SkipWithError("the condition should hold");
+    long before = gAllocations;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gEventList.testCondition(condition));
+    report(state, gAllocations - before);
+}
+BENCHMARK(BM_FiveTermCondition);
+
+void BM_ThreeStatements(benchmark::State& state) {
+    CBenchContext context;
+    fillTables(context);
+    const char* statements = "door_open; flagOn(persistent50); setCounter(counter9, 3)";
+    gEventList.runScript(statements);
+    long before = gAllocations;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gEventList.runScript(statements));
+    report(state, gAllocations - before);
+}
+BENCHMARK(BM_ThreeStatements);
+
+} // namespace

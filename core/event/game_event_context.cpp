@@ -1,0 +1,193 @@
+// The game's event context: what exists is done for real (the mission's actors, the actor base, the
+// registry, gGame, the file layer, the console); every other operation goes through its seam.
+#include "core/actor/actor.h"
+#include "core/base/console.h"
+#include "core/event/event_context.h"
+#include "core/game/game.h"
+#include "core/math/random.h"
+#include "core/seams/event_seams.h"
+#include "core/seams/mission_seams.h"
+#include "engine/file/file.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
+constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
+constexpr uint32_t kChainHash = hashActorTypeName("CChain");
+
+class CGameEventContext final : public CEventContext {
+  public:
+    CVantorActor* findMissionActor(const char* name) override { return missionFindActor(name); }
+    CVantorActor* findCurrentSetActor(const char* name) override { return seamEventSetFindActor(name); }
+    CVantorActor* localHero() override { return seamEventLocalHero(); }
+    int isNetworkGame() override { return seamEventNetworkGame(); }
+    void printConsole(const char* text) override {
+        if (gConsole) gConsole->printf("%s\n", text);
+    }
+
+    double sfxPosition(SfxHandle handle) override { return seamEventSfxPosition(handle); }
+    int sfxSampleName(SfxHandle handle, char* name, int size) override {
+        return seamEventSfxSampleName(handle, name, size);
+    }
+    SfxHandle restartSample(const char* sampleName, double position) override {
+        return seamEventRestartSample(sampleName, position);
+    }
+    int soundChannelEnabled(int channel) override { return seamEventSoundChannelEnabled(channel); }
+    SfxHandle playSfx(const char* sound, int channel) override { return seamEventPlaySfx(sound, channel); }
+    void setSfxVolume(SfxHandle handle, float volume) override { seamEventSetSfxVolume(handle, volume); }
+    void fadeSfx(SfxHandle handle, float volume, float seconds, int stopAtEnd) override {
+        seamEventFadeSfx(handle, volume, seconds, stopAtEnd);
+    }
+    void stopSfx(SfxHandle handle) override { seamEventStopSfx(handle); }
+    void fadeAmbientSound(float volume, float seconds) override {
+        seamEventFadeAmbientSound(volume, seconds);
+    }
+
+    void deleteActor(CVantorActor* actor) override {
+        actor->wasCreated = 2;
+        if (isActorOfTypeHash(actor, kBoxActorHash) || isActorOfTypeHash(actor, kChainHash))
+            seamEventStopActorSound(actor);
+    }
+    void warpActor(CVantorActor* actor, int setIndex, const CVector& position,
+                   const CVector& orient) override {
+        if (actor->setIndex != setIndex) actor->setup();
+        if (isActorOfTypeHash(actor, kCharacterHash)) seamEventReleaseGrabs(actor);
+        actor->setIndex = setIndex;
+        actor->setPositionAndOrient(position, orient);
+        if (actor == localHero()) seamEventMissionWarpHero(actor);
+        seamEventScriptFocusMoved(actor);
+    }
+    int deathState(CVantorActor* character) override { return seamEventDeathState(character); }
+    void hurtCharacter(CVantorActor* character, int damageType, float amount) override {
+        seamEventHurtCharacter(character, damageType, amount);
+    }
+    void killCharacter(CVantorActor* character, int deathType, const CVector* vector, float angle) override {
+        seamEventKillCharacter(character, deathType, vector, angle);
+    }
+    int characterHasHand(CVantorActor* character, int hand) override {
+        return seamEventCharacterHasHand(character, hand);
+    }
+    CVantorActor* heldActor(CVantorActor* character, int hand) override {
+        return seamEventHeldActor(character, hand);
+    }
+    void releaseHand(CVantorActor* character, int hand) override { seamEventReleaseHand(character, hand); }
+    void beginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
+                    const CVector& orient) override {
+        seamEventBeginCarry(character, item, hand, offset, orient);
+    }
+    const char* modelName(CVantorActor* character) override {
+        const char* name = seamEventModelName(character);
+        return name ? name : "";
+    }
+    int modelHasState(CVantorActor* character, const char* state) override {
+        return seamEventModelHasState(character, state);
+    }
+    void setModelState(CVantorActor* character, const char* state) override {
+        seamEventSetModelState(character, state);
+    }
+    int modelHasMotion(CVantorActor* character, const char* motion) override {
+        return seamEventModelHasMotion(character, motion);
+    }
+    void slamModelToMotion(CVantorActor* character, const char* motion) override {
+        seamEventSlamModelToMotion(character, motion);
+    }
+    int isTalking(CVantorActor* character) override { return seamEventIsTalking(character); }
+    int reachedDest(CVantorActor* character) override { return seamEventReachedDest(character); }
+    int isVictim(CVantorActor* character) override { return seamEventIsVictim(character); }
+    int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
+    void setActorBool(CVantorActor* actor, int row, int value) override {
+        seamEventSetActorBool(actor, row, value);
+    }
+
+    void setHeroGadget(CVantorActor* hero, int gadget, int value) override {
+        seamEventSetHeroGadget(hero, gadget, value);
+    }
+    int isWeaponDrawn(CVantorActor* hero) override { return seamEventIsWeaponDrawn(hero); }
+    int gasMaskState(CVantorActor* hero) override { return seamEventGasMaskState(hero); }
+    int heroHasItem(const char* itemName) override { return seamEventHeroHasItem(itemName); }
+    int heroHasKey(int mask) override { return seamEventHeroHasKey(mask); }
+    int hasItemType(CVantorActor* hero, const char* classExpression) override {
+        return seamEventHasItemType(hero, classExpression);
+    }
+
+    void setDoorState(CVantorActor* door, int state) override { seamEventSetDoorState(door, state); }
+    void setLeverState(CVantorActor* lever, float position) override {
+        seamEventSetLeverState(lever, position);
+    }
+    int isGlassBroken(CVantorActor* glass) override { return seamEventIsGlassBroken(glass); }
+    int puzzleExists(const char* name) override { return seamEventPuzzleExists(name); }
+    void activatePuzzle(const char* name) override { seamEventActivatePuzzle(name); }
+    int anyPuzzleOpen() override { return seamEventAnyPuzzleOpen(); }
+
+    int fieldNotesEntryState(const char* entry) override { return seamEventFieldNotesEntryState(entry); }
+    void fieldNotesEnableEntry(const char* entry) override { seamEventFieldNotesEnableEntry(entry); }
+    void fieldNotesCompleteTask(const char* entry) override { seamEventFieldNotesCompleteTask(entry); }
+    int fieldNotesEnableAnnotation(const char* map, const char* annotation, char* error, int size) override {
+        int ok = seamEventFieldNotesEnableAnnotation(map, annotation, error, size);
+        if (!ok) std::snprintf(error, static_cast<size_t>(size), "No such entry '%s'", map);
+        return ok;
+    }
+    void fieldNotesTurnToEntry(const char* entry) override { seamEventFieldNotesTurnToEntry(entry); }
+    int fieldNotesOpen() override { return seamEventFieldNotesOpen(); }
+    void setFieldNotesOpen(int open) override { seamEventSetFieldNotesOpen(open); }
+
+    void createExplosion(const CVector& point, float size, float second, float crater) override {
+        seamEventCreateExplosion(point, size, second, crater);
+    }
+    void resetGore() override { seamEventResetGore(); }
+    void lightning() override { seamEventLightning(); }
+    void setWeather(int mode) override { seamEventSetWeather(mode); }
+
+    int cameraExists(const char* camera) override { return seamEventCameraExists(camera); }
+    const char* currentCameraName() override { return seamEventCurrentCameraName(); }
+    const char* currentSetFileName() override { return seamEventCurrentSetFileName(); }
+    void setCameraAmbient(const char* camera, float level) override {
+        seamEventSetCameraAmbient(camera, level);
+    }
+    void setGroupAmbient(int group, float level) override { seamEventSetGroupAmbient(group, level); }
+    int spotLight(const char* light, int* filterCount) override {
+        return seamEventSpotLight(light, filterCount);
+    }
+    void advanceLightFilter(const char* light) override { seamEventAdvanceLightFilter(light); }
+    void setLightFilterFrame(const char* light, int frame) override {
+        seamEventSetLightFilterFrame(light, frame);
+    }
+    int isLightOn(const char* light) override { return seamEventIsLightOn(light); }
+    void setSunlight(const CVector& direction, float intensity) override {
+        seamEventSetSunlight(direction, intensity);
+    }
+    void shakeScreen(float a, float b, float c, float d) override { seamEventShakeScreen(a, b, c, d); }
+    void switchCamera(const char* camera, float seconds) override { seamEventSwitchCamera(camera, seconds); }
+
+    int fileSize(const char* directory, const char* name) override { return getFileSize(directory, name); }
+    void queuePicture(const char* name, int width, int height, float seconds) override {
+        std::snprintf(gGame.pendingPicture, sizeof gGame.pendingPicture, "%s", name);
+        gGame.pictureWidth = width;
+        gGame.pictureHeight = height;
+        gGame.pictureTime = seconds; // 0: no time limit
+    }
+    int isFadeFinished() override { return !gGame.fadeActive || gGame.fadeRemaining <= 0.0f; }
+    int nudityEnabled() override { return gGame.nudityFlag; }
+    float randomUnit() override { return ::randomUnit(); }
+};
+
+CGameEventContext gGameContext;
+CEventContext* gContext = &gGameContext;
+
+} // namespace
+
+CEventContext* gameEventContext() {
+    return &gGameContext;
+}
+
+CEventContext* eventContext() {
+    return gContext;
+}
+
+CEventContext* setEventContext(CEventContext* context) {
+    CEventContext* previous = gContext;
+    gContext = context ? context : &gGameContext;
+    return previous;
+}

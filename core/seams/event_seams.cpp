@@ -1,0 +1,253 @@
+#include "core/seams/event_seams.h"
+
+#include "platform/system.h"
+
+#include <cstdio>
+
+namespace {
+void trace(const char* what) {
+    char line[160];
+    std::snprintf(line, sizeof line, "[seam] %s\n", what);
+    platform::debugOutput(line);
+}
+} // namespace
+
+CVantorActor* seamEventSetFindActor(const char*) {
+    trace("event list: set find actor");
+    return nullptr;
+}
+int seamEventCameraExists(const char*) {
+    trace("event list: camera exists");
+    return 0;
+}
+const char* seamEventCurrentCameraName() {
+    trace("event list: current camera name");
+    return nullptr;
+}
+const char* seamEventCurrentSetFileName() {
+    trace("event list: current set file name");
+    return nullptr;
+}
+void seamEventSetCameraAmbient(const char*, float) {
+    trace("event list: set camera ambient");
+}
+void seamEventSetGroupAmbient(int, float) {
+    trace("event list: set group ambient");
+}
+int seamEventSpotLight(const char*, int* filterCount) {
+    trace("event list: spot light");
+    *filterCount = 0;
+    return -1;
+}
+void seamEventAdvanceLightFilter(const char*) {
+    trace("event list: advance light filter");
+}
+void seamEventSetLightFilterFrame(const char*, int) {
+    trace("event list: set light filter frame");
+}
+int seamEventIsLightOn(const char*) {
+    trace("event list: is light on");
+    return 0;
+}
+void seamEventSetSunlight(const CVector&, float) {
+    trace("event list: set sunlight");
+}
+void seamEventShakeScreen(float, float, float, float) {
+    trace("event list: shake screen");
+}
+void seamEventSwitchCamera(const char*, float) {
+    trace("event list: switch camera");
+}
+CVantorActor* seamEventLocalHero() {
+    trace("event list: local hero");
+    return nullptr;
+}
+void seamEventMissionWarpHero(CVantorActor*) {
+    trace("event list: mission warp hero");
+}
+void seamEventScriptFocusMoved(CVantorActor*) {
+    trace("event list: script focus moved");
+}
+int seamEventNetworkGame() {
+    trace("event list: network game");
+    return 0;
+}
+double seamEventSfxPosition(SfxHandle) {
+    trace("event list: sfx position");
+    return -1.0;
+}
+int seamEventSfxSampleName(SfxHandle, char*, int) {
+    trace("event list: sfx sample name");
+    return 0;
+}
+SfxHandle seamEventRestartSample(const char*, double) {
+    trace("event list: restart sample");
+    return 0;
+}
+int seamEventSoundChannelEnabled(int) {
+    trace("event list: sound channel enabled");
+    return 0;
+}
+SfxHandle seamEventPlaySfx(const char*, int) {
+    trace("event list: play sfx");
+    return 0;
+}
+void seamEventSetSfxVolume(SfxHandle, float) {
+    trace("event list: set sfx volume");
+}
+void seamEventFadeSfx(SfxHandle, float, float, int) {
+    trace("event list: fade sfx");
+}
+void seamEventStopSfx(SfxHandle) {
+    trace("event list: stop sfx");
+}
+void seamEventFadeAmbientSound(float, float) {
+    trace("event list: fade ambient sound");
+}
+void seamEventStopActorSound(CVantorActor*) {
+    trace("event list: stop actor sound");
+}
+void seamEventReleaseGrabs(CVantorActor*) {
+    trace("event list: release grabs");
+}
+int seamEventDeathState(CVantorActor*) {
+    trace("event list: death state");
+    return 0;
+}
+void seamEventHurtCharacter(CVantorActor*, int, float) {
+    trace("event list: hurt character");
+}
+void seamEventKillCharacter(CVantorActor*, int, const CVector*, float) {
+    trace("event list: kill character");
+}
+int seamEventCharacterHasHand(CVantorActor*, int) {
+    trace("event list: character has hand");
+    return 0;
+}
+CVantorActor* seamEventHeldActor(CVantorActor*, int) {
+    trace("event list: held actor");
+    return nullptr;
+}
+void seamEventReleaseHand(CVantorActor*, int) {
+    trace("event list: release hand");
+}
+void seamEventBeginCarry(CVantorActor*, CVantorActor*, int, const CVector&, const CVector&) {
+    trace("event list: begin carry");
+}
+const char* seamEventModelName(CVantorActor*) {
+    trace("event list: model name");
+    return nullptr;
+}
+int seamEventModelHasState(CVantorActor*, const char*) {
+    trace("event list: model has state");
+    return 0;
+}
+void seamEventSetModelState(CVantorActor*, const char*) {
+    trace("event list: set model state");
+}
+int seamEventModelHasMotion(CVantorActor*, const char*) {
+    trace("event list: model has motion");
+    return 0;
+}
+void seamEventSlamModelToMotion(CVantorActor*, const char*) {
+    trace("event list: slam model to motion");
+}
+int seamEventIsTalking(CVantorActor*) {
+    trace("event list: is talking");
+    return 0;
+}
+int seamEventReachedDest(CVantorActor*) {
+    trace("event list: reached dest");
+    return 0;
+}
+int seamEventIsVictim(CVantorActor*) {
+    trace("event list: is victim");
+    return 0;
+}
+int seamEventGetActorBool(CVantorActor*, int) {
+    trace("event list: get actor bool");
+    return 0;
+}
+void seamEventSetActorBool(CVantorActor*, int, int) {
+    trace("event list: set actor bool");
+}
+void seamEventSetHeroGadget(CVantorActor*, int, int) {
+    trace("event list: set hero gadget");
+}
+int seamEventIsWeaponDrawn(CVantorActor*) {
+    trace("event list: is weapon drawn");
+    return 0;
+}
+int seamEventGasMaskState(CVantorActor*) {
+    trace("event list: gas mask state");
+    return 0;
+}
+int seamEventHeroHasItem(const char*) {
+    trace("event list: hero has item");
+    return 0;
+}
+int seamEventHeroHasKey(int) {
+    trace("event list: hero has key");
+    return 0;
+}
+int seamEventHasItemType(CVantorActor*, const char*) {
+    trace("event list: has item type");
+    return 0;
+}
+void seamEventSetDoorState(CVantorActor*, int) {
+    trace("event list: set door state");
+}
+void seamEventSetLeverState(CVantorActor*, float) {
+    trace("event list: set lever state");
+}
+int seamEventIsGlassBroken(CVantorActor*) {
+    trace("event list: is glass broken");
+    return 0;
+}
+int seamEventPuzzleExists(const char*) {
+    trace("event list: puzzle exists");
+    return 0;
+}
+void seamEventActivatePuzzle(const char*) {
+    trace("event list: activate puzzle");
+}
+int seamEventAnyPuzzleOpen() {
+    trace("event list: any puzzle open");
+    return 0;
+}
+int seamEventFieldNotesEntryState(const char*) {
+    trace("event list: field notes entry state");
+    return -1;
+}
+void seamEventFieldNotesEnableEntry(const char*) {
+    trace("event list: field notes enable entry");
+}
+void seamEventFieldNotesCompleteTask(const char*) {
+    trace("event list: field notes complete task");
+}
+int seamEventFieldNotesEnableAnnotation(const char*, const char*, char*, int) {
+    trace("event list: field notes enable annotation");
+    return 0;
+}
+void seamEventFieldNotesTurnToEntry(const char*) {
+    trace("event list: field notes turn to entry");
+}
+int seamEventFieldNotesOpen() {
+    trace("event list: field notes open");
+    return 0;
+}
+void seamEventSetFieldNotesOpen(int) {
+    trace("event list: set field notes open");
+}
+void seamEventCreateExplosion(const CVector&, float, float, float) {
+    trace("event list: create explosion");
+}
+void seamEventResetGore() {
+    trace("event list: reset gore");
+}
+void seamEventLightning() {
+    trace("event list: lightning");
+}
+void seamEventSetWeather(int) {
+    trace("event list: set weather");
+}

@@ -1,0 +1,110 @@
+// Seams of the event list's languages: one function for each call into a subsystem that is not built
+// yet. Each prints a "[seam]" trace line and answers neutrally (no actor, false, 0); the issue that
+// builds the subsystem replaces the call in core/event/game_event_context.cpp and removes it here.
+//
+// Still missing:
+//   sets: the current set's actor list, cameras (names, current camera, ambient levels, forced camera),
+//     spot lights and their filters, the set's file name, the sunlight, the camera shake
+//   heroes and the mission: gLocalHero, the mission's hero warp, the script's focus actor
+//   network: whether a network game runs
+//   sound: handle positions and samples, starting sound-effect strings, channel 1, volume fades, stops,
+//     the ambience fade, the push and chain sounds of deleted actors
+//   characters: death state, hurt, kill, hands and carrying, grabs, motion states and motions, talking,
+//     scripted walks, victims, the spectral and invulnerable flags
+//   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
+//   props and puzzles: door state, lever position, broken glass, puzzle screens
+//   field notes: entries, tasks, annotations, the journal's page and open flag
+//   effects and weather: explosions, gore reset, lightning, weather mode
+#pragma once
+
+#include "core/math/vector.h"
+#include "sound/sfx_handle.h"
+
+class CVantorActor;
+
+// Sets.
+CVantorActor* seamEventSetFindActor(const char* name);
+int seamEventCameraExists(const char* camera);
+const char* seamEventCurrentCameraName();
+const char* seamEventCurrentSetFileName();
+void seamEventSetCameraAmbient(const char* camera, float level);
+void seamEventSetGroupAmbient(int group, float level);
+// -1 missing, 0 without its engine light, 1 present.
+int seamEventSpotLight(const char* light, int* filterCount);
+void seamEventAdvanceLightFilter(const char* light);
+void seamEventSetLightFilterFrame(const char* light, int frame);
+int seamEventIsLightOn(const char* light);
+void seamEventSetSunlight(const CVector& direction, float intensity);
+void seamEventShakeScreen(float a, float b, float c, float d);
+void seamEventSwitchCamera(const char* camera, float seconds);
+
+// Heroes, the mission, the script, the network.
+CVantorActor* seamEventLocalHero();
+void seamEventMissionWarpHero(CVantorActor* hero);
+void seamEventScriptFocusMoved(CVantorActor* actor);
+int seamEventNetworkGame();
+
+// Sound.
+double seamEventSfxPosition(SfxHandle handle);
+int seamEventSfxSampleName(SfxHandle handle, char* name, int size);
+SfxHandle seamEventRestartSample(const char* sampleName, double position);
+int seamEventSoundChannelEnabled(int channel);
+SfxHandle seamEventPlaySfx(const char* sound, int channel);
+void seamEventSetSfxVolume(SfxHandle handle, float volume);
+void seamEventFadeSfx(SfxHandle handle, float volume, float seconds, int stopAtEnd);
+void seamEventStopSfx(SfxHandle handle);
+void seamEventFadeAmbientSound(float volume, float seconds);
+void seamEventStopActorSound(CVantorActor* actor); // a deleted CBoxActor's or CChain's sound
+
+// Characters.
+void seamEventReleaseGrabs(CVantorActor* character);
+int seamEventDeathState(CVantorActor* character);
+void seamEventHurtCharacter(CVantorActor* character, int damageType, float amount);
+void seamEventKillCharacter(CVantorActor* character, int deathType, const CVector* vector, float angle);
+int seamEventCharacterHasHand(CVantorActor* character, int hand);
+CVantorActor* seamEventHeldActor(CVantorActor* character, int hand);
+void seamEventReleaseHand(CVantorActor* character, int hand);
+void seamEventBeginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
+                         const CVector& orient);
+const char* seamEventModelName(CVantorActor* character);
+int seamEventModelHasState(CVantorActor* character, const char* state);
+void seamEventSetModelState(CVantorActor* character, const char* state);
+int seamEventModelHasMotion(CVantorActor* character, const char* motion);
+void seamEventSlamModelToMotion(CVantorActor* character, const char* motion);
+int seamEventIsTalking(CVantorActor* character);
+int seamEventReachedDest(CVantorActor* character);
+int seamEventIsVictim(CVantorActor* character);
+int seamEventGetActorBool(CVantorActor* actor, int row);
+void seamEventSetActorBool(CVantorActor* actor, int row, int value);
+
+// Heroes and inventory.
+void seamEventSetHeroGadget(CVantorActor* hero, int gadget, int value);
+int seamEventIsWeaponDrawn(CVantorActor* hero);
+int seamEventGasMaskState(CVantorActor* hero);
+int seamEventHeroHasItem(const char* itemName);
+int seamEventHeroHasKey(int mask);
+int seamEventHasItemType(CVantorActor* hero, const char* classExpression);
+
+// Props and puzzles.
+void seamEventSetDoorState(CVantorActor* door, int state);
+void seamEventSetLeverState(CVantorActor* lever, float position);
+int seamEventIsGlassBroken(CVantorActor* glass);
+int seamEventPuzzleExists(const char* name);
+void seamEventActivatePuzzle(const char* name);
+int seamEventAnyPuzzleOpen();
+
+// Field notes.
+// -1 missing, else 0..6 (2..4 are tasks).
+int seamEventFieldNotesEntryState(const char* entry);
+void seamEventFieldNotesEnableEntry(const char* entry);
+void seamEventFieldNotesCompleteTask(const char* entry);
+int seamEventFieldNotesEnableAnnotation(const char* map, const char* annotation, char* error, int size);
+void seamEventFieldNotesTurnToEntry(const char* entry);
+int seamEventFieldNotesOpen();
+void seamEventSetFieldNotesOpen(int open);
+
+// Effects and weather.
+void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
+void seamEventResetGore();
+void seamEventLightning();
+void seamEventSetWeather(int mode);
