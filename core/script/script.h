@@ -122,7 +122,6 @@ class CScript {
     int clearControlsRequest = 0;
     int infiniteLoopWarned = 0;
     int yieldToNextLine = 0; // set by idle: the line after it runs next frame
-    char fileName_[260] = {};
 
   private:
     int prepare(const char* fileName);

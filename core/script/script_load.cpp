@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <strings.h>
 
 namespace {
@@ -98,7 +99,6 @@ int CScript::load(const char* fileName) {
 int CScript::loadText(const char* fileName, const char* data, int size) {
     lines.clear();
     rawLines.clear();
-    std::snprintf(fileName_, sizeof fileName_, "%s", fileName);
     std::string raw;
     for (int i = 0; i <= size; ++i) {
         char c = i < size ? data[i] : '\n';
@@ -142,7 +142,11 @@ int CScript::prepare(const char* fileName) {
             clear();
             return 0;
         }
-        lines.push_back({n + 1, std::string(text, static_cast<size_t>(end - text))});
+        try {
+            lines.push_back({n + 1, std::string(text, static_cast<size_t>(end - text))});
+        } catch (const std::bad_alloc&) {
+            FATAL("Out of memory loading script at line %d", n + 1);
+        }
     }
     reset();
     return 1;
@@ -182,7 +186,11 @@ void CScript::dbLoadText(const char* fileName, const char* data, int size) {
         if (context->fileSize("sound", name) < 0) std::snprintf(name, sizeof name, "%s.mp3", record.key);
         if (context->fileSize("sound", name) < 0) std::snprintf(name, sizeof name, "%s", record.key);
         std::memcpy(record.soundFile, name, sizeof name);
-        dialog.push_back(record);
+        try {
+            dialog.push_back(record);
+        } catch (const std::bad_alloc&) {
+            FATAL("SCScipt::dbLoad - out of memory");
+        }
     }
 }
 
