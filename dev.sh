@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Set-up and build entry of the project.
-#   ./dev.sh game   install what is missing, build, write the demo data and start the game
-#   ./dev.sh test   install what is missing, build and run every test (and the fuzz targets briefly)
+#   ./dev.sh game                install what is missing, build, write the demo data and start the game
+#   ./dev.sh test                install what is missing, build and run every test, then fuzz every target briefly
+#   ./dev.sh release             build the release preset with its compiler (gcc): game, tools, benchmarks and
+#                                tests, warnings as errors, nothing run (CI keeps the game command compiling)
+#   ./dev.sh fuzz [target...]    fuzz the built targets of build/ci (all of them by default) in one time budget
+#   ./dev.sh fuzz-merge [target...]  fold the inputs of earlier fuzz runs that add coverage into
+#                                tests/fuzz/corpus/<target> (commit what it adds)
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
+
+# The cache keys on paths relative to the checkout, so a clone in another folder hits the same entries.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
@@ -11,7 +20,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
   libeigen3-dev libmpg123-dev
-  xvfb xauth imagemagick sox lame mpg123 ffmpeg
+  xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool
 )
 
 install_packages() {
@@ -27,7 +36,112 @@ install_packages() {
   fi
 }
 
-njobs() { nproc 2>/dev/null || echo 2; }
+# MORVALE_JOBS caps the parallel jobs on a shared machine.
+njobs() { echo "${MORVALE_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
+
+sanitizer_options() {
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
+
+# The fuzz targets named on the command line, or every target the ci build made.
+fuzz_target_list() {
+  if (($#)); then printf '%s\n' "$@"; else sed '/^$/d' build/ci/fuzz_targets.txt; fi
+}
+
+fuzz_logs=build/ci/logs/fuzz
+# libFuzzer gives up on one input after this many seconds (its default lets a hang cost 20 minutes).
+fuzz_input_timeout=10
+
+# One target for $2 seconds. New inputs go to build/ci/fuzz/<target>/new (kept for fuzz-merge); the
+# committed corpus only seeds. Crash and timeout inputs land in the log folder. Prints one summary line.
+fuzz_one() {
+  local target=$1 seconds=$2
+  local out=build/ci/fuzz/$target
+  mkdir -p "$out/new" "$fuzz_logs"
+  rm -rf "$out/cwd" && mkdir -p "$out/cwd"
+  local seeds=()
+  [ -d "tests/fuzz/corpus/$target" ] && seeds=("$root/tests/fuzz/corpus/$target")
+  local log=$fuzz_logs/$target.log rc=0
+  # The outer timeout only catches a target that libFuzzer itself can no longer stop.
+  (cd "$out/cwd" && timeout -k 10 $((seconds + 3 * fuzz_input_timeout)) "$root/build/ci/bin/$target" \
+     -max_total_time="$seconds" -timeout="$fuzz_input_timeout" -rss_limit_mb=2048 -print_final_stats=1 \
+     -artifact_prefix="$root/$fuzz_logs/$target-" "$root/$out/new" "${seeds[@]}") >"$log" 2>&1 || rc=$?
+  local cov execs
+  cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9]+[a-zA-Z]*' "$log" | tail -1 || true)
+  execs=$(grep -Eo 'stat::average_exec_per_sec: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
+  if ((rc == 0)); then
+    echo "fuzz $target: ${seconds}s, ${execs:-?} execs/s, ${cov:-no coverage line}"
+    return 0
+  fi
+  local found
+  found=$(ls -1 "$root/$fuzz_logs/$target-"{crash,timeout,oom,leak}-* 2>/dev/null || true)
+  {
+    echo "fuzz $target FAILED (exit $rc$( ((rc == 124 || rc == 137)) && echo ": did not stop in time")):"
+    tail -40 "$log"
+    echo "log: $root/$log"
+    [ -n "$found" ] && echo "failing inputs (replay: build/ci/bin/$target <file>):" && echo "$found"
+  } | sed "s/^/[$target] /"
+  return 1
+}
+
+# Every target within one budget (MORVALE_FUZZ_BUDGET seconds, 540 by default), two at a time. The
+# budget is shared evenly; when there are more targets than fit, a random share of them runs and the
+# rest are listed as skipped, so successive runs cover them all.
+fuzz_all() {
+  local budget=${MORVALE_FUZZ_BUDGET:-540} parallel=2 per_target_max=${MORVALE_FUZZ_SECONDS:-120}
+  local targets=()
+  mapfile -t targets < <(fuzz_target_list "$@")
+  local n=${#targets[@]}
+  ((n)) || { echo "no fuzz targets"; return 0; }
+  local rounds=$(((n + parallel - 1) / parallel))
+  # Each run can overrun its time by one input's timeout, plus start-up.
+  local overhead=$((fuzz_input_timeout + 5))
+  local seconds=$((budget / rounds - overhead))
+  ((seconds > per_target_max)) && seconds=$per_target_max
+  if ((seconds < 10)); then
+    seconds=10
+    mapfile -t targets < <(printf '%s\n' "${targets[@]}" | shuf)
+  fi
+  local deadline=$(($(date +%s) + budget)) running=0 failed=0 skipped=()
+  rm -f "$fuzz_logs"/*-{crash,timeout,oom,leak}-* 2>/dev/null || true
+  echo "fuzzing ${n} targets, ${seconds}s each, ${parallel} at a time, within ${budget}s"
+  for target in "${targets[@]}"; do
+    if ((running >= parallel)); then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    if (($(date +%s) + seconds + overhead > deadline)); then
+      skipped+=("$target")
+      continue
+    fi
+    fuzz_one "$target" "$seconds" &
+    running=$((running + 1))
+  done
+  while ((running)); do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  ((${#skipped[@]})) && echo "fuzz budget spent; skipped this run: ${skipped[*]}"
+  if ((failed)); then
+    echo "fuzzing found failures; inputs and logs are in $root/$fuzz_logs"
+    return 1
+  fi
+}
+
+fuzz_merge() {
+  local target
+  while read -r target; do
+    [ -d "build/ci/fuzz/$target/new" ] || continue
+    mkdir -p "tests/fuzz/corpus/$target" "build/ci/fuzz/$target/cwd"
+    local before after
+    before=$(find "tests/fuzz/corpus/$target" -type f | wc -l)
+    (cd "build/ci/fuzz/$target/cwd" && "$root/build/ci/bin/$target" -merge=1 -timeout="$fuzz_input_timeout" \
+       "$root/tests/fuzz/corpus/$target" "$root/build/ci/fuzz/$target/new") >"build/ci/fuzz/$target/merge.log" 2>&1
+    after=$(find "tests/fuzz/corpus/$target" -type f | wc -l)
+    echo "$target: $((after - before)) new inputs in tests/fuzz/corpus/$target"
+  done < <(fuzz_target_list "$@")
+}
 
 case "${1:-}" in
   game)
@@ -42,23 +156,24 @@ case "${1:-}" in
     install_packages
     cmake --preset ci
     cmake --build --preset ci -j "$(njobs)"
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ctest --preset ci -j "$(njobs)" --timeout 600
-    # Each fuzz target runs briefly from its seed corpus.
-    seconds="${MORVALE_FUZZ_SECONDS:-20}"
-    root=$PWD
-    while read -r target; do
-      [ -n "$target" ] || continue
-      work=$(mktemp -d)
-      [ -d "tests/fuzz/corpus/$target" ] && cp -r "tests/fuzz/corpus/$target/." "$work/"
-      echo "fuzzing $target for ${seconds}s"
-      (cd "$work" && "$root/build/ci/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
-         -print_final_stats=1 "$work" >"$work/fuzz.log" 2>&1) || { tail -50 "$work/fuzz.log"; exit 1; }
-      tail -3 "$work/fuzz.log"
-      rm -rf "$work"
-    done < build/ci/fuzz_targets.txt ;;
+    sanitizer_options
+    # Every test has a time limit of its own (tests/CMakeLists.txt); this one covers anything unset.
+    ctest --preset ci -j "$(njobs)" --timeout 120
+    fuzz_all ;;
+  release)
+    install_packages
+    # Its own folder, so warnings as errors never reach the game command's build.
+    cmake --preset release -B build/release-check -DMORVALE_WERROR=ON >/dev/null
+    cmake --build build/release-check -j "$(njobs)" ;;
+  fuzz)
+    shift
+    sanitizer_options
+    fuzz_all "$@" ;;
+  fuzz-merge)
+    shift
+    sanitizer_options
+    fuzz_merge "$@" ;;
   *)
-    echo "usage: $0 game|test" >&2
+    echo "usage: $0 game|test|release|fuzz [target...]|fuzz-merge [target...]" >&2
     exit 2 ;;
 esac

@@ -9,7 +9,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 #include <cstdint>
 
@@ -29,6 +29,15 @@ constexpr int kActorParticleSystems = 5;
 constexpr int kMaxTargetPoints = 10;
 constexpr int kActorAlive = 0x78A123;
 constexpr int kActorDestroyed = 0x495FD67;
+
+// What rayIntersect reports of a hit besides its fraction; the four ints are -1 without an exact mesh test.
+struct SActorRayHit {
+    CVector normal; // world space
+    int triangleCode;
+    int lod;
+    int triangle;
+    int part; // the bone that dominates the triangle hit
+};
 
 // What a turret-like actor tells the hero's seat search (getManualAimInfo).
 struct SManualAimInfo {
@@ -93,6 +102,15 @@ class CVantorActor {
     void startParticleSystem(int index, int restart);
     void stopParticleSystem(int index, int fadeOut);
     void setParticleSystemFade(int index, float from, float to, float seconds);
+
+    // The world box the set culls with for a collision type: box and custom types the rotated local box,
+    // cylinders the info's cylinder, any other type a point far away (1e8) that overlaps nothing.
+    CBoundingBox3D getWorldBox(const SCollisionInfo* info, int collisionType);
+    // The segment start..start+delta against this actor tested as collisionType (the local box, the info's
+    // cylinder, the custom test, gating an exact model test unless the set's ray state asks for boxes only).
+    // Fraction along delta, 2.0 for none. segmentBox (the segment's world box) may be null.
+    float rayIntersect(const CVector& start, const CVector& delta, SActorRayHit* hit, SCollisionInfo* info,
+                       int collisionType, const CBoundingBox3D* segmentBox);
 
     // Prints "<name>::getClassName()" to the console and returns the class record's name.
     const char* getClassName() const;

@@ -6,7 +6,7 @@
 #include "core/math/quaternion.h"
 #include "core/seams/mission_seams.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/toolkit_seams.h"
+#include "shape/edittool.h"
 #include "support/stream/stream.h"
 
 #include <cstdarg>
@@ -387,7 +387,7 @@ void propActorRef(ActorRef* ref, const char* description) {
                 warning, sizeof warning,
                 "WARNING.  Can't find actor '%s' in %s property %s.  (Please note this in a bug report...)",
                 name, gState.actor ? gState.actor->name : "(unknown)", orUnknown(description));
-            toolkitErrorBox(warning);
+            CEditorTools::showError("%s", warning);
             *ref = ActorRef();
         }
     } else {

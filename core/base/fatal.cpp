@@ -1,6 +1,6 @@
 #include "core/base/fatal.h"
 
-#include "core/seams/sound_seam.h"
+#include "sound/sndmain.h"
 #include "platform/message_box.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/timer.h"
@@ -45,7 +45,7 @@ void fatalError(const char* format, ...) {
         hook(gFatalMessage);
         std::abort(); // a hook that returns breaks its contract
     }
-    seamSoundShutdown();
+    shutdownSound();
     shutdown2D();
     closeTimer();
     showFatalErrorBox(gFatalMessage);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 class CInStream;
 class COutStream;

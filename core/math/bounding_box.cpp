@@ -2,7 +2,9 @@
 
 #include "core/seams/camera_seams.h"
 #include "core/seams/set_seams.h"
+#include "engine/2d/display_list.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/seams/render_seams.h"
 
 #include <algorithm>
@@ -168,7 +170,7 @@ float CBoundingBox3D::intersectRay(const CVector& start, const CVector& delta, C
 }
 
 bool CBoundingBox3D::isVisible(bool skipLightTest) const {
-    SRenderVertex* table = renderVertexTable();
+    SRenderVertex* table = gRenderVertices;
     int32_t corners[8][3];
     cornersFixed(*this, corners);
     bool allOutside = true, anyOutside = false;
@@ -198,12 +200,12 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
     rendererSetPlaneCulling(true);
     if (!visible) return false;
 
-    const SFixedView& fv = gFixedView;
-    if (rendererIsShadowMode()) {
+    if (gShadowMode) {
         if (skipLightTest) return true;
         // The screen rectangle of the corners, from an inverted start; a corner off the side of the
         // view widens it to the projection edge on that side.
-        const int64_t cx = fv.projCentreX, cy = fv.projCentreY, sx = fv.projScaleX, sy = fv.projScaleY;
+        const int64_t cx = ClipWindow.xCentre, cy = ClipWindow.yCentre, sx = ClipWindow.xScale,
+                      sy = ClipWindow.yScale;
         int64_t left = cx + std::abs(sx), right = cx - std::abs(sx);
         int64_t top = cy + std::abs(sy), bottom = cy - std::abs(sy);
         const auto growX = [&](int64_t x) { left = std::min(left, x), right = std::max(right, x); };
@@ -253,11 +255,10 @@ float CBoundingBox3D::screenSize() const {
     int32_t c[3];
     ((min + max) * 0.5f).toFixed(c);
     projectPointToVertex(kScratchSlot, c);
-    const int32_t z = renderVertexTable()[kScratchSlot].z;
+    const int32_t z = gRenderVertices[kScratchSlot].z;
     if (z <= 0) return 99999.0f;
-    const SFixedView& fv = gFixedView;
-    if (fv.zoom == 0) return 99999.0f;
-    return std::fabs((max.y - min.y) / (z / 256.0f) * (float)fv.projScaleY / (float)fv.zoom);
+    if (gFixedView.zoom == 0) return 99999.0f;
+    return std::fabs((max.y - min.y) / (z / 256.0f) * (float)ClipWindow.yScale / (float)gFixedView.zoom);
 }
 
 void CBoundingBox3D::draw() const {
@@ -268,8 +269,8 @@ void CBoundingBox3D::draw() const {
     int32_t corners[8][3];
     cornersFixed(*this, corners);
     setRotateVertices(8, corners, 0);
-    SRenderVertex* table = renderVertexTable();
-    if (!rendererIsShadowMode()) {
+    SRenderVertex* table = gRenderVertices;
+    if (!gShadowMode) {
         for (int i = 0; i < 8; ++i) {
             table[i].shade = kCornerColours[i][0];
             table[i].green = kCornerColours[i][1];

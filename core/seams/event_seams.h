@@ -18,7 +18,7 @@
 #pragma once
 
 #include "core/math/vector.h"
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 class CVantorActor;
 

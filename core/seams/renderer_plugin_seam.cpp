@@ -33,3 +33,24 @@ int apiSetFogColor(int, int, int) {
 int apiDrawPolygon(int, SRenderVertex*, uint32_t) {
     return 0;
 }
+int apiDrawPolygon2(int, SRenderVertex**, uint32_t) {
+    return 0;
+}
+int apiSelectTexture(const void*, int, const uint8_t*, const uint8_t*, const uint8_t*) {
+    return 0;
+}
+int apiUpdateTexture(const void*, int, const uint8_t*, const uint8_t*, const uint8_t*) {
+    return 0;
+}
+int apiSelectTextureBGRA(const void*, int, const uint32_t*) {
+    return 0;
+}
+int apiUpdateTextureBGRA(const void*, int, const uint32_t*) {
+    return 0;
+}
+int apiSelectTextureByHandle(int, int) {
+    return 0;
+}
+int apiResetTextureCache() {
+    return 0;
+}

@@ -25,3 +25,14 @@ int apiClear();
 int apiClearZBox(int x0, int x1, int y0, int y1);
 int apiSetFogColor(int red, int green, int blue);
 int apiDrawPolygon(int count, SRenderVertex* vertices, uint32_t renderMode);
+int apiDrawPolygon2(int count, SRenderVertex** vertices, uint32_t renderMode);
+// Texture calls; handle is the caller's texture reference. The BGRA and reset calls are optional
+// exports of the plug-in.
+int apiSelectTexture(const void* handle, int side, const uint8_t* pixels8, const uint8_t* palette,
+                     const uint8_t* opacity);
+int apiUpdateTexture(const void* handle, int side, const uint8_t* pixels8, const uint8_t* palette,
+                     const uint8_t* opacity);
+int apiSelectTextureBGRA(const void* handle, int side, const uint32_t* pixels32);
+int apiUpdateTextureBGRA(const void* handle, int side, const uint32_t* pixels32);
+int apiSelectTextureByHandle(int pluginHandle, int flag);
+int apiResetTextureCache();

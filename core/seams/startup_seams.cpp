@@ -2,6 +2,8 @@
 
 #include "core/seams/mission_seams.h"
 #include "core/startup/startup.h"
+#include "engine/raster/span.h"
+#include "engine/raster/texture_cache.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
@@ -24,9 +26,12 @@ void seamSetRendererSharedValues(int, int, int) {
 }
 void seamInit3D() {
     trace("init3D");
+    initTexture(); // the texture cache and the span tables are built; the rest of init3D is not
+    initSpanKernels();
 }
 void seamClose3D() {
     trace("close3D");
+    close3DTextures();
 }
 
 void seamSoundInit() {
@@ -86,18 +91,4 @@ void seamTitleMenu() {
 
 void seamCalibrateMonitor() {
     trace("calibrateMonitor");
-}
-
-void seamShowWarning(const char* text) {
-    platform::showMessageBox("Warning", text, platform::MessageBoxButtons::Ok,
-                             platform::MessageBoxIcon::Exclamation);
-}
-
-void seamShowMessage(const char* text) {
-    platform::showMessageBox("Message", text, platform::MessageBoxButtons::Ok,
-                             platform::MessageBoxIcon::Information);
-}
-
-void seamGetHeapReport(char* buffer, int size) {
-    if (buffer && size > 0) std::snprintf(buffer, static_cast<size_t>(size), "Heap report not available");
 }

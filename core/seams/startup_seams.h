@@ -4,13 +4,12 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   sound: CSound::init, the movie's sound (CSound::shutdown is sound_seam.h's seamSoundShutdown)
+//   sound: CSound::init, the movie's sound
 //   missions: CVantorMission::init and shutDown, CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
 //   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
-//   puzzles (resetPuzzles), the title menu (titleMenu), the calibration screens (calibrateMonitor),
-//   the toolkit's boxes (CEditorTools::showWarning, showMessage, getHeapReport)
+//   puzzles (resetPuzzles), the title menu (titleMenu), the calibration screens (calibrateMonitor)
 #pragma once
 
 #include <cstdint>
@@ -44,7 +43,3 @@ void seamResetPuzzles();
 // Esc or a quit request return.
 void seamTitleMenu();
 void seamCalibrateMonitor();
-// The toolkit's "Warning" and "Message" boxes (OK button); return when closed.
-void seamShowWarning(const char* text);
-void seamShowMessage(const char* text);
-void seamGetHeapReport(char* buffer, int size);

@@ -223,29 +223,30 @@ void sweepCylinder(const CVector& p0, const CVector& p1, const CVector& p2, cons
         below[i] = c[i].y <= r->bottom;
     }
     if ((above[0] && above[1] && above[2]) || (below[0] && below[1] && below[2])) return;
+    // Every candidate (the crossings of the top and bottom planes, the two edges from the nearest corner)
+    // is tested and the earliest contact stands, so the answer does not depend on the order of triangles.
     int contact = 0;
-    if (n.y >= 0.0f) contact = sweepLevelCrossing(c, above, r->top, r);
-    if (!contact && n.y <= 0.0f) contact = sweepLevelCrossing(c, below, r->bottom, r);
-    if (!contact) {
-        int low = 0;
-        for (int i = 1; i < 3; ++i)
-            if (s[i] < s[low]) low = i;
-        const int a = (low + 1) % 3, b = (low + 2) % 3;
-        const int mid = s[a] <= s[b] ? a : b, high = mid == a ? b : a;
-        for (int other : {mid, high}) {
-            r->edgeX0 = c[low].x, r->edgeZ0 = c[low].z, r->edgeX1 = c[other].x, r->edgeZ1 = c[other].z;
-            if (!sweepWallSegment(r)) continue;
-            const float y = c[low].y + (c[other].y - c[low].y) * r->edgeParam;
-            if (y > r->bottom && y < r->top) {
-                contact = 1;
-                break;
-            }
-        }
+    float contactX = 0.0f, contactZ = 0.0f;
+    auto take = [&] {
+        contact = 1;
+        r->fraction = r->contactFraction;
+        contactX = r->contactX, contactZ = r->contactZ;
+    };
+    if (n.y >= 0.0f && sweepLevelCrossing(c, above, r->top, r)) take();
+    if (n.y <= 0.0f && sweepLevelCrossing(c, below, r->bottom, r)) take();
+    int low = 0;
+    for (int i = 1; i < 3; ++i)
+        if (s[i] < s[low]) low = i;
+    const int a = (low + 1) % 3, b = (low + 2) % 3;
+    const int mid = s[a] <= s[b] ? a : b, high = mid == a ? b : a;
+    for (int other : {mid, high}) {
+        r->edgeX0 = c[low].x, r->edgeZ0 = c[low].z, r->edgeX1 = c[other].x, r->edgeZ1 = c[other].z;
+        if (!sweepWallSegment(r)) continue;
+        const float y = c[low].y + (c[other].y - c[low].y) * r->edgeParam;
+        if (y > r->bottom && y < r->top) take();
     }
     if (!contact) return;
-    r->fraction = r->contactFraction;
-    r->normal = CVector(r->x + r->dx * r->contactFraction - r->contactX, 0.0f,
-                        r->z + r->dz * r->contactFraction - r->contactZ);
+    r->normal = CVector(r->x + r->dx * r->fraction - contactX, 0.0f, r->z + r->dz * r->fraction - contactZ);
 }
 
 } // namespace triangle_tests

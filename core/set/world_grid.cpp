@@ -13,6 +13,7 @@ CVantorRaytrace gWorldGrid;
 
 namespace {
 
+constexpr int32_t kMaxCubesPerAxis = 1 << 24;
 constexpr const char* kReadError = "CVantorRaytrace::loadBinary - error reading file";
 
 float axisOf(const CVector& v, int a) {
@@ -122,6 +123,9 @@ bool CVantorRaytrace::loadBinaryChecked(std::FILE* file, int64_t available, std:
     if (version < 4) return failed("Release build doesn't support old geometry");
     if (counts[0] < 0 || counts[1] < 0 || counts[2] < 0)
         return failed("CVantorRaytrace::loadBinary - negative cube count");
+    // Sub-cell coordinates (8 per cube) must stay within an int on every axis.
+    if (counts[0] > kMaxCubesPerAxis || counts[1] > kMaxCubesPerAxis || counts[2] > kMaxCubesPerAxis)
+        return failed("CVantorRaytrace::loadBinary - cube count too large");
     for (int a = 0; a < 3; ++a) {
         const float s = axisOf(cubeSize, a);
         if (!(s > 0.0f) || !std::isfinite(s) || !(axisOf(subCellSize, a) > 0.0f))
@@ -194,6 +198,7 @@ void CVantorRaytrace::walkCells(const CVector& start, const CVector& end, const 
     for (int a = 0; a < 3; ++a) {
         fs[a] = (double(axisOf(start, a)) - axisOf(minCorner, a)) / axisOf(cellSize, a);
         fe[a] = (double(axisOf(end, a)) - axisOf(minCorner, a)) / axisOf(cellSize, a);
+        if (!std::isfinite(fs[a]) || !std::isfinite(fe[a])) return;
         if ((fs[a] < 0 && fe[a] < 0) || (fs[a] >= count[a] && fe[a] >= count[a])) return;
     }
     visit.outcome = 1;
@@ -462,11 +467,13 @@ void CVantorRaytrace::sampleVolume(const CVector& position, const CVector& angle
     float step[3];
     for (int a = 0; a < 3; ++a) {
         const double samples = std::trunc(double(axisOf(extent, a)) / axisOf(subCellSize, a) * 2.0 + 1.0);
-        // A box of no size on an axis has no samples; a box far larger than the grid is refused.
+        // A box of no size on an axis has no samples; one of more than 2^24 samples (far larger than any
+        // door, or a grid of tiny cells) is refused rather than walked.
         if (!(samples >= 1.0) || samples > 65536.0) return;
         n[a] = static_cast<int>(samples);
         step[a] = axisOf(extent, a) / n[a];
     }
+    if (int64_t(n[0]) * n[1] * n[2] > (int64_t(1) << 24)) return;
     for (int i = 0; i < n[0]; ++i)
         for (int j = 0; j < n[1]; ++j)
             for (int k = 0; k < n[2]; ++k) {

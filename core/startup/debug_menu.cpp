@@ -3,6 +3,7 @@
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
+#include "shape/edittool.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
@@ -22,8 +23,8 @@ void debugEditorMenu() {
             seamPlayMission(0);
         } else if (c == 'Z') {
             char report[512];
-            seamGetHeapReport(report, sizeof report);
-            seamShowMessage(report);
+            CEditorTools::getHeapReport(report, sizeof report);
+            CEditorTools::showMessage("%s", report);
         } else if (c == 27) {
             flushInput();
             return;

@@ -3,7 +3,7 @@
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/game/game.h"
-#include "core/seams/sound_seam.h"
+#include "sound/sndmain.h"
 #include "core/seams/startup_seams.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
@@ -12,6 +12,7 @@
 #include "engine/ini/settings.h"
 #include "engine/pod/pod.h"
 #include "platform/system.h"
+#include "shape/edittool.h"
 #include "support/message/message.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/cpu.h"
@@ -90,8 +91,8 @@ void memoryWarningTexts(uint64_t physicalMemory, uint64_t freePageFile, char* ph
 void showMemoryWarnings() {
     char physical[1024], swap[1024];
     memoryWarningTexts(gPhysicalMemory, gFreePageFile, physical, swap, sizeof physical);
-    if (physical[0]) seamShowWarning(physical);
-    if (swap[0]) seamShowWarning(swap);
+    if (physical[0]) CEditorTools::showWarning("%s", physical);
+    if (swap[0]) CEditorTools::showWarning("%s", swap);
 }
 
 void startUp() {
@@ -160,7 +161,7 @@ void shutDown() {
     trace("shut-down", "mouse cursor");
     seamMissionShutDown();
     trace("shut-down", "mission");
-    seamSoundShutdown();
+    shutdownSound();
     trace("shut-down", "sound");
     seamFlushModels();
     trace("shut-down", "models");

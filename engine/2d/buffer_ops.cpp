@@ -75,7 +75,7 @@ int32_t dotRow(int64_t dx, int64_t dy, int64_t dz, int32_t a, int32_t b, int32_t
     return static_cast<int32_t>(static_cast<uint64_t>(sum) >> 16);
 }
 
-void transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
+uint32_t transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
     const int32_t* m = gFixedView.v;
     int32_t x = dotRow(dx, dy, dz, m[0], m[3], m[6]);
     int32_t y = dotRow(dx, dy, dz, m[1], m[4], m[7]);
@@ -91,11 +91,10 @@ void transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
     v->z = z;
     if (clip) {
         v->screenX = static_cast<int32_t>(clip);
-        return;
+        return clip;
     }
-    v->inverseZ = 0x7FFFFFFF / z;
-    v->screenX = static_cast<int32_t>(static_cast<int64_t>(x) * ClipWindow.xScale / z + ClipWindow.xCentre);
-    v->screenY = static_cast<int32_t>(static_cast<int64_t>(y) * ClipWindow.yScale / z + ClipWindow.yCentre);
+    projectVertexUnclipped(*v);
+    return 0;
 }
 
 inline uint32_t blendChannel(uint32_t c, uint32_t d, uint32_t k, int shift) {
@@ -126,16 +125,23 @@ inline bool blendPixel(uint32_t c, uint32_t d, uint32_t w, uint32_t& out) {
     return true;
 }
 
-} // namespace
-
-void transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    const int32_t* eye = gFixedView.t; // the eye in the current object's frame
-    transformOffset(vertex, point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]);
+// p - eye in 32 bits, wrapping as the machine word does.
+int32_t difference32(int32_t p, int32_t eye) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p) - static_cast<uint32_t>(eye));
 }
 
-void transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
+} // namespace
+
+uint32_t transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
+    const int32_t* eye = gFixedView.t; // the eye in the current object's frame
+    return transformOffset(vertex, difference32(point[0], eye[0]), difference32(point[1], eye[1]),
+                           difference32(point[2], eye[2]));
+}
+
+uint32_t transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
     const int32_t* eye = gFixedView.cameraPos; // the eye in the world
-    transformOffset(vertex, point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]);
+    return transformOffset(vertex, difference32(point[0], eye[0]), difference32(point[1], eye[1]),
+                           difference32(point[2], eye[2]));
 }
 
 void alphaBlendRow32(uint32_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,

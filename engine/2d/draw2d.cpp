@@ -1,5 +1,7 @@
 #include "engine/2d/draw2d.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "core/base/fatal.h"
 #include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/palette.h"
+#include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/timer.h"
@@ -350,8 +353,10 @@ void emptyInput() {
 void flushInput() {
     emptyInput();
     uint32_t step = readTimer() >> 16;
-    while ((readTimer() >> 16) == step)
+    while ((readTimer() >> 16) == step) {
         clearTypedKeys();
+        platform::sleepMilliseconds(1); // a wait on the clock: the manual clock moves on
+    }
     emptyInput();
 }
 

@@ -1,6 +1,6 @@
 #include "engine/fixed/clipper.h"
 
-#include "engine/seams/render_seams.h"
+#include "engine/2d/display_list.h"
 
 SClippedPolygon gClippedPolygon;
 
@@ -138,6 +138,6 @@ int clipPolygonToFrustum(int count, const int* slots, const SRenderVertex* table
 }
 
 int clipPolygonToFrustum(int count, const int* slots) {
-    return clipPolygonToFrustum(count, slots, renderVertexTable(), kRenderVertexCount, rendererShadingFlag(),
-                                gClippedPolygon);
+    return clipPolygonToFrustum(count, slots, gRenderVertices, GLOBAL_VERTEX_COUNT,
+                                (gRenderMode & RM_GOURAUD) != 0, gClippedPolygon);
 }

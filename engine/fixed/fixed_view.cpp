@@ -1,24 +1,18 @@
 #include "engine/fixed/fixed_view.h"
 
 #include "core/base/fatal.h"
+#include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
-#include "wincore/display/frame_buffer.h"
 #include "engine/seams/render_seams.h"
+#include "wincore/display/frame_buffer.h"
 
 #include <cmath>
 #include <initializer_list>
 
-// The full 640x480 frame until the first 3D window or clip window is set.
 SFixedView gFixedView = [] {
     SFixedView view{};
     for (int i = 0; i < 3; ++i)
         view.v[i * 4] = view.savedV[i * 4] = view.inverseV[i * 4] = 65536;
-    view.projScaleX = 319 * 65536;
-    view.projScaleY = -239 * 65536;
-    view.projCentreX = 320 * 65536;
-    view.projCentreY = 240 * 65536;
-    view.viewRight = 640;
-    view.viewBottom = 480;
     view.zoom = 65536;
     return view;
 }();
@@ -113,37 +107,22 @@ void fixedRotation(int a, int b, int c, int32_t r[9]) {
     r[8] = fm(ca, cc);
 }
 
-namespace {
-// The 3D projection kept for a clip window (left, top, right, bottom in pixels): centre
-// ((left + w/2) << 16, (top + h/2) << 16), scale ((w/2 - 1) << 16, (1 - h/2) << 16), viewport.
-void setFixedViewProjection(int left, int top, int right, int bottom) {
-    int halfW = (right - left) / 2, halfH = (bottom - top) / 2;
-    gFixedView.projCentreX = (left + halfW) * 65536;
-    gFixedView.projCentreY = (top + halfH) * 65536;
-    gFixedView.projScaleX = (halfW - 1) * 65536;
-    gFixedView.projScaleY = (1 - halfH) * 65536;
-    gFixedView.viewLeft = left;
-    gFixedView.viewTop = top;
-    gFixedView.viewRight = right;
-    gFixedView.viewBottom = bottom;
-}
-} // namespace
-
 void buildViewMatrix(int a, int b, int c) {
     SFixedView& fv = gFixedView;
     int32_t* v = fv.v;
     fixedRotation(a, b, c, v);
+    const SClipWindow& window = ClipWindow;
     const int64_t width = FrameBuffer.width, height = FrameBuffer.height;
     // A zero divisor (no window set up yet) leaves that scaling out rather than faulting.
-    if (fv.projScaleX != 0 && height != 0) {
-        int64_t f = -((65536 * (int64_t)fv.projScaleY) / fv.projScaleX);
+    if (window.xScale != 0 && height != 0) {
+        int64_t f = -((65536 * (int64_t)window.yScale) / window.xScale);
         f = (width * f * 3) / (4 * height);
         for (int i : {0, 3, 6})
             v[i] = fm(v[i], wrap32(f));
     }
     if (width != 0 && height != 0 && fv.zoom != 0) {
-        int64_t h = (640 * (int64_t)(fv.viewRight - fv.viewLeft)) / width;
-        int64_t vert = (480 * (int64_t)(fv.viewBottom - fv.viewTop)) / height;
+        int64_t h = (640 * (int64_t)(window.right - window.left)) / width;
+        int64_t vert = (480 * (int64_t)(window.bottom - window.top)) / height;
         if (vert != 0) {
             int64_t g = ((3 * h) * 65536) / vert / 4;
             for (int i : {0, 1, 3, 4, 6, 7})
@@ -211,11 +190,11 @@ uint32_t projectCameraVertex(SRenderVertex& v) {
 }
 
 void projectVertexUnclipped(SRenderVertex& v) {
-    const SFixedView& fv = gFixedView;
+    const SClipWindow& window = ClipWindow;
     if (v.z == 0) return; // nothing to divide by; the clipped path never gets here with z = 0
     v.inverseZ = 0x7FFFFFFF / v.z;
-    v.screenX = wrap32((int64_t)v.x * fv.projScaleX / v.z + fv.projCentreX);
-    v.screenY = wrap32((int64_t)v.y * fv.projScaleY / v.z + fv.projCentreY);
+    v.screenX = wrap32((int64_t)v.x * window.xScale / v.z + window.xCentre);
+    v.screenY = wrap32((int64_t)v.y * window.yScale / v.z + window.yCentre);
 }
 
 uint32_t projectVertex(int slot) {
@@ -230,12 +209,7 @@ void projectVertexUnclipped(int slot) {
 uint32_t projectPointToVertex(int slot, const int32_t p[3]) {
     SRenderVertex* v = vertexAt(slot);
     if (!v) return kClipOutside | kClipBehind;
-    int32_t c[3];
-    worldToCamera(p, c);
-    v->x = c[0];
-    v->y = c[1];
-    v->z = c[2];
-    return projectCameraVertex(*v);
+    return transformObjectPoint(v, p);
 }
 
 namespace {
@@ -331,18 +305,10 @@ void push3DWindow(int x, int y, int width, int height) {
         slot.cameraAngles[i] = fv.cameraAngles[i];
         slot.e[i] = fv.e[i];
     }
-    slot.projScaleX = fv.projScaleX;
-    slot.projScaleY = fv.projScaleY;
-    slot.projCentreX = fv.projCentreX;
-    slot.projCentreY = fv.projCentreY;
+    slot.clip = ClipWindow;
     slot.zoom = fv.zoom;
-    slot.viewLeft = fv.viewLeft;
-    slot.viewTop = fv.viewTop;
-    slot.viewRight = fv.viewRight;
-    slot.viewBottom = fv.viewBottom;
     if (++fv.windowDepth >= kWindowStackSize) FATAL("Too many 3D windows");
     setClipWindow(x, y, x + width, y + height);
-    setFixedViewProjection(x, y, x + width, y + height);
     fv.zoom = 65536;
 }
 
@@ -355,15 +321,8 @@ void pop3DWindow() {
         fv.cameraAngles[i] = slot.cameraAngles[i];
         fv.e[i] = slot.e[i];
     }
-    fv.projScaleX = slot.projScaleX;
-    fv.projScaleY = slot.projScaleY;
-    fv.projCentreX = slot.projCentreX;
-    fv.projCentreY = slot.projCentreY;
+    ClipWindow = slot.clip;
     fv.zoom = slot.zoom;
-    fv.viewLeft = slot.viewLeft;
-    fv.viewTop = slot.viewTop;
-    fv.viewRight = slot.viewRight;
-    fv.viewBottom = slot.viewBottom;
 }
 
 int64_t intSqrt(int64_t n) {
@@ -406,7 +365,6 @@ int32_t projectedSize(int32_t s) {
     const int32_t p[3] = {0, s, 0};
     int32_t z = cameraDepth(p);
     if (z <= 0) return -1;
-    const SFixedView& fv = gFixedView;
-    if (fv.zoom == 0) return -1;
-    return truncToInt32(-(double)fv.projScaleY * s / z / fv.zoom);
+    if (gFixedView.zoom == 0) return -1;
+    return truncToInt32(-(double)ClipWindow.yScale * s / z / gFixedView.zoom);
 }

@@ -1,9 +1,11 @@
 // The fixed-point 3D layer: sine and cosine tables, the camera (gFixedView) with its view rotation,
 // projection of camera-space vertices with clip words, the matrix and 3D-window stacks, intSqrt and
 // fixed-point normalising. Angles are 16-bit (65536 a turn), values 16.16, positions 1/256 units.
-// All state is global and belongs to the main thread.
+// The projection scale and centre and the viewport are ClipWindow's (engine/2d/draw2d.h): one copy,
+// which the 3D-window stack saves and restores. All state is global and belongs to the main thread.
 #pragma once
 
+#include "engine/2d/draw2d.h"
 #include "engine/fixed/render_vertex.h"
 
 #include <cstdint>
@@ -27,9 +29,8 @@ struct SFixedMatrixSlot {
 
 struct SFixedWindowSlot {
     int32_t cameraPos[3], cameraAngles[3], e[3];
-    int32_t projScaleX, projScaleY, projCentreX, projCentreY;
+    SClipWindow clip; // the viewport with its projection
     int32_t zoom;
-    int32_t viewLeft, viewTop, viewRight, viewBottom;
 };
 
 struct SFixedView {
@@ -40,10 +41,8 @@ struct SFixedView {
     int32_t v[9];            // view rotation, 16.16, row by row
     int32_t savedV[9];
     int32_t inverseV[9];
-    int32_t projScaleX, projScaleY, projCentreX, projCentreY; // 16.16 screen pixels
-    int32_t viewLeft, viewTop, viewRight, viewBottom;         // screen pixels
-    int32_t zoom;                                             // 16.16, 65536 = 1.0
-    int32_t objectAngles[3];                                  // of the last object push
+    int32_t zoom;            // 16.16, 65536 = 1.0
+    int32_t objectAngles[3]; // of the last object push
     SFixedMatrixSlot matrixStack[kMatrixStackSize];
     int matrixDepth;
     SFixedWindowSlot windowStack[kWindowStackSize];
@@ -74,7 +73,7 @@ void projectVertexUnclipped(SRenderVertex& v);
 // The same on a slot of the renderer's vertex table (slots outside the table are ignored).
 uint32_t projectVertex(int slot);
 void projectVertexUnclipped(int slot);
-// worldToCamera of p into the slot, then projectCameraVertex (the object-point transform).
+// transformObjectPoint of p into the slot; returns its clip word, 0 when it was projected.
 uint32_t projectPointToVertex(int slot, const int32_t p[3]);
 
 // Makes an object's local frame current: the object stands at P turned by R(a, b, c).
@@ -83,7 +82,8 @@ void pushMatrix();
 void popMatrix();
 void pushTranslation(int32_t x, int32_t y, int32_t z);
 void popTranslation();
-// Saves the window state and opens a 3D window on the screen rectangle; the zoom becomes 1.0.
+// Saves the window state (camera, ClipWindow, zoom) and opens a 3D window: setClipWindow (x, y,
+// x + width, y + height); the zoom becomes 1.0. pop3DWindow restores all of it, ClipWindow included.
 void push3DWindow(int x, int y, int width, int height);
 void pop3DWindow();
 

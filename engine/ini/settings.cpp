@@ -7,7 +7,7 @@
 #include "core/base/fatal.h"
 #include "core/game/game.h"
 #include "core/base/console.h"
-#include "core/seams/sound_settings.h"
+#include "sound/sndmain.h"
 #include "engine/file/data_path.h"
 #include "engine/ini/ini.h"
 

@@ -8,8 +8,9 @@
 
 #include "core/base/fatal.h"
 #include "core/math/crc32.h"
-#include "core/seams/editor_tools.h"
 #include "engine/file/file_finder.h"
+#include "shape/edittool.h"
+#include "shape/strlist.h"
 #include "shape/wildcard.h"
 #include "support/stream/stream.h"
 
@@ -499,7 +500,7 @@ int podFileInfoHook(SFileInfo* info) {
 }
 
 void stampPodChecksum(const char* fileName) {
-    editorShowStatus("Computing CRC over entire pod: %s...", fileName);
+    CEditorTools::showStatus("Computing CRC over entire pod: %s...", fileName);
     CPodFile pod;
     if (!pod.mount(fileName)) FATAL("Can't mount %s to check version", fileName);
     const int start = checksumStart(pod.format);
@@ -519,7 +520,7 @@ int verifyPod(const char* fileName) {
     if (!pod.mount(fileName)) return 0;
     if (pod.format == 0) return 0;
     if (pod.format == 200) {
-        editorOpenPercentageWindow("Checking individual file CRCs");
+        CEditorTools::openPercentageWindow("Checking individual file CRCs");
         std::vector<std::string> failed;
         int64_t dataStart = pod.entryCount > 0 ? pod.entries[0].offset : 0, dataEnd = dataStart;
         for (const SPodEntry& entry : pod.entries) {
@@ -528,18 +529,20 @@ int verifyPod(const char* fileName) {
         }
         for (int i = 0; i < pod.entryCount; ++i) {
             const SPodEntry& entry = pod.entries[static_cast<size_t>(i)];
-            if (dataEnd > dataStart)
-                editorUpdatePercentageWindow(
-                    static_cast<int>((entry.offset - dataStart) * 100 / (dataEnd - dataStart)));
+            CEditorTools::updatePercentageWindow(static_cast<float>(entry.offset - dataStart),
+                                                 static_cast<float>(dataEnd - dataStart));
             if (pod.computeOneFileCRC(i) != entry.checksum) failed.emplace_back(entry.name);
         }
-        editorCloseWindow();
+        CEditorTools::closeWindow();
         if (!failed.empty()) {
-            editorShowPickList("!!!CRC CHECK FAILED!! on these files:", failed);
+            CPickList list;
+            for (const std::string& name : failed)
+                list.add(name.c_str());
+            list.run("!!!CRC CHECK FAILED!! on these files:", 0, 0);
             return 0;
         }
     }
-    editorShowStatus("Verifying CRC for %s...", fileName);
+    CEditorTools::showStatus("Verifying CRC for %s...", fileName);
     const int start = checksumStart(pod.format);
     if (start < 0) FATAL("Invalid pod version for %s: %d", fileName, pod.format);
     std::FILE* file = std::fopen(pod.path, "rb");

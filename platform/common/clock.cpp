@@ -46,6 +46,9 @@ void setManualClock(bool manual) {
     }
     gManual = manual;
 }
+bool isManualClock() {
+    return gManual;
+}
 void stepClock(int64_t nanoseconds) {
     gManualNanos += nanoseconds;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +27,56 @@ struct Surface {
 };
 
 namespace {
+uint32_t expand(uint32_t value, uint32_t mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    uint32_t bits = mask >> shift;
+    uint32_t v = (value & mask) >> shift;
+    return bits == 0xFF ? v : (v * 255 + bits / 2) / bits;
+}
+
+// A 16-bit pixel through two tables, one per byte: a channel inside one byte comes out scaled; the
+// one channel whose bits straddle the bytes leaves its raw bits in the top byte, and a third table
+// scales them.
+struct SixteenBitTables {
+    PixelFormat format;
+    std::array<uint32_t, 256> low{}, high{}, straddling{};
+
+    void build(const PixelFormat& f) {
+        format = f;
+        low.fill(0);
+        high.fill(0);
+        straddling.fill(0);
+        const uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
+        for (int channel = 0; channel < 3; ++channel) {
+            const uint32_t mask = masks[channel] & 0xFFFF;
+            if (!mask) continue;
+            const int place = 16 - 8 * channel;
+            int shift = 0;
+            while (!((mask >> shift) & 1))
+                ++shift;
+            if (mask <= 0xFF || (mask & 0xFF) == 0) {
+                auto& table = mask <= 0xFF ? low : high;
+                const int byteShift = mask <= 0xFF ? 0 : 8;
+                for (uint32_t b = 0; b < 256; ++b)
+                    table[b] |= expand(b << byteShift, mask) << place;
+            } else {
+                for (uint32_t b = 0; b < 256; ++b) {
+                    low[b] |= ((b & mask) >> shift) << 24;
+                    high[b] |= (((b << 8) & mask) >> shift) << 24;
+                    straddling[b] = expand((b << shift) & mask, mask) << place;
+                }
+            }
+        }
+    }
+    uint32_t pixel(uint8_t lowByte, uint8_t highByte) const {
+        const uint32_t both = low[lowByte] | high[highByte];
+        return (both & 0xFFFFFF) | straddling[both >> 24];
+    }
+};
+
 struct DisplayState {
     bool deviceOpen = false;
     int width = 0, height = 0;
@@ -35,7 +86,9 @@ struct DisplayState {
     bool refusedDepth[33] = {};
     int failCreations = 0;
     std::mutex frameMutex;
-    PresentedFrame frame;
+    PresentedFrame frame;     // the last one shown (frameMutex)
+    PresentedFrame nextFrame; // the presenting thread's, filled while `frame` stays readable
+    SixteenBitTables sixteen;
     bool framePresented = false;
     int presents = 0;
 };
@@ -91,56 +144,73 @@ Surface* newSurface() {
     return st.surfaces.back().get();
 }
 
-uint32_t expand(uint32_t value, uint32_t mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    uint32_t bits = mask >> shift;
-    uint32_t v = (value & mask) >> shift;
-    return bits == 0xFF ? v : (v * 255 + bits / 2) / bits;
+void convertRow32(const uint8_t* row, uint32_t* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, row + 4 * x, 4);
+        out[x] = p & 0xFFFFFF; // the byte above the colour is not shown
+    }
 }
 
-// Copies the primary's front memory into the presented frame and hands it to the backend.
+// The row's padding (at least 64 bytes past every row) lets the last pixel read a fourth byte.
+void convertRow24(const uint8_t* row, uint32_t* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, row + 3 * x, 4);
+        out[x] = p & 0xFFFFFF;
+    }
+}
+
+void convertRow16(const uint8_t* row, uint32_t* out, int width, const SixteenBitTables& tables) {
+    for (int x = 0; x < width; ++x)
+        out[x] = tables.pixel(row[2 * x], row[2 * x + 1]);
+}
+
+void convertRow8(const uint8_t* row, uint32_t* out, int width, const uint32_t* colours) {
+    for (int x = 0; x < width; ++x)
+        out[x] = colours[row[x]];
+}
+
+// Converts the primary's front memory into the next presented frame, hands it to the backend and
+// keeps it; the two frame buffers take turns, so a present allocates nothing once the size holds.
 void present(Surface* primary) {
     DisplayState& st = state();
-    PresentedFrame frame;
+    PresentedFrame& frame = st.nextFrame;
     frame.width = primary->width;
     frame.height = primary->height;
     frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
     const PixelFormat& f = primary->format;
+    std::array<uint32_t, 256> colours{};
+    if (f.bitsPerPixel == 8 && primary->palette)
+        for (size_t i = 0; i < 256; ++i) {
+            const PaletteEntry& e = primary->palette->entries[i];
+            colours[i] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
+        }
+    if (f.bitsPerPixel == 16 &&
+        (st.sixteen.format.redMask != f.redMask || st.sixteen.format.greenMask != f.greenMask ||
+         st.sixteen.format.blueMask != f.blueMask || st.sixteen.format.bitsPerPixel != 16))
+        st.sixteen.build(f);
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t* row = primary->memory.data() + static_cast<size_t>(y) * primary->pitch;
         uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
-        for (int x = 0; x < frame.width; ++x) {
-            uint32_t rgb = 0;
-            switch (f.bitsPerPixel) {
-            case 8:
-                if (primary->palette) {
-                    const PaletteEntry& e = primary->palette->entries[row[x]];
-                    rgb = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
-                }
-                break;
-            case 16: {
-                uint32_t p = row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
-                rgb = expand(p, f.redMask) << 16 | expand(p, f.greenMask) << 8 | expand(p, f.blueMask);
-                break;
-            }
-            case 24:
-                rgb = row[3 * x] | static_cast<uint32_t>(row[3 * x + 1]) << 8 |
-                      static_cast<uint32_t>(row[3 * x + 2]) << 16;
-                break;
-            default:
-                rgb = (row[4 * x] | static_cast<uint32_t>(row[4 * x + 1]) << 8 |
-                       static_cast<uint32_t>(row[4 * x + 2]) << 16);
-                break;
-            }
-            out[x] = rgb;
+        switch (f.bitsPerPixel) {
+        case 8:
+            convertRow8(row, out, frame.width, colours.data());
+            break;
+        case 16:
+            convertRow16(row, out, frame.width, st.sixteen);
+            break;
+        case 24:
+            convertRow24(row, out, frame.width);
+            break;
+        default:
+            convertRow32(row, out, frame.width);
+            break;
         }
     }
     detail::backend().present(frame);
     std::lock_guard lock(st.frameMutex);
-    st.frame = std::move(frame);
+    std::swap(st.frame, st.nextFrame);
     st.framePresented = true;
     ++st.presents;
 }
@@ -347,6 +417,7 @@ void resetDisplay() {
     DisplayState& st = state();
     std::lock_guard lock(st.frameMutex);
     st.frame = PresentedFrame{};
+    st.nextFrame = PresentedFrame{};
     st.framePresented = false;
     st.presents = 0;
 }

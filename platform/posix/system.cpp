@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/clock.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -61,6 +63,11 @@ void debugOutput(const char* text) {
 }
 
 void sleepMilliseconds(int milliseconds) {
+    if (isManualClock()) {
+        if (milliseconds > 0) stepClock(milliseconds * 1000000LL);
+        sched_yield();
+        return;
+    }
     if (milliseconds <= 0) {
         sched_yield();
         return;

@@ -53,6 +53,8 @@ int lowestAllowedNice() {
     return 20 - static_cast<int>(limit.rlim_cur);
 }
 
+std::atomic<ThreadPrioritySetter> gPrioritySetter{nullptr};
+
 struct ThreadStart {
     void (*function)(void*);
     void* argument;
@@ -101,6 +103,11 @@ Thread* currentThread() {
 // A thread is lowered only when it could later return to its normal level, so it never stays stuck.
 bool setThreadPriority(Thread* thread, ThreadPriority priority) {
     if (!thread) return false;
+    if (ThreadPrioritySetter setter = gPrioritySetter.load()) {
+        if (!setter(thread, priority)) return false;
+        thread->priority = priority;
+        return true;
+    }
     pid_t tid;
     {
         std::lock_guard lock(thread->startMutex);
@@ -114,6 +121,10 @@ bool setThreadPriority(Thread* thread, ThreadPriority priority) {
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target) != 0) return false;
     thread->priority = priority;
     return true;
+}
+
+ThreadPrioritySetter setThreadPrioritySetter(ThreadPrioritySetter setter) {
+    return gPrioritySetter.exchange(setter);
 }
 
 ThreadPriority threadPriority(Thread* thread) {

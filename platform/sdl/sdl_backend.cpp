@@ -79,9 +79,10 @@ class SdlBackend final : public Backend {
         }
         if (!texture_ || textureW_ != frame.width || textureH_ != frame.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         frame.width, frame.height);
+            texture_ = SDL_CreateTexture(renderer_, textureFormat(), SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                         frame.height);
             if (!texture_) return;
+            SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE); // the top byte is never alpha
             textureW_ = frame.width;
             textureH_ = frame.height;
         }
@@ -104,6 +105,19 @@ class SdlBackend final : public Backend {
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst_);
         SDL_RenderPresent(renderer_);
+    }
+
+    // The frame's 0x00RRGGBB words go up as they are: a format of that layout the renderer holds
+    // natively, so the upload is a copy (SDL would convert any other format on every update).
+    Uint32 textureFormat() const {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+                if (info.texture_formats[i] == SDL_PIXELFORMAT_RGB888) return SDL_PIXELFORMAT_RGB888;
+            for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+                if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888) return SDL_PIXELFORMAT_ARGB8888;
+        }
+        return SDL_PIXELFORMAT_RGB888;
     }
 
     bool messageBox(const char* caption, const char* text, MessageBoxButtons buttons, MessageBoxIcon icon,

@@ -1,6 +1,7 @@
 #include "support/codec/lzw.h"
 
-#include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
 
 #include "core/base/fatal.h"
@@ -65,28 +66,189 @@ int writeBits(SBitBuffer& buffer, int n, uint32_t value, COutStream* output) {
     return flushBits(buffer, output);
 }
 
+namespace {
+
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        for (int bit = 0; bit < 8; ++bit)
+            if (i & (1 << bit)) table[static_cast<size_t>(i)] |= static_cast<uint8_t>(0x80 >> bit);
+    return table;
+}();
+
+constexpr std::array<uint8_t, 256> kOnes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        for (int bit = 0; bit < 8; ++bit)
+            table[static_cast<size_t>(i)] =
+                static_cast<uint8_t>(table[static_cast<size_t>(i)] + ((i >> bit) & 1));
+    return table;
+}();
+
+inline int ones(uint32_t value) {
+    return kOnes[value & 0xFF] + kOnes[(value >> 8) & 0xFF] + kOnes[(value >> 16) & 0xFF] +
+           kOnes[value >> 24];
+}
+
+inline int highBit(uint32_t value) {
+    return 31 - __builtin_clz(value);
+}
+
+constexpr int kMaxSymbolBits = 8;
+constexpr int kMaxEntries = 1 << 24; // codes and prefixes fit the hash slots' 24-bit fields
+constexpr size_t kBlockSize = 16384;
+
+int clampSymbolBits(int bits) {
+    return bits < 1 ? 1 : bits > kMaxSymbolBits ? kMaxSymbolBits : bits;
+}
+
+// Truncated binary against `limit` (the largest code that can occur), the bits read most
+// significant first: while the code agrees with the limit, positions where the limit has 0 are
+// skipped; the first position where the code has 0 under a 1 of the limit ends that phase and
+// every lower bit follows as it is. So a code below the limit is as many 1s as the limit has
+// above that position, then the code's bits from that position down.
+inline uint8_t* putCode(uint8_t* out, uint64_t& bits, int& bitCount, uint32_t code, uint32_t limit) {
+    uint32_t sequence;
+    int n;
+    if (code == limit) {
+        n = ones(limit);
+        sequence = (1u << n) - 1;
+    } else {
+        const int split = highBit(code ^ limit);
+        const int above = ones(limit >> (split + 1));
+        n = above + split + 1;
+        sequence = ((1u << above) - 1) << (split + 1) | (code & ((2u << split) - 1));
+    }
+    bits = bits << n | sequence;
+    bitCount += n;
+    while (bitCount >= 8) {
+        bitCount -= 8;
+        *out++ = kReversed[(bits >> bitCount) & 0xFF]; // the stream's first bit is a byte's bit 0
+    }
+    return out;
+}
+
+// The code at the front of `window` (`width` bits, the bit length of `limit`, zero-filled past the
+// bits held), and in `n` the bits it takes.
+inline uint32_t takeCode(uint32_t window, uint32_t limit, int width, int& n) {
+    const uint32_t zeros = ~window & ((1u << width) - 1);
+    const int leadingOnes = zeros ? width - 1 - highBit(zeros) : width;
+    const int limitOnes = ones(limit);
+    if (leadingOnes >= limitOnes) {
+        n = limitOnes;
+        return limit;
+    }
+    // The 0 that ends the agreeing phase sits under the limit's (leadingOnes + 1)-th 1.
+    uint32_t rest = limit;
+    for (int i = 0; i < leadingOnes; ++i)
+        rest &= ~(1u << highBit(rest));
+    const int split = highBit(rest);
+    n = leadingOnes + 1 + split;
+    return (limit & ~((2u << split) - 1)) | ((window >> (width - n)) & ((1u << split) - 1));
+}
+
+} // namespace
+
+// ---- blocks
+
+int SCodecBlock::fill(CInStream* input) {
+    begin = end = 0;
+    if (bytes.empty()) bytes.resize(kBlockSize);
+    const int got = input->read(bytes.data(), static_cast<int>(bytes.size()));
+    if (got == -1 || got == 0) return 0;
+    if (got < 0 || static_cast<size_t>(got) > bytes.size()) return -1;
+    end = static_cast<size_t>(got);
+    return got;
+}
+
+// The two stream kinds answer a block write differently (a memory stream stores what fits and
+// answers 0, a file answers the count written), so each is asked in its own terms; any other
+// output takes the bytes one at a time.
+int SCodecBlock::drain(COutStream* output) {
+    while (begin < end) {
+        const int count = static_cast<int>(end - begin);
+        int moved;
+        if (auto* memory = dynamic_cast<COutStreamMemory*>(output)) {
+            const int before = memory->tell();
+            const int result = memory->write(bytes.data() + begin, count);
+            if (result == -1) return 2;
+            if (result != 0) return 0;
+            moved = memory->tell() - before;
+        } else if (auto* file = dynamic_cast<COutStreamFile*>(output)) {
+            moved = file->write(bytes.data() + begin, count);
+            if (moved < 0) return 0;
+        } else {
+            const int result = output->put(bytes[begin]);
+            if (result == -1) return 2;
+            if (result != 0) return 0;
+            moved = 1;
+        }
+        if (moved < 0 || moved > count) return 0;
+        if (moved == 0) return 2;
+        begin += static_cast<size_t>(moved);
+    }
+    begin = end = 0;
+    return 1;
+}
+
 // ---- dictionary
 
-void CLZWDictionary::init(int maximumEntries, int bits) {
+void CLZWDictionary::init(int maximumEntries, int bits, bool index) {
+    bits = clampSymbolBits(bits);
     if (maximumEntries < (1 << bits)) maximumEntries = 1 << bits;
-    if (maximumEntries != maxEntries || entries.empty()) {
+    if (maximumEntries > kMaxEntries) maximumEntries = kMaxEntries;
+    // At most a quarter of the slots are used; the symbol picks one stretch of them, the prefix a
+    // place in it (the short strings, most often looked up, stay close together).
+    size_t slotCount = 0;
+    int shift = 0;
+    if (index) {
+        int slotBits = 1;
+        while ((size_t(1) << slotBits) < 4 * static_cast<size_t>(maximumEntries))
+            ++slotBits;
+        slotCount = size_t(1) << slotBits;
+        shift = slotBits > bits ? slotBits - bits : 0;
+    }
+    if (maximumEntries != maxEntries || entries.empty() || slots.size() != slotCount) {
         entries.clear();
+        slots.clear();
+        entrySlots.clear();
         try {
             entries.resize(static_cast<size_t>(maximumEntries));
+            slots.resize(slotCount);
+            entrySlots.resize(slotCount ? static_cast<size_t>(maximumEntries) : 0);
         } catch (const std::bad_alloc&) {
             FATAL("CLZWDictionary::init - out of memory");
         }
         maxEntries = maximumEntries;
+    } else if (indexed) {
+        clearSlots(); // what the last use added, under its own symbol size
     }
+    count = 0; // nothing left in the slots
+    indexed = index;
+    slotMask = slotCount ? slotCount - 1 : 0;
+    hashShift = shift;
     symbolBits = bits;
     reset();
 }
 
 void CLZWDictionary::reset() {
+    if (indexed) clearSlots();
     count = 1 << symbolBits;
     for (int i = 0; i < count; ++i)
-        entries[static_cast<size_t>(i)] = {i, -1, -1, -1};
+        entries[static_cast<size_t>(i)] = {-1, 1, static_cast<uint8_t>(i)};
     codeBits = symbolBits;
+}
+
+// Few entries: their slots are cleared one by one; many: the whole table.
+void CLZWDictionary::clearSlots() {
+    const int roots = 1 << symbolBits;
+    if (count <= roots) return;
+    if (static_cast<size_t>(count - roots) * 16 > slots.size()) {
+        std::memset(slots.data(), 0, slots.size() * sizeof(slots[0]));
+        return;
+    }
+    for (int entry = roots; entry < count; ++entry)
+        slots[entrySlots[static_cast<size_t>(entry)]] = 0;
 }
 
 int CLZWDictionary::add(int symbol, int prefix) {
@@ -95,171 +257,259 @@ int CLZWDictionary::add(int symbol, int prefix) {
         return 1;
     }
     if ((count & (count - 1)) == 0) ++codeBits;
-    SEntry& parent = entries[static_cast<size_t>(prefix)];
-    entries[static_cast<size_t>(count)] = {symbol, prefix, -1, parent.firstChild};
-    parent.firstChild = count;
+    const SEntry& parent = entries[static_cast<size_t>(prefix)];
+    entries[static_cast<size_t>(count)] = {prefix, parent.length + 1, static_cast<uint8_t>(symbol)};
+    if (indexed) {
+        // A string added twice keeps one slot, which names the newer entry.
+        const uint64_t key = slotKey(symbol, prefix);
+        size_t slot = slotOf(symbol, prefix);
+        const size_t step = probeStep(slot);
+        while (slots[slot] != 0 && (slots[slot] >> 24) != key)
+            slot = (slot - step) & slotMask;
+        slots[slot] = key << 24 | static_cast<uint64_t>(count);
+        entrySlots[static_cast<size_t>(count)] = static_cast<uint32_t>(slot);
+    }
     ++count;
     return 0;
 }
 
 int CLZWDictionary::findChild(int symbol, int prefix) const {
     if (prefix < 0) return symbol;
-    for (int child = entries[static_cast<size_t>(prefix)].firstChild; child >= 0;
-         child = entries[static_cast<size_t>(child)].nextSibling)
-        if (entries[static_cast<size_t>(child)].symbol == symbol) return child;
+    if (!indexed) {
+        for (int entry = count - 1; entry >= (1 << symbolBits); --entry)
+            if (entries[static_cast<size_t>(entry)].prefix == prefix &&
+                entries[static_cast<size_t>(entry)].symbol == symbol)
+                return entry;
+        return -1;
+    }
+    const uint64_t key = slotKey(symbol, prefix);
+    const size_t first = slotOf(symbol, prefix), step = probeStep(first);
+    for (size_t slot = first; slots[slot] != 0; slot = (slot - step) & slotMask)
+        if ((slots[slot] >> 24) == key) return static_cast<int>(slots[slot] & 0xFFFFFF);
     return -1;
 }
 
 // ---- compressor
 
 CLZWCompress::CLZWCompress(int maximumEntries, int bits)
-    : maxEntries(maximumEntries), symbolBits(bits), symbolMask((1 << bits) - 1) {}
+    : maxEntries(maximumEntries), symbolBits(clampSymbolBits(bits)), symbolMask((1 << symbolBits) - 1) {}
 
 void CLZWCompress::begin() {
-    dictionary.init(maxEntries, symbolBits);
-    bitBuffer = {};
-    current = pendingCode = previous = nextSymbol = -1;
+    dictionary.init(maxEntries, symbolBits, true);
+    in.begin = in.end = out.begin = out.end = 0;
+    out.bytes.resize(kBlockSize);
+    bits = 0;
+    bitCount = 0;
+    firstSymbol = current = previous = -1;
+    freeSlot = SIZE_MAX;
+    begun = true;
 }
 
-// Truncated binary against limit = count - 1: while the code agrees with the limit, positions
-// where the limit has 0 are skipped; the first position where the code has 0 under a 1 of the
-// limit ends that phase and every lower bit follows as it is.
-int CLZWCompress::writeCode(int code, COutStream* output) {
-    const int limit = dictionary.count - 1;
-    uint32_t bits = 0;
-    int n = 0;
-    bool agreeing = true;
-    for (int position = dictionary.codeBits - 1; position >= 0; --position) {
-        const int codeBit = (code >> position) & 1;
-        if (agreeing) {
-            if (!((limit >> position) & 1)) continue;
-            if (!codeBit) agreeing = false;
+// Each code stands for the longest dictionary string that continues the input. The entry
+// (previous code + first symbol of the current string) is added only after the current string's
+// code has been written, so a string is never encoded with the entry its own code creates.
+void CLZWCompress::compressHeld() {
+    const uint8_t* input = in.bytes.data() + in.begin;
+    const uint8_t* const inputEnd = in.bytes.data() + in.end;
+    uint8_t* output = out.bytes.data() + out.end;
+    uint8_t* const outputLimit = out.bytes.data() + out.bytes.size() - 8; // room for a whole code
+    uint64_t* const slots = dictionary.slots.data();
+    uint32_t* const entrySlots = dictionary.entrySlots.data();
+    const size_t slotMask = dictionary.slotMask;
+    const int shift = dictionary.hashShift, mask = symbolMask, maximum = dictionary.maxEntries;
+    // Locals throughout: the byte stores below could otherwise alias every member.
+    int count = dictionary.count, codeBits = dictionary.codeBits;
+    size_t free = freeSlot;
+    uint64_t pending = bits;
+    int pendingCount = bitCount;
+    int code = current, first = firstSymbol, last = previous;
+    if (code < 0 && input < inputEnd) code = first = *input++ & mask;
+    while (input < inputEnd && output < outputLimit) {
+        const int symbol = *input++ & mask;
+        const uint64_t key = CLZWDictionary::slotKey(symbol, code);
+        size_t slot = CLZWDictionary::hashSlot(symbol, code, shift, slotMask);
+        uint64_t held = slots[slot];
+        if (held != 0 && (held >> 24) != key) {
+            const size_t step = (slotMask + 1 - slot) | 1;
+            do {
+                slot = (slot - step) & slotMask;
+                held = slots[slot];
+            } while (held != 0 && (held >> 24) != key);
         }
-        bits |= uint32_t(codeBit) << n++;
+        if (held != 0) {
+            code = static_cast<int>(held & 0xFFFFFF);
+            continue;
+        }
+        output = putCode(output, pending, pendingCount, static_cast<uint32_t>(code),
+                         static_cast<uint32_t>(count - 1));
+        if (last < 0) {
+            last = code;
+        } else if (count >= maximum) {
+            dictionary.count = count;
+            dictionary.reset();
+            count = dictionary.count;
+            codeBits = dictionary.codeBits;
+            last = -1;
+        } else {
+            // The entry's own lookup failed at the last code, ending at `free`; unless an entry
+            // added since took that slot, it goes there without a second search.
+            const uint64_t addKey = CLZWDictionary::slotKey(first, last);
+            size_t at = free;
+            if (at > slotMask || slots[at] != 0) {
+                at = CLZWDictionary::hashSlot(first, last, shift, slotMask);
+                const size_t step = (slotMask + 1 - at) | 1;
+                while (slots[at] != 0 && (slots[at] >> 24) != addKey)
+                    at = (at - step) & slotMask;
+            }
+            slots[at] = addKey << 24 | static_cast<uint64_t>(count);
+            entrySlots[count] = static_cast<uint32_t>(at);
+            if ((count & (count - 1)) == 0) ++codeBits;
+            ++count;
+            last = code;
+        }
+        free = slot;
+        code = first = symbol;
     }
-    return writeBits(bitBuffer, n, bits, output);
+    dictionary.count = count;
+    dictionary.codeBits = codeBits;
+    bits = pending;
+    bitCount = pendingCount;
+    firstSymbol = first;
+    previous = last;
+    freeSlot = free;
+    current = code;
+    in.begin = static_cast<size_t>(input - in.bytes.data());
+    out.end = static_cast<size_t>(output - out.bytes.data());
 }
 
 int CLZWCompress::process(CInStream* input, COutStream* output) {
+    if (!begun) begin();
     for (;;) {
-        if (pendingCode >= 0) {
-            const int written = writeCode(current, output);
-            if (written == -1) return 2;
-            if (written != 0 && written != -2) return 0;
-            pendingCode = -1;
-            if (previous >= 0 && dictionary.add(firstSymbol, previous))
-                previous = -1;
-            else
-                previous = current;
-            firstSymbol = current = nextSymbol;
-            nextSymbol = -1;
-            if (written == -2) return 2;
+        const int drained = out.drain(output);
+        if (drained != 1) return drained;
+        if (in.held() == 0) {
+            const int got = in.fill(input);
+            if (got < 0) return 0;
+            if (got == 0) return 1;
         }
-        const int byte = input->get();
-        if (byte == -1) return 1;
-        if (byte < 0) return 0;
-        const int symbol = byte & symbolMask;
-        const int extended = dictionary.findChild(symbol, current);
-        if (extended >= 0) {
-            if (current < 0) firstSymbol = symbol;
-            current = extended;
-        } else {
-            nextSymbol = symbol;
-            pendingCode = current;
-        }
+        compressHeld();
     }
 }
 
 int CLZWCompress::finish(COutStream* output) {
+    if (!begun) begin();
+    const int drained = out.drain(output);
+    if (drained != 1) return drained;
+    uint8_t* end = out.bytes.data();
     if (current >= 0) {
-        const int written = writeCode(current, output);
-        if (written == -1) return 2;
-        if (written == -2) {
-            current = -1;
-            return 2;
-        }
-        if (written != 0) return 0;
+        end = putCode(end, bits, bitCount, static_cast<uint32_t>(current),
+                      static_cast<uint32_t>(dictionary.count - 1));
         current = -1;
     }
-    const int flushed = flushAllBits(bitBuffer, output);
-    if (flushed == -2) return 2;
-    return flushed == 0 ? 1 : 0;
+    if (bitCount > 0) {
+        *end++ = kReversed[(bits << (8 - bitCount)) & 0xFF]; // padded with zero bits
+        bitCount = 0;
+    }
+    out.end = static_cast<size_t>(end - out.bytes.data());
+    return out.drain(output);
 }
 
 // ---- decompressor
 
-CLZWDecompress::CLZWDecompress(int maximumEntries, int bits) : maxEntries(maximumEntries), symbolBits(bits) {}
+CLZWDecompress::CLZWDecompress(int maximumEntries, int bits)
+    : maxEntries(maximumEntries), symbolBits(clampSymbolBits(bits)) {}
 
 void CLZWDecompress::begin() {
-    dictionary.init(maxEntries, symbolBits);
-    bitBuffer = {};
-    current = resumeAt = previous = -1;
-    decoded.clear();
+    dictionary.init(maxEntries, symbolBits, false);
+    in.begin = in.end = out.begin = out.end = 0;
+    out.bytes.resize(4 * kBlockSize);
+    bits = 0;
+    bitCount = 0;
+    previous = -1;
+    begun = true;
 }
 
-// Mirrors writeCode; an input that ends inside a code gives every bit back and answers -1, so the
-// padding of the last byte is never a code unless it holds a whole one.
-int CLZWDecompress::readCode(CInStream* input) {
-    const int limit = dictionary.count - 1;
-    int code = 0, taken = 0;
-    uint32_t takenBits = 0;
-    bool agreeing = true;
-    for (int position = dictionary.codeBits - 1; position >= 0; --position) {
-        if (agreeing && !((limit >> position) & 1)) continue;
-        const int bit = readBits(bitBuffer, 1, input);
-        if (bit < 0) {
-            // Each bit goes back in front, so the last one taken goes back first.
-            for (int i = 0; i < taken; ++i)
-                unreadBits(bitBuffer, 1, (takenBits >> i) & 1);
-            return bit;
+// A code is taken only when all its bits are held, so an input that ends inside a code keeps
+// those bits for the next call, and the zero bits that pad the last byte are never a code unless
+// they hold a whole one.
+bool CLZWDecompress::expandHeld() {
+    if (out.held() == 0) out.begin = out.end = 0;
+    const uint8_t* input = in.bytes.data() + in.begin;
+    const uint8_t* const inputEnd = in.bytes.data() + in.end;
+    uint8_t* output = out.bytes.data() + out.end;
+    uint8_t* outputEnd = out.bytes.data() + out.bytes.size();
+    CLZWDictionary::SEntry* const entries = dictionary.entries.data();
+    const int maximum = dictionary.maxEntries;
+    int count = dictionary.count, width = dictionary.codeBits;
+    uint64_t window = bits;
+    int held = bitCount;
+    bool needInput = false;
+    for (;;) {
+        while (held <= 56 && input < inputEnd) {
+            window = window << 8 | kReversed[*input++];
+            held += 8;
         }
-        takenBits = (takenBits << 1) | static_cast<uint32_t>(bit);
-        ++taken;
-        if (agreeing && !bit) agreeing = false;
-        code |= bit << position;
-    }
-    return code;
-}
-
-int CLZWDecompress::writeOut(COutStream* output) {
-    for (size_t i = static_cast<size_t>(resumeAt); i < decoded.size(); ++i) {
-        const int result = output->put(decoded[i]);
-        if (result == -1) {
-            resumeAt = static_cast<int>(i);
-            return 2;
+        const uint32_t front = static_cast<uint32_t>(
+            (held >= width ? window >> (held - width) : window << (width - held)) & ((1u << width) - 1));
+        int n;
+        const uint32_t code = takeCode(front, static_cast<uint32_t>(count - 1), width, n);
+        if (n > held) {
+            needInput = true;
+            break;
         }
-        if (result != 0) return 0;
+        const int length = entries[code].length;
+        if (length > outputEnd - output) {
+            if (output != out.bytes.data()) break; // room comes when the output takes what is held
+            out.bytes.resize(static_cast<size_t>(length));
+            output = out.bytes.data();
+            outputEnd = output + out.bytes.size();
+        }
+        held -= n;
+        // The prefix links lead from the last symbol to the first.
+        int entry = static_cast<int>(code);
+        for (uint8_t* at = output + length; at > output;) {
+            *--at = entries[entry].symbol;
+            entry = entries[entry].prefix;
+        }
+        if (previous < 0) {
+            previous = static_cast<int>(code);
+        } else if (count >= maximum) {
+            dictionary.reset();
+            count = dictionary.count;
+            width = dictionary.codeBits;
+            previous = -1;
+        } else {
+            entries[count] = {previous, entries[previous].length + 1, output[0]};
+            if ((count & (count - 1)) == 0) ++width;
+            ++count;
+            previous = static_cast<int>(code);
+        }
+        output += length;
     }
-    resumeAt = -1;
-    if (previous >= 0 && dictionary.add(decoded[0], previous))
-        previous = -1;
-    else
-        previous = current;
-    current = -1;
-    return 1;
+    dictionary.count = count;
+    dictionary.codeBits = width;
+    bits = window;
+    bitCount = held;
+    in.begin = static_cast<size_t>(input - in.bytes.data());
+    out.end = static_cast<size_t>(output - out.bytes.data());
+    return needInput;
 }
 
 int CLZWDecompress::process(CInStream* input, COutStream* output) {
+    if (!begun) begin();
     for (;;) {
-        if (current < 0) {
-            const int code = readCode(input);
-            if (code == -1) return 1;
-            if (code < 0) return 0;
-            current = code;
-            // The prefix links lead to a root; the string is gathered leaf first, then turned.
-            decoded.clear();
-            for (int entry = code; entry >= 0; entry = dictionary.entries[static_cast<size_t>(entry)].prefix)
-                decoded.push_back(
-                    static_cast<uint8_t>(dictionary.entries[static_cast<size_t>(entry)].symbol));
-            std::reverse(decoded.begin(), decoded.end());
-            resumeAt = 0;
+        const bool needInput = expandHeld();
+        const int drained = out.drain(output);
+        if (drained != 1) return drained;
+        if (needInput) {
+            const int got = in.fill(input);
+            if (got < 0) return 0;
+            if (got == 0) return 1;
         }
-        const int written = writeOut(output);
-        if (written != 1) return written;
     }
 }
 
 int CLZWDecompress::finish(COutStream* output) {
-    if (current < 0) return 1;
-    return writeOut(output);
+    if (!begun) begin();
+    return out.drain(output);
 }

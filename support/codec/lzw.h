@@ -3,6 +3,7 @@
 // cache (65536, 6). Both sides resume after a full output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,16 +23,18 @@ int writeBits(SBitBuffer& buffer, int n, uint32_t value, COutStream* output);
 int flushBits(SBitBuffer& buffer, COutStream* output);    // whole bytes; same codes
 int flushAllBits(SBitBuffer& buffer, COutStream* output); // also a last, zero-padded byte
 
+// Entries 0 .. 2^symbolBits - 1 are the single symbols; each later one is an earlier entry's
+// string plus one symbol. An indexed dictionary (the compressor's) also finds an entry by its
+// prefix and symbol through a hash table; when one string was added twice, the newer entry wins.
 class CLZWDictionary {
   public:
     struct SEntry {
-        int32_t symbol;
         int32_t prefix; // -1 for a root
-        int32_t firstChild;
-        int32_t nextSibling;
+        int32_t length; // symbols in the string
+        uint8_t symbol;
     };
 
-    void init(int maximumEntries, int symbolBits);
+    void init(int maximumEntries, int symbolBits, bool indexed = true);
     void reset();
     int add(int symbol, int prefix); // 1 when the dictionary was full and was reset instead
     int findChild(int symbol, int prefix) const;
@@ -41,6 +44,40 @@ class CLZWDictionary {
     int codeBits = 0;
     int count = 0;
     std::vector<SEntry> entries;
+
+  private:
+    friend class CLZWCompress;
+    static uint64_t slotKey(int symbol, int prefix) {
+        return (uint64_t(uint32_t(prefix)) << 8 | uint32_t(symbol)) + 1;
+    }
+    void clearSlots();
+    // The symbol picks a stretch of slots and the prefix a place in it; a collision
+    // probes backwards by an odd step that depends on where it started.
+    static size_t hashSlot(int symbol, int prefix, int shift, size_t mask) {
+        return ((size_t(symbol) << shift) ^ size_t(prefix)) & mask;
+    }
+    size_t slotOf(int symbol, int prefix) const { return hashSlot(symbol, prefix, hashShift, slotMask); }
+    size_t probeStep(size_t slot) const { return (slotMask + 1 - slot) | 1; }
+
+    // Open addressing, probed forwards: key << 24 | code, 0 when empty.
+    std::vector<uint64_t> slots;
+    std::vector<uint32_t> entrySlots; // where each entry was put
+    size_t slotMask = 0;
+    int hashShift = 0;
+    bool indexed = false;
+};
+
+// Holds bytes for one side of a codec: filled from an input stream in blocks, or filled by the
+// codec and drained into an output stream in blocks.
+struct SCodecBlock {
+    std::vector<uint8_t> bytes;
+    size_t begin = 0, end = 0;
+
+    size_t held() const { return end - begin; }
+    // Reads more input after what is held: the bytes read, 0 at the end, -1 on an error.
+    int fill(CInStream* input);
+    // Writes what is held: 1 all of it, 2 the output is full (the rest is kept), 0 an error.
+    int drain(COutStream* output);
 };
 
 class CLZWCompress : public CCodec {
@@ -51,12 +88,17 @@ class CLZWCompress : public CCodec {
     int finish(COutStream* output) override;
 
   private:
-    int writeCode(int code, COutStream* output);
+    void compressHeld();
 
     CLZWDictionary dictionary;
-    SBitBuffer bitBuffer;
+    SCodecBlock in, out;
+    // The bits not yet in a whole byte, the first of them the most significant.
+    uint64_t bits = 0;
+    int bitCount = 0;
     int maxEntries, symbolBits, symbolMask;
-    int firstSymbol = -1, current = -1, pendingCode = -1, previous = -1, nextSymbol = -1;
+    int firstSymbol = -1, current = -1, previous = -1;
+    size_t freeSlot = SIZE_MAX; // where the lookup of the next entry to add ended
+    bool begun = false;
 };
 
 class CLZWDecompress : public CCodec {
@@ -67,13 +109,14 @@ class CLZWDecompress : public CCodec {
     int finish(COutStream* output) override;
 
   private:
-    int readCode(CInStream* input);
-    // Writes the pending string from resumeAt: 1 all written, 2 output full, 0 error.
-    int writeOut(COutStream* output);
+    // Decodes while whole codes are held and their strings fit; false when a string did not fit.
+    bool expandHeld();
 
     CLZWDictionary dictionary;
-    SBitBuffer bitBuffer;
+    SCodecBlock in, out;
+    uint64_t bits = 0; // as in the compressor
+    int bitCount = 0;
     int maxEntries, symbolBits;
-    int previous = -1, current = -1, resumeAt = -1;
-    std::vector<uint8_t> decoded; // the string of `current`, root first
+    int previous = -1;
+    bool begun = false;
 };

@@ -99,13 +99,15 @@ void freeMessages() {
     gMessagesLoaded = 0;
 }
 
-const char* decryptMessage(char* scrambled) {
+const char* decryptMessage(char* scrambled, int length) {
     auto* bytes = reinterpret_cast<unsigned char*>(scrambled);
+    if (!bytes || length < 3) FATAL("decryptMessage - error decrypting text!");
     if (bytes[2] == kScrambleMarker) return scrambled + kScrambleHead;
     unsigned char mask = bytes[0];
     if ((bytes[2] ^ mask) != kScrambleMarker) FATAL("decryptMessage - invalid initial mask value!");
     for (int i = 2;; ++i) {
-        if (i > 100000) FATAL("decryptMessage - error decrypting text!");
+        // The terminator must lie within the buffer as well as within 100000 bytes.
+        if (i >= length || i > 100000) FATAL("decryptMessage - error decrypting text!");
         if (bytes[i] == mask) {
             bytes[i] = 0;
             if (i < kScrambleHead) FATAL("decryptMessage - premature null terminator!");

@@ -24,9 +24,11 @@ void freeMessages();
 
 // Scrambled texts: a 23-byte head, the text from offset 2 masked byte by byte with a mask stepped
 // by mask = mask * kScrambleMultiplier + kScrambleAddend (8 bits); the byte at offset 2 decodes to
-// kScrambleMarker. Descrambled in place on first use; later calls answer the same text.
+// kScrambleMarker. Descrambled in place on first use; later calls answer the same text. `length` is the
+// buffer's size in bytes: a text whose terminating mask value is not within it (or within 100000 bytes)
+// is the fatal "decryptMessage - error decrypting text!", and nothing past the buffer is touched.
 constexpr unsigned char kScrambleMarker = 0xA7;
 constexpr unsigned char kScrambleMultiplier = 29;
 constexpr unsigned char kScrambleAddend = 71;
 constexpr int kScrambleHead = 23;
-const char* decryptMessage(char* scrambled);
+const char* decryptMessage(char* scrambled, int length);

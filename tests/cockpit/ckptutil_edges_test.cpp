@@ -164,7 +164,9 @@ TEST_F(SmoothLine, StraightLinesAndFarEndsStayInTheClipWindow) {
     drawSmoothLine(20, 20, 30, 27, 5, 5, 0);        // wholly outside: nothing
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (x < 2 || x > 8 || y < 1 || y > 4) EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+            if (x < 2 || x > 8 || y < 1 || y > 4) {
+                EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+            }
     EXPECT_EQ(at(2, 2), 0x050505u);
     EXPECT_EQ(at(3, 4), 0x050505u);
     EXPECT_EQ(at(4, 4), 0x050505u);

@@ -84,7 +84,8 @@ TEST_F(Overlay, EdgeListsRoundTripAndRefuseBadCounts) {
     EXPECT_EQ(edges[0].y0, 6);
     EXPECT_EQ(edges[0].y1(), 8);
     std::vector<uint8_t> file = {1, 0, 0, 0, 2, 0, 0, 0};
-    file.insert(file.end(), reinterpret_cast<uint8_t*>(edges), reinterpret_cast<uint8_t*>(edges) + 16);
+    file.resize(8 + sizeof edges);
+    std::memcpy(file.data() + 8, edges, sizeof edges);
     writeRawImage(tree.root() + "/art/edges.bin", file);
     SEdgeList list;
     loadEdgeList("edges.bin", &list);

@@ -7,7 +7,9 @@
 #include "core/math/quaternion.h"
 #include "core/seams/mission_seams.h"
 #include "core/seams/model_seams.h"
+#include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CVantorActor* known = createActor("CFuzzProps");
         std::snprintf(known->name, sizeof known->name, "Known");
         missionAddActor(known);
+        // A reference to an unknown actor opens the toolkit's error box: a screen to draw it on, and
+        // Enter typed at its first frame.
+        static CToolkitScreen* screen = new CToolkitScreen();
+        (void)screen;
+        setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
         ready = true;
     }
     if (size < 1) return 0;

@@ -27,15 +27,14 @@ std::vector<uint8_t> runCodec(CCodec& codec, const uint8_t* data, size_t size, i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 8192) return 0;
     const bool six = data[0] & 1;
-    const int entries = six ? 65536 : 32768, bits = six ? 6 : 8;
+    const int bits = six ? 6 : 8;
     const int chunk = 1 + (data[0] >> 1) % 17;
-    CLZWDecompress expander(entries, bits);
-    runCodec(expander, data + 1, size - 1, chunk);
-
-    CLZWCompress packer(entries, bits);
-    const std::vector<uint8_t> packed = runCodec(packer, data + 1, size - 1, chunk);
-    CLZWDecompress back(entries, bits);
-    const std::vector<uint8_t> restored = runCodec(back, packed.data(), packed.size(), 4096);
+    // The codecs are kept between inputs: begin() starts each run afresh without reallocating.
+    static CLZWDecompress expanders[2] = {{32768, 8}, {65536, 6}};
+    static CLZWCompress packers[2] = {{32768, 8}, {65536, 6}};
+    runCodec(expanders[six], data + 1, size - 1, chunk);
+    const std::vector<uint8_t> packed = runCodec(packers[six], data + 1, size - 1, chunk);
+    const std::vector<uint8_t> restored = runCodec(expanders[six], packed.data(), packed.size(), 4096);
     if (restored.size() < size - 1) std::abort();
     for (size_t i = 0; i + 1 < size; ++i)
         if (restored[i] != (data[i + 1] & ((1 << bits) - 1))) std::abort();

@@ -1,10 +1,14 @@
-// Message table: the input is "msglist.txt"; a malformed file ends with the loader's error text.
+// Message table: the input is "msglist.txt"; a malformed file ends with the loader's error text. The same
+// bytes, in a buffer of exactly their size, are also descrambled as a hidden text (fatal texts are caught).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "support/message/message.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/fatal_catch.h"
+
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kNothing = 0;
@@ -22,5 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         translateMessage("no such tag");
     }
     freeMessages();
+
+    std::vector<char> scrambled(data, data + size);
+    ScopedFatalThrow fatal;
+    try {
+        decryptMessage(scrambled.data(), static_cast<int>(scrambled.size()));
+    } catch (const FatalErrorException&) {
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using platform::DisplayResult;
 
@@ -171,4 +173,112 @@ TEST_F(Display, StaleHandlesAreIgnored) {
     EXPECT_EQ(platform::attachPalette(front, nullptr), DisplayResult::Failed);
     platform::releaseSurface(front);
     platform::releaseSurface(nullptr);
+}
+
+namespace {
+// The presented colour of one pixel, worked channel by channel: a channel of n bits is scaled to
+// 0..255 rounding to nearest; 8 bits look up the palette (black without one); the byte above
+// the colour of a 32-bit pixel is not shown.
+uint32_t scaled(uint32_t value, int bits) {
+    const uint32_t top = (1u << bits) - 1;
+    return (value * 255 + top / 2) / top;
+}
+
+uint32_t expectedPixel(const uint8_t* at, int bitsPerPixel, const platform::PaletteEntry* palette) {
+    switch (bitsPerPixel) {
+    case 8:
+        return palette ? uint32_t(palette[at[0]].red) << 16 | uint32_t(palette[at[0]].green) << 8 |
+                             palette[at[0]].blue
+                       : 0;
+    case 16: {
+        const uint32_t p = at[0] | uint32_t(at[1]) << 8;
+        return scaled(p >> 11, 5) << 16 | scaled((p >> 5) & 63, 6) << 8 | scaled(p & 31, 5);
+    }
+    default: // 24 and 32: blue, green, red in memory
+        return uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0];
+    }
+}
+
+// Bytes from a small generator of the test's own.
+struct SBytes {
+    uint32_t state;
+    uint8_t next() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<uint8_t>(state >> 16);
+    }
+};
+} // namespace
+
+TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
+    struct Case {
+        int width, height, bits;
+        const char* picture; // "noise", "ramp" or "flat"
+        bool palette;
+    };
+    const Case cases[] = {
+        {1, 1, 32, "noise", false},     {3, 5, 32, "noise", false},     {17, 3, 32, "ramp", false},
+        {640, 480, 32, "noise", false}, {1, 1, 24, "noise", false},     {5, 3, 24, "noise", false},
+        {33, 7, 24, "ramp", false},     {640, 480, 24, "noise", false}, {1, 1, 16, "noise", false},
+        {7, 2, 16, "noise", false},     {256, 256, 16, "ramp", false},  {640, 480, 16, "noise", false},
+        {1, 1, 8, "noise", true},       {9, 4, 8, "noise", true},       {16, 16, 8, "ramp", true},
+        {640, 480, 8, "noise", true},   {12, 3, 8, "noise", false},     {5, 5, 16, "flat", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits) +
+                     " " + c.picture + (c.palette ? " with a palette" : ""));
+        ASSERT_TRUE(platform::setDisplayMode(c.width, c.height, c.bits));
+        platform::Surface* front = platform::createPrimarySurface(2, platform::SurfaceMemory::Video);
+        ASSERT_NE(front, nullptr);
+        SBytes bytes{static_cast<uint32_t>(c.width * 31 + c.height * 7 + c.bits)};
+        platform::PaletteEntry entries[256];
+        for (auto& e : entries)
+            e = {bytes.next(), bytes.next(), bytes.next(), bytes.next()};
+        platform::Palette* palette = c.palette ? platform::createPalette(entries) : nullptr;
+        if (palette) ASSERT_EQ(platform::attachPalette(front, palette), DisplayResult::Ok);
+        const int size = c.bits / 8;
+        // Two frames through the chain; the second also shows that nothing of the first stays.
+        for (int round = 0; round < 2; ++round) {
+            platform::Surface* back = platform::backBuffer(front);
+            platform::SurfaceLock lock;
+            ASSERT_EQ(platform::lockSurface(back, lock), DisplayResult::Ok);
+            std::vector<uint8_t> drawn;
+            for (int y = 0; y < c.height; ++y) {
+                uint8_t* row = lock.pixels + static_cast<size_t>(y) * lock.pitch;
+                for (int i = 0; i < c.width * size; ++i) {
+                    const std::string picture = c.picture;
+                    row[i] = picture == "noise"  ? bytes.next()
+                             : picture == "ramp" ? static_cast<uint8_t>(i + y * 3 + round)
+                                                 : static_cast<uint8_t>(0xA5 + round);
+                }
+                // The padding past the row is never shown.
+                for (int i = c.width * size; i < lock.pitch; ++i)
+                    row[i] = 0xEE;
+                drawn.insert(drawn.end(), row, row + c.width * size);
+            }
+            ASSERT_EQ(platform::unlockSurface(back), DisplayResult::Ok);
+            ASSERT_EQ(platform::flipSurface(front), DisplayResult::Ok);
+            platform::PresentedFrame frame;
+            ASSERT_TRUE(platform::readPresentedFrame(frame));
+            ASSERT_EQ(frame.width, c.width);
+            ASSERT_EQ(frame.height, c.height);
+            ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(c.width) * c.height);
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const uint8_t* at = drawn.data() + (static_cast<size_t>(y) * c.width + x) * size;
+                    const uint32_t expected = expectedPixel(at, c.bits, palette ? entries : nullptr);
+                    if (frame.at(x, y) != expected && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << frame.at(x, y)
+                                      << ", expected " << expected;
+                }
+            EXPECT_EQ(wrong, 0);
+            if (palette && round == 0) { // a palette change shows at the next present
+                for (int i = 0; i < 256; i += 3)
+                    entries[i] = {bytes.next(), bytes.next(), bytes.next(), 0};
+                platform::setPaletteEntries(palette, 0, 256, entries);
+            }
+        }
+        if (palette) platform::releasePalette(palette);
+        platform::releaseSurface(front);
+    }
 }

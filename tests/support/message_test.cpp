@@ -5,6 +5,7 @@
 
 #include "engine/pod/pod.h"
 #include "support/message/message.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/pod_writer.h"
 #include "tests/fixtures/temp_tree.h"
@@ -90,24 +91,45 @@ TEST_F(Messages, MalformedFilesAreFatal) {
     }
 }
 
+// The buffers are exactly as long as their bytes, so a read past the end is caught.
 TEST(Descramble, InPlaceOnceAndStableAfter) {
-    std::string scrambled = scrambleMessage("open sesame");
-    scrambled.push_back('\0');
-    EXPECT_STREQ(decryptMessage(scrambled.data()), "open sesame");
-    EXPECT_STREQ(decryptMessage(scrambled.data()), "open sesame");
+    const std::string bytes = scrambleMessage("open sesame"); // ends in its terminating mask value
+    std::vector<char> scrambled(bytes.begin(), bytes.end());
+    EXPECT_STREQ(decryptMessage(scrambled.data(), static_cast<int>(scrambled.size())), "open sesame");
+    EXPECT_STREQ(decryptMessage(scrambled.data(), static_cast<int>(scrambled.size())), "open sesame");
+}
 
+TEST(Descramble, BrokenTextsAreFatalAndStayInsideTheBuffer) {
     std::string badMask = scrambleMessage("x");
     badMask[0] = static_cast<char>(badMask[0] ^ 1);
-    EXPECT_EXIT(decryptMessage(badMask.data()), ::testing::ExitedWithCode(1),
-                "decryptMessage - invalid initial mask value!");
-    std::string shortText = scrambleMessage("").substr(0, 10);
-    // Put the terminating mask value early: the mask after eight steps at offset 10.
-    unsigned char mask = static_cast<unsigned char>(shortText[0]);
+    std::string early = scrambleMessage("").substr(0, 10);
+    // The terminating mask value at offset 10: the mask after eight steps.
+    unsigned char mask = static_cast<unsigned char>(early[0]);
     for (int i = 2; i < 10; ++i)
         mask = static_cast<unsigned char>(mask * kScrambleMultiplier + kScrambleAddend);
-    shortText.push_back(static_cast<char>(mask));
-    EXPECT_EXIT(decryptMessage(shortText.data()), ::testing::ExitedWithCode(1),
-                "decryptMessage - premature null terminator!");
+    early.push_back(static_cast<char>(mask));
+    const std::string whole = scrambleMessage("no terminator follows");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* fatal;
+    } cases[] = {
+        {"wrong mask", badMask, "decryptMessage - invalid initial mask value!"},
+        {"terminator inside the head", early, "decryptMessage - premature null terminator!"},
+        {"terminator cut off", whole.substr(0, whole.size() - 1), "decryptMessage - error decrypting text!"},
+        {"only the head", whole.substr(0, kScrambleHead), "decryptMessage - error decrypting text!"},
+        {"two bytes", whole.substr(0, 2), "decryptMessage - error decrypting text!"},
+    };
+    ScopedFatalThrow fatal;
+    for (const auto& c : cases) {
+        std::vector<char> buffer(c.bytes.begin(), c.bytes.end());
+        try {
+            decryptMessage(buffer.data(), static_cast<int>(buffer.size()));
+            ADD_FAILURE() << c.name << ": no fatal error";
+        } catch (const FatalErrorException& e) {
+            EXPECT_STREQ(e.what(), c.fatal) << c.name;
+        }
+    }
 }
 
 } // namespace

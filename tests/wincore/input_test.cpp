@@ -60,7 +60,9 @@ TEST_F(KeyTables, MaskFoldsOrKeepsExtendedKeys) {
         pumpWith({keyEvent(EventType::KeyDown, c.event)});
         EXPECT_EQ(gKeyState->isDown(c.expected), 1) << c.event << " with mask " << gKeyCodeMask;
         int other = c.expected == c.event ? (c.event & 127) : c.event;
-        if (other != c.expected) EXPECT_EQ(gKeyState->isDown(other), 0) << other;
+        if (other != c.expected) {
+            EXPECT_EQ(gKeyState->isDown(other), 0) << other;
+        }
     }
 }
 
@@ -154,6 +156,11 @@ TEST_F(Activation, FirstActivationDoesNotRaiseFocusRegained) {
     EXPECT_EQ(gAppActive, 0);
     pumpWith({platform::activateEvent(true)});
     EXPECT_EQ(gFocusRegained, 1);
+    // Active the game runs above normal, inactive at the lowest level; a repeated state asks nothing.
+    pumpWith({platform::activateEvent(true)});
+    using P = platform::ThreadPriority;
+    EXPECT_EQ(priorities_.askedFor(platform::currentThread()),
+              (std::vector{P::AboveNormal, P::Idle, P::AboveNormal}));
 }
 
 TEST_F(Activation, InactivePumpWaitsUntilActivated) {

@@ -3,8 +3,10 @@
 #include "wincore/heap_dump.h"
 #include "wincore/os_services.h"
 
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/priority_recorder.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,25 +56,38 @@ TEST(OsThreads, StartAndPriorityLevels) {
     ASSERT_NE(t, nullptr);
     platform::joinThread(t);
     EXPECT_EQ(ran, 1);
-    // Levels other than 0..3 mean normal; raising may be refused, which must leave the level unchanged.
+    // Levels 0..3 run from below normal to highest; any other level means normal.
+    ScopedPriorityRecorder priorities;
     ThreadHandle self = platform::currentThread();
-    setThreadPriorityLevel(self, 7);
-    EXPECT_EQ(platform::threadPriority(self), platform::ThreadPriority::Normal);
-    setThreadPriorityLevel(self, 3);
-    auto p = platform::threadPriority(self);
-    EXPECT_TRUE(p == platform::ThreadPriority::Highest || p == platform::ThreadPriority::Normal);
-    setThreadPriorityLevel(self, 1);
-    EXPECT_EQ(platform::threadPriority(self), platform::ThreadPriority::Normal);
+    using P = platform::ThreadPriority;
+    const struct {
+        int level;
+        P asked;
+    } cases[] = {{0, P::BelowNormal}, {1, P::Normal}, {2, P::AboveNormal},
+                 {3, P::Highest},     {7, P::Normal}, {-1, P::Normal}};
+    for (const auto& c : cases) {
+        priorities.clear();
+        setThreadPriorityLevel(self, c.level);
+        EXPECT_EQ(priorities.askedFor(self), std::vector{c.asked}) << c.level;
+    }
 }
 
 TEST(OsSleep, RoundsUpAndYields) {
     auto start = std::chrono::steady_clock::now();
     sleepSeconds(0.0015);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2));
-    start = std::chrono::steady_clock::now();
-    sleepSeconds(-1);
-    sleepSeconds(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2)); // never early
+    // On the manual clock a sleep is a step of its rounded-up time; none at all for zero or less.
+    platform::setManualClock(true);
+    const struct {
+        double seconds;
+        uint32_t milliseconds;
+    } cases[] = {{0.0015, 2}, {0.001, 1}, {0.0000001, 1}, {2.5, 2500}, {0, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        const uint32_t before = platform::millisecondClock();
+        sleepSeconds(c.seconds);
+        EXPECT_EQ(platform::millisecondClock() - before, c.milliseconds) << c.seconds;
+    }
+    platform::setManualClock(false);
 }
 
 TEST(OsRegistry, RoundTripAndCutToTheBuffer) {

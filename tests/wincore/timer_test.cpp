@@ -36,19 +36,28 @@ TEST_F(Timer, OneEighteenthSecondIs65536Ticks) {
     EXPECT_NEAR(static_cast<double>(readTimer() - before), 1179.648, 1.0);
 }
 
+// Each timer read is bracketed by reads of the monotonic clock, so the ticks between two timer reads lie
+// between the clock's shortest and longest span around them, however long the machine kept the test
+// waiting in between.
 TEST_F(Timer, TracksTheMonotonicClock) {
     initTimer();
-    auto start = std::chrono::steady_clock::now();
-    uint32_t t0 = readTimer();
+    using Clock = std::chrono::steady_clock;
+    const auto before0 = Clock::now();
+    const uint32_t t0 = readTimer();
+    const auto after0 = Clock::now();
     uint32_t last = t0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000 / 18)) {
-        uint32_t t = readTimer();
+    while (Clock::now() - after0 < std::chrono::milliseconds(1000 / 18)) {
+        const uint32_t t = readTimer();
         ASSERT_GE(t - t0, last - t0); // never backwards
         last = t;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double ticks = static_cast<double>(readTimer() - t0);
-    EXPECT_NEAR(ticks / seconds, 1179648.0, 1179648.0 * 0.05);
+    const auto before1 = Clock::now();
+    const uint32_t t1 = readTimer();
+    const auto after1 = Clock::now();
+    auto ticksIn = [](Clock::duration d) { return std::chrono::duration<double>(d).count() * 1179648.0; };
+    const double ticks = static_cast<double>(t1 - t0);
+    EXPECT_GE(ticks, ticksIn(before1 - after0) - 1.0);
+    EXPECT_LE(ticks, ticksIn(after1 - before0) + 1.0);
 }
 
 TEST_F(Timer, WithoutCounterUses1180TicksPerMillisecond) {

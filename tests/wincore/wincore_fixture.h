@@ -1,8 +1,10 @@
 // Puts the window, key and mouse state back to how a fresh program starts, with the headless window open.
+// Thread priorities the code asks for are recorded, never set.
 #pragma once
 
 #include "platform/events.h"
 #include "platform/window.h"
+#include "tests/fixtures/priority_recorder.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
@@ -33,4 +35,6 @@ class WincoreTest : public ::testing::Test {
             platform::pushEvent(e);
         pumpMessages();
     }
+
+    ScopedPriorityRecorder priorities_;
 };

@@ -8,7 +8,7 @@
 #include "platform/display.h"
 
 constexpr int kMaxScreenRows = 1200;
-constexpr int kReciprocalCount = 1600;
+constexpr int kReciprocalCount = 4098; // 0xFFFFFFFF / k up to the widest mode (4096) plus one
 
 struct SFrameBuffer {
     int32_t width = 320;

@@ -183,7 +183,7 @@ int playMovie(const char* directory, const char* file) {
     for (;;) {
         pumpMessages();
         serviceMovie();
-        if (!gMoviePlaying || typedKeyAvailable() || !gMovieOpen) break;
+        if (!gMoviePlaying || typedKeyAvailable() || !gMovieOpen || gQuitRequested) break;
         platform::sleepMilliseconds(20);
     }
     platform::setThreadPriority(self, platform::ThreadPriority::AboveNormal);

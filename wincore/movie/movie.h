@@ -16,8 +16,9 @@ extern int gMoviePlaying;              // 1 while it plays
 extern platform::Window* gMovieWindow; // the window it plays in
 extern SMovieRect gMovieRect;
 
-// Plays directory\file and waits for its end or a typed key. 0 when the file does not exist on disk
-// (archives are not asked), else 1, also when it could not be opened. Main thread only.
+// Plays directory\file and waits for its end, a typed key or a quit request (the request stays for the
+// caller). 0 when the file does not exist on disk (archives are not asked), else 1, also when it could
+// not be opened. Main thread only.
 int playMovie(const char* directory, const char* file);
 // Closes the movie (the end notice does the same) and clears the frame.
 void closeMovie(platform::Window* window);

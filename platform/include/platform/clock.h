@@ -16,8 +16,10 @@ uint32_t millisecondClock();
 bool requestClockResolution();
 void releaseClockResolution();
 
-// Test hooks. With a manual clock both clocks stand still except when stepped.
+// Test hooks. With a manual clock both clocks stand still except when stepped; a sleep (sleepMilliseconds)
+// then steps the clock by its time instead of waiting, so loops that wait on the clock move on.
 void setManualClock(bool manual);
+bool isManualClock();
 void stepClock(int64_t nanoseconds);
 void setCounterAvailable(bool available);
 void setClockResolutionRefused(bool refused);

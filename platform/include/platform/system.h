@@ -28,7 +28,8 @@ bool cpuid(uint32_t leaf, CpuidResult& result);
 // Writes a line of diagnostics where a developer sees it (standard error with a prefix).
 void debugOutput(const char* text);
 
-// Sleeps the calling thread; 0 yields the processor.
+// Sleeps the calling thread; 0 yields the processor. Under the test's manual clock it steps the clock by
+// the time and only yields.
 void sleepMilliseconds(int milliseconds);
 
 // The directory of the running program file, with a trailing "/".

@@ -15,7 +15,13 @@ Thread* currentThread();
 // Returns false when the system refused (raising priority needs rights a user seldom has); the thread
 // runs on unchanged.
 bool setThreadPriority(Thread* thread, ThreadPriority priority);
-ThreadPriority threadPriority(Thread* thread); // last level asked for
+ThreadPriority threadPriority(Thread* thread); // last level set
+
+// Test hook: while set, setThreadPriority hands every request to this function instead of the system
+// (which is not asked) and records the level when it answers true. Null restores the system. Answers the
+// setter it replaces.
+using ThreadPrioritySetter = bool (*)(Thread* thread, ThreadPriority priority);
+ThreadPrioritySetter setThreadPrioritySetter(ThreadPrioritySetter setter);
 
 struct Mutex; // opaque; recursive: the owning thread may take it again
 Mutex* createMutex();

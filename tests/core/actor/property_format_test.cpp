@@ -2,10 +2,11 @@
 
 #include "core/actor/actor.h"
 #include "core/seams/mission_seams.h"
-#include "core/seams/toolkit_seams.h"
+#include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/property_writer.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -291,6 +292,8 @@ TEST_F(PropertyFormat, OverLongNamesAndStringsAreCutAtTheirField) {
 }
 
 TEST_F(PropertyFormat, ActorReferencesResolveByName) {
+    CToolkitScreen screen; // the warning is a toolkit error box, answered with Enter
+    screen.thenKey(kKeyEnter, '\r');
     CTestLever* lever = new CTestLever;
     setName(*lever, "Lever2");
     missionAddActor(lever);
@@ -308,16 +311,16 @@ TEST_F(PropertyFormat, ActorReferencesResolveByName) {
         std::string text = CPropertyBlockWriter("CTestLever", "L").baseActor(8, 0, 0, 0, 0, 0, 0, 0).finish();
         size_t at = text.find("\"(none)\"");
         text.replace(at, text.find('\n', at) - at, c.line);
-        int warnings = toolkitErrorCount();
+        const size_t warnings = toolkitDialogLog().size();
         CTestLever actor;
         loadText(actor, text);
         EXPECT_EQ(actor.particleSystems[0].owner.get(), c.actor) << c.line;
         EXPECT_EQ(actor.particleSystems[0].owner.markerValue(), c.marker) << c.line;
-        EXPECT_EQ(toolkitErrorCount(), warnings + (c.warned ? 1 : 0)) << c.line;
+        ASSERT_EQ(toolkitDialogLog().size(), warnings + (c.warned ? 1 : 0)) << c.line;
         if (c.warned)
-            EXPECT_STREQ(toolkitLastErrorText(),
-                         "WARNING.  Can't find actor 'Ghost' in L property ParticleSystem0.  "
-                         "(Please note this in a bug report...)");
+            EXPECT_EQ(toolkitDialogLog().back().title + ": " + toolkitDialogLog().back().text,
+                      "Error: WARNING.  Can't find actor 'Ghost' in L property ParticleSystem0.  "
+                      "(Please note this in a bug report...)");
     }
 }
 

@@ -81,7 +81,9 @@ TEST(CBoundingBox3D, IntersectRay) {
         CVector n(9, 9, 9);
         const float t = b.intersectRay(c.start, c.delta, &n);
         EXPECT_FLOAT_EQ(t, c.t) << c.start.x << "," << c.start.y << " + " << c.delta.x << "," << c.delta.y;
-        if (t >= 0) EXPECT_EQ(n, c.normal);
+        if (t >= 0) {
+            EXPECT_EQ(n, c.normal);
+        }
     }
     CVector n;
     EXPECT_EQ(b.intersectRay(CVector(1, 1, 1), CVector(0, 3, 4), &n), 0.0f); // starts inside
@@ -94,9 +96,17 @@ TEST(CBoundingBox3D, IntersectRay) {
 // The camera sits at the origin looking down +z with the default 640x480 projection.
 class BoxVisibility : public ::testing::Test {
   protected:
-    void SetUp() override { saved = gFixedView; }
-    void TearDown() override { gFixedView = saved; }
+    void SetUp() override {
+        saved = gFixedView;
+        savedClip = ClipWindow;
+        setClipWindow(0, 0, 639, 479);
+    }
+    void TearDown() override {
+        gFixedView = saved;
+        ClipWindow = savedClip;
+    }
     SFixedView saved;
+    SClipWindow savedClip;
 };
 
 TEST_F(BoxVisibility, FrustumAndScreenSize) {

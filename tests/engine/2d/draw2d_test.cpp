@@ -162,7 +162,9 @@ TEST(Font2D, GlyphTableWidths) {
             ASSERT_TRUE(g[1 + i] == 0 || g[1 + i] == 248) << c;
             ink += g[1 + i] == 248;
         }
-        if (c != ' ' && c != 160) EXPECT_GT(ink, 0) << c;
+        if (c != ' ' && c != 160) {
+            EXPECT_GT(ink, 0) << c;
+        }
     }
     EXPECT_EQ(textWidth2D("AB"), 14);
     EXPECT_EQ(textWidth2D("A\nB\t"), 14);

@@ -1,6 +1,7 @@
+#include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"
-#include "wincore/display/frame_buffer.h"
 #include "engine/seams/render_seams.h"
+#include "wincore/display/frame_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,18 @@ class FixedView : public ::testing::Test {
     void SetUp() override {
         initSinCosTables();
         saved = gFixedView;
+        savedClip = ClipWindow;
         savedWidth = FrameBuffer.width, savedHeight = FrameBuffer.height;
         FrameBuffer.width = 640, FrameBuffer.height = 480; // the game's display mode
+        setClipWindow(0, 0, 639, 479);
     }
     void TearDown() override {
         gFixedView = saved;
+        ClipWindow = savedClip;
         FrameBuffer.width = savedWidth, FrameBuffer.height = savedHeight;
     }
     SFixedView saved;
+    SClipWindow savedClip;
     int32_t savedWidth = 0, savedHeight = 0;
 };
 
@@ -53,7 +58,9 @@ TEST_F(FixedView, ProjectionClipWords) {
         SRenderVertex v{};
         v.x = c.x, v.y = c.y, v.z = c.z;
         EXPECT_EQ(projectCameraVertex(v), c.word) << c.x << "," << c.y << "," << c.z;
-        if (c.word) EXPECT_EQ((uint32_t)v.screenX, c.word);
+        if (c.word) {
+            EXPECT_EQ((uint32_t)v.screenX, c.word);
+        }
     }
     SRenderVertex v{};
     v.x = 100, v.y = -50, v.z = 200;
@@ -65,25 +72,24 @@ TEST_F(FixedView, ProjectionClipWords) {
 
 TEST_F(FixedView, ViewMatrixAspectAndInverse) {
     setCameraAngles(0, 0, 0);
-    // x scaled by the projection's aspect (65536 * 239 / 319, truncated), y and z untouched.
-    const int32_t expected[9] = {49100, 0, 0, 0, 65536, 0, 0, 0, 65536};
+    // x scaled by the projection's aspect (65536 * 239 / 319 = 49100); x and y by the window's sides
+    // 639 / 479 against 3 / 4 (g = 3 * 639 * 65536 / 479 / 4 = 65570): 49100 * 65570 / 65536 = 49125.
+    const int32_t expected[9] = {49125, 0, 0, 0, 65570, 0, 0, 0, 65536};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(gFixedView.v[i], expected[i]) << i;
         EXPECT_EQ(gFixedView.savedV[i], expected[i]);
     }
-    EXPECT_EQ(gFixedView.inverseV[0], (int32_t)(65536.0 * 65536.0 / 49100.0));
-    EXPECT_EQ(gFixedView.inverseV[4], 65536);
+    EXPECT_EQ(gFixedView.inverseV[0], 87429); // 65536 * 65536 / 49125
+    EXPECT_EQ(gFixedView.inverseV[4], 65502); // 65536 * 65536 / 65570
     int32_t angles[3];
     getCameraAngles(angles);
     EXPECT_EQ(angles[0], 0);
 
-    // A zoom of 2 halves columns 0 and 1.
+    // A zoom of 2 halves columns 0 and 1: cos 45 degrees (46340) * 65570 / (2 * 65536) = 23182.
     gFixedView.zoom = 2 * 65536;
     setCameraAngles(0, 0x2000, 0);
-    int32_t r[9];
-    fixedRotation(0, 0x2000, 0, r);
-    EXPECT_EQ(gFixedView.v[4], r[4] / 2);
-    EXPECT_EQ(gFixedView.v[8], r[8]);
+    EXPECT_EQ(gFixedView.v[4], 23182);
+    EXPECT_EQ(gFixedView.v[8], 65536);
 }
 
 TEST_F(FixedView, ObjectTransformPlacesTheObject) {
@@ -130,22 +136,95 @@ TEST_F(FixedView, ObjectTransformPlacesTheObject) {
     EXPECT_EQ(gFixedView.matrixDepth, 0);
 }
 
-TEST_F(FixedView, WindowsNestAndRestore) {
+bool sameClipWindow(const SClipWindow& a, const SClipWindow& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+           a.width == b.width && a.height == b.height && a.xScale == b.xScale && a.yScale == b.yScale &&
+           a.xCentre == b.xCentre && a.yCentre == b.yCentre;
+}
+
+TEST_F(FixedView, WindowsNestAndRestoreTheClipWindow) {
+    const SClipWindow full = ClipWindow;
     push3DWindow(100, 50, 200, 100);
-    EXPECT_EQ(gFixedView.projCentreX, 200 << 16);
-    EXPECT_EQ(gFixedView.projCentreY, 100 << 16);
-    EXPECT_EQ(gFixedView.projScaleX, 99 << 16);
-    EXPECT_EQ(gFixedView.projScaleY, -49 * 65536);
-    EXPECT_EQ(gFixedView.viewRight, 300);
+    // The clip window (100, 50) to (300, 150): 201 x 101 pixels, halves 100 and 50.
+    EXPECT_EQ(ClipWindow.left, 100);
+    EXPECT_EQ(ClipWindow.right, 300);
+    EXPECT_EQ(ClipWindow.bottom, 150);
+    EXPECT_EQ(ClipWindow.xCentre, 200 << 16);
+    EXPECT_EQ(ClipWindow.yCentre, 100 << 16);
+    EXPECT_EQ(ClipWindow.xScale, 99 << 16);
+    EXPECT_EQ(ClipWindow.yScale, -49 * 65536);
+    const SClipWindow first = ClipWindow;
     gFixedView.zoom = 12345;
+    setCameraPosition(1, 2, 3);
     push3DWindow(0, 0, 64, 64);
     EXPECT_EQ(gFixedView.zoom, 65536);
+    EXPECT_EQ(ClipWindow.right, 64);
+    setCameraPosition(7, 8, 9);
     pop3DWindow();
     EXPECT_EQ(gFixedView.zoom, 12345);
-    EXPECT_EQ(gFixedView.projCentreX, 200 << 16);
+    EXPECT_TRUE(sameClipWindow(ClipWindow, first));
+    int32_t pos[3];
+    getCameraPosition(pos);
+    EXPECT_EQ(pos[2], 3);
     pop3DWindow();
-    EXPECT_EQ(gFixedView.projCentreX, 320 << 16);
+    EXPECT_TRUE(sameClipWindow(ClipWindow, full));
     EXPECT_EQ(gFixedView.windowDepth, 0);
+}
+
+// One projection: the fixed-point layer and the point transforms land every point on the same pixel,
+// on an 800x600 window and after a 3D window was pushed and popped over it.
+TEST_F(FixedView, OneProjectionForBothLayers) {
+    FrameBuffer.width = 800, FrameBuffer.height = 600;
+    setClipWindow(0, 0, 799, 599);
+    const SClipWindow full = ClipWindow;
+    push3DWindow(40, 30, 320, 200);
+    pop3DWindow();
+    EXPECT_TRUE(sameClipWindow(ClipWindow, full));
+    for (int i = 0; i < 9; ++i)
+        gFixedView.v[i] = (i % 4 == 0) ? 65536 : 0;
+    gFixedView.t[0] = gFixedView.t[1] = gFixedView.t[2] = 0;
+
+    struct Case {
+        int32_t x, y, z;
+        int32_t screenX, screenY; // 16.16
+    } cases[] = {
+        {0, 0, 512, 400 << 16, 300 << 16},
+        {256, 0, 512, (599 << 16) + 32768, 300 << 16},  // 400 + 399 / 2
+        {0, -256, 512, 400 << 16, (449 << 16) + 32768}, // 300 + 299 / 2
+        {-1000, 700, 1000, 1 << 16, 0x5AB334},          // 400 - 399, 300 - 299 * 0.7 = 90.7
+    };
+    for (const Case& c : cases) {
+        const int32_t p[3] = {c.x, c.y, c.z};
+        SRenderVertex camera{};
+        camera.x = c.x, camera.y = c.y, camera.z = c.z;
+        ASSERT_EQ(projectCameraVertex(camera), 0u) << c.x;
+        SRenderVertex transformed{};
+        ASSERT_EQ(transformObjectPoint(&transformed, p), 0u);
+        ASSERT_EQ(projectPointToVertex(7, p), 0u);
+        for (const SRenderVertex* v : {&camera, &transformed, &renderVertexTable()[7]}) {
+            EXPECT_EQ(v->screenX, c.screenX) << c.x << "," << c.y;
+            EXPECT_EQ(v->screenY, c.screenY) << c.x << "," << c.y;
+            EXPECT_EQ(v->inverseZ, 0x7FFFFFFF / c.z);
+        }
+    }
+}
+
+// projectPointToVertex is the object-point transform: the three products are summed before the
+// shift, so halves add up to a whole.
+TEST_F(FixedView, PointToVertexRoundsAsTheObjectTransform) {
+    for (int i = 0; i < 9; ++i)
+        gFixedView.v[i] = (i % 4 == 0) ? 65536 : 0;
+    gFixedView.v[0] = gFixedView.v[3] = 0x8000;
+    gFixedView.t[0] = gFixedView.t[1] = gFixedView.t[2] = 0;
+    const int32_t p[3] = {1, 1, 1000};
+    EXPECT_EQ(projectPointToVertex(3, p), 0u);
+    EXPECT_EQ(renderVertexTable()[3].x, 1); // (0x8000 + 0x8000) >> 16
+    SRenderVertex v{};
+    transformObjectPoint(&v, p);
+    EXPECT_EQ(v.x, 1);
+    // A clipped point answers its clip word: behind the eye, (0, 0, -5) is also past all four sides.
+    const int32_t behind[3] = {0, 0, -5};
+    EXPECT_EQ(projectPointToVertex(3, behind), 0x8000001Fu);
 }
 
 TEST_F(FixedView, StackFatals) {
@@ -158,7 +237,8 @@ TEST_F(FixedView, StackFatals) {
         std::fprintf(stderr, "nine nested\n.*");
         push();
     };
-    EXPECT_EXIT(nest([] { pushMatrix(); }), ::testing::ExitedWithCode(1), "nine nested\n.*Matrix unbalance\n");
+    EXPECT_EXIT(nest([] { pushMatrix(); }), ::testing::ExitedWithCode(1),
+                "nine nested\n.*Matrix unbalance\n");
     EXPECT_EXIT(nest([] { pushObjectTransform(1, 2, 3, 4, 5, 6); }), ::testing::ExitedWithCode(1),
                 "nine nested\n.*Matrix unbalance\n");
     EXPECT_EXIT(nest([] { pushTranslation(1, 2, 3); }), ::testing::ExitedWithCode(1),
@@ -191,7 +271,9 @@ TEST_F(FixedView, IntSqrtIsExact) {
         EXPECT_EQ(intSqrt(c.n), c.root) << c.n;
     for (int64_t n = 1; n < 200000; ++n) {
         const int64_t worded = wordedIntSqrt(n);
-        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) ASSERT_EQ(intSqrt(n), worded) << n;
+        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) {
+            ASSERT_EQ(intSqrt(n), worded) << n;
+        }
     }
     EXPECT_EXIT(intSqrt(0), ::testing::ExitedWithCode(1), "sqrt out of domain!");
     EXPECT_EXIT(intSqrt(-7), ::testing::ExitedWithCode(1), "sqrt out of domain!");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "shape/toolkit_frame.h"
+#include "tests/fixtures/toolkit_screen.h"
+
 #include <cstring>
 #include <string>
 
@@ -59,7 +62,9 @@ TEST_F(Archives, EveryLayoutMountsSortsAndServesMembers) {
         EXPECT_EQ(info.time, l.layout == PodLayout::Pod2 || l.layout == PodLayout::Pod3 ? 22 : pod.fileTime);
         const uint32_t expected = l.layout == PodLayout::Old ? 0 : podChecksum("0123456789", 10);
         EXPECT_EQ(pod.entries[0].checksum, expected);
-        if (l.layout != PodLayout::Old) EXPECT_EQ(pod.computeOneFileCRC(0), podChecksum("0123456789", 10));
+        if (l.layout != PodLayout::Old) {
+            EXPECT_EQ(pod.computeOneFileCRC(0), podChecksum("0123456789", 10));
+        }
     }
 }
 
@@ -221,6 +226,9 @@ TEST_F(Archives, RemountPicksUpARewrittenArchive) {
 }
 
 TEST_F(Archives, ChecksumsAreStampedAndVerified) {
+    // The checks report through toolkit windows; unanswered, a headless run's list closes by itself.
+    CToolkitScreen screen(32, tree.root());
+    setToolkitPresentHook(nullptr);
     SPodOptions unstamped;
     unstamped.stampChecksum = false;
     for (PodLayout layout : {PodLayout::Old, PodLayout::Pod2}) {
@@ -236,6 +244,8 @@ TEST_F(Archives, ChecksumsAreStampedAndVerified) {
     bytes[at] = 'X';
     tree.write("a.pod", bytes);
     EXPECT_EQ(verifyPod("a.pod"), 0);
+    ASSERT_FALSE(toolkitDialogLog().empty());
+    EXPECT_EQ(toolkitDialogLog().back().title, "!!!CRC CHECK FAILED!! on these files:");
     writePod(tree.root() + "/e.epd", PodLayout::Epd, kMembers);
     EXPECT_EQ(verifyPod("e.epd"), 0);
     writePod(tree.root() + "/three.pod", PodLayout::Pod3, kMembers);

@@ -166,7 +166,9 @@ TEST_F(Display, DrawingInPlaceFlipsAndALostSurfaceIsRestored) {
         if (round == 0) platform::loseAllSurfaces();
         flipScreen();
         EXPECT_EQ(FrameBuffer.drawnInPlace, 0);
-        if (round == 1) EXPECT_EQ(presentedAt(205, 205), 0xFF0000u);
+        if (round == 1) {
+            EXPECT_EQ(presentedAt(205, 205), 0xFF0000u);
+        }
     }
 }
 

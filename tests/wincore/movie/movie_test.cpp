@@ -1,5 +1,5 @@
 // Decoding uncompressed AVI files and the movie player: sizes and centring, playing to the end, a typed
-// key ending it, missing and broken files.
+// key or a quit ending it, missing and broken files. The player's time runs on the manual clock.
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/message_box.h"
@@ -14,7 +14,6 @@
 #include "wincore/movie/movie.h"
 #include "wincore/timer.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -23,14 +22,11 @@ std::string bytesOf(const std::vector<uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 class MovieTest : public WincoreTest {
   protected:
     void SetUp() override {
         WincoreTest::SetUp();
+        platform::setManualClock(true);
         initTimer();
         ASSERT_TRUE(writeDisplayFiles(tree_.root()));
         init2D();
@@ -40,6 +36,7 @@ class MovieTest : public WincoreTest {
     void TearDown() override {
         closeMovie(gMainWindow);
         shutdown2D();
+        platform::setManualClock(false);
     }
     CTempTree tree_;
 };
@@ -174,16 +171,25 @@ TEST_F(MovieTest, PlaysDoubledToItsLastFrameThenGivesTheEndNotice) {
     EXPECT_EQ(frame.at(16, 16), testPatternColour(0));
     EXPECT_EQ(frame.at(639, 479), testPatternColour(0));
 
-    const auto start = std::chrono::steady_clock::now();
-    while (gMovieOpen && secondsSince(start) < 10) {
+    // Four frames at 20 a second: the last is due at 150 ms and stays up its 50 ms before the notice.
+    const uint32_t start = platform::millisecondClock();
+    uint32_t shownLast = 0;
+    for (int step = 0; step < 100 && gMovieOpen; ++step) {
+        platform::stepClock(5'000'000);
         ASSERT_TRUE(platform::readPresentedFrame(frame));
-        const uint32_t last = frame.at(639, 479);
+        const uint32_t before = frame.at(639, 479);
         serviceMovie();
-        platform::sleepMilliseconds(5);
+        ASSERT_TRUE(platform::readPresentedFrame(frame));
+        if (frame.at(639, 479) == testPatternColour(3) && before != frame.at(639, 479))
+            shownLast = platform::millisecondClock() - start;
         if (!gMovieOpen) {
-            EXPECT_EQ(last, testPatternColour(3)); // the last frame was up before the notice
+            EXPECT_EQ(before, testPatternColour(3)); // the last frame was up before the notice
         }
     }
+    EXPECT_GE(shownLast, 150u); // at the first 5 ms step from its time
+    EXPECT_LE(shownLast, 155u);
+    EXPECT_GE(platform::millisecondClock() - start, 200u); // the notice, and not before
+    EXPECT_LE(platform::millisecondClock() - start, 205u);
     EXPECT_EQ(gMovieOpen, 0);
     EXPECT_EQ(gMoviePlaying, 0);
 }
@@ -210,7 +216,9 @@ TEST_F(MovieTest, PicturesFollowTheDisplayDepth) {
         EXPECT_TRUE(near(frame.at(15, 15), 0xFFFFFFu)) << depth << " " << std::hex << frame.at(15, 15);
         EXPECT_TRUE(near(frame.at(320, 240), testPatternColour(0)))
             << depth << " " << std::hex << frame.at(320, 240);
-        if (depth == 32) EXPECT_EQ(frame.at(320, 240), testPatternColour(0));
+        if (depth == 32) {
+            EXPECT_EQ(frame.at(320, 240), testPatternColour(0));
+        }
         closeMovie(gMainWindow);
     }
 }
@@ -222,7 +230,7 @@ TEST_F(MovieTest, PausedMovieStandsStill) {
     toggleMoviePlayback(gMainWindow, 0);
     EXPECT_EQ(gMoviePlaying, 0);
     const int presents = platform::presentCount();
-    platform::sleepMilliseconds(300);
+    platform::stepClock(300'000'000);
     serviceMovie();
     EXPECT_EQ(platform::presentCount(), presents);
     EXPECT_EQ(gMovieOpen, 1);
@@ -231,15 +239,38 @@ TEST_F(MovieTest, PausedMovieStandsStill) {
 TEST_F(MovieTest, TypedKeyEndsTheMovieAndIsGoneAfterwards) {
     tree_.write("video/opening.avi", bytesOf(aviBytes(testPatternMovie(64, 48, 10, 50)))); // five seconds
     platform::pushEvent(platform::charEvent('x'));
-    const auto start = std::chrono::steady_clock::now();
+    const uint32_t start = platform::millisecondClock();
     EXPECT_EQ(playMovie("video", "opening.avi"), 1);
-    EXPECT_LT(secondsSince(start), 4.0);
+    EXPECT_LT(platform::millisecondClock() - start, 100u); // the first pump sees the key
     EXPECT_EQ(gMovieOpen, 0);
     EXPECT_EQ(typedKeyAvailable(), 0);
-    EXPECT_EQ(platform::threadPriority(platform::currentThread()), platform::ThreadPriority::AboveNormal);
+    // The movie plays at the lowest priority and the game goes on above normal.
+    EXPECT_EQ(priorities_.askedFor(platform::currentThread()),
+              (std::vector{platform::ThreadPriority::Idle, platform::ThreadPriority::AboveNormal}));
     platform::PresentedFrame frame;
     ASSERT_TRUE(platform::readPresentedFrame(frame));
     EXPECT_EQ(frame.at(320, 240), 0u); // cleared afterwards
+}
+
+TEST_F(MovieTest, ClosingTheWindowEndsTheMovieAndTheQuitStands) {
+    tree_.write("video/opening.avi", bytesOf(aviBytes(testPatternMovie(64, 48, 10, 50)))); // five seconds
+    const uint32_t start = platform::millisecondClock();
+    platform::pushEvent(platform::closeEvent());
+    EXPECT_EQ(playMovie("video", "opening.avi"), 1);
+    EXPECT_LT(platform::millisecondClock() - start, 100u);
+    EXPECT_EQ(gMovieOpen, 0);
+    EXPECT_EQ(gQuitRequested, 1);
+}
+
+TEST_F(MovieTest, UntouchedMoviePlaysToItsEnd) {
+    tree_.write("video/opening.avi", bytesOf(aviBytes(testPatternMovie(64, 48, 10, 5)))); // half a second
+    const uint32_t start = platform::millisecondClock();
+    EXPECT_EQ(playMovie("video", "opening.avi"), 1);
+    const uint32_t played = platform::millisecondClock() - start;
+    // Its half second, then the input flush waits for the next timer step (1/18 s).
+    EXPECT_GE(played, 500u);
+    EXPECT_LT(played, 500u + 20u + 56u);
+    EXPECT_EQ(gQuitRequested, 0);
 }
 
 TEST_F(MovieTest, MouseClickDoesNotEndTheMovie) {

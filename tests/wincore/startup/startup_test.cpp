@@ -8,6 +8,9 @@
 #include "tests/fixtures/text_writers.h"
 
 #include <gtest/gtest.h>
+
+#include "shape/toolkit_frame.h"
+#include "tests/fixtures/toolkit_screen.h"
 #include <string>
 #include <sys/stat.h>
 
@@ -50,16 +53,18 @@ TEST(MemoryWarnings, TranslatedPiecesAndTheBoxes) {
     tree.write("msglist.txt",
                msglistText({{"MB of system RAM.", " Mo de RAM."}, {"Windows is reporting ", "RAM: "}}));
     loadMessages("msglist.txt");
-    platform::clearMessageBoxLog();
+    CToolkitScreen screen; // the warnings are toolkit boxes, each answered with Enter
+    screen.thenKey(kKeyEnter, '\r');
+    screen.thenKey(kKeyEnter, '\r');
     gPhysicalMemory = 48 * kMiB;
     gFreePageFile = 100 * kMiB;
     showMemoryWarnings();
     freeMessages();
-    const auto boxes = platform::messageBoxLog();
+    const auto boxes = toolkitDialogLog();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes[0].title, "Warning");
     EXPECT_EQ(boxes[0].text.rfind("RAM: 48.0 Mo de RAM.\n", 0), 0u) << boxes[0].text;
-    EXPECT_EQ(boxes[1].caption, "Warning");
+    EXPECT_EQ(boxes[1].title, "Warning");
     EXPECT_NE(boxes[1].text.find("100.0MB of free swap disk space."), std::string::npos);
 }
 

@@ -1,0 +1,42 @@
+// Stand-in for the collision services of the model classes until models and animation land: exact ray tests
+// of posed deformable models and key-framed models, their floor and cylinder tests, and the dominant bone of
+// a mesh triangle. Every call goes through one table; the stand-ins answer a miss. Tests install fakes.
+#pragma once
+
+#include "core/math/vector.h"
+
+class CDeformableModelInstance;
+class CKeyFramedModelInstance;
+struct SCylinderSweep;
+
+// What an exact mesh test reports besides its fraction.
+struct SExactMeshHit {
+    CVector normal;   // model space
+    int triangleCode; // the code of the triangle hit
+    int lod;          // level of detail tested
+    int triangle;     // index of the triangle in that level
+};
+
+struct SModelCollisionSeam {
+    // CDeformableModelInstance::exactRayTrace: fraction along delta (outside 0..1 for a miss).
+    float (*deformableExactRayTrace)(CDeformableModelInstance* instance, const CVector& start,
+                                     const CVector& delta, SExactMeshHit* hit);
+    // CDeformableModel::findTriangleDominantBone over the instance's bound model.
+    int (*deformableTriangleDominantBone)(CDeformableModelInstance* instance, int lod, int triangle);
+    // Whether the key-framed instance's bound model has a collision triangle list.
+    int (*keyFramedHasCollision)(CKeyFramedModelInstance* instance);
+    // CKeyFramedModel::rayIntersect on frame 0: fraction (above 1 for a miss), model-space normal.
+    float (*keyFramedRayIntersect)(CKeyFramedModelInstance* instance, const CVector& start,
+                                   const CVector& delta, CVector* normal);
+    // CKeyFramedModel::getFloorHeight on frame 0 (point and height relative to the actor); 1 when raised.
+    int (*keyFramedGetFloorHeight)(CKeyFramedModelInstance* instance, const CVector& point, float radius,
+                                   float* height, const CVector& angles);
+    // CKeyFramedModel::intersectCylinderXZ on frame 0 with an actor-relative sweep record.
+    void (*keyFramedIntersectCylinderXZ)(CKeyFramedModelInstance* instance, SCylinderSweep* sweep,
+                                         const CVector& angles);
+};
+
+// The table in force (the stand-ins unless a test replaced them). Main thread only.
+extern SModelCollisionSeam gModelCollision;
+// The stand-in table: every test misses and every key-framed model counts as having collision triangles.
+const SModelCollisionSeam& defaultModelCollisionSeam();

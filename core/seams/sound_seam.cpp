@@ -1,3 +1,0 @@
-#include "core/seams/sound_seam.h"
-
-void seamSoundShutdown() {}

@@ -1,4 +1,0 @@
-#include "core/seams/sound_settings.h"
-
-void loadSoundSettings(CIniFile&) {}
-void saveSoundSettings(CIniFile&) {}

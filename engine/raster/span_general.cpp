@@ -1,0 +1,339 @@
+// The general span routines: every RenderMode bit on four unsigned 16-bit colour lanes (blue, green,
+// red, top byte) per pixel.
+#include <cstring>
+
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/display_list.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
+#include "engine/raster/lanes.h"
+#include "engine/raster/span_local.h"
+
+using namespace span_detail;
+
+SpanRoutine gSpanRoutine = nullptr;
+int32_t gFlatShade = 256;
+int32_t gGlobalOpacity = 255;
+uint32_t gRGBWhite = 0x00FFFFFF;
+uint16_t gLaneLevels[256][4];
+uint32_t gPixelCount = 0;
+uint32_t gPixelThreshold = 0;
+int32_t gSpanStop = 0;
+
+void initLaneLevels() {
+    for (int i = 0; i < 256; ++i) {
+        gLaneLevels[i][0] = gLaneLevels[i][1] = gLaneLevels[i][2] = static_cast<uint16_t>(i);
+        gLaneLevels[i][3] = 0;
+    }
+}
+
+namespace {
+
+// The pixel access of a target depth: destination pixels read as and written from 0x00RRGGBB words.
+struct Target32 {
+    using Pixel = uint32_t;
+    static uint32_t read(Pixel p) { return p; }
+    static Pixel write(uint32_t c) { return c; }
+    static Pixel fromPalette(uint8_t index) { return gTexturePalette32[index]; }
+    static Pixel plainColour() { return gColor; }
+};
+struct Target16 {
+    using Pixel = uint16_t;
+    static uint32_t read(Pixel p) { return unpackPixel16(p); }
+    static Pixel write(uint32_t c) { return packPixel16(c); }
+    static Pixel fromPalette(uint8_t index) { return gTexturePalette16[index]; }
+    static Pixel plainColour() { return static_cast<uint16_t>(gColor); }
+};
+
+// Clamps a blend or fog weight into the weight table (sound input never leaves it).
+inline uint32_t weight(int32_t level) {
+    return level < 0 ? 0 : level > 255 ? 255 : static_cast<uint32_t>(level);
+}
+inline uint32_t weightUnsigned(uint32_t level) {
+    return level > 255 ? 255 : level;
+}
+
+// The values that run across the row, with their steps.
+struct SRowValues {
+    int32_t u, du, v, dv, depth, dd, fog, dfog, alpha, dalpha;
+    SLanes shade, shadeStep;
+    void advance() {
+        u = add(u, du);
+        v = add(v, dv);
+        depth = add(depth, dd);
+        fog = add(fog, dfog);
+        alpha = add(alpha, dalpha);
+        shade = stepShade(shade, shadeStep);
+    }
+};
+
+uint16_t laneStep(int32_t l, int32_t r, uint32_t recip) {
+    return static_cast<uint16_t>(stepOf(l, r, recip));
+}
+
+int32_t gouraudLevel(int32_t shade) {
+    auto s = static_cast<uint32_t>(shade - 256);
+    return static_cast<int32_t>(s > 4095 ? 4095 : s);
+}
+
+// Shade lanes from per-vertex red (the shade field), green and blue: half the 16.16 intensity.
+void rgbLanes(const SRowSetup& s, SRowValues& r) {
+    const SScanEdge& L = *s.left;
+    const SScanEdge& R = *s.right;
+    const int32_t lv[3] = {L.blue, L.green, L.shade};
+    const int32_t rv[3] = {R.blue, R.green, R.shade};
+    for (int c = 0; c < 3; ++c) {
+        const auto hl = static_cast<int32_t>(static_cast<uint32_t>(lv[c]) >> 1);
+        const auto hr = static_cast<int32_t>(static_cast<uint32_t>(rv[c]) >> 1);
+        r.shade.l[c] = static_cast<uint16_t>(hl & 0xFFFF);
+        r.shadeStep.l[c] = laneStep(hl, hr, s.recip);
+    }
+    r.shade.l[3] = r.shadeStep.l[3] = 0;
+}
+
+void uniformLanes(SRowValues& r, uint16_t level, uint16_t step) {
+    r.shade = {{level, level, level, 0}};
+    r.shadeStep = {{step, step, step, 0}};
+}
+
+void shadeSetup(const SRowSetup& s, SRowValues& r, bool vertexRgbAlways) {
+    const RenderMode mode = gRenderMode;
+    if (vertexRgbAlways || (mode & RM_VERTEX_RGB)) {
+        rgbLanes(s, r);
+    } else if (mode & RM_GOURAUD) {
+        const int32_t l = 8 * gouraudLevel(s.left->shade), rr = 8 * gouraudLevel(s.right->shade);
+        uniformLanes(r, static_cast<uint16_t>(l), laneStep(l, rr, s.recip));
+    } else if (mode & RM_FLAT_SHADE) {
+        uint32_t level = static_cast<uint32_t>(gFlatShade - 256) >> 4;
+        if (level >= 255) level = 255;
+        uniformLanes(r, static_cast<uint16_t>(128 * level), 0);
+    } else {
+        uniformLanes(r, 0x7F80, 0);
+    }
+}
+
+void valueSetup(const SRowSetup& s, SRowValues& r, bool perspective) {
+    const SScanEdge& L = *s.left;
+    const SScanEdge& R = *s.right;
+    if (perspective) {
+        const int32_t ul = perspectiveEnd(L.u, L.depth), ur = perspectiveEnd(R.u, R.depth);
+        const int32_t vl = perspectiveEnd(L.v, L.depth), vr = perspectiveEnd(R.v, R.depth);
+        r.u = ul, r.du = stepOf(ul, ur, s.recip);
+        r.v = vl, r.dv = stepOf(vl, vr, s.recip);
+    } else {
+        r.u = L.u, r.du = stepOf(L.u, R.u, s.recip);
+        r.v = L.v, r.dv = stepOf(L.v, R.v, s.recip);
+    }
+    r.depth = L.depth, r.dd = stepOf(L.depth, R.depth, s.recip);
+    r.fog = L.fog, r.dfog = stepOf(L.fog, R.fog, s.recip);
+    r.alpha = L.alpha, r.dalpha = stepOf(L.alpha, R.alpha, s.recip);
+}
+
+// RM_Z_WRITE alone: depths without a test, no colour.
+bool depthOnly(const SRowSetup& s, int row) {
+    if (gRenderMode != RM_Z_WRITE) return false;
+    uint32_t* z = depthRow(row, s.xl);
+    int32_t depth = s.left->depth;
+    const int32_t dd = stepOf(s.left->depth, s.right->depth, s.recip);
+    for (int i = 0; i < s.n; ++i, depth = add(depth, dd))
+        z[i] = static_cast<uint32_t>(depth);
+    return true;
+}
+
+inline bool depthFails(int32_t depth, const uint32_t* z) {
+    return depth < static_cast<int32_t>(*z);
+}
+
+template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
+    SRowSetup s;
+    if (!rowSetup(a, b, s) || depthOnly(s, row)) return;
+    SRowValues r;
+    valueSetup(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
+    shadeSetup(s, r, false);
+    const RenderMode mode = gRenderMode;
+    typename T::Pixel* p = colourRow<typename T::Pixel>(row, s.xl);
+    uint32_t* z = depthRow(row, s.xl);
+    const bool zTest = mode & RM_Z_TEST, zWrite = mode & RM_Z_WRITE;
+    const uint8_t* pixels = gTexturePixels;
+    const uint8_t* opacity = gTextureOpacity;
+    if (opacity || (mode & RM_TRANSLUCENT)) {
+        const bool vertexAlpha = mode & RM_VERTEX_ALPHA, blend = mode & RM_BLEND;
+        const bool additive = gBlendMode != 0;
+        const int32_t globalAlpha = gGlobalOpacity * 256;
+        for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
+            const int32_t A = vertexAlpha ? r.fog : globalAlpha;
+            if (zTest && depthFails(r.depth, z)) continue;
+            const uint32_t t = texelIndex(r.u, r.v);
+            const uint32_t c = gTexturePalette32[pixels[t]];
+            uint32_t d, alpha;
+            if (!opacity) {
+                if (c == 0) continue;
+                d = blend ? T::read(*p) : 0;
+                alpha = weight(A >> 8);
+            } else {
+                const uint32_t o = opacity[t];
+                if (o == 0) continue;
+                if constexpr (sizeof(typename T::Pixel) == 2) {
+                    if (A > 0xFF00 && o == 255 && !additive) {
+                        *p = T::write(packLanes(shadeLanes(unpackLanes(c), r.shade)));
+                        if (zWrite) *z = static_cast<uint32_t>(r.depth);
+                        continue;
+                    }
+                }
+                d = T::read(*p);
+                alpha = weightUnsigned((o * static_cast<uint32_t>(A)) >> 16);
+            }
+            const SLanes sh = shadeLanes(unpackLanes(c), r.shade);
+            const SLanes out =
+                additive ? addLanes(sh, alpha, unpackLanes(d)) : mixLanes(sh, alpha, unpackLanes(d));
+            *p = T::write(packLanes(out));
+            if (zWrite) *z = static_cast<uint32_t>(r.depth);
+        }
+        return;
+    }
+    const bool fog = mode & RM_FOG;
+    if (!fog) r.fog = r.dfog = 0;
+    const SLanes fogColour = unpackLanes(gFogColor);
+    const uint32_t flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
+    const bool textured = mode & RM_TEXTURE;
+    for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
+        if (zTest && depthFails(r.depth, z)) continue;
+        const uint32_t c = textured ? gTexturePalette32[pixels[texelIndex(r.u, r.v)]] : flat;
+        SLanes out = shadeLanes(unpackLanes(c), r.shade);
+        if (fog) out = mixLanes(fogColour, weight(r.fog >> 8), out);
+        *p = T::write(packLanes(out));
+        if (zWrite) *z = static_cast<uint32_t>(r.depth);
+    }
+}
+
+// The mini-3D variant: per-vertex colour always, blending chosen by RM_BLEND, 32-bit texels.
+template <typename T> void rgbRow(int row, SScanEdge* a, SScanEdge* b) {
+    SRowSetup s;
+    if (!rowSetup(a, b, s) || depthOnly(s, row)) return;
+    SRowValues r;
+    valueSetup(s, r, false);
+    shadeSetup(s, r, true);
+    const RenderMode mode = gRenderMode;
+    typename T::Pixel* p = colourRow<typename T::Pixel>(row, s.xl);
+    uint32_t* z = depthRow(row, s.xl);
+    const bool zTest = mode & RM_Z_TEST, zWrite = mode & RM_Z_WRITE, fog = mode & RM_FOG;
+    const SLanes fogColour = unpackLanes(gFogColor);
+    const uint8_t* pixels = gTexturePixels;
+    const uint8_t* opacity = gTextureOpacity;
+    const bool trueColour = gTextureTrueColor;
+    const auto texel = [&](uint32_t& alpha) {
+        const uint32_t t = texelIndex(r.u, r.v);
+        if (trueColour) {
+            uint32_t c;
+            std::memcpy(&c, pixels + 4 * static_cast<size_t>(t), 4);
+            alpha = c >> 24;
+            return c;
+        }
+        alpha = opacity ? opacity[t] : 255;
+        return gTexturePalette32[pixels[t]];
+    };
+    if (mode & RM_BLEND) {
+        const int32_t blendMode = gBlendMode;
+        for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
+            if (zTest && depthFails(r.depth, z)) continue;
+            uint32_t texelAlpha;
+            const uint32_t c = texel(texelAlpha);
+            if (texelAlpha == 0) continue;
+            const SLanes d = unpackLanes(T::read(*p));
+            SLanes sh = shadeLanes(unpackLanes(c), r.shade);
+            const uint32_t alpha = weightUnsigned((texelAlpha * static_cast<uint32_t>(r.alpha)) >> 16);
+            if (fog) sh = mixLanes(fogColour, weight(r.fog >> 8), sh);
+            SLanes out;
+            switch (blendMode) {
+            case 0:
+                out = mixLanes(sh, alpha, d);
+                break;
+            case 1:
+                out = addLanes(sh, alpha, d);
+                break;
+            case 2:
+                out = modulateLanes(sh, alpha, d, false);
+                break;
+            default:
+                out = modulateLanes(sh, alpha, d, true);
+                break;
+            }
+            *p = T::write(packLanes(out));
+            if (zWrite) *z = static_cast<uint32_t>(r.depth);
+        }
+        return;
+    }
+    const uint32_t flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
+    const bool textured = mode & RM_TEXTURE;
+    for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
+        if (zTest && depthFails(r.depth, z)) continue;
+        uint32_t texelAlpha;
+        const uint32_t c = textured ? texel(texelAlpha) : flat;
+        SLanes out = shadeLanes(unpackLanes(c), r.shade);
+        if (fog) out = mixLanes(fogColour, weight(r.fog >> 8), out);
+        *p = T::write(packLanes(out));
+        if (zWrite) *z = static_cast<uint32_t>(r.depth);
+    }
+}
+
+// Without MMX: opaque textured or flat, unshaded.
+template <typename T> void plainRow(int row, SScanEdge* a, SScanEdge* b) {
+    SRowSetup s;
+    if (!rowSetup(a, b, s) || depthOnly(s, row)) return;
+    const RenderMode mode = gRenderMode;
+    if (gTextureOpacity || (mode & RM_TRANSLUCENT)) return;
+    SRowValues r;
+    valueSetup(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
+    r.shade = r.shadeStep = SLanes{};
+    typename T::Pixel* p = colourRow<typename T::Pixel>(row, s.xl);
+    uint32_t* z = depthRow(row, s.xl);
+    const bool zTest = mode & RM_Z_TEST, zWrite = mode & RM_Z_WRITE, textured = mode & RM_TEXTURE;
+    const typename T::Pixel flat = T::plainColour();
+    for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
+        if (zTest && depthFails(r.depth, z)) continue;
+        *p = textured ? T::fromPalette(gTexturePixels[texelIndex(r.u, r.v)]) : flat;
+        if (zWrite) *z = static_cast<uint32_t>(r.depth);
+    }
+}
+
+} // namespace
+
+void span32(int row, SScanEdge* a, SScanEdge* b) {
+    if (FrameBuffer.bitsPerPixel == 16) return span16(row, a, b);
+    if (FrameBuffer.bitsPerPixel != 32) return;
+    generalRow<Target32>(row, a, b);
+}
+
+void span16(int row, SScanEdge* a, SScanEdge* b) {
+    if (FrameBuffer.bitsPerPixel == 8) return;
+    generalRow<Target16>(row, a, b);
+}
+
+void spanRGB32(int row, SScanEdge* a, SScanEdge* b) {
+    if (FrameBuffer.bitsPerPixel == 16) return spanRGB16(row, a, b);
+    if (FrameBuffer.bitsPerPixel != 32) return;
+    rgbRow<Target32>(row, a, b);
+}
+
+void spanRGB16(int row, SScanEdge* a, SScanEdge* b) {
+    if (FrameBuffer.bitsPerPixel == 8) return;
+    rgbRow<Target16>(row, a, b);
+}
+
+void spanPlain32(int row, SScanEdge* a, SScanEdge* b) {
+    if (FrameBuffer.bitsPerPixel == 16) return spanPlain16(row, a, b);
+    if (FrameBuffer.bitsPerPixel != 32) return;
+    plainRow<Target32>(row, a, b);
+}
+
+void spanPlain16(int row, SScanEdge* a, SScanEdge* b) {
+    if (FrameBuffer.bitsPerPixel == 8) return;
+    plainRow<Target16>(row, a, b);
+}
+
+SpanKernel gSpanKernel = SpanKernel::Scalar;
+
+void initSpanKernels() {
+    initLaneLevels();
+    gSpanKernel = SpanKernel::Scalar;
+}

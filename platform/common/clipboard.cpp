@@ -1,0 +1,25 @@
+#include "platform/clipboard.h"
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_clipboard.h"
+
+namespace platform {
+namespace {
+std::string gLocalText;
+bool gLocalHasText = false;
+} // namespace
+
+bool setClipboardText(const char* text) {
+    if (activeBackend() == BackendKind::Sdl) return detail::sdlSetClipboardText(text);
+    gLocalText = text ? text : "";
+    gLocalHasText = true;
+    return true;
+}
+
+bool getClipboardText(std::string& text) {
+    if (activeBackend() == BackendKind::Sdl) return detail::sdlGetClipboardText(text);
+    text = gLocalHasText ? gLocalText : std::string();
+    return gLocalHasText;
+}
+
+} // namespace platform
