@@ -4,7 +4,7 @@
 // scriptContext().
 #pragma once
 
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 #include <cstdint>
 #include <string>
