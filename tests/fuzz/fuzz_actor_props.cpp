@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         missionAddActor(known);
         // A reference to an unknown actor opens the toolkit's error box: a screen to draw it on, and
         // Enter typed at its first frame.
-        static CToolkitScreen* screen = new CToolkitScreen();
+        // Its files go below the current directory the runner gives.
+        static CToolkitScreen* screen = new CToolkitScreen(32, std::filesystem::current_path().string());
         (void)screen;
         setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
         ready = true;
