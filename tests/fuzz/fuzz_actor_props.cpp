@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -74,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         missionAddActor(known);
         // A reference to an unknown actor opens the toolkit's error box: a screen to draw it on, and
         // Enter typed at its first frame.
-        static CToolkitScreen* screen = new CToolkitScreen();
+        setenv("MORVALE_HEADLESS", "1", 1); // never a window, whatever display there is
+        // Its files go below the current directory the runner gives.
+        static CToolkitScreen* screen = new CToolkitScreen(32, std::filesystem::current_path().string());
         (void)screen;
         setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
         ready = true;
