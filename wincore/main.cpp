@@ -35,6 +35,7 @@ int WinMain(int /*showMode*/) {
     gConsole->clear();
 
     if (!platform::initPlatform()) std::exit(1);
+    platform::closeWindowOnSignals();
     gMainWindow = platform::openWindow(kClassName);
     if (!gMainWindow) std::exit(1);
     platform::setThreadPriority(platform::currentThread(), platform::ThreadPriority::AboveNormal);

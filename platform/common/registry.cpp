@@ -107,15 +107,16 @@ bool writeRegistryValue(const char* key, const char* name, const char* value) {
     std::lock_guard lock(gRegistryMutex);
     std::vector<Key> keys = load();
     Key* target = nullptr;
+    // The first key and value of the name, as a read finds them.
     for (Key& k : keys)
-        if (sameText(k.name, key)) target = &k;
+        if (!target && sameText(k.name, key)) target = &k;
     if (!target) {
         keys.push_back({key, {}});
         target = &keys.back();
     }
     Value* slot = nullptr;
     for (Value& v : target->values)
-        if (sameText(v.name, name)) slot = &v;
+        if (!slot && sameText(v.name, name)) slot = &v;
     if (slot)
         slot->text = value;
     else

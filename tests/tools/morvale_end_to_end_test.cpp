@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -264,23 +265,32 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
         GTEST_SKIP() << "Xvfb or ImageMagick missing";
     ProgramFolder folder(shortMovieTree());
     ASSERT_TRUE(folder.ok());
-    const int display = 70 + getpid() % 100;
-    const std::string name = ":" + std::to_string(display);
+    // The server picks a free display itself and writes its number into the pipe once it is ready.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t server = fork();
     if (server == 0) {
+        close(ready[0]);
         std::freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int i = 0; i < 200 && !fs::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!fs::exists(socket)) {
+    close(ready[1]);
+    std::string display;
+    for (char c; display.find('\n') == std::string::npos;) {
+        pollfd wait{ready[0], POLLIN, 0};
+        if (poll(&wait, 1, 60000) <= 0 || read(ready[0], &c, 1) != 1) break;
+        display += c;
+    }
+    close(ready[0]);
+    if (display.find('\n') == std::string::npos) {
         kill(server, SIGTERM);
         waitExit(server);
         GTEST_SKIP() << "Xvfb did not start";
     }
+    const std::string name = ":" + display.substr(0, display.find('\n'));
 
     pid_t game = folder.start({"MORVALE_HEADLESS=0", "DISPLAY=" + name, "SDL_AUDIODRIVER=dummy",
                                // The X session's own libraries keep a few blocks to the end.
