@@ -1,11 +1,11 @@
-// The game's script context: the game object, the settings file and the toolkit's error box are real;
+// The game's script context: the game object, the settings file and the toolkit's boxes are real;
 // every other operation goes through its seam in core/seams/script_seams.h.
 #include "core/game/game.h"
 #include "core/script/script_context.h"
 #include "core/seams/script_seams.h"
-#include "core/seams/toolkit_seams.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
+#include "shape/edittool.h"
 
 #include <cstdio>
 
@@ -13,9 +13,9 @@ namespace {
 
 class CGameScriptContext final : public CScriptContext {
   public:
-    void errorBox(const char* text) override { toolkitErrorBox(text); }
-    void warningBox(const char* text) override { seamScriptWarningBox(text); }
-    void messageBox(const char* text) override { seamScriptMessageBox(text); }
+    void errorBox(const char* text) override { CEditorTools::showError("%s", text); }
+    void warningBox(const char* text) override { CEditorTools::showWarning("%s", text); }
+    void messageBox(const char* text) override { CEditorTools::showMessage("%s", text); }
     void screenMessage(const char* text, float seconds) override {
         std::snprintf(gGame.message, sizeof gGame.message, "%s", text);
         gGame.messageTime = seconds;

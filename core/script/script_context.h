@@ -5,7 +5,7 @@
 // object as both.
 #pragma once
 
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 class CVantorActor;
 class CVector;

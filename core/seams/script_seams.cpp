@@ -12,14 +12,6 @@ void trace(const char* what) {
 }
 } // namespace
 
-void seamScriptWarningBox(const char* text) {
-    trace("toolkit: warning box");
-    std::fprintf(stderr, "Warning: %s\n", text);
-}
-void seamScriptMessageBox(const char* text) {
-    trace("toolkit: message box");
-    std::fprintf(stderr, "Message: %s\n", text);
-}
 void seamScriptClearPlayerControls() {
     trace("controls: clear the player's controls");
 }

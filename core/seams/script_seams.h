@@ -3,13 +3,11 @@
 // builds the subsystem replaces the call in core/script/game_script_context.cpp and removes it here.
 #pragma once
 
-#include "core/seams/sound_seams.h"
+#include "sound/sfx_handle.h"
 
 class CVantorActor;
 class CVector;
 
-void seamScriptWarningBox(const char* text);
-void seamScriptMessageBox(const char* text);
 void seamScriptClearPlayerControls();
 int seamScriptMessageLanguage();
 double seamScriptSfxLength(const char* sound);

@@ -1,7 +1,6 @@
 #include "core/event/event_context.h"
 #include "core/font/font_set.h"
 #include "core/script/script_context.h"
-#include "core/seams/toolkit_seams.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/core/script/script_test_base.h"
 #include "tests/fixtures/program_tree.h"
@@ -77,7 +76,6 @@ TEST_F(DemoScriptTest, TheOpeningPlaysWithBarsAndSubtitles) {
 TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     setEventContext(nullptr);
     setScriptContext(nullptr);
-    int boxes = toolkitErrorCount();
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(gScript.load("AWAKENING.scr"), 1);
     int frames = 0;
@@ -89,7 +87,7 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(maxBar, 67);
     EXPECT_EQ(frames, 10); // no hero yet: the speech is skipped, the 1 s wait remains
-    EXPECT_EQ(toolkitErrorCount(), boxes);
+    EXPECT_EQ(trace.find("Error"), std::string::npos);
     EXPECT_NE(trace.find("[seam] script: screen transition: begin fade-in"), std::string::npos);
     EXPECT_NE(trace.find("[seam] script: controls: clear the player's controls"), std::string::npos);
     gScript.clear();
