@@ -94,6 +94,28 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     gScript.whoIsSpeaking = gScript.focusActor = nullptr;
 }
 
+TEST_F(DemoScriptTest, TheGamesContextKeepsSettingsCountersInSectionGame) {
+    setEventContext(nullptr);
+    setScriptContext(nullptr);
+    ::testing::internal::CaptureStderr();
+    load({"setIniInt(Seen_Intro, 3)", "getIniInt(Seen_Intro, seen)", "getIniInt(Missing, other)", "end"});
+    gEventList.setCounter("other", 9);
+    frame();
+    std::string trace = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gEventList.getCounter("seen"), 3);
+    EXPECT_EQ(gEventList.getCounter("other"), 9);
+    std::string ini = tree.read("system/morvale.ini");
+    size_t game = ini.find("[Game]");
+    ASSERT_NE(game, std::string::npos);
+    EXPECT_NE(ini.find("Seen_Intro=3", game), std::string::npos);
+    ::testing::internal::CaptureStderr();
+    load({"breakPoint", "end"});
+    frame();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(gGame.message, "Script breakpoint reached at line 1");
+    EXPECT_FLOAT_EQ(gGame.messageTime, 5.0f);
+}
+
 TEST_F(DemoScriptTest, AMissingScriptIsNoScript) {
     EXPECT_EQ(gScript.load("nothere.scr"), 1);
     EXPECT_EQ(gScript.lineCount(), 0);
