@@ -1,9 +1,11 @@
 #include "core/event/event_context.h"
 #include "core/font/font_set.h"
 #include "core/script/script_context.h"
+#include "shape/toolkit_frame.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/core/script/script_test_base.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <string>
 
@@ -122,6 +124,26 @@ TEST_F(DemoScriptTest, AMissingScriptIsNoScript) {
     tree.write("world/empty.scr", "");
     EXPECT_EQ(gScript.load("empty.scr"), 1);
     EXPECT_EQ(gScript.lineCount(), 0);
+}
+
+using GameScriptBoxTest = ScriptTest;
+
+TEST_F(GameScriptBoxTest, ScriptErrorsAreTheToolkitsErrorBox) {
+    CToolkitScreen screen(8);
+    screen.thenKey(kKeyEnter, '\r');
+    setEventContext(nullptr);
+    setScriptContext(nullptr);
+    ::testing::internal::CaptureStderr();
+    load({"// first", "frobnicate(1)", "end"});
+    size_t dialogs = toolkitDialogLog().size();
+    frame();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(toolkitDialogLog().size(), dialogs + 1);
+    EXPECT_EQ(toolkitDialogLog().back().title + ": " + toolkitDialogLog().back().text,
+              "Error: Error processing script.\nLine: 2\nText: frobnicate(1)\n"
+              "What's wrong: Unknown command on line 2: frobnicate(1)\n");
+    EXPECT_FALSE(screen.stuck);
+    EXPECT_EQ(gScript.runState, 2);
 }
 
 } // namespace
