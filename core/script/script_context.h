@@ -62,7 +62,8 @@ class CScriptContext {
     virtual int getIniInt(const char* key, int defaultValue) = 0;
     virtual void setIniInt(const char* key, int value) = 0;
 
-    // Characters.
+    // Characters. walkTo with a null target ends the scripted walk; a null character as well ends that
+    // of every character of the current set.
     virtual void setTalkTimer(CVantorActor* character, float seconds) = 0;
     virtual void walkTo(CVantorActor* character, CVantorActor* target, float stop, float far) = 0;
     virtual void setWalkTimeout(CVantorActor* character, float seconds) = 0;
