@@ -78,6 +78,7 @@ TEST_F(DemoScriptTest, TheOpeningPlaysWithBarsAndSubtitles) {
 TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     setEventContext(nullptr);
     setScriptContext(nullptr);
+    const size_t boxes = toolkitDialogLog().size();
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(gScript.load("AWAKENING.scr"), 1);
     int frames = 0;
@@ -89,7 +90,7 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(maxBar, 67);
     EXPECT_EQ(frames, 10); // no hero yet: the speech is skipped, the 1 s wait remains
-    EXPECT_EQ(trace.find("Error"), std::string::npos);
+    EXPECT_EQ(toolkitDialogLog().size(), boxes);
     EXPECT_NE(trace.find("[seam] script: screen transition: begin fade-in"), std::string::npos);
     EXPECT_NE(trace.find("[seam] script: controls: clear the player's controls"), std::string::npos);
     gScript.clear();
