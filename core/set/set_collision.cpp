@@ -65,6 +65,8 @@ int raytraceStackDepth() {
 }
 
 CVantorSet::CVantorSet() : defaultGroundType(2) {
+    const float k = 1.0f / std::sqrt(3.0f);
+    sunDirection = CVector(-k, -k, -k);
     std::memset(&ray, 0, sizeof ray);
     ray.hitTriangle = ray.hitPart = -1;
     ray.gridGroundType = ray.groundType = 1;
