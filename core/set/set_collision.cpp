@@ -4,7 +4,7 @@
 #include "core/seams/character_seams.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/pathmap_seams.h"
+#include "core/path/path_map.h"
 #include "core/seams/water_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"

@@ -1,7 +1,7 @@
 // The set's load: the set file's text in its versions, then the geometry, thumbnails and set model.
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/seams/pathmap_seams.h"
+#include "core/path/path_map.h"
 #include "core/seams/set_load_seams.h"
 #include "core/seams/water_seams.h"
 #include "core/set/set.h"

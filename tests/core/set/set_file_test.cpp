@@ -1,5 +1,5 @@
 #include "core/base/console.h"
-#include "core/seams/pathmap_seams.h"
+#include "core/path/path_map.h"
 #include "core/seams/set_load_seams.h"
 #include "core/seams/water_seams.h"
 #include "core/set/set.h"
@@ -416,7 +416,8 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     tree.write("models/first.set", writeSetFile(set));
     tree.write("data/room.geo", roomBytes);
     gSet->geometryName[0] = 0;
-    const int resets = pathMapResetCount();
+    CPathMap watcher; // a reset forgets its last result
+    watcher.lastResult = 7;
     gSet->load("FIRST.SET");
     const std::vector<std::string> expected = {"loading:Loading set",
                                                "freeSetModel",
@@ -431,7 +432,8 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     EXPECT_EQ(setLoadSeamCalls(), expected);
     EXPECT_STREQ(gSet->geometryName, "Room.Geo");
     ASSERT_NE(gWorldGrid.cubes, nullptr);
-    EXPECT_EQ(pathMapResetCount(), resets + 1);
+    EXPECT_EQ(watcher.lastResult, 0);
+    watcher.lastResult = 7;
     EXPECT_EQ(gSet->cameras[0].pvsCount, 2); // the entries outside the grid went
     EXPECT_TRUE(consoleShows("Camera hall01: 2 PVS entries outside the grid dropped"));
     EXPECT_EQ(gSet->cameras[1].ambient, 0.125f);
@@ -447,7 +449,7 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     setLoadSeamCalls().clear();
     gSet->load("second.set");
     EXPECT_EQ(gWorldGrid.cubes, cubes);
-    EXPECT_EQ(pathMapResetCount(), resets + 2); // by the volume reset
+    EXPECT_EQ(watcher.lastResult, 0); // by the volume reset
     EXPECT_EQ(setLoadSeamCalls().back(), "loadZThumbs:ROOM.zth");
     gWorldGrid.clear();
 }
