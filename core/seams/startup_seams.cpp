@@ -37,7 +37,6 @@ void seamClose3D() {
 void seamSoundInit() {
     trace("CSound::init");
 }
-void seamMovieSound(const int16_t*, int, int, int) {}
 
 void seamMissionInit() {
     trace("CVantorMission::init");

@@ -4,7 +4,7 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   sound: CSound::init, the movie's sound
+//   sound: CSound::init
 //   missions: CVantorMission::init and shutDown, CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
@@ -21,8 +21,6 @@ void seamClose3D();
 
 // Sound.
 void seamSoundInit();
-// The movie's sound: interleaved 16-bit samples as decoded, `frames` sample frames.
-void seamMovieSound(const int16_t* samples, int frames, int rate, int channels);
 
 // Missions.
 void seamMissionInit();
