@@ -3,8 +3,8 @@
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/game/game.h"
-#include "sound/sndmain.h"
 #include "core/seams/startup_seams.h"
+#include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/file/file.h"
@@ -13,6 +13,7 @@
 #include "engine/pod/pod.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
+#include "sound/sndmain.h"
 #include "support/message/message.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/cpu.h"
@@ -137,7 +138,7 @@ void startUp() {
     clearFrameBuffer();
     showLogo();
     trace("start-up", "logo");
-    seamSoundInit();
+    gSound.init();
     trace("start-up", "sound");
     seamMissionInit();
     trace("start-up", "mission");
