@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/base/fatal.h"
@@ -149,6 +150,8 @@ void CPackedBitmapSet::loadPbg(const char* name, int remap, int framesPerEntry, 
     free();
     std::FILE* file = openFile("art", name, "rb");
     if (!file) FATAL("Unable to open PBG file %s", name);
+    // Closed on every way out, also when a test hook turns a fatal error into an exception.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     uint8_t header[8];
     if (std::fread(header, 1, sizeof header, file) != sizeof header)
         FATAL("IO error reading PBG (possibly corrupt file).");
@@ -168,7 +171,7 @@ void CPackedBitmapSet::loadPbg(const char* name, int remap, int framesPerEntry, 
             discarded.readPbm(file, 1);
         }
     }
-    std::fclose(file);
+    closer.reset();
     for (int i = 0; i < count_; ++i)
         bitmaps_[i].setName(name);
     setName(name);

@@ -67,9 +67,6 @@ CVantorActor* seamEventLocalHero() {
 void seamEventMissionWarpHero(CVantorActor*) {
     trace("event list: mission warp hero");
 }
-void seamEventScriptFocusMoved(CVantorActor*) {
-    trace("event list: script focus moved");
-}
 int seamEventNetworkGame() {
     trace("event list: network game");
     return 0;

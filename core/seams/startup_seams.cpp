@@ -5,7 +5,6 @@
 #include "core/startup/startup.h"
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
-#include "platform/message_box.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"

@@ -56,12 +56,15 @@ class HeadlessBackend final : public Backend {
 } // namespace
 
 std::unique_ptr<Backend> makeHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
+
+void closeOnSignals() {
     struct sigaction action {};
     action.sa_handler = askToClose;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-    return std::make_unique<HeadlessBackend>();
 }
 
 } // namespace platform::detail

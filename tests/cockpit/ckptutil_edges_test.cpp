@@ -251,4 +251,22 @@ TEST_F(EdgeFiles, TheCheckedReaderNamesEachRefusal) {
     }
 }
 
+// A count the file cannot hold is refused before anything is allocated: the list loaded before stays.
+TEST_F(EdgeFiles, ACountBeyondTheFileLeavesTheListAlone) {
+    writeRawImage(tree.root() + "/art/good.edg", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0});
+    writeRawImage(tree.root() + "/art/huge.edg",
+                  {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 2, 0, 3, 0, 4, 0});
+    writeRawImage(tree.root() + "/art/two.edg", {1, 0, 0, 0, 2, 0, 0, 0, 5, 0, 6, 0, 7, 0, 8, 0});
+    for (const char* file : {"huge.edg", "two.edg"}) {
+        SEdgeList list;
+        ASSERT_EQ(tryLoadEdgeLists("good.edg", &list, 1), nullptr);
+        const SEdge* before = list.edges;
+        EXPECT_STREQ(tryLoadEdgeLists(file, &list, 1), "Unable to read edge list (%s).") << file;
+        EXPECT_EQ(list.edges, before) << file;
+        ASSERT_EQ(list.count, 1) << file;
+        EXPECT_EQ(edgesOf(list), (std::vector<EdgeText>{{1, 2, 3, 4, 0}})) << file;
+        std::free(list.edges);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -84,6 +85,26 @@ TEST(ManualClock, StepsAndStaysMonotonic) {
     int64_t stepped = platform::readCounter();
     platform::setManualClock(false);
     EXPECT_GE(platform::readCounter(), stepped); // leaving manual time never goes back
+}
+
+// The seed clock counts from the machine's start (as /proc/uptime does), not from the process's, and
+// a manual clock fixes it.
+TEST(ManualClock, MachineClockCountsFromTheMachineStart) {
+    std::ifstream in("/proc/uptime");
+    double uptime = 0;
+    ASSERT_TRUE(in >> uptime);
+    const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(uptime * 1000.0));
+    const int32_t apart = static_cast<int32_t>(platform::machineMillisecondClock() - expected);
+    EXPECT_GE(apart, 0);
+    EXPECT_LT(apart, 600000); // read one after the other, however loaded the machine
+    EXPECT_GT(platform::machineMillisecondClock() - platform::millisecondClock(), 0u);
+
+    platform::setManualClock(true);
+    const uint32_t fixed = platform::machineMillisecondClock();
+    EXPECT_EQ(fixed, platform::millisecondClock());
+    platform::stepClock(7'000'000LL);
+    EXPECT_EQ(platform::machineMillisecondClock() - fixed, 7u);
+    platform::setManualClock(false);
 }
 
 TEST(Libraries, LoadBindAndFail) {
