@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -31,11 +32,11 @@ std::string readAll(const fs::path& path) {
     return s.str();
 }
 
-// 16-bit samples of a WAV file as sox reads them.
-std::vector<int16_t> soxSamples(const fs::path& wav) {
-    const fs::path raw = wav.string() + ".raw";
+// 16-bit samples of a sound file as sox reads it (`input` names its type when it has no header).
+std::vector<int16_t> soxSamples(const fs::path& file, const std::string& input = "") {
+    const fs::path raw = file.string() + ".samples";
     const std::string command =
-        "sox '" + wav.string() + "' -t raw -e signed-integer -b 16 -L '" + raw.string() + "'";
+        "sox " + input + " '" + file.string() + "' -t raw -e signed-integer -b 16 -L '" + raw.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     const std::string bytes = readAll(raw);
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -73,27 +74,31 @@ std::vector<int16_t> coreMenuMix(const std::string& root, int frames) {
 }
 } // namespace
 
-TEST(SoundEndToEnd, HeadlessDumpHoldsTheMovieSoundAndTheMenuMusic) {
-    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox missing";
-    const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("sound-e2e-" + std::to_string(getpid()));
+namespace {
+// A program folder with the demo tree (a one-second movie) and the executable.
+fs::path makeFolder(const std::string& name, SProgramTreeOptions& options) {
+    const fs::path root = fs::path(MORVALE_BINARY_DIR) / (name + "-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "run");
     fs::create_directories(root / "audio");
-    SProgramTreeOptions options;
-    options.movieFrames = 15; // one second
-    ASSERT_TRUE(writeProgramTree(root.string(), options));
+    options.movieFrames = 15;
+    if (!writeProgramTree(root.string(), options)) return {};
     fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
+    return root;
+}
 
+// Runs the program until the title menu has played its music for two seconds, then asks it to close.
+// False when the title menu never came; `status` is the exit status.
+bool runToTitle(const fs::path& root, const std::vector<std::string>& environment, int* status) {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        setenv("MORVALE_HEADLESS", "1", 1);
-        setenv("MORVALE_AUDIO_DUMP", (root / "audio").c_str(), 1);
+        for (const std::string& e : environment)
+            putenv(const_cast<char*>(e.c_str()));
         std::freopen((root / "first-stderr.txt").c_str(), "a", stderr);
         execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The title menu starts the music; two more seconds let it play, then the window is asked to close.
     bool atTitle = false;
     for (int i = 0; i < 1200 && !atTitle; ++i) {
         atTitle = readAll(root / "stderr.txt").find("[seam] titleMenu") != std::string::npos;
@@ -101,25 +106,86 @@ TEST(SoundEndToEnd, HeadlessDumpHoldsTheMovieSoundAndTheMenuMusic) {
     }
     if (atTitle) std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(atTitle) << readAll(root / "stderr.txt");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return atTitle;
+}
 
-    // The movie's output: its whole sound track.
-    const SAviMovie movie =
-        testPatternMovie(options.movieWidth, options.movieHeight, options.movieFramesPerSecond,
-                         options.movieFrames, options.movieAudioRate);
-    EXPECT_EQ(soxSamples(root / "audio" / "output-0.wav"), movie.audio);
-
-    // The sound system's output: after its silent start, the core's mix of the music.
-    const std::vector<int16_t> music = soxSamples(root / "audio" / "output-1.wav");
-    const int frames = 11025; // half a second
+// Half a second of the music after its silent start equals the core's mix from its first sound.
+void expectMenuMusic(const fs::path& root, const std::vector<int16_t>& music) {
+    const int frames = 11025;
     const std::vector<int16_t> expected = coreMenuMix(root.string(), 22050);
     const size_t start = firstSound(music), expectStart = firstSound(expected);
     ASSERT_LT(start, music.size());
     ASSERT_GE(music.size() - start, size_t(frames) * 2);
     EXPECT_TRUE(std::equal(music.begin() + long(start), music.begin() + long(start) + frames * 2,
                            expected.begin() + long(expectStart)));
+}
+} // namespace
+
+TEST(SoundEndToEnd, HeadlessDumpHoldsTheMovieSoundAndTheMenuMusic) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox missing";
+    SProgramTreeOptions options;
+    const fs::path root = makeFolder("sound-e2e", options);
+    ASSERT_FALSE(root.empty());
+    int status = -1;
+    const std::string dump = "MORVALE_AUDIO_DUMP=" + (root / "audio").string();
+    ASSERT_TRUE(runToTitle(root, {"MORVALE_HEADLESS=1", dump}, &status)) << readAll(root / "stderr.txt");
+    EXPECT_EQ(status, 0);
+
+    // The movie's output: its whole sound track.
+    const SAviMovie movie =
+        testPatternMovie(options.movieWidth, options.movieHeight, options.movieFramesPerSecond,
+                         options.movieFrames, options.movieAudioRate);
+    EXPECT_EQ(soxSamples(root / "audio" / "output-0.wav"), movie.audio);
+    // The sound system's output: after its silent start, the core's mix of the music.
+    expectMenuMusic(root, soxSamples(root / "audio" / "output-1.wav"));
+    if (!::testing::Test::HasFailure()) fs::remove_all(root);
+}
+
+// The same with the SDL2 window under a virtual X display and SDL2's disk driver: the raw file the
+// driver wrote, read by sox as 16-bit stereo 22,050 Hz, holds the music.
+TEST(SoundEndToEnd, WindowWithTheDiskDriverPlaysTheMenuMusic) {
+    if (std::system("command -v sox >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox or Xvfb missing";
+    SProgramTreeOptions options;
+    const fs::path root = makeFolder("sound-xvfb", options);
+    ASSERT_FALSE(root.empty());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t server = fork();
+    if (server == 0) {
+        close(ready[0]);
+        std::freopen("/dev/null", "w", stderr);
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string display;
+    for (char c; display.find('\n') == std::string::npos;) {
+        pollfd wait{ready[0], POLLIN, 0};
+        if (poll(&wait, 1, 60000) <= 0 || read(ready[0], &c, 1) != 1) break;
+        display += c;
+    }
+    close(ready[0]);
+    if (display.find('\n') == std::string::npos) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+    int status = -1;
+    const bool reached = runToTitle(
+        root,
+        {"MORVALE_HEADLESS=0", "DISPLAY=:" + display.substr(0, display.find('\n')), "SDL_AUDIODRIVER=disk",
+         "SDL_DISKAUDIOFILE=" + (root / "sdl.raw").string(), "ASAN_OPTIONS=detect_leaks=0"},
+        &status);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_TRUE(reached) << readAll(root / "stderr.txt") << readAll(root / "first-stderr.txt");
+    EXPECT_EQ(status, 0);
+    expectMenuMusic(root, soxSamples(root / "sdl.raw", "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L"));
     if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
