@@ -7,6 +7,7 @@
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/temp_tree.h"
+#include "tests/fixtures/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -152,38 +152,15 @@ TEST(SoundEndToEnd, WindowWithTheDiskDriverPlaysTheMenuMusic) {
     SProgramTreeOptions options;
     const fs::path root = makeFolder("sound-xvfb", options);
     ASSERT_FALSE(root.empty());
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t server = fork();
-    if (server == 0) {
-        close(ready[0]);
-        std::freopen("/dev/null", "w", stderr);
-        const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    std::string display;
-    for (char c; display.find('\n') == std::string::npos;) {
-        pollfd wait{ready[0], POLLIN, 0};
-        if (poll(&wait, 1, 60000) <= 0 || read(ready[0], &c, 1) != 1) break;
-        display += c;
-    }
-    close(ready[0]);
-    if (display.find('\n') == std::string::npos) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
+    CVirtualDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
     int status = -1;
-    const bool reached = runToTitle(
-        root,
-        {"MORVALE_HEADLESS=0", "DISPLAY=:" + display.substr(0, display.find('\n')), "SDL_AUDIODRIVER=disk",
-         "SDL_DISKAUDIOFILE=" + (root / "sdl.raw").string(), "ASAN_OPTIONS=detect_leaks=0"},
-        &status);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    const bool reached =
+        runToTitle(root,
+                   {"MORVALE_HEADLESS=0", "DISPLAY=" + display.name(), "SDL_AUDIODRIVER=disk",
+                    "SDL_DISKAUDIOFILE=" + (root / "sdl.raw").string(), "ASAN_OPTIONS=detect_leaks=0"},
+                   &status);
+    display.stop();
     ASSERT_TRUE(reached) << readAll(root / "stderr.txt") << readAll(root / "first-stderr.txt");
     EXPECT_EQ(status, 0);
     expectMenuMusic(root, soxSamples(root / "sdl.raw", "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L"));
