@@ -150,7 +150,7 @@ int DirectSoundDevice::start() {
         return 0;
     }
     if (!runThread) return 1;
-    return startSoundThread(float(blockSamples_) / float(rate_) * 0.5f);
+    return startSoundThread(threadPeriod());
 }
 
 // The block being played and seven more stay queued. A source that ran dry (a stalled thread) has

@@ -29,6 +29,8 @@ class DirectSoundDevice : public SoundDevice {
 
     bool runThread = true; // tests poll the core themselves
     int blockSamples() const { return blockSamples_; }
+    // The sound thread's period in seconds: half a block.
+    float threadPeriod() const { return float(blockSamples_) / float(rate_) * 0.5f; }
 
   private:
     explicit DirectSoundDevice(platform::MixingDevice* device) : device_(device) {}

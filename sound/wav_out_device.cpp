@@ -91,7 +91,7 @@ int WavOutDevice::start() {
             return 0;
         }
     if (!runThread) return 1;
-    return startSoundThread(float(blockSamples_) / float(rate_) / 3.0f);
+    return startSoundThread(threadPeriod());
 }
 
 // A stalled thread lets the output run dry: it then plays silence, and the next pass queues all four

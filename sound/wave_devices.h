@@ -36,6 +36,8 @@ class WavOutDevice : public SoundDevice {
     // Tests poll the core themselves: start runs no sound thread.
     bool runThread = true;
     int blockSamples() const { return blockSamples_; }
+    // The sound thread's period in seconds: a third of a block.
+    float threadPeriod() const { return float(blockSamples_) / float(rate_) / 3.0f; }
 
   private:
     int sendBlock();

@@ -107,6 +107,7 @@ TEST_F(SoundCoreTest, SoftwareRoadThroughTheWaveBackendPlaysTheCoreMix) {
     ASSERT_TRUE(setSoundOutputMode(16, 2, 22050) && openSoundDevice() && startSound());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->blockSamples(), 1392);
+    EXPECT_NEAR(device->threadPeriod(), 0.0315646, 1e-6); // half of 1392 frames at 22,050 Hz
     ASSERT_NE(startSfx2D("noise.wav"), 0);
     // The library plays in its own time: pass after pass until 1.8 s of the noise has been mixed.
     for (int i = 0; i < 20000 && getSfxPlaybackPos(getFirstSfxHandle(), kSfxPosSeconds) < 1.8; ++i) {

@@ -98,6 +98,7 @@ TEST_F(WaveDeviceTest, PlaysTheMixWithoutGapOrRepeatAndAStallIsSilence) {
     WavOutDevice* device = openWavOut();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->blockSamples(), 2768);
+    EXPECT_NEAR(device->threadPeriod(), 0.0418443, 1e-6); // a third of 2768 frames at 22,050 Hz
     // Starting queued four silent blocks: the sound begins with the next mix buffer after them.
     const long mixBlock = mixBlockLength();
     const long lead = (4 * 2768 + mixBlock - 1) / mixBlock * mixBlock * 4;
@@ -375,7 +376,8 @@ TEST_F(SoundCoreTest, ToneRecordedThroughTheDiskDriverKeepsItsPitch) {
     stopRecording();
     closeRecordingDevice();
     platform::setAudioBackend(platform::AudioBackend::Auto);
-    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+    for (const char* name :
+         {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
         unsetenv(name);
     ASSERT_GE(recorded.size(), 22050u);
     recorded.resize(11025); // the first half second
