@@ -3,6 +3,7 @@
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/game/game.h"
+#include "core/math/spline.h"
 #include "core/seams/startup_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
@@ -115,6 +116,7 @@ void startUp() {
     if (!gHasMMX) FATAL("%s", translateMessage("This CPU does not have an MMX unit."));
     trace("start-up", "processor");
     initSinCosTables();
+    initSplines(); // the maths modules' start-up hooks
     trace("start-up", "sine tables");
     seamInit3D();
     init2D();
@@ -171,6 +173,7 @@ void shutDown() {
     shutdown2D();
     trace("shut-down", "2D");
     seamClose3D();
+    freeSinCosTables(); // the counterpart of the start-up's tables, after the 3D engine
     trace("shut-down", "3D");
     freeFonts();
     trace("shut-down", "fonts");
