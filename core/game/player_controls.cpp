@@ -37,6 +37,16 @@ float decay(float value, float amount) {
     return std::min(0.0f, value + amount);
 }
 
+// A turn or pitch value within -0.25 .. 0.25: the low key lowers it (else the high key raises it) so
+// that the limit is reached after `rampTime` seconds; with neither down it returns to 0 within
+// `returnTime` seconds.
+float ramp(float value, int lowKey, int highKey, float dt, float rampTime, float returnTime) {
+    if (!down(lowKey) && !down(highKey)) return decay(value, dt * 0.25f / returnTime);
+    const float step = dt * 0.25f / rampTime;
+    if (down(lowKey)) return std::max(-0.25f, value - step);
+    return std::min(0.25f, value + step);
+}
+
 // The one-pass pulses and the inventory keys, shared by the keyboard and Mouse schemes.
 void pulsesAndInventory(CGame& g, SPlayerControls& c) {
     c.useItem = changed(g.keyUseItem) ? down(g.keyUseItem) : 0;
@@ -70,26 +80,10 @@ void keyboardScheme(CGame& g, SPlayerControls& c) {
         else if (down(g.keyRight))
             c.strafe = std::min(1.0f, c.strafe + slide);
         c.turn = decay(c.turn, dt * 0.25f / 0.05f);
-    } else if (down(g.keyLeft) || down(g.keyRight)) {
-        const float s = g.xMouseSensitivity / 65536.0f * 0.3f;
-        const float step = dt * 0.25f / s;
-        if (down(g.keyLeft))
-            c.turn = std::max(-0.25f, c.turn - step);
-        else
-            c.turn = std::min(0.25f, c.turn + step);
     } else {
-        c.turn = decay(c.turn, dt * 0.25f / 0.05f);
+        c.turn = ramp(c.turn, g.keyLeft, g.keyRight, dt, g.xMouseSensitivity / 65536.0f * 0.3f, 0.05f);
     }
-    if (down(g.keyPointUp) || down(g.keyPointDown)) {
-        const float s = g.yMouseSensitivity / 65536.0f * 0.2f;
-        const float step = dt * 0.25f / s;
-        if (down(g.keyPointUp))
-            c.pitch = std::max(-0.25f, c.pitch - step);
-        else
-            c.pitch = std::min(0.25f, c.pitch + step);
-    } else {
-        c.pitch = decay(c.pitch, dt * 0.25f / 0.1f);
-    }
+    c.pitch = ramp(c.pitch, g.keyPointUp, g.keyPointDown, dt, g.yMouseSensitivity / 65536.0f * 0.2f, 0.1f);
     c.run = down(g.keyRun) ? 1 : 0;
     if (g.alwaysRun) c.run = !c.run;
     if (changed(g.keyWalk)) c.forward = down(g.keyWalk);

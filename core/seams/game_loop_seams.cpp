@@ -348,7 +348,7 @@ void seamTransitionCentre(int&, int&) {
 
 const C3DSCamera* seamCurrentCamera() {
     trace("seamCurrentCamera");
-    return nullptr;
+    return gLoopSeamAnswers.camera;
 }
 
 int seamMouseWalk(SPlayerControls&, int, int, int) {

@@ -34,9 +34,10 @@ struct SLoopSeamAnswers {
     int netCatchingUp = 0;  // the network game is catching up on missed frames
     int netClient = 0, netHost = 0;
     int fieldNotesOpen = 0, puzzleOpen = 0;
-    int weaponDrawn = 0;    // the local hero has a weapon drawn
-    int rookBlend = 0;      // the local hero is a CRook with special blend above 0
-    int flatShade = 0xFFFF; // the last shade given to seamSetFlatShade
+    int weaponDrawn = 0;                // the local hero has a weapon drawn
+    int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
+    int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
+    const C3DSCamera* camera = nullptr; // the set's current camera
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
