@@ -8,7 +8,9 @@
 #include "core/game/slew.h"
 #include "core/seams/game_loop_seams.h"
 #include "platform/display.h"
+#include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
@@ -267,6 +269,34 @@ TEST(QueuedPicture, APictureNameLeavingArtIsNotFound) {
         EXPECT_EQ(loadQueuedPicture(name, 2, 2, picture, error, sizeof error), 0) << name;
         EXPECT_EQ(std::string(error).rfind("Can't open", 0), 0u) << error;
     }
+}
+
+TEST(QueuedPicture, AQueuedPictureFillsTheScreenUntilItsTimeRunsOut) {
+    CToolkitScreen screen(32);
+    writeArtTexture8(screen.root(), "stripes.raw", stripeIndices(320, 240), stripePalette());
+    const float savedFrameTime = gGame.frameTime;
+    gGame.frameTime = 0.1f;
+    gGame.skipCinematic = 1;
+    gGame.displayBitmap("stripes.raw", 320, 240, 0.25f);
+    const int before = platform::presentCount();
+    gGame.showPendingBitmap();
+    // The cleared screen, then three frames of 0.1 s until 0.25 s have gone below 0.
+    EXPECT_EQ(platform::presentCount() - before, 4);
+    EXPECT_EQ(gGame.skipCinematic, 0);
+    EXPECT_EQ(gGame.pendingPicture[0], '\0');
+    platform::PresentedFrame frame;
+    ASSERT_TRUE(platform::readPresentedFrame(frame));
+    // Stripes a quarter of the screen wide: red, green, blue, white.
+    EXPECT_EQ(frame.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(frame.at(159, 479), 0xFF0000u);
+    EXPECT_EQ(frame.at(160, 0), 0x00FF00u);
+    EXPECT_EQ(frame.at(479, 240), 0x0000FFu);
+    EXPECT_EQ(frame.at(639, 479), 0xFFFFFFu);
+    // A file of the wrong size is refused with its message and dropped.
+    gGame.displayBitmap("stripes.raw", 320, 200, 0.25f);
+    gGame.showPendingBitmap();
+    EXPECT_EQ(gGame.pendingPicture[0], '\0');
+    gGame.frameTime = savedFrameTime;
 }
 
 TEST(QueuedPicture, QueuingASecondPictureIsFatal) {
