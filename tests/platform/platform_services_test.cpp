@@ -7,6 +7,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 TEST(KeyMapping, UsagesMapToSetOneCodes) {
     struct Case {
@@ -87,17 +90,20 @@ TEST(ManualClock, StepsAndStaysMonotonic) {
     EXPECT_GE(platform::readCounter(), stepped); // leaving manual time never goes back
 }
 
-// The seed clock counts from the machine's start (as /proc/uptime does), not from the process's, and
-// a manual clock fixes it.
+// The seed clock counts from the machine's start, not from the process's: the process began (by the
+// kernel's count since the machine started, /proc/self/stat field 22) shortly before the reading.
 TEST(ManualClock, MachineClockCountsFromTheMachineStart) {
-    std::ifstream in("/proc/uptime");
-    double uptime = 0;
-    ASSERT_TRUE(in >> uptime);
-    const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(uptime * 1000.0));
-    const int32_t apart = static_cast<int32_t>(platform::machineMillisecondClock() - expected);
-    EXPECT_GE(apart, 0);
-    EXPECT_LT(apart, 600000); // read one after the other, however loaded the machine
-    EXPECT_GT(platform::machineMillisecondClock() - platform::millisecondClock(), 0u);
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2)); // after the command name
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        fields >> field; // fields 3 .. 22: the last is the start time in clock ticks
+    const uint64_t startTicks = std::stoull(field);
+    const uint32_t startMs =
+        static_cast<uint32_t>(startTicks * 1000 / static_cast<uint64_t>(sysconf(_SC_CLK_TCK)));
+    const uint32_t age = platform::machineMillisecondClock() - startMs;
+    EXPECT_LT(age, 600000u) << "the process started " << age << " ms ago by the seed clock";
 
     platform::setManualClock(true);
     const uint32_t fixed = platform::machineMillisecondClock();

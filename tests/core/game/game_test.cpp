@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game/game.h"
+#include "core/script/script.h"
 #include "shape/strlist.h"
 
 #include <string>
@@ -59,7 +60,6 @@ std::string switchHeadView(CGame& game, int second, int on) {
 
 TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
     const std::string offSteps = "[debug] [seam] CVantorSet::chooseCamera (focus actor, 1)\n"
-                                 "[debug] [seam] CScript focus-changed flag cleared\n"
                                  "[debug] [seam] CVantorSet current camera view again\n";
     for (int second = 0; second < 2; ++second) {
         CGame game;
@@ -69,8 +69,10 @@ TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
         EXPECT_EQ(switchHeadView(game, second, 1), "") << "on: the director is not asked";
         EXPECT_EQ(flag, 1);
         EXPECT_EQ(switchHeadView(game, second, 1), "");
+        gScript.focusChanged = 1;
         EXPECT_EQ(switchHeadView(game, second, 0), offSteps);
         EXPECT_EQ(flag, 0);
+        EXPECT_EQ(gScript.focusChanged, 0) << "the script's focus change is taken";
         EXPECT_EQ(second ? game.headView : game.monsterVision, 0) << "the other view is untouched";
     }
 }
