@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/base/fatal.h"
 #include "engine/file/file.h"
@@ -173,7 +174,8 @@ std::string checkRecord(const uint8_t* r, int opcode, int64_t size) {
             if (!vertexInRange(wordAt(r, head + 4 * i)))
                 return "vertex index " + std::to_string(wordAt(r, head + 4 * i)) +
                        " outside the vertex table";
-    } else if (isFaceKind(opcode)) {
+    }
+    if (isFaceKind(opcode)) {
         for (int i = 0; i < n; ++i)
             if (!vertexInRange(wordAt(r, 24 + 12 * i)))
                 return "vertex index " + std::to_string(wordAt(r, 24 + 12 * i)) + " outside the vertex table";
@@ -221,6 +223,12 @@ std::unordered_map<const SKeyFrameRecord*, SKeyFrameModels>& boundKeyFrames() {
     return table;
 }
 
+// The blocks fetchModel returned: their lists passed the check, so freeModel may walk them.
+std::unordered_set<const uint8_t*>& checkedModels() {
+    static std::unordered_set<const uint8_t*> models;
+    return models;
+}
+
 void releaseKeyFrames(const SKeyFrameRecord* record) {
     auto found = boundKeyFrames().find(record);
     if (found == boundKeyFrames().end()) return;
@@ -265,8 +273,8 @@ void calcPlane(const int32_t* vertices, int vertexCount, Record* record, int str
         distance += scaled[axis] * p[0][axis];
     }
     for (int axis = 0; axis < 3; ++axis)
-        record->normal[axis] = clampToInt(round ? std::nearbyint(scaled[axis]) : std::trunc(scaled[axis]));
-    record->distance = clampToInt(round ? std::nearbyint(distance) : std::trunc(distance));
+        record->normal[axis] = clampToInt(round ? std::floor(scaled[axis] + 0.5) : std::trunc(scaled[axis]));
+    record->distance = clampToInt(round ? std::floor(distance + 0.5) : std::trunc(distance));
 }
 
 } // namespace
@@ -341,6 +349,7 @@ uint8_t* fetchModel(const char* name) {
         std::free(model);
         FATAL("Invalid model: %s", name);
     }
+    checkedModels().insert(model);
     return model;
 }
 
@@ -369,9 +378,12 @@ uint8_t* fetchModelPart(const char* name, int size) {
 void freeModel(uint8_t* model) {
     if (!model) return;
     if (wordAt(model, 0) == 38) modelStructNotSupported();
-    // Release what any key-frame record of the list has bound (the first record's included).
+    // Release what any key-frame record of the list has bound (the first record's included); only a
+    // checked list is walked.
+    const bool checked = checkedModels().erase(model) > 0;
+    if (!checked && wordAt(model, 0) == 32) releaseKeyFrames(reinterpret_cast<const SKeyFrameRecord*>(model));
     const uint8_t* r = model;
-    for (int guard = 0; guard < 1 << 20; ++guard) {
+    for (int guard = 0; checked && guard < 1 << 20; ++guard) {
         const int32_t opcode = wordAt(r, 0);
         if (opcode == 0) break;
         if (opcode == 32) releaseKeyFrames(reinterpret_cast<const SKeyFrameRecord*>(r));
@@ -507,8 +519,10 @@ void setupKeyFrames(SKeyFrameRecord* record) {
     }
     for (int i = 0; i < keys; ++i) {
         uint8_t* key = models.keys[i];
-        if (!checkKeyModel(key, static_cast<size_t>(s1 + s2)).empty()) FATAL("Bad key frame");
+        if (wordAt(key, 0) != 20 || wordAt(key, 8) != 2) FATAL("Bad key frame");
         if (wordAt(key, 16) != baseCount) FATAL("Key frame vertex mismatch");
+        // With the base's vertex count the key's block fills the part exactly.
+        if (!checkKeyModel(key, static_cast<size_t>(s1 + s2)).empty()) FATAL("Bad key frame");
         const int32_t keyScale = wordAt(key, 4);
         if (keyScale == baseScale) continue;
         int64_t f =
