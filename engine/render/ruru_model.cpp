@@ -448,7 +448,7 @@ SModelExtents computeModelExtents(const uint8_t* model) {
                                           std::abs(static_cast<int64_t>(extents.maximum[axis]))));
         squares += static_cast<double>(extents.magnitude[axis]) * extents.magnitude[axis];
     }
-    extents.radius = static_cast<int32_t>(std::sqrt(squares));
+    extents.radius = clampToInt(std::sqrt(squares));
     return extents;
 }
 
