@@ -29,14 +29,19 @@ void CPackedBitmapSet::init() {
     frameWidth_ = frameHeight_ = framesPerEntry_ = 0;
 }
 
-void CPackedBitmapSet::alloc(int count) {
+bool CPackedBitmapSet::tryAlloc(int count) {
     free();
-    if (count <= 0) return;
+    if (count <= 0) return true;
     bitmaps_ = new (std::nothrow) CPackedBitmap[count];
-    if (!bitmaps_)
+    if (!bitmaps_) return false;
+    count_ = count;
+    return true;
+}
+
+void CPackedBitmapSet::alloc(int count) {
+    if (!tryAlloc(count))
         FATAL("Unable to allocate %u bytes for %u CPackedBitmaps in CPackedBitmapSet::alloc",
               static_cast<unsigned>(count) * kPackedBitmapRecordSize, static_cast<unsigned>(count));
-    count_ = count;
 }
 
 void CPackedBitmapSet::free() {
@@ -163,7 +168,7 @@ void CPackedBitmapSet::loadPbg(const char* name, int remap, int framesPerEntry, 
     if (std::memcmp(header, kPbgMagic, 4) != 0 || frames <= 0 || (size >= 0 && frames > (size - 8) / 36))
         FATAL("Corrupt data detected reading PBG.");
     if (framesPerEntry < 1) framesPerEntry = 1;
-    alloc(frames / framesPerEntry);
+    if (!tryAlloc(frames / framesPerEntry)) FATAL("Out of memory reading PBG");
     for (int i = 0; i < count_; ++i) {
         bitmaps_[i].readPbm(file, skip);
         for (int k = 1; k < framesPerEntry; ++k) {

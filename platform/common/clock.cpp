@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
+#include <time.h>
 
 namespace platform {
 namespace {
@@ -12,6 +14,7 @@ std::atomic<int64_t> gManualNanos{0};
 std::atomic<int64_t> gOffsetNanos{0}; // keeps the clock monotonic after a manual stretch
 std::atomic<bool> gCounterAvailable{true};
 std::atomic<bool> gResolutionRefused{false};
+std::atomic<std::thread::id> gManualOwner{}; // the thread that took the clock over
 
 int64_t realNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - gClockStart).count();
@@ -32,6 +35,15 @@ uint32_t millisecondClock() {
     return static_cast<uint32_t>(nanosSinceStart() / 1000000);
 }
 
+uint32_t machineMillisecondClock() {
+    if (gManual) return millisecondClock();
+    struct timespec ts {};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return millisecondClock();
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
 bool requestClockResolution() {
     return !gResolutionRefused;
 }
@@ -44,7 +56,11 @@ void setManualClock(bool manual) {
         int64_t behind = gManualNanos - realNanos();
         if (behind > gOffsetNanos) gOffsetNanos = behind;
     }
+    gManualOwner = std::this_thread::get_id();
     gManual = manual;
+}
+bool isManualClockOwner() {
+    return gManual && gManualOwner.load() == std::this_thread::get_id();
 }
 bool isManualClock() {
     return gManual;

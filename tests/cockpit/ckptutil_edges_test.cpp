@@ -149,10 +149,14 @@ TEST_F(SmoothLine, BlendsTheTwoStraddlingPixelsByTheFraction) {
     EXPECT_EQ(at(2, 1), 128u << 16);
     EXPECT_EQ(at(0, 0), 0x050505u); // end points in full colour through the display's colour table
     EXPECT_EQ(at(4, 1), 0x050505u);
-    // The second routine blends through the system palette; the flag picks the second end's colour.
+    // The second routine blends through the system palette; the flag picks the second end's colour and
+    // turns the weights round: row 4, nearer the exact row 4.25, now keeps 191/256 of itself.
     drawSmoothLine2(0, 4, 4, 5, 6, 5, 1);
-    EXPECT_EQ(at(1, 4), 190u);
-    EXPECT_EQ(at(1, 5), 64u);
+    EXPECT_EQ(at(1, 4), 64u);
+    EXPECT_EQ(at(1, 5), 190u);
+    drawSmoothLine2(0, 2, 4, 3, 5, 6, 0);
+    EXPECT_EQ(at(1, 2), 190u);
+    EXPECT_EQ(at(1, 3), 64u);
 }
 
 TEST_F(SmoothLine, StraightLinesAndFarEndsStayInTheClipWindow) {

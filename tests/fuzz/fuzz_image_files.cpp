@@ -140,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setClipWindow(2, 1, kFrameWidth - 3, kFrameHeight - 2);
 
     if (act.present) loadPalette("fz.act");
-    if (map.present) loadQuickMap("fz.pal");
+    // A quick map of another size is not read but built again from the palette (and written): slow
+    // and not a reader, so only a whole one goes in.
+    if (map.present && map.bytes.size() == static_cast<size_t>(kQuickMapSize)) loadQuickMap("fz.pal");
     buildPixelTables();
     uint8_t palette[kPaletteBytes];
     const bool actUsable = !act.present || act.bytes.size() >= kPaletteBytes;

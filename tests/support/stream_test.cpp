@@ -201,6 +201,19 @@ TEST(LineReading, SkipLinesAndSpace) {
     EXPECT_EQ(skipStreamSpace(&in), 0);
     EXPECT_EQ(in.get(), 'c');
     EXPECT_EQ(skipStreamLines(&in, 1), -1);
+
+    // The end after white space answers 0; data already at its end, or empty from the start, -1.
+    struct Case {
+        const char* text;
+        int answer;
+    } cases[] = {{" \n\t", 0}, {"", -1}, {"x", 0}};
+    for (const Case& c : cases) {
+        CInStreamMemory data(c.text, static_cast<int>(std::strlen(c.text)));
+        EXPECT_EQ(skipStreamSpace(&data), c.answer) << '"' << c.text << '"';
+        EXPECT_EQ(skipStreamSpace(&data), c.text[0] == 'x' ? 0 : -1) << '"' << c.text << '"';
+    }
+    CInStreamMemory closed;
+    EXPECT_EQ(skipStreamSpace(&closed), -2);
 }
 
 TEST(OutStreamDebug, SeekAndTellAreFatal) {

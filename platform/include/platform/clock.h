@@ -11,15 +11,21 @@ int64_t counterFrequency();
 int64_t readCounter();
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t millisecondClock();
+// Milliseconds since the machine started, wrapping at 2^32: differs from one process start to the
+// next, for seeding. Under the manual clock it is millisecondClock, so a test fixes it.
+uint32_t machineMillisecondClock();
 
 // Asks for (and gives back) a 1 ms resolution of the millisecond clock; false when refused.
 bool requestClockResolution();
 void releaseClockResolution();
 
 // Test hooks. With a manual clock both clocks stand still except when stepped; a sleep (sleepMilliseconds)
-// then steps the clock by its time instead of waiting, so loops that wait on the clock move on.
+// on the thread that took the clock over then steps the clock by its time instead of waiting, so loops
+// that wait on the clock move on. Other threads (sound, network) sleep in real time and never move it.
 void setManualClock(bool manual);
 bool isManualClock();
+// True on the thread that last called setManualClock while the manual clock is on.
+bool isManualClockOwner();
 void stepClock(int64_t nanoseconds);
 void setCounterAvailable(bool available);
 void setClockResolutionRefused(bool refused);
