@@ -19,8 +19,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
-  libeigen3-dev libmpg123-dev
-  xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool
+  libeigen3-dev libmpg123-dev libopenal-dev
+  xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool ncompress
 )
 
 install_packages() {
@@ -59,14 +59,17 @@ fuzz_one() {
   local target=$1 seconds=$2
   local out=build/ci/fuzz/$target
   mkdir -p "$out/new" "$fuzz_logs"
-  rm -rf "$out/cwd" && mkdir -p "$out/cwd"
+  # The target's current directory holds the files it reads and writes: on a tmpfs where there is one.
+  local cwd
+  cwd=$(mktemp -d -p /dev/shm "morvale-$target-XXXXXX" 2>/dev/null) || { rm -rf "$out/cwd"; mkdir -p "$out/cwd"; cwd=$root/$out/cwd; }
   local seeds=()
   [ -d "tests/fuzz/corpus/$target" ] && seeds=("$root/tests/fuzz/corpus/$target")
   local log=$fuzz_logs/$target.log rc=0
   # The outer timeout only catches a target that libFuzzer itself can no longer stop.
-  (cd "$out/cwd" && timeout -k 10 $((seconds + 3 * fuzz_input_timeout)) "$root/build/ci/bin/$target" \
+  (cd "$cwd" && timeout -k 10 $((seconds + 3 * fuzz_input_timeout)) "$root/build/ci/bin/$target" \
      -max_total_time="$seconds" -timeout="$fuzz_input_timeout" -rss_limit_mb=2048 -print_final_stats=1 \
      -artifact_prefix="$root/$fuzz_logs/$target-" "$root/$out/new" "${seeds[@]}") >"$log" 2>&1 || rc=$?
+  [[ $cwd == /dev/shm/* ]] && rm -rf "$cwd"
   local cov execs
   cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9]+[a-zA-Z]*' "$log" | tail -1 || true)
   execs=$(grep -Eo 'stat::average_exec_per_sec: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || true)

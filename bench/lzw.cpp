@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "support/codec/lzw.h"
 #include "tests/fixtures/sample_data.h"
 
 namespace {
 
 std::string samplePath() {
-    return (std::filesystem::temp_directory_path() / "morvale_bench_lzw" / "sample.bin").string();
+    const std::string folder = "morvale_bench_lzw." + std::to_string(getpid());
+    return (std::filesystem::temp_directory_path() / folder / "sample.bin").string();
 }
 
 // Also written to a file for the peer.
@@ -85,7 +88,11 @@ BENCHMARK(expand)->Arg(8)->Arg(6)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 struct SPeerReport {
     ~SPeerReport() {
-        if (gCompress <= 0 || gExpand <= 0) return;
+        if (gCompress > 0 && gExpand > 0) report();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(samplePath()).parent_path(), ignored);
+    }
+    void report() {
         const std::string input = samplePath();
         const std::string command =
             std::string("'") + MORVALE_SOURCE_DIR + "/bench/lzw_peer.sh' '" + input + "'";
@@ -102,7 +109,6 @@ struct SPeerReport {
                     peerCompress, peerCompress > 0 ? gCompress / peerCompress : 0.0);
         std::printf("  LZW expand   %.3f s, uncompress     %.3f s: ratio %.2f (goal <= 1.50)\n", gExpand,
                     peerExpand, peerExpand > 0 ? gExpand / peerExpand : 0.0);
-        std::filesystem::remove_all(std::filesystem::path(input).parent_path());
     }
 } gPeerReport;
 

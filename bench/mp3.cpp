@@ -40,7 +40,8 @@ const std::vector<uint8_t>& testFile() {
     return bytes;
 }
 
-// Best time of one whole decode, in seconds, of each decoder.
+// Best time of one whole decode, in seconds, of each decoder, taken in alternation so that a
+// change of the machine's load touches both alike.
 double gOurs = 0, gReference = 0;
 
 void keepBest(double& best, std::chrono::steady_clock::time_point start) {
@@ -51,59 +52,81 @@ void keepBest(double& best, std::chrono::steady_clock::time_point start) {
 struct SRatioReport {
     ~SRatioReport() {
         if (gOurs > 0 && gReference > 0)
-            std::printf("\nMPEG audio decode time ratio (CMP3Decoder / libmpg123): %.2f (target <= 1.50)\n",
+            std::printf("\nMPEG audio decode time ratio (CMP3Decoder / libmpg123): %.2f (goal <= 1.20)\n",
                         gOurs / gReference);
     }
 } gRatioReport;
 
-void BM_CMP3Decoder(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = testFile();
+long decodeOurs(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> pcm(1 << 16);
     long frames = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        CMP3Decoder d;
-        d.openStream(std::make_unique<CInStreamMemory>(bytes.data(), int(bytes.size())), int(bytes.size()));
-        for (;;) {
-            int got = d.read(pcm.data(), 1 << 15);
-            frames += got;
-            if (got < (1 << 15)) break;
-        }
-        keepBest(gOurs, start);
+    CMP3Decoder d;
+    d.openStream(std::make_unique<CInStreamMemory>(bytes.data(), int(bytes.size())), int(bytes.size()));
+    for (;;) {
+        int got = d.read(pcm.data(), 1 << 15);
+        frames += got;
+        if (got < (1 << 15)) break;
     }
+    return frames;
+}
+
+template <long (*decode)(const std::vector<uint8_t>&)> void BM_Decode(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = testFile();
+    long frames = 0;
+    for (auto _ : state)
+        frames += decode(bytes);
     benchmark::DoNotOptimize(frames);
     state.counters["frames/iter"] = double(frames) / double(state.iterations());
 }
-BENCHMARK(BM_CMP3Decoder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Decode<decodeOurs>)
+    ->Name("CMP3Decoder")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 #ifdef MORVALE_HAVE_LIBMPG123
-void BM_Libmpg123(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = testFile();
+long decodeReference(const std::vector<uint8_t>& bytes) {
     mpg123_init();
     std::vector<unsigned char> pcm(1 << 17);
     long total = 0;
+    int err = 0;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(mh);
+    mpg123_format(mh, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpg123_open_feed(mh);
+    mpg123_feed(mh, bytes.data(), bytes.size());
+    for (;;) {
+        size_t done = 0;
+        int r = mpg123_read(mh, pcm.data(), pcm.size(), &done);
+        total += long(done);
+        if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+    }
+    mpg123_delete(mh);
+    return total / 4;
+}
+
+BENCHMARK(BM_Decode<decodeReference>)
+    ->Name("libmpg123")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// One of each per iteration; the ratio printed at exit comes from here.
+void BM_Alternating(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = testFile();
+    long frames = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        int err = 0;
-        mpg123_handle* mh = mpg123_new(nullptr, &err);
-        mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        mpg123_format_none(mh);
-        mpg123_format(mh, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        mpg123_open_feed(mh);
-        mpg123_feed(mh, bytes.data(), bytes.size());
-        for (;;) {
-            size_t done = 0;
-            int r = mpg123_read(mh, pcm.data(), pcm.size(), &done);
-            total += long(done);
-            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
-        }
-        mpg123_delete(mh);
+        frames += decodeOurs(bytes);
+        keepBest(gOurs, start);
+        start = std::chrono::steady_clock::now();
+        frames += decodeReference(bytes);
         keepBest(gReference, start);
     }
-    benchmark::DoNotOptimize(total);
-    state.counters["frames/iter"] = double(total) / 4.0 / double(state.iterations());
+    benchmark::DoNotOptimize(frames);
 }
-BENCHMARK(BM_Libmpg123)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Alternating)->Unit(benchmark::kMillisecond)->Iterations(12);
 #endif
 
 } // namespace

@@ -139,7 +139,9 @@ namespace {
 
 using BlendRoutine = void (*)(int x, int y, int color, int weight);
 
-void smoothLine(int x0, int y0, int x1, int y1, int color, int clipOff, BlendRoutine blend) {
+// `reversed` (the edge's flag) turns the blend weights round: the pixel farther from the exact position
+// keeps less of itself.
+void smoothLine(int x0, int y0, int x1, int y1, int color, bool reversed, int clipOff, BlendRoutine blend) {
     int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
     int top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
     if (!clipOff && (right < ClipWindow.left || left > ClipWindow.right || bottom < ClipWindow.top ||
@@ -165,13 +167,14 @@ void smoothLine(int x0, int y0, int x1, int y1, int color, int clipOff, BlendRou
         int whole = static_cast<int>(minor >> 16);
         int f = static_cast<int>((minor >> 8) & 0xFF);
         int m = static_cast<int>((xMajor ? x0 : y0) + i * majorStep);
-        // The pixel nearer the exact position keeps less of itself.
+        // The pixel nearer the exact position keeps less of itself, unless reversed.
+        const int nearWeight = reversed ? 255 - f : f + 1, farWeight = reversed ? f + 1 : 255 - f;
         if (xMajor) {
-            blend(m, whole, color, f + 1);
-            blend(m, whole + 1, color, 255 - f);
+            blend(m, whole, color, nearWeight);
+            blend(m, whole + 1, color, farWeight);
         } else {
-            blend(whole, m, color, f + 1);
-            blend(whole + 1, m, color, 255 - f);
+            blend(whole, m, color, nearWeight);
+            blend(whole + 1, m, color, farWeight);
         }
     }
     plotPixelClipped(x0, y0, color);
@@ -181,11 +184,11 @@ void smoothLine(int x0, int y0, int x1, int y1, int color, int clipOff, BlendRou
 } // namespace
 
 void drawSmoothLine(int x0, int y0, int x1, int y1, int color0, int color1, int flag) {
-    smoothLine(x0, y0, x1, y1, flag ? color1 : color0, getSmoothClipOff(), blendPixel);
+    smoothLine(x0, y0, x1, y1, flag ? color1 : color0, flag != 0, getSmoothClipOff(), blendPixel);
 }
 
 void drawSmoothLine2(int x0, int y0, int x1, int y1, int color0, int color1, int flag) {
-    smoothLine(x0, y0, x1, y1, flag ? color1 : color0, getSmoothClipOff2(), blendPixelPalette);
+    smoothLine(x0, y0, x1, y1, flag ? color1 : color0, flag != 0, getSmoothClipOff2(), blendPixelPalette);
 }
 
 void drawEdgesSmooth(const uint8_t* pixels, int width, int height, const SEdge* edges, int count, int x,

@@ -599,3 +599,50 @@ int CDrawSurface::textWidth(const char* text) {
 int CDrawSurface::getFontHeight() {
     return gSurfaceFont ? gSurfaceFont->lineHeight() : kBuiltInLineHeight;
 }
+
+void CDrawSurface::drawSample() {
+    if (FrameBuffer.width < 640 || FrameBuffer.height < 480) return;
+    const CDrawSurface outer(20, 20, 600, 440, nullptr);
+    setDarkGrey();
+    outer.fill();
+    setWhite();
+    outer.drawBorder();
+    outer.drawTextCenterLine("Hello", 4);
+
+    // Shapes: lines, a smooth line, circles and rectangles in a child surface.
+    const CDrawSurface shapes(10, 20, 280, 200, &outer);
+    setBlack();
+    shapes.fill();
+    setYellow();
+    shapes.drawBorder();
+    shapes.drawLine(0, 0, shapes.width() - 1, shapes.height() - 1);
+    shapes.drawSmoothLine(0, shapes.height() - 1, shapes.width() - 1, 0);
+    setCyan();
+    shapes.drawCircle(shapes.width() / 2, shapes.height() / 2, 60);
+    shapes.drawCircleFromTopLeft(10, 10, 20);
+    setRed();
+    shapes.fillRect(200, 140, 260, 180);
+    setGreen();
+    shapes.drawDottedRect(20, 140, 100, 190);
+    shapes.drawDottedRectCentered(shapes.width() / 2, shapes.height() / 2, 50, 30);
+
+    // A grandchild that sticks out of its parent: everything is cut to the parent.
+    const CDrawSurface cut(240, 150, 100, 100, &shapes);
+    setMagenta();
+    cut.fill();
+
+    // Text: every alignment mode in its own box.
+    const CDrawSurface texts(300, 20, 290, 410, &outer);
+    setLightGrey();
+    texts.drawBorder();
+    for (int mode = 0; mode < 8; ++mode) {
+        const CDrawSurface box(5, 5 + mode * 50, 280, 45, &texts);
+        setBlue();
+        box.drawRect(0, 0, box.width() - 1, box.height() - 1);
+        setWhite();
+        // Right-aligned text ends at the right, centred text is centred, "middle" text on the middle row.
+        const int x0 = mode == 1 ? box.width() - 1 : (mode == 2 || mode == 4 ? box.width() / 2 : 4);
+        const int y0 = mode == 3 || mode == 4 ? box.height() / 2 : 4;
+        box.drawTextAligned("Hello", x0, box.width() - 1, y0, box.height() - 1, mode);
+    }
+}

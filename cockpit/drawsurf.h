@@ -126,6 +126,10 @@ class CDrawSurface {
     static int textWidth(const char* text);
     static int getFontHeight();
 
+    // A demonstration of the class: nested surfaces with lines, circles, filled and dotted rectangles
+    // and "Hello" in every text mode, in the current font. Draws nothing below 640 x 480.
+    static void drawSample();
+
     int width() const { return width_; }
     int height() const { return height_; }
     int originX() const { return originX_; }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/base/fatal.h"
@@ -28,14 +29,19 @@ void CPackedBitmapSet::init() {
     frameWidth_ = frameHeight_ = framesPerEntry_ = 0;
 }
 
-void CPackedBitmapSet::alloc(int count) {
+bool CPackedBitmapSet::tryAlloc(int count) {
     free();
-    if (count <= 0) return;
+    if (count <= 0) return true;
     bitmaps_ = new (std::nothrow) CPackedBitmap[count];
-    if (!bitmaps_)
+    if (!bitmaps_) return false;
+    count_ = count;
+    return true;
+}
+
+void CPackedBitmapSet::alloc(int count) {
+    if (!tryAlloc(count))
         FATAL("Unable to allocate %u bytes for %u CPackedBitmaps in CPackedBitmapSet::alloc",
               static_cast<unsigned>(count) * kPackedBitmapRecordSize, static_cast<unsigned>(count));
-    count_ = count;
 }
 
 void CPackedBitmapSet::free() {
@@ -149,6 +155,8 @@ void CPackedBitmapSet::loadPbg(const char* name, int remap, int framesPerEntry, 
     free();
     std::FILE* file = openFile("art", name, "rb");
     if (!file) FATAL("Unable to open PBG file %s", name);
+    // Closed on every way out, also when a test hook turns a fatal error into an exception.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     uint8_t header[8];
     if (std::fread(header, 1, sizeof header, file) != sizeof header)
         FATAL("IO error reading PBG (possibly corrupt file).");
@@ -160,7 +168,7 @@ void CPackedBitmapSet::loadPbg(const char* name, int remap, int framesPerEntry, 
     if (std::memcmp(header, kPbgMagic, 4) != 0 || frames <= 0 || (size >= 0 && frames > (size - 8) / 36))
         FATAL("Corrupt data detected reading PBG.");
     if (framesPerEntry < 1) framesPerEntry = 1;
-    alloc(frames / framesPerEntry);
+    if (!tryAlloc(frames / framesPerEntry)) FATAL("Out of memory reading PBG");
     for (int i = 0; i < count_; ++i) {
         bitmaps_[i].readPbm(file, skip);
         for (int k = 1; k < framesPerEntry; ++k) {
@@ -168,7 +176,7 @@ void CPackedBitmapSet::loadPbg(const char* name, int remap, int framesPerEntry, 
             discarded.readPbm(file, 1);
         }
     }
-    std::fclose(file);
+    closer.reset();
     for (int i = 0; i < count_; ++i)
         bitmaps_[i].setName(name);
     setName(name);

@@ -41,6 +41,9 @@ class CPackedBitmapSet {
     int framesPerEntry() const { return framesPerEntry_; }
 
   private:
+    // Frees the set and makes `count` empty members; false when they cannot be allocated.
+    bool tryAlloc(int count);
+
     void computeFrameSize();
 
     int32_t count_ = 0;

@@ -448,9 +448,10 @@ void CEditorTools::drawDottedRect(int left, int topEdge, int right, int bottom, 
 
 void CEditorTools::getHeapReport(char* buffer, int size) {
     if (!buffer || size <= 0) return;
-    // glibc gives no walk over its blocks; mallinfo2 gives the count of chunks in use only for the
-    // mmapped ones, so "Blocks" counts those plus one for the main arena when it holds anything, "Total"
-    // is the bytes in use and "Max" the largest single mapped block or, lacking one, the arena's top.
+    // glibc offers no walk over its blocks, only totals (mallinfo2). The line keeps its form with these
+    // figures: Blocks = the directly mapped chunks plus one for the main arena when it holds anything;
+    // Total = the bytes in use (arena and mapped chunks); Max = the larger of the arena's bytes in use
+    // and the mean mapped chunk. A damaged heap is not detected here (glibc aborts on one itself).
     const struct mallinfo2 info = mallinfo2();
     const size_t used = info.uordblks + info.hblkhd;
     if (used == 0) {
@@ -458,7 +459,8 @@ void CEditorTools::getHeapReport(char* buffer, int size) {
         return;
     }
     const int blocks = static_cast<int>(info.hblks) + (info.uordblks > 0 ? 1 : 0);
-    const size_t largest = info.hblks > 0 ? info.hblkhd / info.hblks : info.uordblks;
+    const size_t meanMapped = info.hblks > 0 ? info.hblkhd / info.hblks : 0;
+    const size_t largest = info.uordblks > meanMapped ? info.uordblks : meanMapped;
     std::snprintf(buffer, static_cast<size_t>(size), "Blocks: %d Total: %.1fk Max: %.1fk", blocks,
                   static_cast<double>(used) / 1024.0, static_cast<double>(largest) / 1024.0);
 }

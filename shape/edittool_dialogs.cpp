@@ -27,9 +27,15 @@ constexpr int kScanEnter = 28;
 constexpr int kScanLeftShift = 42;
 constexpr uint32_t kPercentRedrawTicks = 4718592; // 4 seconds
 
-void format(char (&buffer)[kEdFormatSize], const char* fmt, va_list args) {
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-}
+// Formats a printf-style call's arguments into a local buffer of 1024 bytes (longer text is cut).
+#define ED_FORMAT(buffer, fmt)                                                                               \
+    char buffer[kEdFormatSize];                                                                              \
+    do {                                                                                                     \
+        va_list args;                                                                                        \
+        va_start(args, fmt);                                                                                 \
+        std::vsnprintf(buffer, sizeof buffer, fmt, args);                                                    \
+        va_end(args);                                                                                        \
+    } while (0)
 
 // Sets the key-code mask to fold extended keys for a dialog's lifetime.
 class CFoldExtendedKeys {
@@ -92,38 +98,22 @@ void CEditorTools::messageBox(const char* title, const char* text, int colour) {
 }
 
 void CEditorTools::showMessage(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     messageBox("Message", text, gEdColours[kEdMessageText]);
 }
 
 void CEditorTools::showWarning(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     messageBox("Warning", text, gEdColours[kEdWarningText]);
 }
 
 void CEditorTools::showError(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     messageBox("Error", text, gEdColours[kEdErrorText]);
 }
 
 void CEditorTools::showStatus(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     CBitFont* edFont = font();
     clearFrameBuffer();
     edDrawText(text, FrameBuffer.width / 2 - edFont->textWidth(text) / 2, FrameBuffer.height / 2,
@@ -133,11 +123,7 @@ void CEditorTools::showStatus(const char* fmt, ...) {
 }
 
 void CEditorTools::printInWindow(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     paintWindow();
     edDrawText(text, ClipWindow.left, ClipWindow.top, gEdColours[kEdPrintText]);
     toolkitPresent();
@@ -228,29 +214,17 @@ int CEditorTools::buttonBox(const char* title, CStrList* labels, int vertical) {
 }
 
 int CEditorTools::askYesNo(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     return questionBox(text, {translateMessage("Yes"), translateMessage("No")}, 1) == 0;
 }
 
 int CEditorTools::askYesNoKeys(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     return questionBox(text, {"^Yes", "^No"}, 0) == 0;
 }
 
 int CEditorTools::askYesAllNoOrCancel(const char* fmt, ...) {
-    char text[kEdFormatSize];
-    va_list args;
-    va_start(args, fmt);
-    format(text, fmt, args);
-    va_end(args);
+    ED_FORMAT(text, fmt);
     switch (questionBox(text, {"^Yes", "Yes to ^All", "^No", "^Cancel"}, 0)) {
     case 0:
         return 1;

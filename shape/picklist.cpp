@@ -529,7 +529,8 @@ int CEditorTools::pickFile(const char* title, const char* directory, const char*
     char name[256], extension[256];
     list.getColumn(chosen, name, sizeof name, 0);
     list.getColumn(chosen, extension, sizeof extension, 1);
-    std::snprintf(result, kEdFileNameSize, "%s%s%s", name, extension[0] ? "." : "", extension);
+    const std::string chosenName = std::string(name) + (extension[0] ? "." : "") + extension;
+    std::snprintf(result, kEdFileNameSize, "%s", chosenName.c_str());
     return 1;
 }
 
@@ -559,8 +560,9 @@ int CEditorTools::browseFiles(const char* parentTitle, const char* caption, cons
         char here[PATH_MAX];
         const bool known = getcwd(here, sizeof here) != nullptr;
         char title[kEdFormatSize];
-        std::snprintf(title, sizeof title, "%s\n%s", caption ? caption : "",
-                      known ? here : "[ERROR: Can't get current directory.]");
+        const std::string titleText = std::string(caption ? caption : "") + "\n" +
+                                      (known ? here : "[ERROR: Can't get current directory.]");
+        std::snprintf(title, sizeof title, "%s", titleText.c_str());
         CPickList list;
         CStrList folders;
         {
@@ -634,7 +636,8 @@ int CEditorTools::browseFiles(const char* parentTitle, const char* caption, cons
                     if (strcasecmp(entry->d_name, chosenName.c_str()) == 0) chosenName = entry->d_name;
                 closedir(folder);
             }
-            std::snprintf(result, kEdPathSize, "%s/%s", known ? here : ".", chosenName.c_str());
+            const std::string path = std::string(known ? here : ".") + "/" + chosenName;
+            std::snprintf(result, kEdPathSize, "%s", path.c_str());
             outcome = 1;
             break;
         }

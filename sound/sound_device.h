@@ -65,6 +65,6 @@ class SoundDeviceDriver {
     virtual RecordingDevice* openRecordingDevice(int index) = 0;
 };
 
-// The driver in use: the machine's (core/seams/sound_device_seam.h) unless one is installed. Installing
+// The driver in use: the machine's (machineSoundDeviceDriver) unless one is installed. Installing
 // forgets the device lists; no device may be open. Null restores the machine's.
 void setSoundDeviceDriver(SoundDeviceDriver* driver);

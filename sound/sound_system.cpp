@@ -11,12 +11,12 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/seams/sound_device_seam.h"
 #include "engine/ini/ini.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "sound/sound_device.h"
+#include "sound/wave_devices.h"
 
 SoundDevice* gSoundDevice = nullptr;
 int gHwMixingLevel = 0;
@@ -61,7 +61,7 @@ std::atomic<SoundTextHook> gTraceHook{nullptr};
 std::atomic<bool> gShuttingDown{false};
 
 SoundDeviceDriver* driver() {
-    return gDriver ? gDriver : seamSoundDeviceDriver();
+    return gDriver ? gDriver : machineSoundDeviceDriver();
 }
 
 platform::Mutex* soundMutex() {

@@ -1,5 +1,6 @@
 // The program's entry: one copy only, the program's directory as the current one, the window, the
 // memory figures, then start-up, the title menu and shut-down.
+#include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/seams/startup_seams.h"
 #include "core/startup/startup.h"
@@ -11,6 +12,7 @@
 #include "wincore/window.h"
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -21,11 +23,19 @@ constexpr char kClassName[] = "Dunmarrow";
 int WinMain(int /*showMode*/) {
     // A second copy asks the first to come forward and leaves.
     if (!platform::claimSingleInstance(kClassName)) std::exit(1);
-    crtSrand(platform::millisecondClock());
+    // The system's millisecond clock as it counts on the original, from the machine's start: the
+    // platform's own clock starts with the process and would seed every run alike.
+    const uint32_t seed = platform::machineMillisecondClock();
+    crtSrand(seed);
+    platform::debugOutput(("entry: random seed " + std::to_string(seed) + "\n").c_str());
     const std::string directory = platform::programDirectory();
     if (directory.empty() || chdir(directory.c_str()) != 0) std::exit(1);
+    // The console was built before this point; its log of an earlier run is deleted here, in the
+    // program's directory, never in the folder the program was started from.
+    gConsole->clear();
 
     if (!platform::initPlatform()) std::exit(1);
+    platform::closeWindowOnSignals();
     gMainWindow = platform::openWindow(kClassName);
     if (!gMainWindow) std::exit(1);
     platform::setThreadPriority(platform::currentThread(), platform::ThreadPriority::AboveNormal);

@@ -2,10 +2,10 @@
 
 #include "core/base/fatal.h"
 #include "engine/2d/draw2d.h"
-#include "wincore/display/frame_buffer.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "wincore/controller/controllers.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 
 platform::Window* gMainWindow = nullptr;
@@ -144,6 +144,7 @@ void pumpMessages() {
         gKeyReleased[code] = 0;
     }
     for (;;) {
+        runPostedFatalError(); // another thread's fatal error ends the process here
         platform::Event message;
         while (platform::pollEvent(message))
             windowProc(gMainWindow, message);

@@ -21,7 +21,9 @@ CConsole* gConsole = &gConsoleObject;
 CConsole::CConsole(int columns, int rows, int x, int y)
     : columns(std::clamp(columns, 1, kConsoleMaxColumns)), rows(std::clamp(rows, 1, kConsoleMaxRows)),
       x(std::max(x, 1)), y(std::max(y, 1)) {
-    clear();
+    // The global console is built before the program is in its own directory: building one empties
+    // it but leaves the files alone. The entry deletes the earlier run's log once it is there.
+    clearText();
 }
 
 void CConsole::printf(const char* format, ...) {
@@ -69,9 +71,13 @@ void CConsole::scroll() {
     std::memset(text + (rows - 1) * kConsoleMaxColumns, 0, columns);
 }
 
-void CConsole::clear() {
+void CConsole::clearText() {
     std::memset(text, 0, sizeof text);
     cursorColumn = cursorRow = 0;
+}
+
+void CConsole::clear() {
+    clearText();
     std::remove(kConsoleLog);
 }
 

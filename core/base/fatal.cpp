@@ -1,13 +1,15 @@
 #include "core/base/fatal.h"
 
-#include "sound/sndmain.h"
 #include "platform/message_box.h"
+#include "sound/sndmain.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/timer.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 const char* gFatalFile = "";
 int gFatalLine = 0;
@@ -17,9 +19,51 @@ namespace {
 char gFatalMessage[kFatalMessageSize];
 char gFatalBoxText[kFatalBoxTextSize];
 std::atomic<FatalHook> gFatalHook{nullptr};
+// Static initialisation runs on the main thread.
+const std::thread::id gMainThread = std::this_thread::get_id();
+// Set (after the message) by a thread other than the main one; the main thread's pump ends the process.
+std::atomic<bool> gPosted{false};
+constexpr int kPostedWaitMilliseconds = 2000;
+
+[[noreturn]] void endOnMainThread() {
+    shutdownSound();
+    shutdown2D();
+    closeTimer();
+    showFatalErrorBox(gFatalMessage);
+}
+
+[[noreturn]] void fatalErrorV(const char* file, int line, const char* format, va_list args) {
+    if (gFatalErrorInProgress.exchange(1)) {
+        // The main thread meeting an error while another thread's waits for it shows the first one.
+        if (gPosted.load() && std::this_thread::get_id() == gMainThread) runPostedFatalError();
+        std::abort();
+    }
+    if (file) {
+        gFatalFile = file;
+        gFatalLine = line;
+    }
+    gFatalMessage[0] = 0;
+    if (format) std::vsnprintf(gFatalMessage, sizeof gFatalMessage, format, args);
+    gFatalFile = fatalBaseName(gFatalFile);
+    if (FatalHook hook = gFatalHook.load()) {
+        gFatalErrorInProgress.store(0);
+        hook(gFatalMessage);
+        std::abort(); // a hook that returns breaks its contract
+    }
+    if (std::this_thread::get_id() == gMainThread) endOnMainThread();
+    gPosted.store(true);
+    for (int waited = 0; waited < kPostedWaitMilliseconds; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::fprintf(stderr, "%s\n\nFile: %s\nLine: %d\n", gFatalMessage, gFatalFile ? gFatalFile : "",
+                 gFatalLine);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 } // namespace
 
-void setFatalHook(FatalHook hook) { gFatalHook.store(hook); }
+void setFatalHook(FatalHook hook) {
+    gFatalHook.store(hook);
+}
 
 // Source paths here use "/" as well as "\", so the cut takes either.
 const char* fatalBaseName(const char* path) {
@@ -31,24 +75,19 @@ const char* fatalBaseName(const char* path) {
 }
 
 void fatalError(const char* format, ...) {
-    if (gFatalErrorInProgress.exchange(1)) std::abort();
-    gFatalMessage[0] = 0;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(gFatalMessage, sizeof gFatalMessage, format, args);
-        va_end(args);
-    }
-    gFatalFile = fatalBaseName(gFatalFile);
-    if (FatalHook hook = gFatalHook.load()) {
-        gFatalErrorInProgress.store(0);
-        hook(gFatalMessage);
-        std::abort(); // a hook that returns breaks its contract
-    }
-    shutdownSound();
-    shutdown2D();
-    closeTimer();
-    showFatalErrorBox(gFatalMessage);
+    va_list args;
+    va_start(args, format);
+    fatalErrorV(nullptr, 0, format, args);
+}
+
+void fatalErrorAt(const char* file, int line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    fatalErrorV(file, line, format, args);
+}
+
+void runPostedFatalError() {
+    if (gPosted.load() && std::this_thread::get_id() == gMainThread) endOnMainThread();
 }
 
 void showFatalErrorBox(const char* message) {

@@ -12,16 +12,27 @@ constexpr int kFatalMessageSize = 4352;
 constexpr int kFatalBoxTextSize = 6000;
 
 // Formats the message (cut to the buffer), takes sound, display and timer down, shows the "Dunmarrow"
-// box and ends the process with exit code 1. Never returns. Any thread; the first caller wins.
+// box and ends the process with exit code 1. Never returns. The first caller of any thread wins (the
+// gate is taken before anything is recorded); on a thread other than the main one the error is posted to
+// the main thread, which ends the process at its next message pump (runPostedFatalError), so the display
+// is never taken down under it; if the main thread does not come within two seconds the text goes to
+// standard error and the process ends without the box.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with the caller's source file and line (what FATAL passes); they are recorded only once the
+// gate is taken, so a second thread's error cannot change what the first one shows.
+[[noreturn]] void fatalErrorAt(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Main thread (the message pump): ends the process with a fatal error another thread posted; returns at
+// once when there is none.
+void runPostedFatalError();
 // Shows the box for a formatted message and ends the process; used only by fatalError.
 [[noreturn]] void showFatalErrorBox(const char* message);
 // Tests and fuzz targets only: a hook that takes the formatted message in place of the shut-down, the box
-// and the exit. It must not return (it throws); the in-progress gate is cleared before it runs, so the
-// next fatal error reaches it too. Null restores the normal path.
+// and the exit, on the thread of the error. It must not return (it throws); the in-progress gate is
+// cleared before it runs, so the next fatal error reaches it too. Null restores the normal path.
 using FatalHook = void (*)(const char* message);
 void setFatalHook(FatalHook hook);
 // The base name of a source path: the part after the last "\" or "/".
 const char* fatalBaseName(const char* path);
 
-#define FATAL(...) (gFatalFile = __FILE__, gFatalLine = __LINE__, fatalError(__VA_ARGS__))
+#define FATAL(...) fatalErrorAt(__FILE__, __LINE__, __VA_ARGS__)

@@ -127,6 +127,9 @@ extern CEventList gEventList;
 // Validates without changing anything: the first error's text, or null when all is valid.
 const char* checkStatements(const char* statements);
 const char* checkCondition(const char* condition);
+// The statement keyword that begins the text (no case, followed by a character that is not a letter or
+// digit), or null.
+const char* statementKeyword(const char* text);
 // One statement: 1 ok, 0 error (the text is in eventErrorText()).
 int executeStatement(const char* statement);
 // The text of the last statement or condition error ("" when none).

@@ -796,6 +796,16 @@ int raiseEvent(const char* name) {
 
 } // namespace
 
+const char* statementKeyword(const char* text) {
+    for (const SKeyword& entry : kKeywords) {
+        size_t length = std::strlen(entry.keyword);
+        if (strncasecmp(text, entry.keyword, length) == 0 &&
+            !std::isalnum(static_cast<unsigned char>(text[length])))
+            return entry.keyword;
+    }
+    return nullptr;
+}
+
 int executeStatement(const char* statement) {
     clearEventError();
     if (!statement || !statement[0] || strcasecmp(statement, "none") == 0) return 1;

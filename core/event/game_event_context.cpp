@@ -5,6 +5,7 @@
 #include "core/event/event_context.h"
 #include "core/game/game.h"
 #include "core/math/random.h"
+#include "core/script/script.h"
 #include "core/seams/event_seams.h"
 #include "core/seams/mission_seams.h"
 #include "engine/file/file.h"
@@ -57,7 +58,7 @@ class CGameEventContext final : public CEventContext {
         actor->setIndex = setIndex;
         actor->setPositionAndOrient(position, orient);
         if (actor == localHero()) seamEventMissionWarpHero(actor);
-        seamEventScriptFocusMoved(actor);
+        if (actor == gScript.focusActor) gScript.focusChanged = 1;
     }
     int deathState(CVantorActor* character) override { return seamEventDeathState(character); }
     void hurtCharacter(CVantorActor* character, int damageType, float amount) override {

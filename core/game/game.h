@@ -2,7 +2,14 @@
 // switches that nearly every subsystem reads through the one global, gGame.
 #pragma once
 
+#include "core/seams/game_object_seams.h"
+#include "wincore/input.h"
+
+#include <cstdint>
+
 class CVector;
+class CPickList;
+class C3DSCamera;
 
 class CGame {
   public:
@@ -11,6 +18,49 @@ class CGame {
 
     // Resets every key binding to the defaults of the current `gameControl`.
     void setDefaultKeys();
+
+    // The hero's head view and the monster view, on or off. Switching one off lets the director
+    // choose a camera for the script's focus at once, and shows the kept camera's backdrop again.
+    virtual void setHeadView(int on);
+    virtual void setHeadView2(int on);
+
+    // The game loop, frame and timer (core/game/game_loop.cpp). run answers 1 when the mission script
+    // halted, else 0.
+    int run();
+    void doFrame();
+    void simulate();
+    void resetFrameTimer();
+    void updateFrameTimer();
+    void slamDT(float seconds); // a negative step is fatal
+    void setGameRes();
+    void restoreMenuRes();
+    // Player controls (core/game/player_controls.cpp).
+    void playerControls();
+    void clearControls();
+    void pollGamepad();
+    // Hot keys, messages and overlays (core/game/hot_keys.cpp, core/game/overlays.cpp).
+    void hotKeys();
+    void debugKeys();
+    void processTweakKeys();
+    void setTweakVector(CVector* vector, float step);
+    void showMessage(const char* text, float seconds);
+    void clearMessages();
+    void updateMessages();
+    void showHealthBar(const char* name, float value, float seconds);
+    void setFade(float from, float to, float seconds, float red, float green, float blue, int texture);
+    void startFade();
+    void stopFade();
+    void updateFade();
+    void drawFade();
+    void startTransitionOpen();
+    void startTransitionClose();
+    void stopScreenTransition();
+    int isScreenTransitionDone();
+    void updateScreenTransition();
+    void drawScreenTransition();
+    void displayBitmap(const char* name, int width, int height, float seconds);
+    void showPendingBitmap();
+    void drawQuickHelp();
 
     // Settings (the names are the settings keys).
     int gamePIXX = 640, gamePIXY = 480, gameBPP = 32;
@@ -95,6 +145,47 @@ class CGame {
     float fadeColour[3] = {0.0f, 0.0f, 0.0f};
     int fadeActive = 0;
     int fadeTexture = 0;
+
+  private:
+    void headViewClosed();
 };
 
+constexpr int kMaxSavedLightStates = 200; // a set has at most 200 lights
+constexpr int kTypedHistorySize = 20;
+
+// The light states of a saved game, waiting to be applied when the next game loop starts.
+struct SSavedLightStates {
+    int count = 0;
+    int on[kMaxSavedLightStates] = {};
+    int waiting = 0;
+};
+
+struct SMovieRecorder {
+    int armed = 0, recording = 0;
+    float framesPerSecond = 30.0f;
+    int frameCount = 0; // frames to record, 0 until stopped
+    int width = 0, height = 0;
+    int frameIndex = 0;
+};
+
+struct SScreenTransition {
+    int state = 0; // 0 none, 1 opening requested, 2 opening, 3 closing, 4 closed, 5 finished closed
+    float radius = 0.0f;
+    int centreX = 0, centreY = 0;
+};
+
+// Defined with the game object and built at static initialisation in this order: the flashlight
+// (a 256 x 256 shadow-map light), gGame, the network menu. The window layer's report of a lost and
+// restored display is gFocusRegained (wincore/window.h).
+extern CVantorLight gFlashlightLight;
 extern CGame gGame;
+extern CPickList gNetMenu;
+extern int netMenuOpen;
+extern char lastFileName[256]; // the default of the save and load pickers when it ends in "mor"
+extern SSavedLightStates gSavedLightStates;
+extern uint8_t gPreviousKeyDown[kKeyCodeCount]; // the key table as the last control pass saw it
+extern const C3DSCamera* gLastControlCamera;    // the set camera current at the last control pass
+extern char gTypedHistory[kTypedHistorySize];   // newest first, for the cheat codes
+extern SMovieRecorder gMovieRecorder;
+extern SScreenTransition gScreenTransition;
+extern int gTimingStartTick; // of the current timing measurement

@@ -5,10 +5,10 @@
 // Still missing:
 //   sets: the current set's actor list, cameras (names, current camera, ambient levels, forced camera),
 //     spot lights and their filters, the set's file name, the sunlight, the camera shake
-//   heroes and the mission: gLocalHero, the mission's hero warp, the script's focus actor
+//   heroes and the mission: gLocalHero, the mission's hero warp
 //   network: whether a network game runs
-//   sound: handle positions and samples, starting sound-effect strings, channel 1, volume fades, stops,
-//     the ambience fade, the push and chain sounds of deleted actors
+//   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
+//     made through these functions until the event context calls them by name)
 //   characters: death state, hurt, kill, hands and carrying, grabs, motion states and motions, talking,
 //     scripted walks, victims, the spectral and invulnerable flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
@@ -38,10 +38,9 @@ void seamEventSetSunlight(const CVector& direction, float intensity);
 void seamEventShakeScreen(float a, float b, float c, float d);
 void seamEventSwitchCamera(const char* camera, float seconds);
 
-// Heroes, the mission, the script, the network.
+// Heroes, the mission, the network.
 CVantorActor* seamEventLocalHero();
 void seamEventMissionWarpHero(CVantorActor* hero);
-void seamEventScriptFocusMoved(CVantorActor* actor);
 int seamEventNetworkGame();
 
 // Sound.

@@ -3,8 +3,9 @@
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/game/game.h"
-#include "sound/sndmain.h"
+#include "core/math/spline.h"
 #include "core/seams/startup_seams.h"
+#include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/file/file.h"
@@ -13,6 +14,7 @@
 #include "engine/pod/pod.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
+#include "sound/sndmain.h"
 #include "support/message/message.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/cpu.h"
@@ -114,6 +116,7 @@ void startUp() {
     if (!gHasMMX) FATAL("%s", translateMessage("This CPU does not have an MMX unit."));
     trace("start-up", "processor");
     initSinCosTables();
+    initSplines(); // the maths modules' start-up hooks
     trace("start-up", "sine tables");
     seamInit3D();
     init2D();
@@ -137,7 +140,7 @@ void startUp() {
     clearFrameBuffer();
     showLogo();
     trace("start-up", "logo");
-    seamSoundInit();
+    gSound.init();
     trace("start-up", "sound");
     seamMissionInit();
     trace("start-up", "mission");
@@ -170,6 +173,7 @@ void shutDown() {
     shutdown2D();
     trace("shut-down", "2D");
     seamClose3D();
+    freeSinCosTables(); // the counterpart of the start-up's tables, after the 3D engine
     trace("shut-down", "3D");
     freeFonts();
     trace("shut-down", "fonts");

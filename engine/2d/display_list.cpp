@@ -22,6 +22,14 @@ int32_t wordAt(const void* record, int offset) {
     std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof value);
     return value;
 }
+// base + unit x the count word at `offset`; a negative count, or one whose size passes 32 bits, is
+// refused rather than walked.
+int countedSize(const void* record, int base, int unit, int offset) {
+    const int32_t count = wordAt(record, offset);
+    const int64_t size = base + static_cast<int64_t>(unit) * count;
+    if (count < 0 || size > INT32_MAX) FATAL("RURUSize: Bad count : %d (type %d)", count, wordAt(record, 0));
+    return static_cast<int>(size);
+}
 } // namespace
 
 int RURUSize(const void* record) {
@@ -33,9 +41,9 @@ int RURUSize(const void* record) {
         return 16;
     case 2:
     case 3:
-        return 12 + 12 * wordAt(record, 8);
+        return countedSize(record, 12, 12, 8);
     case 4:
-        return 12 + 8 * wordAt(record, 8);
+        return countedSize(record, 12, 8, 8);
     case 5:
     case 6:
     case 7:
@@ -51,7 +59,7 @@ int RURUSize(const void* record) {
     case 46:
     case 47:
     case 59:
-        return 24 + 4 * wordAt(record, 4);
+        return countedSize(record, 24, 4, 4);
     case 9:
         return 32;
     case 10:
@@ -76,17 +84,17 @@ int RURUSize(const void* record) {
     case 62:
     case 65:
     case 66:
-        return 24 + 12 * wordAt(record, 4);
+        return countedSize(record, 24, 12, 4);
     case 16:
         return 20;
     case 22:
-        return 8 + 4 * wordAt(record, 4);
+        return countedSize(record, 8, 4, 4);
     case 23:
         return 12;
     case 29:
-        return 28 + 32 * wordAt(record, 8);
+        return countedSize(record, 28, 32, 8);
     case 31:
-        return 12 + 4 * wordAt(record, 8);
+        return countedSize(record, 12, 4, 8);
     case 32:
         return 344;
     case 38:

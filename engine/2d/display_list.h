@@ -51,7 +51,6 @@ struct SPackedTri {
     uint16_t v[3];
 };
 
-
 // The header of an animated texture record; n texture names of 32 bytes follow (28 + 32n bytes).
 struct SAnimatedTextureRecord {
     int32_t opcode; // 29
@@ -88,7 +87,6 @@ constexpr int GLOBAL_VERTEX_COUNT = 20000;
 constexpr int kFirstScratchVertex = 19968;
 extern SRenderVertex gRenderVertices[GLOBAL_VERTEX_COUNT];
 
-
 using RenderMode = uint32_t;
 constexpr RenderMode RM_TEXTURE = 0x001;
 constexpr RenderMode RM_TRANSLUCENT = 0x002;
@@ -119,5 +117,6 @@ extern int32_t gDepthMode;
 bool isPolygonTriviallyRejected(const SRenderVertex* const* vertices, int count);
 
 // The size in bytes of the record at the address, from its opcode (and its one count field); fatal
-// "RURUSize: Bad type : %d" for an opcode without a size rule.
+// "RURUSize: Bad type : %d" for an opcode without a size rule, and "RURUSize: Bad count : %d (type
+// %d)" for a negative count or one that makes the size pass 32 bits.
 int RURUSize(const void* record);

@@ -30,12 +30,13 @@ namespace {
 
 constexpr float kLuminanceScale = 0.57735027f;
 
-// Reads up to `size` bytes of a data file into `buffer`; false when the file cannot be opened.
-bool readArtFile(const char* directory, const char* name, void* buffer, int size) {
+// Reads up to `size` bytes of a data file into `buffer`; false when the file cannot be opened, or,
+// with `exact`, when it does not hold exactly `size` bytes.
+bool readArtFile(const char* directory, const char* name, void* buffer, int size, bool exact = false) {
     CInStreamFile in;
     if (!in.openInDir(directory, name)) return false;
-    in.read(buffer, size);
-    return true;
+    const int got = in.read(buffer, size);
+    return !exact || (got == size && in.get() == -1);
 }
 
 void channelFromMask(uint32_t mask, uint32_t& shift, uint32_t& divisor, uint32_t& scaleBits) {
@@ -87,12 +88,11 @@ void loadQuickMap(const char* name) {
     size_t dot = mapName.find('.');
     if (dot == std::string::npos) FATAL("hose!");
     mapName = mapName.substr(0, dot) + ".map";
-    if (readArtFile("fog", mapName.c_str(), gQuickMap, kQuickMapSize)) return;
+    // A cache of another size (cut by an interrupted first start, say) is stale: built again.
+    if (readArtFile("fog", mapName.c_str(), gQuickMap, kQuickMapSize, true)) return;
     buildQuickMap();
-    std::FILE* out = openFile("fog", mapName.c_str(), "wb");
-    if (!out) FATAL("Unable to write quick map!");
-    std::fwrite(gQuickMap, 1, kQuickMapSize, out);
-    std::fclose(out);
+    if (!writeFileReplacing("fog", mapName.c_str(), gQuickMap, kQuickMapSize))
+        FATAL("Unable to write quick map!");
 }
 
 void buildQuickMap() {

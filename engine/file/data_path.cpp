@@ -72,11 +72,10 @@ CDataPath CDataPath::normalize(std::string_view text) {
     CDataPath path;
     size_t i = 0;
     if (text.size() >= 2 && text[1] == ':' &&
-        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+        i = 2; // the drive's root is the game's root
+    else if (!text.empty() && text[0] == '/')
         path.absolute_ = true;
-        i = 2;
-    }
-    if (i < text.size() && (text[i] == '\\' || text[i] == '/')) path.absolute_ = true;
     std::string out;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == '\\' || text[i] == '/'))

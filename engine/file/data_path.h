@@ -6,7 +6,9 @@
 #include <string_view>
 
 // A data path in normal form: "\" separators (a "/" is taken as one too), no empty or "."
-// components, a drive prefix ("C:") dropped. Absolute when it began at a root ("\", "/" or a drive).
+// components, a drive prefix ("C:") dropped. A drive or a leading "\" names the game's own root,
+// which is the program's directory (the current one): such a path is relative, exactly as the
+// archives look it up. Only a host path beginning with "/" is absolute.
 // The text keeps the case it was given; files and folders created through it get that case.
 class CDataPath {
   public:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/fatal.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -82,10 +83,9 @@ int getDiskFileInfo(SFileInfo* info) {
     if (!fullPath(full, info)) return 0;
     struct stat status;
     if (stat(full, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    if (status.st_size > INT32_MAX) return 0;
     std::memcpy(info->realPath, full, sizeof full);
     info->offset = 0;
-    info->size = static_cast<int32_t>(status.st_size);
+    info->size = static_cast<int64_t>(status.st_size);
     info->inArchive = 0;
     info->time = info->containerTime = static_cast<int>(status.st_mtime);
     return 1;
@@ -109,12 +109,24 @@ std::FILE* openFile(const char* directory, const char* name, const char* mode) {
     return file;
 }
 
+int writeFileReplacing(const char* directory, const char* name, const void* data, int size) {
+    if (!data || size < 0) return 0;
+    SFileInfo info;
+    joinPath(&info, directory, name);
+    if (directory && directory[0]) makeDirectories(directory);
+    const std::string host = hostPathOf(info.path);
+    platform::ReplacingFile file(host, host + ".tmp");
+    if (!file.stream()) return 0;
+    std::fwrite(data, 1, static_cast<size_t>(size), file.stream());
+    return file.commit() ? 1 : 0;
+}
+
 std::FILE* openDiskFile(const char* path, const char* mode) {
     if (!path || !path[0]) return nullptr;
     return std::fopen(hostPathOf(path).c_str(), mode);
 }
 
-int getFileSize(const char* directory, const char* name) {
+int64_t getFileSize(const char* directory, const char* name) {
     SFileInfo info;
     joinPath(&info, directory, name);
     return getFileInfo(&info) ? info.size : -1;
@@ -130,7 +142,7 @@ int makeDirectories(const char* path) {
     if (!path || !path[0]) return 0;
     const CDataPath normal = CDataPath::normalize(path);
     const std::string& text = normal.text();
-    std::string prefix = normal.isAbsolute() ? "\\" : "";
+    std::string prefix = normal.isAbsolute() ? "/" : "";
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '\\') continue;
         std::string partial = prefix + text.substr(0, i);

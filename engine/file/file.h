@@ -15,7 +15,7 @@ struct SFileInfo {
     char path[kMaxPath] = {};
     char realPath[kMaxPath] = {};
     int32_t offset = 0;
-    int32_t size = 0;
+    int64_t size = 0; // a disk file's size as the platform gives it, 2 GiB and more included
     int inArchive = 0;
     int time = 0;          // modification time in seconds (an archive member: the archive's record)
     int containerTime = 0; // modification time of realPath itself
@@ -40,11 +40,15 @@ int getDiskFileInfo(SFileInfo* info);
 // at the file's first byte (not limited to an archive member: read at most getFileSize bytes).
 // Returns none when the file is found nowhere or cannot be opened. The caller closes it.
 std::FILE* openFile(const char* directory, const char* name, const char* mode);
+// Writes `size` bytes as the disk file directory\name over any older copy, never leaving a cut one:
+// a temporary file beside it is synced and renamed over it, and the folder synced (the folder is
+// made when missing). 1 done; 0 failed, the old file kept.
+int writeFileReplacing(const char* directory, const char* name, const void* data, int size);
 // Opens a data path on disk only (never in an archive), e.g. the settings file.
 std::FILE* openDiskFile(const char* path, const char* mode);
 
-int getFileSize(const char* directory, const char* name); // -1 when found nowhere
-int getFileTime(const char* directory, const char* name); // 0 when found nowhere
+int64_t getFileSize(const char* directory, const char* name); // -1 when found nowhere
+int getFileTime(const char* directory, const char* name);     // 0 when found nowhere
 
 int makeDirectories(const char* path); // 1 when the last directory was created
 int deleteFile(const char* path);      // 1 when the file was removed

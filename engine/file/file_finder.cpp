@@ -21,7 +21,7 @@ int CFileFinder::findFirst(const char* pattern) {
     std::string hostDir = ".";
     if (cut != std::string::npos || normal.isAbsolute()) {
         std::string dirText =
-            (normal.isAbsolute() ? "\\" : "") + (cut == std::string::npos ? "" : text.substr(0, cut));
+            (normal.isAbsolute() ? "/" : "") + (cut == std::string::npos ? "" : text.substr(0, cut));
         hostDir = resolveDataPath(CDataPath::normalize(dirText));
     }
     DIR* dir = opendir(hostDir.c_str());

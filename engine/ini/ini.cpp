@@ -1,7 +1,5 @@
 #include "engine/ini/ini.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "core/base/fatal.h"
 #include "engine/file/file.h"
+#include "platform/replace_file.h"
 
 cIni gIni;
 
@@ -122,7 +121,10 @@ int cIni::writeProfileString(const char* section, const char* key, const char* v
     if (!in) FATAL("cIni::writeProfileString: Unable to open input");
     std::string tempPath = hostPath;
     tempPath.back() = 'x';
-    std::FILE* out = std::fopen(tempPath.c_str(), "w");
+    // Written beside the file, synced and renamed over it, the folder synced: a cut write or a full
+    // disk keeps the old settings.
+    platform::ReplacingFile replacing(hostPath, tempPath);
+    std::FILE* out = replacing.stream();
     if (!out) {
         std::fclose(in);
         FATAL("cIni::writeProfileString: Unable to open output");
@@ -154,13 +156,7 @@ int cIni::writeProfileString(const char* section, const char* key, const char* v
         writeKeyLine();
     }
     std::fclose(in);
-    bool written = std::fflush(out) == 0 && !std::ferror(out) && fsync(fileno(out)) == 0;
-    written = std::fclose(out) == 0 && written;
-    if (!written || std::rename(tempPath.c_str(), hostPath.c_str()) != 0) {
-        std::remove(tempPath.c_str());
-        return 0;
-    }
-    return 1;
+    return replacing.commit() ? 1 : 0;
 }
 
 CIniFile::CIniFile(const char* name, const char* sectionName) {

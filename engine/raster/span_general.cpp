@@ -1,5 +1,6 @@
 // The general span routines: every RenderMode bit on four unsigned 16-bit colour lanes (blue, green,
 // red, top byte) per pixel.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/2d/buffer_ops.h"
@@ -7,11 +8,13 @@
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/raster/lanes.h"
+#include "engine/raster/span_kernels.h"
 #include "engine/raster/span_local.h"
 
 using namespace span_detail;
 
 SpanRoutine gSpanRoutine = nullptr;
+SpanKernel gSpanKernel = SpanKernel::Scalar;
 int32_t gFlatShade = 256;
 int32_t gGlobalOpacity = 255;
 uint32_t gRGBWhite = 0x00FFFFFF;
@@ -144,6 +147,73 @@ inline bool depthFails(int32_t depth, const uint32_t* z) {
     return depth < static_cast<int32_t>(*z);
 }
 
+// The shade lanes of the running pixel, stepped with the rule that a lane not above 0 becomes 0.
+struct SShadeRun {
+    uint16_t b, g, r, db, dg, dr;
+    explicit SShadeRun(const SRowValues& v)
+        : b(v.shade.l[0]), g(v.shade.l[1]), r(v.shade.l[2]), db(v.shadeStep.l[0]), dg(v.shadeStep.l[1]),
+          dr(v.shadeStep.l[2]) {}
+    static uint16_t next(uint16_t lane, uint16_t step) {
+        const auto v = static_cast<uint16_t>(lane + step);
+        return static_cast<int16_t>(v) <= 0 ? 0 : v;
+    }
+    void advance() {
+        b = next(b, db);
+        g = next(g, dg);
+        r = next(r, dr);
+    }
+    uint64_t packed() const { return b | static_cast<uint64_t>(g) << 16 | static_cast<uint64_t>(r) << 32; }
+};
+
+constexpr uint64_t kWeightLanes = 0x0000000100010001ull; // a weight on blue, green and red, 0 on top
+
+// Pixels gathered for the lane arithmetic, then written back by column.
+template <typename T> struct SChunkWriter {
+    SSpanChunk chunk;
+    uint32_t depth[kSpanChunk];
+    int count = 0;
+    typename T::Pixel* p;
+    uint32_t* z;
+    bool zWrite;
+    SpanChunkOp op;
+    uint32_t fogColour;
+    SpanChunkKernel kernel;
+
+    void add(int i, uint32_t colour, const SShadeRun& shade, uint32_t w, uint32_t dest, int32_t pixelDepth) {
+        chunk.colour[count] = colour;
+        if (!chunk.linear) chunk.shade[count] = shade.packed();
+        chunk.weight[count] = w * kWeightLanes;
+        chunk.dest[count] = dest;
+        chunk.position[count] = static_cast<uint16_t>(i);
+        depth[count] = static_cast<uint32_t>(pixelDepth);
+        if (++count == kSpanChunk) flush();
+    }
+    void flush() {
+        if (!count) return;
+        for (int k = count; k < count + 4 && k < kSpanChunk + 4; ++k)
+            chunk.colour[k] = 0, chunk.shade[k] = chunk.weight[k] = 0, chunk.dest[k] = 0,
+            chunk.position[k] = 0;
+        kernel(chunk, count, op, fogColour);
+        for (int k = 0; k < count; ++k) {
+            p[chunk.position[k]] = T::write(chunk.out[k]);
+            if (zWrite) z[chunk.position[k]] = depth[k];
+        }
+        count = 0;
+    }
+};
+
+// True when no lane of the row wraps or reaches 0 after its first pixel: then the lanes of column i are
+// start + i x step, and the stepping rule never acts.
+bool shadeIsLinear(const SRowValues& r, int n) {
+    for (int c = 0; c < 3; ++c) {
+        const int32_t start = r.shade.l[c], step = static_cast<int16_t>(r.shadeStep.l[c]);
+        if (n < 2) continue;
+        const int32_t second = start + step, last = start + (n - 1) * step;
+        if (std::min(second, last) < 1 || std::max(second, last) > 0x7FFF) return false;
+    }
+    return true;
+}
+
 template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     SRowSetup s;
     if (!rowSetup(a, b, s) || depthOnly(s, row)) return;
@@ -151,59 +221,70 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     valueSetup(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
     shadeSetup(s, r, false);
     const RenderMode mode = gRenderMode;
-    typename T::Pixel* p = colourRow<typename T::Pixel>(row, s.xl);
-    uint32_t* z = depthRow(row, s.xl);
-    const bool zTest = mode & RM_Z_TEST, zWrite = mode & RM_Z_WRITE;
+    SChunkWriter<T> w;
+    w.chunk.linear = shadeIsLinear(r, s.n);
+    w.chunk.shadeStart = SShadeRun(r).packed();
+    w.chunk.shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
+                        static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
+    const bool linear = w.chunk.linear;
+    w.p = colourRow<typename T::Pixel>(row, s.xl);
+    w.z = depthRow(row, s.xl);
+    w.zWrite = mode & RM_Z_WRITE;
+    w.fogColour = gFogColor;
+    w.kernel = spanChunkKernel();
+    typename T::Pixel* p = w.p;
+    const uint32_t* z = w.z;
+    const bool zTest = mode & RM_Z_TEST;
     const uint8_t* pixels = gTexturePixels;
     const uint8_t* opacity = gTextureOpacity;
+    SShadeRun shade(r);
+    int32_t u = r.u, v = r.v, depth = r.depth, fog = r.fog;
+    const int32_t du = r.du, dv = r.dv, dd = r.dd, dfog = r.dfog;
     if (opacity || (mode & RM_TRANSLUCENT)) {
         const bool vertexAlpha = mode & RM_VERTEX_ALPHA, blend = mode & RM_BLEND;
         const bool additive = gBlendMode != 0;
+        w.op = additive ? SpanChunkOp::Add : SpanChunkOp::Mix;
         const int32_t globalAlpha = gGlobalOpacity * 256;
-        for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
-            const int32_t A = vertexAlpha ? r.fog : globalAlpha;
-            if (zTest && depthFails(r.depth, z)) continue;
-            const uint32_t t = texelIndex(r.u, r.v);
+        for (int i = 0; i < s.n; ++i, u = add(u, du), v = add(v, dv), depth = add(depth, dd),
+                 fog = add(fog, dfog), linear ? void() : shade.advance()) {
+            const int32_t A = vertexAlpha ? fog : globalAlpha;
+            if (zTest && depth < static_cast<int32_t>(z[i])) continue;
+            const uint32_t t = texelIndex(u, v);
             const uint32_t c = gTexturePalette32[pixels[t]];
-            uint32_t d, alpha;
             if (!opacity) {
                 if (c == 0) continue;
-                d = blend ? T::read(*p) : 0;
-                alpha = weight(A >> 8);
-            } else {
-                const uint32_t o = opacity[t];
-                if (o == 0) continue;
-                if constexpr (sizeof(typename T::Pixel) == 2) {
-                    if (A > 0xFF00 && o == 255 && !additive) {
-                        *p = T::write(packLanes(shadeLanes(unpackLanes(c), r.shade)));
-                        if (zWrite) *z = static_cast<uint32_t>(r.depth);
-                        continue;
-                    }
-                }
-                d = T::read(*p);
-                alpha = weightUnsigned((o * static_cast<uint32_t>(A)) >> 16);
+                w.add(i, c, shade, weight(A >> 8), blend ? T::read(p[i]) : 0, depth);
+                continue;
             }
-            const SLanes sh = shadeLanes(unpackLanes(c), r.shade);
-            const SLanes out =
-                additive ? addLanes(sh, alpha, unpackLanes(d)) : mixLanes(sh, alpha, unpackLanes(d));
-            *p = T::write(packLanes(out));
-            if (zWrite) *z = static_cast<uint32_t>(r.depth);
+            const uint32_t o = opacity[t];
+            if (o == 0) continue;
+            if constexpr (sizeof(typename T::Pixel) == 2) {
+                if (A > 0xFF00 && o == 255 && !additive) {
+                    SLanes lanes{{shade.b, shade.g, shade.r, 0}};
+                    if (linear)
+                        for (int c = 0; c < 3; ++c)
+                            lanes.l[c] = static_cast<uint16_t>(r.shade.l[c] + i * r.shadeStep.l[c]);
+                    p[i] = T::write(packLanes(shadeLanes(unpackLanes(c), lanes)));
+                    if (w.zWrite) w.z[i] = static_cast<uint32_t>(depth);
+                    continue;
+                }
+            }
+            w.add(i, c, shade, weightUnsigned((o * static_cast<uint32_t>(A)) >> 16), T::read(p[i]), depth);
         }
+        w.flush();
         return;
     }
-    const bool fog = mode & RM_FOG;
-    if (!fog) r.fog = r.dfog = 0;
-    const SLanes fogColour = unpackLanes(gFogColor);
+    const bool fogOn = mode & RM_FOG;
+    w.op = fogOn ? SpanChunkOp::Fog : SpanChunkOp::Shade;
     const uint32_t flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
     const bool textured = mode & RM_TEXTURE;
-    for (int i = 0; i < s.n; ++i, p++, z++, r.advance()) {
-        if (zTest && depthFails(r.depth, z)) continue;
-        const uint32_t c = textured ? gTexturePalette32[pixels[texelIndex(r.u, r.v)]] : flat;
-        SLanes out = shadeLanes(unpackLanes(c), r.shade);
-        if (fog) out = mixLanes(fogColour, weight(r.fog >> 8), out);
-        *p = T::write(packLanes(out));
-        if (zWrite) *z = static_cast<uint32_t>(r.depth);
+    for (int i = 0; i < s.n; ++i, u = add(u, du), v = add(v, dv), depth = add(depth, dd),
+             fog = add(fog, dfog), linear ? void() : shade.advance()) {
+        if (zTest && depth < static_cast<int32_t>(z[i])) continue;
+        const uint32_t c = textured ? gTexturePalette32[pixels[texelIndex(u, v)]] : flat;
+        w.add(i, c, shade, fogOn ? weight(fog >> 8) : 0, 0, depth);
     }
+    w.flush();
 }
 
 // The mini-3D variant: per-vertex colour always, blending chosen by RM_BLEND, 32-bit texels.
@@ -331,9 +412,7 @@ void spanPlain16(int row, SScanEdge* a, SScanEdge* b) {
     plainRow<Target16>(row, a, b);
 }
 
-SpanKernel gSpanKernel = SpanKernel::Scalar;
-
 void initSpanKernels() {
     initLaneLevels();
-    gSpanKernel = SpanKernel::Scalar;
+    gSpanKernel = cpuHasAVX2() ? SpanKernel::AVX2 : SpanKernel::SSE2;
 }

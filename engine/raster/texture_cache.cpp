@@ -188,7 +188,7 @@ int CTextureCache::findFreeSlot() {
 
 STextureLoad CTextureCache::readTextureFiles(const char* name) {
     STextureLoad out;
-    char buffer[256];
+    char buffer[kMaxPath + 128];
     if (std::strlen(name) >= kTextureNameSize) {
         std::snprintf(buffer, sizeof buffer, "Texture name is too big : %s", name);
         out.error = buffer;

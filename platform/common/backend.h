@@ -34,6 +34,8 @@ class Backend {
 // The running backend; starts the platform on first use.
 Backend& backend();
 std::unique_ptr<Backend> makeHeadlessBackend();
+// The headless backend's answer to closeWindowOnSignals.
+void closeOnSignals();
 // Null when SDL2 cannot open a display.
 std::unique_ptr<Backend> makeSdlBackend();
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <time.h>
 
 namespace platform {
 namespace {
@@ -30,6 +31,15 @@ int64_t readCounter() {
 }
 uint32_t millisecondClock() {
     return static_cast<uint32_t>(nanosSinceStart() / 1000000);
+}
+
+uint32_t machineMillisecondClock() {
+    if (gManual) return millisecondClock();
+    struct timespec ts {};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return millisecondClock();
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
 }
 
 bool requestClockResolution() {

@@ -27,56 +27,6 @@ struct Surface {
 };
 
 namespace {
-uint32_t expand(uint32_t value, uint32_t mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    uint32_t bits = mask >> shift;
-    uint32_t v = (value & mask) >> shift;
-    return bits == 0xFF ? v : (v * 255 + bits / 2) / bits;
-}
-
-// A 16-bit pixel through two tables, one per byte: a channel inside one byte comes out scaled; the
-// one channel whose bits straddle the bytes leaves its raw bits in the top byte, and a third table
-// scales them.
-struct SixteenBitTables {
-    PixelFormat format;
-    std::array<uint32_t, 256> low{}, high{}, straddling{};
-
-    void build(const PixelFormat& f) {
-        format = f;
-        low.fill(0);
-        high.fill(0);
-        straddling.fill(0);
-        const uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
-        for (int channel = 0; channel < 3; ++channel) {
-            const uint32_t mask = masks[channel] & 0xFFFF;
-            if (!mask) continue;
-            const int place = 16 - 8 * channel;
-            int shift = 0;
-            while (!((mask >> shift) & 1))
-                ++shift;
-            if (mask <= 0xFF || (mask & 0xFF) == 0) {
-                auto& table = mask <= 0xFF ? low : high;
-                const int byteShift = mask <= 0xFF ? 0 : 8;
-                for (uint32_t b = 0; b < 256; ++b)
-                    table[b] |= expand(b << byteShift, mask) << place;
-            } else {
-                for (uint32_t b = 0; b < 256; ++b) {
-                    low[b] |= ((b & mask) >> shift) << 24;
-                    high[b] |= (((b << 8) & mask) >> shift) << 24;
-                    straddling[b] = expand((b << shift) & mask, mask) << place;
-                }
-            }
-        }
-    }
-    uint32_t pixel(uint8_t lowByte, uint8_t highByte) const {
-        const uint32_t both = low[lowByte] | high[highByte];
-        return (both & 0xFFFFFF) | straddling[both >> 24];
-    }
-};
-
 struct DisplayState {
     bool deviceOpen = false;
     int width = 0, height = 0;
@@ -88,7 +38,6 @@ struct DisplayState {
     std::mutex frameMutex;
     PresentedFrame frame;     // the last one shown (frameMutex)
     PresentedFrame nextFrame; // the presenting thread's, filled while `frame` stays readable
-    SixteenBitTables sixteen;
     bool framePresented = false;
     int presents = 0;
 };
@@ -161,9 +110,17 @@ void convertRow24(const uint8_t* row, uint32_t* out, int width) {
     }
 }
 
-void convertRow16(const uint8_t* row, uint32_t* out, int width, const SixteenBitTables& tables) {
-    for (int x = 0; x < width; ++x)
-        out[x] = tables.pixel(row[2 * x], row[2 * x + 1]);
+// RGB 565 (the one 16-bit format of the display modes), in arithmetic the compiler spreads over vector lanes:
+// (v * 527 + 23) >> 6 and (v * 259 + 33) >> 6 are v * 255 / 31 and v * 255 / 63 rounded to nearest.
+void convertRow565(const uint8_t* row, uint32_t* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        uint16_t p;
+        std::memcpy(&p, row + 2 * x, 2);
+        const uint32_t red = ((p >> 11) * 527u + 23u) >> 6;
+        const uint32_t green = (((p >> 5) & 63u) * 259u + 33u) >> 6;
+        const uint32_t blue = ((p & 31u) * 527u + 23u) >> 6;
+        out[x] = red << 16 | green << 8 | blue;
+    }
 }
 
 void convertRow8(const uint8_t* row, uint32_t* out, int width, const uint32_t* colours) {
@@ -186,10 +143,6 @@ void present(Surface* primary) {
             const PaletteEntry& e = primary->palette->entries[i];
             colours[i] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
         }
-    if (f.bitsPerPixel == 16 &&
-        (st.sixteen.format.redMask != f.redMask || st.sixteen.format.greenMask != f.greenMask ||
-         st.sixteen.format.blueMask != f.blueMask || st.sixteen.format.bitsPerPixel != 16))
-        st.sixteen.build(f);
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t* row = primary->memory.data() + static_cast<size_t>(y) * primary->pitch;
         uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
@@ -198,7 +151,7 @@ void present(Surface* primary) {
             convertRow8(row, out, frame.width, colours.data());
             break;
         case 16:
-            convertRow16(row, out, frame.width, st.sixteen);
+            convertRow565(row, out, frame.width);
             break;
         case 24:
             convertRow24(row, out, frame.width);

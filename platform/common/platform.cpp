@@ -9,46 +9,59 @@
 
 namespace platform {
 namespace {
-std::unique_ptr<detail::Backend> gBackend;
+// Made once and held for the process's life (never freed): a reference backend() handed to any thread
+// stays valid through a shut-down.
+detail::Backend* gBackend = nullptr;
+bool gStarted = false;
 std::recursive_mutex gStartMutex;
 } // namespace
 
 bool initPlatform() {
     std::lock_guard lock(gStartMutex);
-    if (gBackend) return true;
+    if (gBackend) return gStarted = true;
     const char* env = std::getenv("MORVALE_HEADLESS");
     bool forceHeadless = env && std::strcmp(env, "1") == 0;
     bool forceWindow = env && std::strcmp(env, "0") == 0;
+    std::unique_ptr<detail::Backend> made;
     if (!forceHeadless) {
-        gBackend = detail::makeSdlBackend();
-        if (!gBackend && forceWindow) {
+        made = detail::makeSdlBackend();
+        if (!made && forceWindow) {
             std::fprintf(stderr, "platform: MORVALE_HEADLESS=0 but no display could be opened\n");
             return false;
         }
     }
-    if (!gBackend) gBackend = detail::makeHeadlessBackend();
-    return true;
+    if (!made) made = detail::makeHeadlessBackend();
+    gBackend = made.release();
+    return gStarted = true;
 }
 
 void shutdownPlatform() {
     std::lock_guard lock(gStartMutex);
-    if (!gBackend) return;
+    if (!gStarted) return;
     detail::resetDisplay();
     gBackend->closeWindow();
     detail::resetWindow();
-    gBackend.reset();
+    gStarted = false;
     detail::resetEvents();
 }
 
 BackendKind activeBackend() {
     std::lock_guard lock(gStartMutex);
-    return gBackend ? gBackend->kind() : BackendKind::None;
+    return gStarted ? gBackend->kind() : BackendKind::None;
+}
+
+void closeWindowOnSignals() {
+    std::lock_guard lock(gStartMutex);
+    if (gStarted && gBackend->kind() == BackendKind::Headless) detail::closeOnSignals();
 }
 
 namespace detail {
 Backend& backend() {
     std::lock_guard lock(gStartMutex);
-    if (!gBackend && !initPlatform()) gBackend = makeHeadlessBackend();
+    if (!gStarted && !initPlatform()) {
+        if (!gBackend) gBackend = makeHeadlessBackend().release();
+        gStarted = true;
+    }
     return *gBackend;
 }
 } // namespace detail

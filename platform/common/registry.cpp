@@ -1,6 +1,7 @@
 // The registry file: "[key]" lines followed by "name=value" lines; backslash, newline and carriage return
 // inside values are escaped as \\, \n and \r.
 #include "platform/registry.h"
+#include "platform/replace_file.h"
 
 #include "platform/system.h"
 
@@ -106,33 +107,32 @@ bool writeRegistryValue(const char* key, const char* name, const char* value) {
     std::lock_guard lock(gRegistryMutex);
     std::vector<Key> keys = load();
     Key* target = nullptr;
+    // The first key and value of the name, as a read finds them.
     for (Key& k : keys)
-        if (sameText(k.name, key)) target = &k;
+        if (!target && sameText(k.name, key)) target = &k;
     if (!target) {
         keys.push_back({key, {}});
         target = &keys.back();
     }
     Value* slot = nullptr;
     for (Value& v : target->values)
-        if (sameText(v.name, name)) slot = &v;
+        if (!slot && sameText(v.name, name)) slot = &v;
     if (slot)
         slot->text = value;
     else
         target->values.push_back({name, value});
 
-    std::string path = registryPath();
-    std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!out) return false;
-        for (const Key& k : keys) {
-            out << '[' << k.name << "]\n";
-            for (const Value& v : k.values)
-                out << v.name << '=' << escape(v.text) << '\n';
-        }
-        if (!out.flush()) return false;
+    // Written beside the file, synced, renamed over it and the folder synced: a cut write keeps the
+    // old registry.
+    const std::string path = registryPath();
+    ReplacingFile out(path, path + ".new");
+    if (!out.stream()) return false;
+    for (const Key& k : keys) {
+        std::fprintf(out.stream(), "[%s]\n", k.name.c_str());
+        for (const Value& v : k.values)
+            std::fprintf(out.stream(), "%s=%s\n", v.name.c_str(), escape(v.text).c_str());
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return out.commit();
 }
 
 void setRegistryFile(const std::string& path) {

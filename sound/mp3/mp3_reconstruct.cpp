@@ -94,20 +94,19 @@ template <int N> inline void dct2(const float* x, float* X) {
     }
 }
 
-// Rounds to the nearest integer (ties to even, as lrint does) and clips to 16 bits, without a
-// library call: adding 1.5 x 2^23 leaves the rounded integer in the low mantissa bits.
-inline int16_t toPcm(float v) {
-    float s = v * 32768.0f;
-    if (s >= 32767.0f) return 32767;
-    if (s <= -32768.0f) return -32768;
-    float t = s + 12582912.0f;
-    int32_t bits;
-    std::memcpy(&bits, &t, sizeof bits);
-    return int16_t(bits - 0x4B400000);
-}
-
 // Four subbands side by side.
 typedef float V4 __attribute__((vector_size(16)));
+typedef int32_t V4i __attribute__((vector_size(16)));
+
+// Rounds four samples to the nearest integer (ties to even, as lrint does) and clips them to 16
+// bits, without a library call: adding 1.5 x 2^23 leaves the rounded integer in the low mantissa
+// bits.
+inline V4i toPcm(V4 v) {
+    const V4 s = v * 32768.0f;
+    const V4i high = s >= 32767.0f, low = s <= -32768.0f;
+    const V4i rounded = (V4i)(s + 12582912.0f) - 0x4B400000;
+    return (rounded & ~(high | low)) | (high & 32767) | (low & -32768);
+}
 
 // X[m] = sum over k < 9 of a[k] cos(m (2k + 1) pi / 18), folding the symmetric pairs of inputs.
 inline void dct9(const V4* a, V4* X, const float (*c)[4]) {
@@ -236,9 +235,15 @@ void mp3::initReconstructionTables() {
 
 void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int stride) {
     const STables& t = gTables;
-    const float threshold = gSynthesisThreshold;
-    for (int k = 0; k < 32; ++k)
-        if (std::fabs(subband[k]) <= threshold) subband[k] = 0.0f;
+    // Subbands within the threshold of zero become zero, four at a time.
+    const V4 threshold = {gSynthesisThreshold, gSynthesisThreshold, gSynthesisThreshold, gSynthesisThreshold};
+    for (int k = 0; k < 32; k += 4) {
+        V4 v;
+        std::memcpy(&v, subband + k, sizeof v);
+        const V4i small = (V4)((V4i)v & 0x7FFFFFFF) <= threshold;
+        v = (V4)((V4i)v & ~small);
+        std::memcpy(subband + k, &v, sizeof v);
+    }
     float X[32];
     dct2<32>(subband, X);
     int off = (synthOffset[ch] - 64) & 1023;
@@ -267,9 +272,11 @@ void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int st
             acc[q] += d * a + e * b;
         }
     }
-    for (int q = 0; q < 8; ++q)
+    for (int q = 0; q < 8; ++q) {
+        const V4i samples = toPcm(acc[q]);
         for (int j = 0; j < 4; ++j)
-            pcm[(4 * q + j) * stride] = toPcm(acc[q][j]);
+            pcm[(4 * q + j) * stride] = int16_t(samples[j]);
+    }
 }
 
 // --- Layer III ----------------------------------------------------------------------------------

@@ -26,6 +26,7 @@ int flushAllBits(SBitBuffer& buffer, COutStream* output); // also a last, zero-p
 // Entries 0 .. 2^symbolBits - 1 are the single symbols; each later one is an earlier entry's
 // string plus one symbol. An indexed dictionary (the compressor's) also finds an entry by its
 // prefix and symbol through a hash table; when one string was added twice, the newer entry wins.
+// The compressor's own loop fills only that index, not `entries`.
 class CLZWDictionary {
   public:
     struct SEntry {
@@ -59,7 +60,7 @@ class CLZWDictionary {
     size_t slotOf(int symbol, int prefix) const { return hashSlot(symbol, prefix, hashShift, slotMask); }
     size_t probeStep(size_t slot) const { return (slotMask + 1 - slot) | 1; }
 
-    // Open addressing, probed forwards: key << 24 | code, 0 when empty.
+    // Open addressing: key << 24 | code, 0 when empty.
     std::vector<uint64_t> slots;
     std::vector<uint32_t> entrySlots; // where each entry was put
     size_t slotMask = 0;

@@ -83,8 +83,9 @@ int CInStreamFile::openInDir(const char* directory, const char* name) {
     position = 0;
     SFileInfo info;
     joinPath(&info, directory, name);
-    if (getFileInfo(&info) && info.size >= 0 && info.offset >= 0) {
-        size = info.size;
+    // Stream positions are 32-bit: a file of 2 GiB or more is not opened (nor is open's).
+    if (getFileInfo(&info) && info.size >= 0 && info.size <= INT32_MAX && info.offset >= 0) {
+        size = static_cast<int32_t>(info.size);
         memberOffset = info.offset;
         if (!openHost(info.realPath) && handle >= 0) {
             ::close(handle);

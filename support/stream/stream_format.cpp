@@ -516,10 +516,10 @@ int skipStreamLines(CInStream* stream, int count) {
 
 int skipStreamSpace(CInStream* stream) {
     if (!stream) return -2;
-    int c;
-    do
+    int c = stream->get();
+    if (c < 0) return c; // nothing at all to skip: the end (-1) or the error
+    while (c >= 0 && isSpace(c))
         c = stream->get();
-    while (c >= 0 && isSpace(c));
-    if (c < 0) return c == -1 ? 0 : c;
+    if (c < 0) return c == -1 ? 0 : c; // white space up to the end
     return stream->unget(c) ? 0 : -2;
 }

@@ -149,10 +149,14 @@ TEST_F(SmoothLine, BlendsTheTwoStraddlingPixelsByTheFraction) {
     EXPECT_EQ(at(2, 1), 128u << 16);
     EXPECT_EQ(at(0, 0), 0x050505u); // end points in full colour through the display's colour table
     EXPECT_EQ(at(4, 1), 0x050505u);
-    // The second routine blends through the system palette; the flag picks the second end's colour.
+    // The second routine blends through the system palette; the flag picks the second end's colour and
+    // turns the weights round: row 4, nearer the exact row 4.25, now keeps 191/256 of itself.
     drawSmoothLine2(0, 4, 4, 5, 6, 5, 1);
-    EXPECT_EQ(at(1, 4), 190u);
-    EXPECT_EQ(at(1, 5), 64u);
+    EXPECT_EQ(at(1, 4), 64u);
+    EXPECT_EQ(at(1, 5), 190u);
+    drawSmoothLine2(0, 2, 4, 3, 5, 6, 0);
+    EXPECT_EQ(at(1, 2), 190u);
+    EXPECT_EQ(at(1, 3), 64u);
 }
 
 TEST_F(SmoothLine, StraightLinesAndFarEndsStayInTheClipWindow) {
@@ -247,6 +251,24 @@ TEST_F(EdgeFiles, TheCheckedReaderNamesEachRefusal) {
             ASSERT_EQ(list.count, 1);
             EXPECT_EQ(edgesOf(list), (std::vector<EdgeText>{{1, 2, 3, 4, 1}}));
         }
+        std::free(list.edges);
+    }
+}
+
+// A count the file cannot hold is refused before anything is allocated: the list loaded before stays.
+TEST_F(EdgeFiles, ACountBeyondTheFileLeavesTheListAlone) {
+    writeRawImage(tree.root() + "/art/good.edg", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0});
+    writeRawImage(tree.root() + "/art/huge.edg",
+                  {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 2, 0, 3, 0, 4, 0});
+    writeRawImage(tree.root() + "/art/two.edg", {1, 0, 0, 0, 2, 0, 0, 0, 5, 0, 6, 0, 7, 0, 8, 0});
+    for (const char* file : {"huge.edg", "two.edg"}) {
+        SEdgeList list;
+        ASSERT_EQ(tryLoadEdgeLists("good.edg", &list, 1), nullptr);
+        const SEdge* before = list.edges;
+        EXPECT_STREQ(tryLoadEdgeLists(file, &list, 1), "Unable to read edge list (%s).") << file;
+        EXPECT_EQ(list.edges, before) << file;
+        ASSERT_EQ(list.count, 1) << file;
+        EXPECT_EQ(edgesOf(list), (std::vector<EdgeText>{{1, 2, 3, 4, 0}})) << file;
         std::free(list.edges);
     }
 }

@@ -259,3 +259,31 @@ TEST_F(DrawSurfaceTest, SmoothLinesBlendTheScreenPaletteColour) {
     std::copy(savedEntry, savedEntry + 3, gPalette + 27);
     gTexturePalette32[9] = savedTexture;
 }
+
+TEST_F(DrawSurfaceTest, SampleDrawsNestedSurfacesWithinTheOuterOne) {
+    {
+        CFontFrame small(639, 480, 32, 0);
+        CDrawSurface::drawSample();
+        EXPECT_EQ(small.countNot(0), 0) << "below 640 x 480 nothing is drawn";
+    }
+    CFontFrame frame(640, 480, 32, 0);
+    CDrawSurface::drawSample();
+    // The outer surface covers (20, 20) to (619, 459); nothing lands outside it.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (x < 20 || x > 619 || y < 20 || y > 459) ASSERT_EQ(frame.at(x, y), 0u) << x << "," << y;
+    EXPECT_EQ(frame.at(100, 300), 0x404040u); // the outer fill, dark grey
+    // The magenta grandchild is cut to the shapes surface, (30, 40) to (309, 239).
+    EXPECT_EQ(frame.at(309, 239), 0xFF00FFu);
+    EXPECT_NE(frame.at(310, 239), 0xFF00FFu);
+    EXPECT_NE(frame.at(309, 240), 0xFF00FFu);
+    EXPECT_EQ(frame.at(240, 190), 0xFF0000u); // the filled red rectangle
+    // Every text box, (325, 45 + 50 mode) to (604, 89 + 50 mode), holds "Hello" inside its frame.
+    for (int mode = 0; mode < 8; ++mode) {
+        int ink = 0;
+        for (int y = 45 + mode * 50 + 1; y < 45 + mode * 50 + 44; ++y)
+            for (int x = 326; x < 604; ++x)
+                ink += frame.at(x, y) != 0x404040u;
+        EXPECT_GT(ink, 10) << "mode " << mode;
+    }
+}

@@ -94,6 +94,7 @@ TEST_F(PackedBitmapTest, PbmRoundTripAndRefusals) {
         {patched(20, 9), "Corrupt data detected reading PBM."},
         {patched(32, 0xFF), "Corrupt data detected reading PBM."}, // decreasing row offsets
         {patched(40, 9), "Corrupt data detected reading PBM."},    // a run past the right edge
+        {patched(48, 0), "Corrupt data detected reading PBM."},    // row 0's second run before its first
     };
     std::string tall = bytes; // a consistent height of 16 million rows in a 68-byte file
     tall.replace(8, 4, std::string("\xFF\xFF\xFF\x00", 4));
@@ -215,4 +216,7 @@ TEST_F(PackedBitmapTest, SetsFromPbgAndJoinedRaw) {
                 "Corrupt data detected reading PBG.");
     EXPECT_EXIT(set.loadPbg("none.pbg", 0, 1, 0), ::testing::ExitedWithCode(1),
                 "Unable to open PBG file none.pbg");
+    tree.write("art/short.pbg", std::string("PBG\x1A\x02", 5)); // shorter than its header
+    EXPECT_EXIT(set.loadPbg("short.pbg", 0, 1, 0), ::testing::ExitedWithCode(1),
+                "IO error reading PBG \\(possibly corrupt file\\)\\.");
 }

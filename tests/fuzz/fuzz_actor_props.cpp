@@ -1,6 +1,7 @@
 // Fuzzes the actor property reader: the first byte picks the loaded format versions, the rest is the
 // text of one actor block of a class that reads every kind of property. Bad blocks end in the reader's
-// error, which the hook turns into an exception instead of ending the process.
+// error, which the hook turns into an exception instead of ending the process; any other fatal error is
+// an outcome too.
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
 #include "core/event/rule_list.h"
@@ -9,6 +10,7 @@
 #include "core/seams/model_seams.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <cstdint>
@@ -83,12 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzProps::loadedVersion = 1 + (data[0] >> 3) % 2;
     CFuzzProps actor;
     CInStreamMemory in(data + 1, static_cast<int>(size - 1));
+    ScopedFatalThrow fatal;
     try {
         actor.load(&in);
         // What was read must save again.
         COutStreamMemory out;
         if (actor.name[0]) actor.save(&out);
     } catch (const PropertyError&) {
+        resetPropertyIo();
+    } catch (const FatalErrorException&) {
         resetPropertyIo();
     }
     return 0;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,25 +21,12 @@
 #include "engine/2d/palette.h"
 #include "engine/file/data_path.h"
 #include "tests/fixtures/file_hooks.h"
-#include "tests/fixtures/temp_tree.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
 constexpr int kFrameWidth = 32, kFrameHeight = 24;
 constexpr int kMaxSmoothEdges = 64;
-
-class CCurrentDirectory {
-  public:
-    explicit CCurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~CCurrentDirectory() { std::filesystem::current_path(previous_); }
-    CCurrentDirectory(const CCurrentDirectory&) = delete;
-    CCurrentDirectory& operator=(const CCurrentDirectory&) = delete;
-
-  private:
-    std::filesystem::path previous_;
-};
 
 struct SSegment {
     bool present = false;
@@ -66,11 +52,10 @@ void splitSegments(const uint8_t* data, size_t size, SSegment* segments, int cou
 void placeFile(const std::string& path, const SSegment& segment) {
     if (!segment.present) {
         std::remove(path.c_str());
+        clearDataPathCache();
         return;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(segment.bytes.data()),
-              static_cast<std::streamsize>(segment.bytes.size()));
+    writeFuzzFile(path, segment.bytes.data(), segment.bytes.size());
 }
 
 void drawOverlay(int width, int height, int keep, bool actUsable, int flags) {
@@ -124,30 +109,26 @@ void drawEdgeLists(int lists, int flags) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The files live in a scratch tree that is the current directory only during the call: libFuzzer
-    // reads its corpus paths relative to the directory it was started in.
-    static CTempTree tree(false);
+    // The files live below the current directory (tests/fuzz/fuzz_files.h).
     static bool ready = false;
     if (!ready) {
         installFileHooks();
-        std::filesystem::create_directories(tree.root() + "/art");
-        std::filesystem::create_directories(tree.root() + "/fog");
+        std::filesystem::create_directories("art");
+        std::filesystem::create_directories("fog");
         ready = true;
     }
     if (size < 3) return 0;
-    CCurrentDirectory inTree(tree.root());
     const int width = data[0] % 24 + 1;
     const int keep = data[1];
     const int flags = data[2];
     SSegment parts[5];
     splitSegments(data + 3, size - 3, parts, 5);
     const SSegment &raw = parts[0], &act = parts[1], &opa = parts[2], &map = parts[3], &edg = parts[4];
-    placeFile(tree.root() + "/art/fz.raw", raw);
-    placeFile(tree.root() + "/art/fz.act", act);
-    placeFile(tree.root() + "/art/fz.opa", opa);
-    placeFile(tree.root() + "/fog/fz.map", map);
-    placeFile(tree.root() + "/art/fz.edg", edg);
-    clearDataPathCache();
+    placeFile("art/fz.raw", raw);
+    placeFile("art/fz.act", act);
+    placeFile("art/fz.opa", opa);
+    placeFile("fog/fz.map", map);
+    placeFile("art/fz.edg", edg);
 
     static uint32_t frame[kFrameWidth * kFrameHeight];
     const int bitsPerPixel = flags % 3 == 0 ? 8 : (flags % 3 == 1 ? 16 : 32);
@@ -159,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setClipWindow(2, 1, kFrameWidth - 3, kFrameHeight - 2);
 
     if (act.present) loadPalette("fz.act");
-    if (map.present) loadQuickMap("fz.pal");
+    // A quick map of another size is not read but built again from the palette (and written): slow
+    // and not a reader, so only a whole one goes in.
+    if (map.present && map.bytes.size() == static_cast<size_t>(kQuickMapSize)) loadQuickMap("fz.pal");
     buildPixelTables();
     uint8_t palette[kPaletteBytes];
     const bool actUsable = !act.present || act.bytes.size() >= kPaletteBytes;

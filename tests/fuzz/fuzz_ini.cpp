@@ -1,30 +1,33 @@
-// Settings reader and writer: the input is the settings file; it is loaded, searched and written.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Settings reader and writer: the input is the settings file; it is loaded, searched and written. The file
+// lives below the current directory (tests/fuzz/fuzz_files.h), so its synced writes land where the runner
+// chose: dev.sh gives a tmpfs.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool entered = [] {
-        char pattern[] = "/tmp/fuzz-ini-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-        mkdir("system", 0777);
-        return true;
-    }();
-    (void)entered;
-    std::FILE* file = std::fopen("system/morvale.ini", "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    loadSettings();
+    if (!writeFuzzFile("system/morvale.ini", data, size)) return 0;
+    CFuzzFileGuard files;
+    ScopedFatalThrow fatal;
+    try {
+        loadSettings();
+    } catch (const FatalErrorException&) {
+        return 0;
+    }
+    // A key named by the input's first line, looked up in a section of the same name.
+    std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    name = name.substr(0, name.find_first_of("\r\n=[]"));
+    if (name.size() > 200) name.resize(200);
     char buffer[64] = "default";
     gIni.getProfileString("Graphics", "gamePIXX", buffer, buffer, sizeof buffer, kSettingsFileName);
+    gIni.getProfileString(name.c_str(), name.c_str(), buffer, buffer, sizeof buffer, kSettingsFileName);
+    gIni.getProfileInt(name.c_str(), "gamePIXX", 0, kSettingsFileName);
     CIniFile ini(kSettingsFileName, "Game");
     ini.setInt("score", static_cast<int>(size));
     ini.setSection("Graphics");

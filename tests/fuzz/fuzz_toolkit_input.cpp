@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/2d/palette.h"
 #include "platform/events.h"
@@ -64,7 +65,9 @@ void resetInput() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CToolkitScreen* screen = [] {
-        CToolkitScreen* made = new CToolkitScreen(8);
+        setenv("MORVALE_HEADLESS", "1", 1); // never a window, whatever display there is
+        // Its files go below the current directory the runner gives.
+        CToolkitScreen* made = new CToolkitScreen(8, std::filesystem::current_path().string());
         setScreenResolution(320, 240, 8); // small frames present fast
         setpal();
         return made;

@@ -1,7 +1,10 @@
 // Arbitrary input events (any key code, character, position, button) through the window procedure and
-// the pump, and the console fed with the same bytes: nothing may crash or write out of bounds.
+// the pump, and the console fed with the same bytes: nothing may crash or write out of bounds. Time runs
+// on the manual clock, so the input flush of an activation steps it instead of waiting 1/18 s.
 #include "core/base/console.h"
+#include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
@@ -13,6 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         setenv("MORVALE_HEADLESS", "1", 1);
+        platform::setManualClock(true);
+        // Activation changes ask for thread priorities; the fuzzer keeps its own.
+        platform::setThreadPrioritySetter([](platform::Thread*, platform::ThreadPriority) { return true; });
         gMainWindow = platform::openWindow("Dunmarrow");
         return true;
     }();

@@ -212,7 +212,7 @@ struct SBytes {
 TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
     struct Case {
         int width, height, bits;
-        const char* picture; // "noise", "ramp" or "flat"
+        const char* picture; // "noise", "ramp", "flat" or "every" (each 16-bit value once)
         bool palette;
     };
     const Case cases[] = {
@@ -222,6 +222,7 @@ TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
         {7, 2, 16, "noise", false},     {256, 256, 16, "ramp", false},  {640, 480, 16, "noise", false},
         {1, 1, 8, "noise", true},       {9, 4, 8, "noise", true},       {16, 16, 8, "ramp", true},
         {640, 480, 8, "noise", true},   {12, 3, 8, "noise", false},     {5, 5, 16, "flat", false},
+        {256, 256, 16, "every", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits) +
@@ -234,7 +235,9 @@ TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
         for (auto& e : entries)
             e = {bytes.next(), bytes.next(), bytes.next(), bytes.next()};
         platform::Palette* palette = c.palette ? platform::createPalette(entries) : nullptr;
-        if (palette) ASSERT_EQ(platform::attachPalette(front, palette), DisplayResult::Ok);
+        if (palette) {
+            ASSERT_EQ(platform::attachPalette(front, palette), DisplayResult::Ok);
+        }
         const int size = c.bits / 8;
         // Two frames through the chain; the second also shows that nothing of the first stays.
         for (int round = 0; round < 2; ++round) {
@@ -246,9 +249,10 @@ TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
                 uint8_t* row = lock.pixels + static_cast<size_t>(y) * lock.pitch;
                 for (int i = 0; i < c.width * size; ++i) {
                     const std::string picture = c.picture;
-                    row[i] = picture == "noise"  ? bytes.next()
-                             : picture == "ramp" ? static_cast<uint8_t>(i + y * 3 + round)
-                                                 : static_cast<uint8_t>(0xA5 + round);
+                    row[i] = picture == "noise"   ? bytes.next()
+                             : picture == "ramp"  ? static_cast<uint8_t>(i + y * 3 + round)
+                             : picture == "every" ? static_cast<uint8_t>(i % 2 ? y : i / 2)
+                                                  : static_cast<uint8_t>(0xA5 + round);
                 }
                 // The padding past the row is never shown.
                 for (int i = c.width * size; i < lock.pitch; ++i)

@@ -4,8 +4,12 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 TEST(KeyMapping, UsagesMapToSetOneCodes) {
     struct Case {
@@ -84,6 +88,29 @@ TEST(ManualClock, StepsAndStaysMonotonic) {
     int64_t stepped = platform::readCounter();
     platform::setManualClock(false);
     EXPECT_GE(platform::readCounter(), stepped); // leaving manual time never goes back
+}
+
+// The seed clock counts from the machine's start, not from the process's: the process began (by the
+// kernel's count since the machine started, /proc/self/stat field 22) shortly before the reading.
+TEST(ManualClock, MachineClockCountsFromTheMachineStart) {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2)); // after the command name
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        fields >> field; // fields 3 .. 22: the last is the start time in clock ticks
+    const uint64_t startTicks = std::stoull(field);
+    const uint32_t startMs =
+        static_cast<uint32_t>(startTicks * 1000 / static_cast<uint64_t>(sysconf(_SC_CLK_TCK)));
+    const uint32_t age = platform::machineMillisecondClock() - startMs;
+    EXPECT_LT(age, 600000u) << "the process started " << age << " ms ago by the seed clock";
+
+    platform::setManualClock(true);
+    const uint32_t fixed = platform::machineMillisecondClock();
+    EXPECT_EQ(fixed, platform::millisecondClock());
+    platform::stepClock(7'000'000LL);
+    EXPECT_EQ(platform::machineMillisecondClock() - fixed, 7u);
+    platform::setManualClock(false);
 }
 
 TEST(Libraries, LoadBindAndFail) {

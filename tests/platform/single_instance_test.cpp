@@ -10,13 +10,20 @@
 namespace {
 constexpr char kNameVariable[] = "MORVALE_TEST_INSTANCE_NAME";
 
-// Runs this test binary again as a second process that only tries the claim; returns its exit code.
+// The second process is this test binary started again with the name set: before any test runs, it only
+// tries the claim and ends with exit code 1 when refused, as the program's entry does.
+const bool gSecondCopy = [] {
+    if (const char* name = std::getenv(kNameVariable))
+        std::_Exit(platform::claimSingleInstance(name) ? 0 : 1);
+    return false;
+}();
+
+// Runs the second process; returns its exit code.
 int runSecondCopy(const std::string& name) {
     pid_t child = fork();
     if (child == 0) {
         setenv(kNameVariable, name.c_str(), 1);
-        execl("/proc/self/exe", "second-copy", "--gtest_filter=SingleInstanceSecondCopy.DISABLED_Claim",
-              "--gtest_also_run_disabled_tests", nullptr);
+        execl("/proc/self/exe", "second-copy", nullptr);
         _exit(99);
     }
     int status = 0;
@@ -24,14 +31,6 @@ int runSecondCopy(const std::string& name) {
     return WEXITSTATUS(status);
 }
 } // namespace
-
-// The body of the second process: exit code 1 when refused, as the program's entry does.
-// Disabled so that only the first process's test starts it.
-TEST(SingleInstanceSecondCopy, DISABLED_Claim) {
-    const char* name = std::getenv(kNameVariable);
-    if (!name) std::_Exit(98);
-    std::_Exit(platform::claimSingleInstance(name) ? 0 : 1);
-}
 
 TEST(SingleInstance, SecondCopyIsRefusedAndCallsTheFirst) {
     std::string name = "test-" + std::to_string(getpid());

@@ -328,6 +328,17 @@ TEST_F(EditorTools, ClipboardAndHeapReport) {
         << report;
 }
 
+TEST_F(EditorTools, UndrivenHeadlessDialogsTakeEnterAfter100IdleFrames) {
+    setToolkitPresentHook(nullptr); // no test drives it
+    const int before = platform::presentCount();
+    CEditorTools::showWarning("Nobody is watching");
+    EXPECT_EQ(platform::presentCount() - before, 100);
+    EXPECT_EQ(toolkitDialogLog().back().answer, "OK");
+    const int again = platform::presentCount();
+    EXPECT_EQ(CEditorTools::askYesNoKeys("Proceed?"), 1); // Enter chooses the focused Yes
+    EXPECT_EQ(platform::presentCount() - again, 100);
+}
+
 TEST_F(EditorTools, ClosingTheWindowCancelsEveryDialog) {
     screen.then([] { gQuitRequested = 1; });
     EXPECT_EQ(CEditorTools::askYesNoKeys("Leave?"), 0);

@@ -132,6 +132,24 @@ TEST(ToolkitGolden, MarginsAndScrollBarByPixels) {
     // Left margin: the inside starts 5 pixels right of the window's left edge.
     EXPECT_EQ(ClipWindow.left - window.left, 5);
     CEditorTools::closeWindow();
+
+    // A horizontal bar is 12 pixels high: its outline on the top and bottom rows of the trough.
+    CPickList columns;
+    for (int i = 0; i < 200; ++i)
+        columns.add("Item");
+    columns.setColumns(2);
+    columns.open("Columns", 0, 0);
+    columns.draw();
+    const CEdScrollBar& across = columns.scrollBar();
+    flipScreen();
+    const platform::PresentedFrame shown = screen.frame();
+    const int troughX = across.secondArrowStart - 3;
+    EXPECT_EQ(across.orientation, 1);
+    EXPECT_EQ(across.bottom - across.top, 12);
+    EXPECT_EQ(shown.at(troughX, across.top), frameColour);
+    EXPECT_EQ(shown.at(troughX, across.bottom - 1), frameColour);
+    EXPECT_EQ(shown.at(troughX, across.top + 5), screen.paletteRgb(gEdColours[kEdScrollTrough]));
+    CEditorTools::closeWindow();
 }
 
 } // namespace

@@ -136,6 +136,7 @@ TEST(ToolkitUnderX, ClipboardTextGoesBothWays) {
         setenv("DISPLAY", display.name().c_str(), 1);
         setenv("MORVALE_HEADLESS", "0", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::shutdownPlatform(); // an earlier test of this process may have started it headless
         if (!platform::initPlatform() || platform::activeBackend() != platform::BackendKind::Sdl) _exit(3);
         CEditorTools::setClipboardText("lantern oil, 3 flasks");
         std::ofstream(ready) << "1";

@@ -1,5 +1,6 @@
 // Sound system control: the lock and the sound thread's pass, output start and stop, device lists and
 // their default, the Sound settings, and the hardware-mixing path against a fake device.
+#include "platform/audio.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,11 +105,13 @@ TEST_F(SoundCoreTest, DefaultDeviceChoice) {
     selectSoundDevice(-1);
     EXPECT_EQ(getSelectedSoundDevice(), -1);
     EXPECT_EQ(openSoundDevice(), 0);
-    // The machine's driver lists nothing: the program is silent.
+    // A machine without audio devices: the program is silent.
+    platform::setHeadlessAudioDevices(0, 0);
     setSoundDeviceDriver(nullptr);
     EXPECT_EQ(getNumSoundDevices(), 0);
     EXPECT_EQ(openSoundDevice(), 0);
     EXPECT_EQ(startSound(), 0);
+    platform::setHeadlessAudioDevices(1, 1);
 }
 
 TEST_F(SoundCoreTest, DeviceListsAreMadeOnce) {

@@ -292,6 +292,93 @@ TEST(Lzw, CorruptCodesNeverReachOutsideTheDictionary) {
     }
 }
 
+// An output stream of neither kind the codecs know: it takes bytes one by one, `room` per call.
+class COutStreamTrickle : public COutStream {
+  public:
+    Bytes bytes;
+    int room = 0;
+    int put(int byte) override {
+        if (room <= 0) return -1;
+        --room;
+        bytes.push_back(static_cast<unsigned char>(byte));
+        return 0;
+    }
+    int write(const void*, int) override { return -2; } // never asked for blocks
+};
+
+TEST(Lzw, AnyOutputStreamTakesTheBytesOneByOne) {
+    const Bytes data = mixedSample(20000, 8);
+    for (int bits : {8, 6}) {
+        const int entries = bits == 8 ? 32768 : 65536;
+        const Bytes packed = compress(data, entries, bits);
+        CLZWCompress packer(entries, bits);
+        CLZWDecompress expander(entries, bits);
+        for (CCodec* codec : {static_cast<CCodec*>(&packer), static_cast<CCodec*>(&expander)}) {
+            const Bytes& input = codec == &packer ? data : packed;
+            codec->begin();
+            CInStreamMemory in(input.data(), static_cast<int>(input.size()));
+            COutStreamTrickle out;
+            int answer = 2, calls = 0;
+            for (; answer == 2; ++calls) {
+                out.room = 5;
+                answer = codec->process(&in, &out);
+            }
+            ASSERT_EQ(answer, 1);
+            for (answer = 2; answer == 2; ++calls) {
+                out.room = 5;
+                answer = codec->finish(&out);
+            }
+            ASSERT_EQ(answer, 1);
+            EXPECT_GT(calls, static_cast<int>(out.bytes.size() / 5));
+            if (codec == &packer) {
+                EXPECT_EQ(out.bytes, packed);
+            } else {
+                Bytes masked = data;
+                for (auto& b : masked)
+                    b = static_cast<unsigned char>(b & ((1 << bits) - 1));
+                out.bytes.resize(data.size());
+                EXPECT_EQ(out.bytes, masked);
+            }
+        }
+    }
+}
+
+TEST(Lzw, DictionaryFindsTheNewerOfTwoEqualStrings) {
+    for (bool indexed : {true, false}) { // the compressor's dictionary and the expander's
+        SCOPED_TRACE(indexed);
+        CLZWDictionary dictionary;
+        dictionary.init(1024, 8, indexed);
+        EXPECT_EQ(dictionary.findChild('a', -1), 'a');
+        EXPECT_EQ(dictionary.findChild('b', 'a'), -1);
+        EXPECT_EQ(dictionary.add('b', 'a'), 0);
+        EXPECT_EQ(dictionary.findChild('b', 'a'), 256);
+        EXPECT_EQ(dictionary.add('b', 'a'), 0); // the same string again
+        EXPECT_EQ(dictionary.findChild('b', 'a'), 257);
+        EXPECT_EQ(dictionary.codeBits, 9);
+        EXPECT_EQ(dictionary.count, 258);
+        for (int i = 258; i < 1024; ++i)
+            ASSERT_EQ(dictionary.add(i & 0xFF, i - 1), 0);
+        EXPECT_EQ(dictionary.codeBits, 10);
+        EXPECT_EQ(dictionary.findChild(1023 & 0xFF, 1022), 1023);
+        EXPECT_EQ(dictionary.add('c', 'a'), 1); // full: reset instead
+        EXPECT_EQ(dictionary.count, 256);
+        EXPECT_EQ(dictionary.codeBits, 8);
+        EXPECT_EQ(dictionary.findChild('b', 'a'), -1);
+        EXPECT_EQ(dictionary.findChild(1023 & 0xFF, 1022), -1);
+    }
+}
+
+TEST(Lzw, ExpandsFromFileToFile) {
+    CTempTree tree;
+    const Bytes data = mixedSample(100000, 21);
+    const Bytes packed = compress(data, 32768, 8);
+    tree.write("packed.bin", std::string(packed.begin(), packed.end()));
+    CLZWDecompress expander(32768, 8);
+    ASSERT_EQ(expander.processFile("packed.bin", "plain.bin"), 1);
+    const std::string plain = tree.read("plain.bin");
+    EXPECT_TRUE(Bytes(plain.begin(), plain.end()) == data);
+}
+
 TEST(Lzw, MemoryHelpersReportWhatTheyMoved) {
     const Bytes data = noisyText(5000, 5);
     CLZWCompress packer(32768, 8);

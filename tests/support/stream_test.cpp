@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/file/file.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -200,6 +201,19 @@ TEST(LineReading, SkipLinesAndSpace) {
     EXPECT_EQ(skipStreamSpace(&in), 0);
     EXPECT_EQ(in.get(), 'c');
     EXPECT_EQ(skipStreamLines(&in, 1), -1);
+
+    // The end after white space answers 0; data already at its end, or empty from the start, -1.
+    struct Case {
+        const char* text;
+        int answer;
+    } cases[] = {{" \n\t", 0}, {"", -1}, {"x", 0}};
+    for (const Case& c : cases) {
+        CInStreamMemory data(c.text, static_cast<int>(std::strlen(c.text)));
+        EXPECT_EQ(skipStreamSpace(&data), c.answer) << '"' << c.text << '"';
+        EXPECT_EQ(skipStreamSpace(&data), c.text[0] == 'x' ? 0 : -1) << '"' << c.text << '"';
+    }
+    CInStreamMemory closed;
+    EXPECT_EQ(skipStreamSpace(&closed), -2);
 }
 
 TEST(OutStreamDebug, SeekAndTellAreFatal) {
@@ -211,3 +225,31 @@ TEST(OutStreamDebug, SeekAndTellAreFatal) {
 }
 
 } // namespace
+
+namespace {
+// An archive's record as a broken directory could give it: a member of the test program's own file at a
+// negative offset or with a negative size.
+int brokenMemberHook(SFileInfo* info) {
+    const bool negativeOffset = std::strstr(info->path, "offset") != nullptr;
+    if (!negativeOffset && !std::strstr(info->path, "size")) return 0;
+    std::snprintf(info->realPath, sizeof info->realPath, "/proc/self/exe");
+    info->offset = negativeOffset ? -16 : 0;
+    info->size = negativeOffset ? 16 : -1;
+    info->inArchive = 1;
+    return 1;
+}
+} // namespace
+
+// The hook stays in the child process of each death test.
+TEST(InStreamFile, MemberWithANegativeOffsetOrSizeDoesNotOpen) {
+    for (const char* name : {"negative offset.bin", "negative size.bin"}) {
+        EXPECT_EXIT(
+            {
+                addGetFileInfoHook(brokenMemberHook);
+                CInStreamFile in;
+                std::exit(in.openInDir("pod", name) ? 2 : 1);
+            },
+            ::testing::ExitedWithCode(1), "")
+            << name;
+    }
+}

@@ -3,6 +3,7 @@
 // logo in the last presented frame, the settings written back, the single instance and the first run.
 #include "platform/png.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/virtual_display.h"
 
 #include <cerrno>
 #include <chrono>
@@ -53,8 +54,9 @@ class ProgramFolder {
     const fs::path& root() const { return root_; }
     std::string log() const { return readText(root_ / "stderr.txt"); }
 
-    // Starts the program with the extra environment; its own standard error goes to "first-stderr.txt".
-    pid_t start(const std::vector<std::string>& environment) const {
+    // Starts the program with the extra environment from the folder `from` (the root when empty); its
+    // own standard error goes to "first-stderr.txt".
+    pid_t start(const std::vector<std::string>& environment, const fs::path& from = "/") const {
         pid_t pid = fork();
         if (pid == 0) {
             setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
@@ -62,7 +64,7 @@ class ProgramFolder {
             for (const std::string& e : environment)
                 putenv(const_cast<char*>(e.c_str()));
             std::freopen((root_ / "first-stderr.txt").c_str(), "a", stderr);
-            if (chdir("/") != 0) _exit(126); // the program must find its folder itself
+            if (chdir(from.c_str()) != 0) _exit(126); // the program must find its folder itself
             execl((root_ / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -162,12 +164,27 @@ SProgramTreeOptions shortMovieTree() {
 }
 } // namespace
 
+// The seeds the entry traced, one per run.
+std::vector<std::string> seeds(const std::string& log) {
+    std::vector<std::string> out;
+    const std::string key = "[debug] entry: random seed ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+        out.push_back(log.substr(at + key.size(), log.find('\n', at) - at - key.size()));
+    return out;
+}
+
 TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
     ProgramFolder folder(shortMovieTree());
     ASSERT_TRUE(folder.ok());
     const std::vector<std::string> env = {"MORVALE_HEADLESS=1"};
+    // Started from a folder of the user's that holds a "console.txt" of its own, while the program
+    // folder holds the console log of an earlier run.
+    const fs::path elsewhere = folder.root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "console.txt") << "the user's notes\n";
+    std::ofstream(folder.root() / "console.txt") << "an earlier run's console\n";
 
-    pid_t first = folder.start(env);
+    pid_t first = folder.start(env, elsewhere);
     ASSERT_TRUE(folder.waitForLog("[seam] titleMenu")) << folder.log();
 
     // A second copy asks the first to come forward and leaves with 1.
@@ -177,6 +194,8 @@ TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
 
     ASSERT_EQ(kill(first, SIGTERM), 0); // the window is asked to close: the title menu returns
     EXPECT_EQ(waitExit(first), 0);
+    EXPECT_EQ(readText(elsewhere / "console.txt"), "the user's notes\n");
+    EXPECT_FALSE(fs::exists(folder.root() / "console.txt"));
 
     const std::string log = folder.log();
     EXPECT_EQ(steps(log), kExpectedSteps) << log;
@@ -199,6 +218,11 @@ TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
     EXPECT_EQ(waitExit(again), 0);
     EXPECT_EQ(folder.log().find("[seam] calibrateMonitor"), std::string::npos);
     EXPECT_EQ(steps(folder.log()).size(), kExpectedSteps.size());
+
+    // Every run seeds the random numbers afresh (the second copy leaves before it seeds).
+    const std::vector<std::string> runSeeds = seeds(readText(folder.root() / "first-stderr.txt"));
+    ASSERT_EQ(runSeeds.size(), 2u);
+    EXPECT_NE(runSeeds[0], runSeeds[1]);
 }
 
 TEST(MorvaleEndToEnd, MissingSettingsFileIsFatal) {
@@ -241,23 +265,9 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
         GTEST_SKIP() << "Xvfb or ImageMagick missing";
     ProgramFolder folder(shortMovieTree());
     ASSERT_TRUE(folder.ok());
-    const int display = 70 + getpid() % 100;
-    const std::string name = ":" + std::to_string(display);
-    pid_t server = fork();
-    if (server == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int i = 0; i < 200 && !fs::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!fs::exists(socket)) {
-        kill(server, SIGTERM);
-        waitExit(server);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
+    CVirtualDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string name = display.name();
 
     pid_t game = folder.start({"MORVALE_HEADLESS=0", "DISPLAY=" + name, "SDL_AUDIODRIVER=dummy",
                                // The X session's own libraries keep a few blocks to the end.
@@ -269,8 +279,7 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
     const int grabbed = std::system(grab.c_str());
     kill(game, SIGTERM);
     const int exitCode = waitExit(game);
-    kill(server, SIGTERM);
-    waitExit(server);
+    display.stop();
 
     ASSERT_TRUE(reached) << folder.log() << readText(folder.root() / "first-stderr.txt");
     EXPECT_EQ(exitCode, 0);

@@ -11,6 +11,9 @@ int64_t counterFrequency();
 int64_t readCounter();
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t millisecondClock();
+// Milliseconds since the machine started, wrapping at 2^32: differs from one process start to the
+// next, for seeding. Under the manual clock it is millisecondClock, so a test fixes it.
+uint32_t machineMillisecondClock();
 
 // Asks for (and gives back) a 1 ms resolution of the millisecond clock; false when refused.
 bool requestClockResolution();

@@ -2,6 +2,9 @@
 // flip, an 8-bit palette and lost surfaces. The visible surface is shown in the window, scaled by the
 // largest whole factor that fits, after every flip and every unlock of the primary surface; in headless
 // mode it is only kept, and tests read it back.
+// Threads: every function here belongs to the main thread (the one that runs the message pump); another
+// thread that must stop the program posts a fatal error to it (core/base/fatal.h) and never tears the
+// display down itself.
 #pragma once
 
 #include <cstddef>

@@ -129,15 +129,11 @@ TEST(VantorActor, ChecksumAddsNamePositionOrientAndCreation) {
     actor.position = {1, 2, 3};
     actor.orient = {0.5f, -0.25f, 0};
     actor.wasCreated = 2;
-    uint32_t expected = 0x1234;
-    crc32AddBuffer(expected, "Door7", 5);
-    const float values[] = {1, 2, 3, 0.5f, -0.25f, 0};
-    for (float v : values)
-        crc32AddBuffer(expected, &v, 4);
-    crc32AddInt(expected, 2);
+    // Worked bit by bit (polynomial 0x04C11DB7, most significant bit first) over "Door7", the six
+    // floats' bytes least significant first and the int 2, from 0x1234.
     uint32_t crc = 0x1234;
     actor.addToChecksum(crc);
-    EXPECT_EQ(crc, expected);
+    EXPECT_EQ(crc, 0xFAB9DA96u);
 }
 
 TEST(VantorActorDeathTest, BaseBodiesThatMustBeOverridden) {

@@ -317,10 +317,11 @@ TEST_F(PropertyFormat, ActorReferencesResolveByName) {
         EXPECT_EQ(actor.particleSystems[0].owner.get(), c.actor) << c.line;
         EXPECT_EQ(actor.particleSystems[0].owner.markerValue(), c.marker) << c.line;
         ASSERT_EQ(toolkitDialogLog().size(), warnings + (c.warned ? 1 : 0)) << c.line;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(toolkitDialogLog().back().title + ": " + toolkitDialogLog().back().text,
                       "Error: WARNING.  Can't find actor 'Ghost' in L property ParticleSystem0.  "
                       "(Please note this in a bug report...)");
+        }
     }
 }
 

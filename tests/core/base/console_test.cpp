@@ -94,6 +94,18 @@ TEST_F(ConsoleTest, LogAppendsAndClearDeletes) {
     c.clear(); // a missing file is no error
 }
 
+// A console is built before the program is in its own folder (the global one, at static
+// initialisation): building one leaves the current folder's files alone.
+TEST_F(ConsoleTest, BuildingAConsoleTouchesNoFile) {
+    std::ofstream("console.txt") << "someone else's";
+    CConsole c(40, 32, 1, 1);
+    EXPECT_EQ(row(c, 0), "");
+    std::ifstream in("console.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "someone else's");
+}
+
 TEST_F(ConsoleTest, UnwritableLogIsSkipped) {
     std::filesystem::create_directory("console.txt"); // cannot be opened as a file
     CConsole c(40, 32, 1, 1);

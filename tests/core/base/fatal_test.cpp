@@ -2,8 +2,12 @@
 #include "tests/fixtures/fatal_catch.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 TEST(FatalBaseName, CutsAtEitherSeparator) {
     struct Case {
@@ -56,7 +60,14 @@ TEST(FatalError, OverlongMessageIsCut) {
             gFatalLine = 9;
             fatalError("%s%s", huge.c_str(), huge.c_str());
         },
-        ::testing::ExitedWithCode(1), "m{4351}\n\nFile: long.cpp\nLine: 9");
+        ::testing::ExitedWithCode(1), "[^m]m{4351}\n\nFile: long.cpp\nLine: 9");
+    ScopedFatalThrow scope; // the text itself: the buffer's size less its terminator
+    try {
+        const std::string huge(20000, 'm');
+        fatalError("%s", huge.c_str());
+    } catch (const FatalErrorException& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(4351, 'm'));
+    }
 }
 
 TEST(FatalError, NestedFatalAbortsWithoutABox) {
@@ -79,4 +90,49 @@ TEST(FatalHook, ThrowsTheFormattedTextAndCatchesTheNextOneToo) {
             EXPECT_EQ(std::string(e.what()), "CTest::run - bad value " + std::to_string(7 + i));
         }
     }
+}
+
+namespace {
+void reportFileAndEnd(int) {
+    const char* file = gFatalFile ? gFatalFile : "";
+    (void)!write(2, file, std::strlen(file));
+    _exit(3);
+}
+} // namespace
+
+// A second fatal error, while the first is being shown, must not change the file and line the first
+// one shows: the gate comes before anything is recorded.
+TEST(FatalError, ASecondErrorLeavesTheFirstOnesPlace) {
+    EXPECT_EXIT(
+        {
+            gFatalFile = "first.cpp";
+            gFatalErrorInProgress = 1;
+            std::signal(SIGABRT, reportFileAndEnd);
+            FATAL("second");
+        },
+        ::testing::ExitedWithCode(3), "^first\\.cpp$");
+}
+
+// Another thread's fatal error is shown by the main thread at its next message pump.
+TEST(FatalError, AnotherThreadsErrorEndsTheProcessOnTheMainThread) {
+    EXPECT_EXIT(
+        {
+            std::thread worker([] { FATAL("worker failed %d", 7); });
+            worker.detach();
+            for (;;)
+                runPostedFatalError();
+        },
+        ::testing::ExitedWithCode(1),
+        "\\[message box\\] Dunmarrow \\[OK\\] -> OK\nworker failed 7\n\nFile: fatal_test\\.cpp");
+}
+
+// With no pump to take it, the text still reaches standard error and the process ends, without the box
+// (which belongs to the main thread).
+TEST(FatalError, AnotherThreadsErrorWithoutAPumpStillEnds) {
+    EXPECT_EXIT(
+        {
+            std::thread worker([] { FATAL("nobody pumps"); });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(1), "^nobody pumps\n\nFile: fatal_test\\.cpp");
 }

@@ -1,8 +1,11 @@
 // End to end: the seven demo fonts and an OS font drawn into the headless display's frame, presented,
-// read back and compared with a golden picture. MORVALE_UPDATE_GOLDEN=1 rewrites the golden file;
-// a mismatch leaves fonts-actual.png beside it.
+// read back and compared with a golden picture: the bitmap fonts pixel for pixel, the OS font's lines by
+// their ink (where it lies and how much of it), so an update of the system's font renderer or fonts does
+// not count as a fault. MORVALE_UPDATE_GOLDEN=1 rewrites the golden file; a mismatch leaves
+// fonts-actual.png in the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,6 +36,24 @@ std::string demoPalette() {
         for (int k = 0; k < 3; ++k)
             act[(i + 1) * 3 + k] = static_cast<char>(colours[i][k]);
     return act;
+}
+
+// Where a band of rows holds pixels other than the background's, and how many.
+struct SInk {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+};
+SInk inkOf(const std::vector<uint8_t>& rgb, int width, int top, int bottom) {
+    SInk ink;
+    const uint8_t* background = &rgb[0]; // the top left corner is background
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            if (p[0] == background[0] && p[1] == background[1] && p[2] == background[2]) continue;
+            ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            ++ink.count;
+        }
+    return ink;
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -91,6 +112,7 @@ TEST(FontGolden, SevenFontsAndAnOSFont) {
     gMediumFont->printCentered(470, y + 30, 4, 0, "centred");
     y += count * (gHandFont->lineHeight() + gHandFont->lineSpacing()) + 12;
 
+    const int osTop = y; // the OS font's two lines from here
     CWinFont osFont("DejaVu Sans", 14, 2, 2);
     osFont.drawString("OS font: DejaVu Sans through FreeType, magenta key removed", 12, y, 255, 0);
     CWinFont osLarge("DejaVu Sans Bold", 18, 0, 0);
@@ -104,7 +126,7 @@ TEST(FontGolden, SevenFontsAndAnOSFont) {
     shutdown2D();
 
     const std::string golden = std::string(MORVALE_SOURCE_DIR) + "/tests/golden/fonts.png";
-    const std::string actual = std::string(MORVALE_SOURCE_DIR) + "/tests/golden/fonts-actual.png";
+    const std::string actual = std::string(MORVALE_BINARY_DIR) + "/fonts-actual.png";
     if (std::getenv("MORVALE_UPDATE_GOLDEN")) {
         // Written plainly, then recompressed by ImageMagick to keep the file small.
         ASSERT_TRUE(platform::writePng(golden, frame.width, frame.height, frame.pixels.data()));
@@ -123,8 +145,25 @@ TEST(FontGolden, SevenFontsAndAnOSFont) {
         got.push_back(static_cast<uint8_t>(pixel >> 8));
         got.push_back(static_cast<uint8_t>(pixel));
     }
-    if (expected != got) {
-        platform::writePng(actual, frame.width, frame.height, frame.pixels.data());
-        FAIL() << "the frame differs from " << golden << "; see " << actual;
+    ASSERT_EQ(expected.size(), got.size());
+    const size_t bitmapBytes = static_cast<size_t>(osTop) * frame.width * 3;
+    bool same = std::equal(expected.begin(), expected.begin() + bitmapBytes, got.begin());
+    EXPECT_TRUE(same) << "the bitmap fonts differ from " << golden;
+    const int bands[][2] = {{osTop, osTop + 24}, {osTop + 24, frame.height}};
+    for (const auto& band : bands) {
+        const SInk want = inkOf(expected, frame.width, band[0], band[1]);
+        const SInk have = inkOf(got, frame.width, band[0], band[1]);
+        ASSERT_GT(want.count, 0);
+        // Another renderer version may move a glyph edge by a pixel or two and widen a line a little.
+        const bool alike = std::abs(have.left - want.left) <= 3 && std::abs(have.top - want.top) <= 4 &&
+                           std::abs(have.bottom - want.bottom) <= 4 &&
+                           std::abs(have.right - want.right) <= (want.right - want.left) / 8 &&
+                           std::abs(have.count - want.count) <= want.count / 4;
+        EXPECT_TRUE(alike) << "OS font rows " << band[0] << ".." << band[1] << ": ink " << have.left << ","
+                           << have.top << "-" << have.right << "," << have.bottom << " (" << have.count
+                           << " pixels), golden " << want.left << "," << want.top << "-" << want.right << ","
+                           << want.bottom << " (" << want.count << ")";
+        same = same && alike;
     }
+    if (!same) platform::writePng(actual, frame.width, frame.height, frame.pixels.data());
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/game/game.h"
+#include "core/script/script.h"
+#include "shape/strlist.h"
+
+#include <string>
 
 namespace {
 
@@ -42,6 +46,58 @@ TEST(Game, DefaultKeysFollowTheControlType) {
         EXPECT_EQ(game.keyDrop, 18);
         EXPECT_EQ(game.invertMouseYAxis, 0);
     }
+}
+
+// The seam calls a head-view switch made, in order, from the trace.
+std::string switchHeadView(CGame& game, int second, int on) {
+    ::testing::internal::CaptureStderr();
+    if (second)
+        game.setHeadView2(on);
+    else
+        game.setHeadView(on);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
+    const std::string offSteps = "[debug] [seam] CVantorSet::chooseCamera (focus actor, 1)\n"
+                                 "[debug] [seam] CVantorSet current camera view again\n";
+    for (int second = 0; second < 2; ++second) {
+        CGame game;
+        int& flag = second ? game.monsterVision : game.headView;
+        EXPECT_EQ(switchHeadView(game, second, 0), "") << "already off: nothing";
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(switchHeadView(game, second, 1), "") << "on: the director is not asked";
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(switchHeadView(game, second, 1), "");
+        gScript.focusChanged = 1;
+        EXPECT_EQ(switchHeadView(game, second, 0), offSteps);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(gScript.focusChanged, 0) << "the script's focus change is taken";
+        EXPECT_EQ(second ? game.headView : game.monsterVision, 0) << "the other view is untouched";
+    }
+}
+
+TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
+    EXPECT_EQ(gFlashlightLight.width, 256);
+    EXPECT_EQ(gFlashlightLight.height, 256);
+    EXPECT_EQ(gNetMenu.getCount(), 0);
+    EXPECT_EQ(netMenuOpen, 0);
+    EXPECT_STREQ(lastFileName, "");
+    EXPECT_EQ(gSavedLightStates.count, 0);
+    EXPECT_EQ(gSavedLightStates.waiting, 0);
+    EXPECT_EQ(gLastControlCamera, nullptr);
+    for (int i = 0; i < kKeyCodeCount; ++i)
+        ASSERT_EQ(gPreviousKeyDown[i], 0) << i;
+    for (char c : gTypedHistory)
+        EXPECT_EQ(c, 0);
+    EXPECT_EQ(gMovieRecorder.armed, 0);
+    EXPECT_EQ(gMovieRecorder.recording, 0);
+    EXPECT_FLOAT_EQ(gMovieRecorder.framesPerSecond, 30.0f);
+    EXPECT_EQ(gMovieRecorder.frameCount, 0);
+    EXPECT_EQ(gScreenTransition.state, 0);
+    EXPECT_EQ(gTimingStartTick, 0);
+    EXPECT_EQ(gGame.headView, 0);
+    EXPECT_EQ(gGame.monsterVision, 0);
 }
 
 } // namespace

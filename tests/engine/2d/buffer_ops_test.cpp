@@ -1,12 +1,15 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "tests/fixtures/fatal_catch.h"
 
 #include <vector>
 
-#include "engine/fixed/fixed_view.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/fixed/fixed_view.h"
 #include "wincore/display/frame_buffer.h"
 
 namespace {
@@ -144,6 +147,27 @@ TEST(DisplayList, RecordSizes) {
         EXPECT_EXIT(RURUSize(word), ::testing::ExitedWithCode(1),
                     "RURUSize: Bad type : " + std::to_string(bad));
     }
+    // A count read from a model file is not walked when it is negative or would pass 32 bits.
+    struct BadCount {
+        int32_t words[3];
+        const char* message;
+    } badCounts[] = {
+        {{2, 0, -1}, "Bad count : -1 \\(type 2\\)"},
+        {{5, -3, 0}, "Bad count : -3 \\(type 5\\)"},
+        {{14, 0x7FFFFFFF, 0}, "Bad count : 2147483647 \\(type 14\\)"},
+        {{29, 0, 67108864}, "Bad count : 67108864 \\(type 29\\)"}, // 28 + 32 x 2^26 passes 2^31
+    };
+    for (const BadCount& c : badCounts) {
+        ScopedFatalThrow fatal;
+        try {
+            RURUSize(c.words);
+            ADD_FAILURE() << c.message;
+        } catch (const FatalErrorException& e) {
+            EXPECT_THAT(e.what(), ::testing::ContainsRegex(c.message));
+        }
+    }
+    const int32_t largest[3] = {22, 536870909, 0}; // 8 + 4 x 536870909 = 2^31 - 4, still a size
+    EXPECT_EQ(RURUSize(largest), 2147483644);
 }
 
 } // namespace

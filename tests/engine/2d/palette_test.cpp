@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/2d/palette.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/image_writers.h"
+#include "tests/fixtures/replace_fault.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -118,15 +120,40 @@ TEST(Palette, FilesShortMissingAndCached) {
     loadPalette("short.act");
     EXPECT_EQ(gPalette[9], 0xAB);
     EXPECT_EQ(gPalette[10], testPalette()[10]); // the unread rest stays as it was
-    // A quick map cache is read as it is, even a short one.
-    std::vector<uint8_t> map(100, 42);
-    writeQuickMapFile(tree.root() + "/fog/vga.map", map);
-    std::memset(gQuickMap, 1, sizeof gQuickMap);
-    loadQuickMap("vga.act");
-    EXPECT_EQ(gQuickMap[99], 42);
-    EXPECT_EQ(gQuickMap[100], 1);
     EXPECT_EXIT(loadPalette("missing.act"), ::testing::ExitedWithCode(1), "Unable to open VGA palette");
     EXPECT_EXIT(loadQuickMap("vga"), ::testing::ExitedWithCode(1), "hose!");
+}
+
+// The quick-map cache: a file of exactly 32768 bytes is read as it is; one of another size (cut by an
+// interrupted first start) is stale and built again; a failed write keeps the old file.
+TEST(Palette, QuickMapCacheOfTheWrongSizeIsRebuilt) {
+    installFileHooks();
+    CTempTree tree;
+    usePalette(testPalette());
+    buildQuickMap();
+    const std::string built(reinterpret_cast<const char*>(gQuickMap), sizeof gQuickMap);
+
+    writeQuickMapFile(tree.root() + "/fog/vga.map", std::vector<uint8_t>(32768, 42));
+    loadQuickMap("vga.act");
+    EXPECT_EQ(gQuickMap[32767], 42); // the right size: trusted
+
+    for (size_t size : {size_t{0}, size_t{100}, size_t{32767}, size_t{32769}}) {
+        writeQuickMapFile(tree.root() + "/fog/vga.map", std::vector<uint8_t>(size, 42));
+        std::memset(gQuickMap, 1, sizeof gQuickMap);
+        loadQuickMap("vga.act");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(gQuickMap), sizeof gQuickMap), built) << size;
+        EXPECT_EQ(tree.read("fog/vga.map"), built) << size;
+    }
+
+    const std::string cut(100, 42);
+    for (platform::ReplaceStep step : kReplaceStepsBeforeRename) {
+        tree.write("fog/vga.map", cut);
+        CScopedReplaceFault fault(step);
+        ScopedFatalThrow fatal;
+        EXPECT_THROW(loadQuickMap("vga.act"), FatalErrorException);
+        EXPECT_EQ(tree.read("fog/vga.map"), cut) << static_cast<int>(step);
+        EXPECT_FALSE(tree.exists("fog/vga.map.tmp"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -76,6 +77,54 @@ TEST_F(FileLayer, CaseBlindLookupOnDisk) {
     EXPECT_EQ(openFile("art", "missing.raw", "rb"), nullptr);
     CInStreamFile in("art\\SUB", "x.raw");
     EXPECT_EQ(in.get(), '1');
+}
+
+// One path resolves alike in the archives and on disk: a drive, a leading "\" or ".\" all name the
+// game's root, the program's (current) folder, never the file system's root.
+TEST_F(FileLayer, RootedPathsResolveAlikeOnDiskAndInArchives) {
+    tree.write("art/x.raw", "disk");
+    const char* paths[] = {"art\\x.raw",   ".\\art\\x.raw", "\\art\\x.raw",     "C:\\art\\x.raw",
+                           "c:art\\x.raw", "D:/ART/X.RAW",  "\\.\\art\\\\x.raw"};
+    for (const char* path : paths) {
+        EXPECT_EQ(getFileSize("", path), 4) << path;
+        CInStreamFile in(nullptr, path);
+        EXPECT_EQ(in.get(), 'd') << path;
+    }
+    writePod(tree.root() + "/a.pod", PodLayout::Pod2, {{"art\\x.raw", "archived"}});
+    gPod.mountPod("a.pod");
+    for (const char* path : paths) {
+        EXPECT_EQ(getFileSize("", path), 8) << path;
+        std::FILE* file = openFile(nullptr, path, "rb");
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_EQ(readAll(file, 8), "archived") << path;
+    }
+    gPod.dismountAll();
+    // A host path from the root is the host's own.
+    EXPECT_EQ(getFileSize("", (tree.root() + "/art/x.raw").c_str()), 4);
+    // Writing through a rooted path lands in the game's folder too.
+    std::FILE* out = openFile("\\save", "a.mor", "wb");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+    EXPECT_TRUE(tree.exists("save/a.mor"));
+    EXPECT_EQ(makeDirectories("C:\\made\\here"), 1);
+    EXPECT_TRUE(tree.exists("made/here"));
+}
+
+// Files of 2 GiB and more are found with their true size; the 32-bit streams refuse them.
+TEST_F(FileLayer, FilesOfTwoGibibytesAndMoreAreFound) {
+    const int64_t big = (int64_t{1} << 31) + 5;
+    const std::string host = tree.write("data/big.bin", "");
+    ASSERT_EQ(truncate(host.c_str(), big), 0); // sparse: no disk space used
+    EXPECT_EQ(getFileSize("data", "big.bin"), big);
+    SFileInfo info;
+    joinPath(&info, "data", "big.bin");
+    ASSERT_EQ(getFileInfo(&info), 1);
+    EXPECT_EQ(info.size, big);
+    std::FILE* file = openFile("data", "big.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    CInStreamFile in("data", "big.bin");
+    EXPECT_EQ(in.isOpen(), 0);
 }
 
 TEST_F(FileLayer, FileMadeAfterAFolderWasCachedIsFound) {

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/game/game.h"
 #include "core/base/console.h"
+#include "core/game/game.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/replace_fault.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/text_writers.h"
 
@@ -52,6 +54,26 @@ TEST_F(Settings, WritesReplaceAddAndAppend) {
     EXPECT_EQ(settings(),
               "[Graphics]\ngamePIXY=600\ngamePIXX=800\n[Control]\nkeyFire=512\n[Game]\nscore=12\n");
     EXPECT_FALSE(tree.exists("system/morvale.inx"));
+}
+
+// A write that fails on the way (full disk, power cut before the rename) keeps the old settings whole.
+TEST_F(Settings, FailedWriteKeepsTheOldFile) {
+    const std::string before = "[Graphics]\ngamePIXX=640\n";
+    writeSettings(before);
+    CIniFile ini(kSettingsFileName, "Graphics");
+    for (platform::ReplaceStep step : kReplaceStepsBeforeRename) {
+        CScopedReplaceFault fault(step);
+        if (step == platform::ReplaceStep::Create) {
+            ScopedFatalThrow fatal;
+            EXPECT_THROW(ini.setInt("gamePIXX", 800), FatalErrorException);
+        } else {
+            EXPECT_EQ(gIni.writeProfileString("Graphics", "gamePIXX", "800", kSettingsFileName), 0);
+        }
+        EXPECT_EQ(settings(), before) << static_cast<int>(step);
+        EXPECT_FALSE(tree.exists("system/morvale.inx"));
+    }
+    EXPECT_EQ(gIni.writeProfileString("Graphics", "gamePIXX", "800", kSettingsFileName), 1);
+    EXPECT_EQ(settings(), "[Graphics]\ngamePIXX=800\n");
 }
 
 TEST_F(Settings, LastLineWithoutNewlineStaysALine) {

@@ -14,6 +14,7 @@
 #include "engine/2d/palette.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/span.h"
+#include "engine/raster/span_kernels.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/engine/raster/reference_raster.h"
@@ -27,10 +28,13 @@ struct SKind {
     RefSpan ref;
     SpanRoutine routine32, routine16;
     bool depthConverter, lightMap, trueColour;
+    SpanKernel kernel = SpanKernel::AVX2;
 };
 
 const SKind kKinds[] = {
-    {RefSpan::General, span32, span16, false, false, false},
+    {RefSpan::General, span32, span16, false, false, false, SpanKernel::AVX2},
+    {RefSpan::General, span32, span16, false, false, false, SpanKernel::SSE2},
+    {RefSpan::General, span32, span16, false, false, false, SpanKernel::Scalar},
     {RefSpan::Plain, spanPlain32, spanPlain16, false, false, false},
     {RefSpan::Flat, spanFlat, spanFlat16, true, false, false},
     {RefSpan::DepthWrite, spanDepthWrite, spanDepthWrite, true, false, false},
@@ -213,7 +217,9 @@ TEST_P(Exactness, EngineMatchesTheReference) {
     const SKind& kind = kKinds[GetParam() % std::size(kKinds)];
     const int bits = GetParam() < static_cast<int>(std::size(kKinds)) ? 32 : 16;
     if (bits == 32 && kind.lightMap) return; // light maps are 16-bit
+    gSpanKernel = kind.kernel == SpanKernel::AVX2 && !cpuHasAVX2() ? SpanKernel::SSE2 : kind.kernel;
     runKind(kind, bits, 1000);
+    initSpanKernels();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, Exactness, ::testing::Range(0, static_cast<int>(2 * std::size(kKinds))));

@@ -15,6 +15,7 @@
 #include "engine/2d/palette.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
+#include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/raster/vertex_light.h"
 #include "platform/png.h"
@@ -36,6 +37,7 @@ class RasterGolden : public ::testing::Test {
     uint32_t savedFog = gFogColor, savedColor = gColor;
     void SetUp() override {
         initTexture();
+        initSpanKernels(); // the golden frames hold for every kernel: they use the one the processor picks
         loadReferenceSceneTextures();
         setReferenceSceneView();
     }
@@ -51,6 +53,7 @@ class RasterGolden : public ::testing::Test {
         gGlobalOpacity = 255;
         gFlatShade = 256;
         resetVertexLighting();
+        gSpanKernel = SpanKernel::Scalar;
         setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     }
 

@@ -1,0 +1,184 @@
+// The game's script context: the game object, the settings file and the toolkit's boxes are real;
+// every other operation goes through its seam in core/seams/script_seams.h.
+#include "core/game/game.h"
+#include "core/script/script_context.h"
+#include "core/seams/script_seams.h"
+#include "engine/ini/ini.h"
+#include "engine/ini/settings.h"
+#include "shape/edittool.h"
+
+#include <cstdio>
+
+namespace {
+
+class CGameScriptContext final : public CScriptContext {
+  public:
+    void errorBox(const char* text) override { CEditorTools::showError("%s", text); }
+    void warningBox(const char* text) override { CEditorTools::showWarning("%s", text); }
+    void messageBox(const char* text) override { CEditorTools::showMessage("%s", text); }
+    void screenMessage(const char* text, float seconds) override {
+        std::snprintf(gGame.message, sizeof gGame.message, "%s", text);
+        gGame.messageTime = seconds;
+    }
+    void clearPlayerControls() override { seamScriptClearPlayerControls(); }
+    int messageLanguage() override { return seamScriptMessageLanguage(); }
+    double sfxLength(const char* sound) override { return seamScriptSfxLength(sound); }
+    SfxHandle playSpeech(const char* sound) override { return seamScriptPlaySpeech(sound); }
+    void setAmbientSound(const char* sound) override { seamScriptSetAmbientSound(sound); }
+    void beginFadeIn() override { seamScriptBeginFadeIn(); }
+    void beginFadeOut() override { seamScriptBeginFadeOut(); }
+    int isTransitionDone() override { return seamScriptIsTransitionDone(); }
+    void startAlphaFade() override {
+        gGame.fadeActive = 1;
+        gGame.fadeRemaining = gGame.fadeDuration;
+        gGame.fadeAmount = gGame.fadeFrom;
+    }
+    void stopAlphaFade() override {
+        gGame.fadeActive = 0;
+        gGame.fadeAmount = 0.0f;
+    }
+    void cancelCameraHold() override { seamScriptCancelCameraHold(); }
+    void enableCamera(const char* camera, int enabled) override { seamScriptEnableCamera(camera, enabled); }
+    void enableCameraGroup(int group, int enabled) override { seamScriptEnableCameraGroup(group, enabled); }
+    int setCameraGroup(const char* pattern, int group) override {
+        return seamScriptSetCameraGroup(pattern, group);
+    }
+    void setHeadView(int on) override { gGame.setHeadView(on); }
+    void setHeadView2(int on) override { gGame.setHeadView2(on); }
+    void addLightFilter(const char* light, const char* file, float value) override {
+        seamScriptAddLightFilter(light, file, value);
+    }
+    void chainToMission(const char* mission) override { seamScriptChainToMission(mission); }
+    int missionSetCount() override { return seamScriptMissionSetCount(); }
+    void changeSetName(int index, const char* fileName) override { seamScriptChangeSetName(index, fileName); }
+    void setEndPicture(const char* name) override { seamScriptSetEndPicture(name); }
+    int loadFieldNotes(const char* fileName) override { return seamScriptLoadFieldNotes(fileName); }
+    void setFieldNotesImageSuffix(const char* suffix) override { seamScriptSetFieldNotesImageSuffix(suffix); }
+    int getIniInt(const char* key, int defaultValue) override {
+        CIniFile ini(kSettingsFileName, "Game");
+        int value = defaultValue;
+        ini.getInt(key, value);
+        return value;
+    }
+    void setIniInt(const char* key, int value) override {
+        CIniFile ini(kSettingsFileName, "Game");
+        ini.setInt(key, value);
+    }
+    void setTalkTimer(CVantorActor* character, float seconds) override {
+        seamScriptSetTalkTimer(character, seconds);
+    }
+    void walkTo(CVantorActor* character, CVantorActor* target, float stop, float far) override {
+        seamScriptWalkTo(character, target, stop, far);
+    }
+    void setWalkTimeout(CVantorActor* character, float seconds) override {
+        seamScriptSetWalkTimeout(character, seconds);
+    }
+    void turnToFace(CVantorActor* character, CVantorActor* target) override {
+        seamScriptTurnToFace(character, target);
+    }
+    void lookAt(CVantorActor* character, CVantorActor* target) override {
+        seamScriptLookAt(character, target);
+    }
+    int setGesture(CVantorActor* character, const char* gesture) override {
+        return seamScriptSetGesture(character, gesture);
+    }
+    void setEyes(CVantorActor* character, int left, int right, float seconds) override {
+        seamScriptSetEyes(character, left, right, seconds);
+    }
+    void setMouth(CVantorActor* character, int frame, float seconds) override {
+        seamScriptSetMouth(character, frame, seconds);
+    }
+    void setPhantomEyes(CVantorActor* character, int active, float sizeFrom, float sizeTo, float seconds,
+                        float red, float green, float blue) override {
+        seamScriptSetPhantomEyes(character, active, sizeFrom, sizeTo, seconds, red, green, blue);
+    }
+    void setCharacterModel(CVantorActor* character, const char* model, const char* cloth) override {
+        seamScriptSetCharacterModel(character, model, cloth);
+    }
+    int modelPartIndex(CVantorActor* character, const char* part) override {
+        return seamScriptModelPartIndex(character, part);
+    }
+    void dismember(CVantorActor* character, unsigned partMask, const CVector* throwVelocity) override {
+        seamScriptDismember(character, partMask, throwVelocity);
+    }
+    void setDoorToOpen(CVantorActor* character, CVantorActor* door) override {
+        seamScriptSetDoorToOpen(character, door);
+    }
+    int isDoorDone(CVantorActor* character) override { return seamScriptIsDoorDone(character); }
+    CVantorActor* triggerActor(CVantorActor* trigger) override { return seamScriptTriggerActor(trigger); }
+    void setHealthBarMode(CVantorActor* character, int mode) override {
+        seamScriptSetHealthBarMode(character, mode);
+    }
+    void setHealthFraction(CVantorActor* character, float fraction) override {
+        seamScriptSetHealthFraction(character, fraction);
+    }
+    void addItemToInventory(CVantorActor* hero, CVantorActor* item) override {
+        seamScriptAddItemToInventory(hero, item);
+    }
+    CVantorActor* findInventoryItem(CVantorActor* hero, const char* itemName) override {
+        return seamScriptFindInventoryItem(hero, itemName);
+    }
+    void removeInventoryItem(CVantorActor* hero, CVantorActor* item, int deleteIt) override {
+        seamScriptRemoveInventoryItem(hero, item, deleteIt);
+    }
+    void removeAllItems(CVantorActor* hero) override { seamScriptRemoveAllItems(hero); }
+    void removeKeys(int mask) override { seamScriptRemoveKeys(mask); }
+    CVantorActor* currentWeapon(CVantorActor* hero) override { return seamScriptCurrentWeapon(hero); }
+    int weaponCount(CVantorActor* hero) override { return seamScriptWeaponCount(hero); }
+    void nextWeapon(CVantorActor* hero) override { seamScriptNextWeapon(hero); }
+    CVantorActor* currentItem(CVantorActor* hero) override { return seamScriptCurrentItem(hero); }
+    int itemCount(CVantorActor* hero) override { return seamScriptItemCount(hero); }
+    void nextItem(CVantorActor* hero) override { seamScriptNextItem(hero); }
+    void setInventoryIndex(int index) override { seamScriptSetInventoryIndex(index); }
+    void setWeaponDrawn(CVantorActor* hero, int drawn) override { seamScriptSetWeaponDrawn(hero, drawn); }
+    void setHeroButton(CVantorActor* hero, int button, int value) override {
+        seamScriptSetHeroButton(hero, button, value);
+    }
+    void setHeroTask(CVantorActor* hero, int task) override { seamScriptSetHeroTask(hero, task); }
+    void setVictim(CVantorActor* enemy, CVantorActor* victim, int disable) override {
+        seamScriptSetVictim(enemy, victim, disable);
+    }
+    void setAIState(CVantorActor* enemy, const char* state) override { seamScriptSetAIState(enemy, state); }
+    void setAnimation(CVantorActor* enemy, const char* state) override {
+        seamScriptSetAnimation(enemy, state);
+    }
+    void resetInitialPos(CVantorActor* enemy) override { seamScriptResetInitialPos(enemy); }
+    void setEnemyFade(CVantorActor* enemy, float from, float to, float seconds) override {
+        seamScriptSetEnemyFade(enemy, from, to, seconds);
+    }
+    void startEnemyFade(CVantorActor* enemy) override { seamScriptStartEnemyFade(enemy); }
+    void attachToPlatform(CVantorActor* actor, CVantorActor* platform) override {
+        seamScriptAttachToPlatform(actor, platform);
+    }
+    void movePlatform(CVantorActor* platform, float position, float rate) override {
+        seamScriptMovePlatform(platform, position, rate);
+    }
+    void startParticles(CVantorActor* actor, int index, int restart) override {
+        seamScriptStartParticles(actor, index, restart);
+    }
+    void stopParticles(CVantorActor* actor, int index, int fadeOut) override {
+        seamScriptStopParticles(actor, index, fadeOut);
+    }
+    void setParticleFade(CVantorActor* actor, int index, float from, float to, float seconds) override {
+        seamScriptSetParticleFade(actor, index, from, to, seconds);
+    }
+};
+
+CGameScriptContext gGameScriptContext;
+CScriptContext* gScriptContext = &gGameScriptContext;
+
+} // namespace
+
+CScriptContext* scriptContext() {
+    return gScriptContext;
+}
+
+CScriptContext* setScriptContext(CScriptContext* context) {
+    CScriptContext* previous = gScriptContext;
+    gScriptContext = context ? context : &gGameScriptContext;
+    return previous;
+}
+
+CScriptContext* gameScriptContext() {
+    return &gGameScriptContext;
+}

@@ -1,0 +1,216 @@
+#include "core/seams/script_seams.h"
+
+#include "platform/system.h"
+
+#include <cstdio>
+
+namespace {
+void trace(const char* what) {
+    char line[160];
+    std::snprintf(line, sizeof line, "[seam] script: %s\n", what);
+    platform::debugOutput(line);
+}
+} // namespace
+
+void seamScriptClearPlayerControls() {
+    trace("controls: clear the player's controls");
+}
+int seamScriptMessageLanguage() {
+    trace("message table: language number");
+    return 0;
+}
+double seamScriptSfxLength(const char*) {
+    trace("sound: sample length");
+    return -1.0;
+}
+SfxHandle seamScriptPlaySpeech(const char*) {
+    trace("sound: speech on channel 2");
+    return 0;
+}
+void seamScriptSetAmbientSound(const char*) {
+    trace("sound: set ambient sound");
+}
+void seamScriptBeginFadeIn() {
+    trace("screen transition: begin fade-in");
+}
+void seamScriptBeginFadeOut() {
+    trace("screen transition: begin fade-out");
+}
+int seamScriptIsTransitionDone() {
+    trace("screen transition: finished");
+    return 1;
+}
+void seamScriptCancelCameraHold() {
+    trace("director: cancel camera hold");
+}
+void seamScriptEnableCamera(const char*, int) {
+    trace("set: enable camera");
+}
+void seamScriptEnableCameraGroup(int, int) {
+    trace("set: enable camera group");
+}
+int seamScriptSetCameraGroup(const char*, int) {
+    trace("set: camera group by pattern");
+    return 0;
+}
+void seamScriptAddLightFilter(const char*, const char*, float) {
+    trace("set: add light filter");
+}
+void seamScriptChainToMission(const char*) {
+    trace("mission: chain to mission");
+}
+int seamScriptMissionSetCount() {
+    trace("mission: set count");
+    return 0;
+}
+void seamScriptChangeSetName(int, const char*) {
+    trace("mission: change set name");
+}
+void seamScriptSetEndPicture(const char*) {
+    trace("mission: end picture");
+}
+int seamScriptLoadFieldNotes(const char*) {
+    trace("field notes: load");
+    return 0;
+}
+void seamScriptSetFieldNotesImageSuffix(const char*) {
+    trace("field notes: image suffix");
+}
+void seamScriptSetTalkTimer(CVantorActor*, float) {
+    trace("character: talk timer");
+}
+void seamScriptWalkTo(CVantorActor*, CVantorActor*, float, float) {
+    trace("character: scripted walk");
+}
+void seamScriptSetWalkTimeout(CVantorActor*, float) {
+    trace("character: walk timeout");
+}
+void seamScriptTurnToFace(CVantorActor*, CVantorActor*) {
+    trace("character: turn to face");
+}
+void seamScriptLookAt(CVantorActor*, CVantorActor*) {
+    trace("character: look at");
+}
+int seamScriptSetGesture(CVantorActor*, const char*) {
+    trace("character: gesture");
+    return 0;
+}
+void seamScriptSetEyes(CVantorActor*, int, int, float) {
+    trace("character: eyes");
+}
+void seamScriptSetMouth(CVantorActor*, int, float) {
+    trace("character: mouth");
+}
+void seamScriptSetPhantomEyes(CVantorActor*, int, float, float, float, float, float, float) {
+    trace("character: phantom eyes");
+}
+void seamScriptSetCharacterModel(CVantorActor*, const char*, const char*) {
+    trace("character: model");
+}
+int seamScriptModelPartIndex(CVantorActor*, const char*) {
+    trace("model: part index");
+    return -1;
+}
+void seamScriptDismember(CVantorActor*, unsigned, const CVector*) {
+    trace("character: dismember");
+}
+void seamScriptSetDoorToOpen(CVantorActor*, CVantorActor*) {
+    trace("character: door to open");
+}
+int seamScriptIsDoorDone(CVantorActor*) {
+    trace("character: door done");
+    return 1;
+}
+CVantorActor* seamScriptTriggerActor(CVantorActor*) {
+    trace("trigger: last actor");
+    return nullptr;
+}
+void seamScriptSetHealthBarMode(CVantorActor*, int) {
+    trace("character: health bar mode");
+}
+void seamScriptSetHealthFraction(CVantorActor*, float) {
+    trace("character: health");
+}
+void seamScriptAddItemToInventory(CVantorActor*, CVantorActor*) {
+    trace("inventory: add item");
+}
+CVantorActor* seamScriptFindInventoryItem(CVantorActor*, const char*) {
+    trace("inventory: find item");
+    return nullptr;
+}
+void seamScriptRemoveInventoryItem(CVantorActor*, CVantorActor*, int) {
+    trace("inventory: remove item");
+}
+void seamScriptRemoveAllItems(CVantorActor*) {
+    trace("inventory: remove all items");
+}
+void seamScriptRemoveKeys(int) {
+    trace("hero: remove keys");
+}
+CVantorActor* seamScriptCurrentWeapon(CVantorActor*) {
+    trace("inventory: current weapon");
+    return nullptr;
+}
+int seamScriptWeaponCount(CVantorActor*) {
+    trace("inventory: weapon count");
+    return 0;
+}
+void seamScriptNextWeapon(CVantorActor*) {
+    trace("inventory: next weapon");
+}
+CVantorActor* seamScriptCurrentItem(CVantorActor*) {
+    trace("inventory: current item");
+    return nullptr;
+}
+int seamScriptItemCount(CVantorActor*) {
+    trace("inventory: item count");
+    return 0;
+}
+void seamScriptNextItem(CVantorActor*) {
+    trace("inventory: next item");
+}
+void seamScriptSetInventoryIndex(int) {
+    trace("hero: inventory index");
+}
+void seamScriptSetWeaponDrawn(CVantorActor*, int) {
+    trace("hero: weapon drawn");
+}
+void seamScriptSetHeroButton(CVantorActor*, int, int) {
+    trace("hero: control button");
+}
+void seamScriptSetHeroTask(CVantorActor*, int) {
+    trace("hero: task");
+}
+void seamScriptSetVictim(CVantorActor*, CVantorActor*, int) {
+    trace("enemy: victim");
+}
+void seamScriptSetAIState(CVantorActor*, const char*) {
+    trace("enemy: AI state");
+}
+void seamScriptSetAnimation(CVantorActor*, const char*) {
+    trace("enemy: animation state");
+}
+void seamScriptResetInitialPos(CVantorActor*) {
+    trace("enemy: initial position");
+}
+void seamScriptSetEnemyFade(CVantorActor*, float, float, float) {
+    trace("enemy: fade");
+}
+void seamScriptStartEnemyFade(CVantorActor*) {
+    trace("enemy: start fade");
+}
+void seamScriptAttachToPlatform(CVantorActor*, CVantorActor*) {
+    trace("platform: attach");
+}
+void seamScriptMovePlatform(CVantorActor*, float, float) {
+    trace("platform: move");
+}
+void seamScriptStartParticles(CVantorActor*, int, int) {
+    trace("particles: start");
+}
+void seamScriptStopParticles(CVantorActor*, int, int) {
+    trace("particles: stop");
+}
+void seamScriptSetParticleFade(CVantorActor*, int, float, float, float) {
+    trace("particles: fade");
+}

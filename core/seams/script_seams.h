@@ -1,0 +1,73 @@
+// Seams of the mission script: one function for each call into a subsystem that is not built yet.
+// Each prints a "[seam]" trace line and answers neutrally (nothing found, done, 0); the issue that
+// builds the subsystem replaces the call in core/script/game_script_context.cpp and removes it here.
+#pragma once
+
+#include "sound/sfx_handle.h"
+
+class CVantorActor;
+class CVector;
+
+void seamScriptClearPlayerControls();
+int seamScriptMessageLanguage();
+double seamScriptSfxLength(const char* sound);
+SfxHandle seamScriptPlaySpeech(const char* sound);
+void seamScriptSetAmbientSound(const char* sound);
+void seamScriptBeginFadeIn();
+void seamScriptBeginFadeOut();
+int seamScriptIsTransitionDone();
+void seamScriptCancelCameraHold();
+void seamScriptEnableCamera(const char* camera, int enabled);
+void seamScriptEnableCameraGroup(int group, int enabled);
+int seamScriptSetCameraGroup(const char* pattern, int group);
+void seamScriptAddLightFilter(const char* light, const char* file, float value);
+void seamScriptChainToMission(const char* mission);
+int seamScriptMissionSetCount();
+void seamScriptChangeSetName(int index, const char* fileName);
+void seamScriptSetEndPicture(const char* name);
+int seamScriptLoadFieldNotes(const char* fileName);
+void seamScriptSetFieldNotesImageSuffix(const char* suffix);
+void seamScriptSetTalkTimer(CVantorActor* character, float seconds);
+void seamScriptWalkTo(CVantorActor* character, CVantorActor* target, float stop, float far);
+void seamScriptSetWalkTimeout(CVantorActor* character, float seconds);
+void seamScriptTurnToFace(CVantorActor* character, CVantorActor* target);
+void seamScriptLookAt(CVantorActor* character, CVantorActor* target);
+int seamScriptSetGesture(CVantorActor* character, const char* gesture);
+void seamScriptSetEyes(CVantorActor* character, int left, int right, float seconds);
+void seamScriptSetMouth(CVantorActor* character, int frame, float seconds);
+void seamScriptSetPhantomEyes(CVantorActor* character, int active, float sizeFrom, float sizeTo,
+                              float seconds, float red, float green, float blue);
+void seamScriptSetCharacterModel(CVantorActor* character, const char* model, const char* cloth);
+int seamScriptModelPartIndex(CVantorActor* character, const char* part);
+void seamScriptDismember(CVantorActor* character, unsigned partMask, const CVector* throwVelocity);
+void seamScriptSetDoorToOpen(CVantorActor* character, CVantorActor* door);
+int seamScriptIsDoorDone(CVantorActor* character);
+CVantorActor* seamScriptTriggerActor(CVantorActor* trigger);
+void seamScriptSetHealthBarMode(CVantorActor* character, int mode);
+void seamScriptSetHealthFraction(CVantorActor* character, float fraction);
+void seamScriptAddItemToInventory(CVantorActor* hero, CVantorActor* item);
+CVantorActor* seamScriptFindInventoryItem(CVantorActor* hero, const char* itemName);
+void seamScriptRemoveInventoryItem(CVantorActor* hero, CVantorActor* item, int deleteIt);
+void seamScriptRemoveAllItems(CVantorActor* hero);
+void seamScriptRemoveKeys(int mask);
+CVantorActor* seamScriptCurrentWeapon(CVantorActor* hero);
+int seamScriptWeaponCount(CVantorActor* hero);
+void seamScriptNextWeapon(CVantorActor* hero);
+CVantorActor* seamScriptCurrentItem(CVantorActor* hero);
+int seamScriptItemCount(CVantorActor* hero);
+void seamScriptNextItem(CVantorActor* hero);
+void seamScriptSetInventoryIndex(int index);
+void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
+void seamScriptSetHeroButton(CVantorActor* hero, int button, int value);
+void seamScriptSetHeroTask(CVantorActor* hero, int task);
+void seamScriptSetVictim(CVantorActor* enemy, CVantorActor* victim, int disable);
+void seamScriptSetAIState(CVantorActor* enemy, const char* state);
+void seamScriptSetAnimation(CVantorActor* enemy, const char* state);
+void seamScriptResetInitialPos(CVantorActor* enemy);
+void seamScriptSetEnemyFade(CVantorActor* enemy, float from, float to, float seconds);
+void seamScriptStartEnemyFade(CVantorActor* enemy);
+void seamScriptAttachToPlatform(CVantorActor* actor, CVantorActor* platform);
+void seamScriptMovePlatform(CVantorActor* platform, float position, float rate);
+void seamScriptStartParticles(CVantorActor* actor, int index, int restart);
+void seamScriptStopParticles(CVantorActor* actor, int index, int fadeOut);
+void seamScriptSetParticleFade(CVantorActor* actor, int index, float from, float to, float seconds);

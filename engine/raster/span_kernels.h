@@ -1,0 +1,38 @@
+// The lane arithmetic of the general span routines over a chunk of gathered pixels, in a scalar form
+// and in SSE2 and AVX2 forms that give the same pixels; gSpanKernel picks one.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kSpanChunk = 64;
+
+// What is done to each gathered pixel: s is the colour shaded by its lanes; w and 255 - w are its
+// weight lanes (0 on the top byte); d is the destination.
+enum class SpanChunkOp {
+    Shade, // out = s
+    Fog,   // out = (fog w + s (255 - w)) >> 8
+    Mix,   // out = (s w + d (255 - w)) >> 8
+    Add,   // out = (s w + 256 d) >> 8, the top byte d's
+};
+
+struct SSpanChunk {
+    // Four spare entries after the chunk let the vector forms run past the count.
+    alignas(32) uint32_t colour[kSpanChunk + 4];
+    alignas(32) uint64_t shade[kSpanChunk + 4];  // blue, green, red, 0 as 16-bit lanes
+    alignas(32) uint64_t weight[kSpanChunk + 4]; // w, w, w, 0
+    alignas(32) uint32_t dest[kSpanChunk + 4];
+    alignas(32) uint32_t out[kSpanChunk + 4];
+    alignas(32) uint16_t position[kSpanChunk + 4]; // column within the row
+    // When linear, shade[] is unused: the lanes of column x are shadeStart + x shadeStep (16-bit).
+    bool linear;
+    uint64_t shadeStart, shadeStep;
+};
+
+using SpanChunkKernel = void (*)(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
+
+void spanChunkScalar(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
+void spanChunkSSE2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
+void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
+// The kernel of gSpanKernel.
+SpanChunkKernel spanChunkKernel();
+bool cpuHasAVX2();

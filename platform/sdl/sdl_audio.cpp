@@ -1,0 +1,91 @@
+// SDL2 audio streams: devices opened without a callback, fed and drained through SDL's queue.
+#include "platform/common/audio_local.h"
+
+#include <SDL.h>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+bool startAudio() {
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] { started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    return started;
+}
+
+class SdlStream final : public AudioStream {
+  public:
+    SdlStream(SDL_AudioDeviceID device, bool capture, int frameBytes)
+        : device_(device), capture_(capture), frameBytes_(size_t(frameBytes)) {}
+    ~SdlStream() override { SDL_CloseAudioDevice(device_); }
+    bool queue(const void* bytes, size_t size) override {
+        if (capture_ || size % frameBytes_ != 0 || size > 0x7FFFFFFF) return false;
+        if (SDL_QueueAudio(device_, bytes, Uint32(size)) != 0) return false;
+        if (paused_) SDL_PauseAudioDevice(device_, 0);
+        paused_ = false;
+        return true;
+    }
+    size_t queued() override { return SDL_GetQueuedAudioSize(device_) / frameBytes_ * frameBytes_; }
+    size_t dequeue(void* bytes, size_t size) override {
+        if (!capture_) return 0;
+        size = size / frameBytes_ * frameBytes_;
+        if (size > 0x7FFFFFFF) size = 0x7FFFFFFF / frameBytes_ * frameBytes_;
+        return SDL_DequeueAudio(device_, bytes, Uint32(size));
+    }
+    void clear() override { SDL_ClearQueuedAudio(device_); }
+
+  private:
+    SDL_AudioDeviceID device_;
+    bool capture_;
+    size_t frameBytes_;
+    bool paused_ = true; // an output waits for its first bytes, so it does not open with silence
+};
+
+} // namespace
+
+namespace detail {
+std::vector<std::string> sdlAudioDevices(bool capture) {
+    std::vector<std::string> names;
+    if (!startAudio()) return names;
+    names.push_back("Default");
+    const int n = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0);
+        if (name) names.push_back(name);
+    }
+    return names;
+}
+
+AudioStream* openSdlAudio(int index, bool capture, const AudioFormat& format, std::string* error) {
+    if (!startAudio()) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    std::string name;
+    if (index > 0) {
+        const auto names = sdlAudioDevices(capture);
+        if (index >= int(names.size())) {
+            if (error) *error = "no such audio device";
+            return nullptr;
+        }
+        name = names[size_t(index)];
+    }
+    SDL_AudioSpec want{};
+    want.freq = format.rate;
+    want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = Uint8(format.channels);
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(index > 0 ? name.c_str() : nullptr, capture ? 1 : 0, &want, &have, 0);
+    if (device == 0) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    if (capture) SDL_PauseAudioDevice(device, 0);
+    return new SdlStream(device, capture, format.frameBytes());
+}
+} // namespace detail
+
+} // namespace platform
