@@ -116,14 +116,22 @@ void CGround::load(const char* name) {
     textures->load(name);
 }
 
-int32_t CGround::getHeight(int32_t z, int32_t x) {
-    if (!cells) return 0;
+CGround::SGroundPoint CGround::locate(int32_t z, int32_t x) const {
     const uint32_t s = static_cast<uint32_t>(cellSize) * 256;
     const uint32_t ux = static_cast<uint32_t>(x), uz = static_cast<uint32_t>(z);
-    const int c = static_cast<int>((ux / s) & static_cast<uint32_t>(widthMask));
-    const int r = static_cast<int>((uz / s) & static_cast<uint32_t>(heightMask));
-    const int32_t fx = static_cast<int32_t>((static_cast<uint64_t>(ux & (s - 1)) << 16) / s);
-    const int32_t fz = static_cast<int32_t>((static_cast<uint64_t>(uz & (s - 1)) << 16) / s);
+    SGroundPoint at;
+    at.column = static_cast<int>((ux / s) & static_cast<uint32_t>(widthMask));
+    at.row = static_cast<int>((uz / s) & static_cast<uint32_t>(heightMask));
+    at.fx = static_cast<int32_t>((static_cast<uint64_t>(ux & (s - 1)) << 16) / s);
+    at.fz = static_cast<int32_t>((static_cast<uint64_t>(uz & (s - 1)) << 16) / s);
+    return at;
+}
+
+int32_t CGround::getHeight(int32_t z, int32_t x) {
+    if (!cells) return 0;
+    const SGroundPoint at = locate(z, x);
+    const int c = at.column, r = at.row;
+    const int32_t fx = at.fx, fz = at.fz;
     auto H = [&](int dc, int dr) { return static_cast<int32_t>(cell(c + dc, r + dr).height) * heightScale; };
     if ((c & 1) == (r & 1)) {
         if (fz < fx) return H(0, 0) + fm(fx, H(1, 0) - H(0, 0)) + fm(fz, H(1, 1) - H(1, 0));
@@ -138,12 +146,9 @@ void CGround::getNormal(int32_t z, int32_t x, int32_t out[3]) {
     out[0] = out[2] = 0;
     out[1] = 65535;
     if (!cells) return;
-    const uint32_t s = static_cast<uint32_t>(cellSize) * 256;
-    const uint32_t ux = static_cast<uint32_t>(x), uz = static_cast<uint32_t>(z);
-    const int c = static_cast<int>((ux / s) & static_cast<uint32_t>(widthMask));
-    const int r = static_cast<int>((uz / s) & static_cast<uint32_t>(heightMask));
-    const int32_t fx = static_cast<int32_t>((static_cast<uint64_t>(ux & (s - 1)) << 16) / s);
-    const int32_t fz = static_cast<int32_t>((static_cast<uint64_t>(uz & (s - 1)) << 16) / s);
+    const SGroundPoint at = locate(z, x);
+    const int c = at.column, r = at.row;
+    const int32_t fx = at.fx, fz = at.fz;
     auto H = [&](int dc, int dr) { return static_cast<int32_t>(cell(c + dc, r + dr).height) * heightScale; };
     int32_t n[3];
     if ((c & 1) == (r & 1)) {
@@ -161,7 +166,7 @@ void CGround::getNormal(int32_t z, int32_t x, int32_t out[3]) {
         n[0] = H(0, 1) - H(1, 1);
         n[2] = H(1, 0) - H(1, 1);
     }
-    n[1] = static_cast<int32_t>(s);
+    n[1] = cellSize * 256;
     normalizeFixedVectorFP(n);
     std::memcpy(out, n, sizeof n);
 }

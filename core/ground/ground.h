@@ -61,6 +61,12 @@ class CGround {
     int sentCellCount() const { return sentCells; }
 
   private:
+    // The cell under a point and the point's place inside it (16.16 fractions).
+    struct SGroundPoint {
+        int column, row;
+        int32_t fx, fz;
+    };
+    SGroundPoint locate(int32_t z, int32_t x) const;
     int sentCells = 0;
 };
 
