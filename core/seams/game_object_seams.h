@@ -5,7 +5,7 @@
 // Still missing:
 //   the virtual director (CVantorSet::chooseCamera) with the script's focus actor
 //   re-applying the current camera view (CVantorSet's refresh through setCameraView)
-//   the shadow-map light CVantorLight (a stand-in record in set_render_seams.h)
+//   the shadow-map light CVantorLight (the set records' stand-in in set_render_seams.h)
 #pragma once
 
 #include "core/seams/set_render_seams.h"
