@@ -92,6 +92,10 @@ PassEnd pauseMenu() {
         gGame.setGameRes();
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
+        if (FrameBuffer.height > 240)
+            seamUseNormalFont();
+        else
+            seamUseSmallFont();
         break;
     case 2:
         seamRequestRestore();
