@@ -5,18 +5,13 @@
 // Still missing:
 //   the virtual director (CVantorSet::chooseCamera) with the script's focus actor
 //   re-applying the current camera view (CVantorSet's refresh through setCameraView)
-//   the shadow-map light CVantorLight (below, a stand-in holding its map size)
+//   the shadow-map light CVantorLight (the set records' stand-in in set_render_seams.h)
 #pragma once
+
+#include "core/seams/set_render_seams.h"
 
 // The director's choice for the script's focus actor in the given mode; 1 when it switched cameras.
 // Stand-in: traces and keeps the camera (0).
 int seamChooseCameraForFocus(int mode);
 // Shows the current camera view again (its backdrop), not counted as a camera change.
 void seamRefreshCameraView();
-
-// Stand-in for the renderer's shadow-map light: only its map size, as the flashlight is built with.
-class CVantorLight {
-  public:
-    CVantorLight(int width, int height) : width(width), height(height) {}
-    int width, height;
-};

@@ -1,6 +1,7 @@
 #include "core/seams/startup_seams.h"
 
 #include "core/seams/mission_seams.h"
+#include "core/sound/sound.h"
 #include "core/startup/startup.h"
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
@@ -32,11 +33,6 @@ void seamClose3D() {
     trace("close3D");
     close3DTextures();
 }
-
-void seamSoundInit() {
-    trace("CSound::init");
-}
-void seamMovieSound(const int16_t*, int, int, int) {}
 
 void seamMissionInit() {
     trace("CVantorMission::init");
@@ -75,6 +71,7 @@ void seamResetPuzzles() {
 
 void seamTitleMenu() {
     trace("titleMenu");
+    gSound.startMenuMusic(); // the front end plays the menu music
     for (;;) {
         flipScreen();
         if (!typedKeyAvailable()) {

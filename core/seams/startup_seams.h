@@ -4,7 +4,6 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   sound: CSound::init, the movie's sound
 //   missions: CVantorMission::init and shutDown, CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
@@ -18,11 +17,6 @@
 void seamSetRendererSharedValues(int a, int b, int c);
 void seamInit3D();
 void seamClose3D();
-
-// Sound.
-void seamSoundInit();
-// The movie's sound: interleaved 16-bit samples as decoded, `frames` sample frames.
-void seamMovieSound(const int16_t* samples, int frames, int rate, int channels);
 
 // Missions.
 void seamMissionInit();
@@ -39,7 +33,7 @@ void seamNetShutdown();
 void seamResetPuzzles();
 
 // User interface.
-// The title menu: until it lands, waits for a typed key; Ctrl+D or Ctrl+L enter the developer menu,
-// Esc or a quit request return.
+// The title menu: until it lands, starts the menu music and waits for a typed key; Ctrl+D or Ctrl+L enter the
+// developer menu, Esc or a quit request return.
 void seamTitleMenu();
 void seamCalibrateMonitor();

@@ -5,6 +5,7 @@
 #include "core/game/game.h"
 #include "core/math/spline.h"
 #include "core/seams/startup_seams.h"
+#include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/file/file.h"
@@ -139,7 +140,7 @@ void startUp() {
     clearFrameBuffer();
     showLogo();
     trace("start-up", "logo");
-    seamSoundInit();
+    gSound.init();
     trace("start-up", "sound");
     seamMissionInit();
     trace("start-up", "mission");

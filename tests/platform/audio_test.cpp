@@ -92,7 +92,7 @@ TEST_F(HeadlessAudio, DumpFolderGetsEachOutputAsAWave) {
     platform::AudioStream* out = platform::openAudioOutput(0, {16, 1, 8000});
     const std::string bytes = pcm16Bytes(noise16(800, 1));
     platform::queueAudio(out, bytes.data(), bytes.size());
-    platform::stepClock(50000000); // 400 frames played, 400 still queued: all 800 are written
+    platform::stepClock(150000000); // 400 frames of silence follow: the 800 queued are written
     platform::closeAudio(out);
     if (old)
         setenv("MORVALE_AUDIO_DUMP", saved.c_str(), 1);

@@ -78,8 +78,8 @@ TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
 }
 
 TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
-    EXPECT_EQ(gFlashlightLight.width, 256);
-    EXPECT_EQ(gFlashlightLight.height, 256);
+    EXPECT_EQ(gFlashlightLight.mapWidth, 256);
+    EXPECT_EQ(gFlashlightLight.mapHeight, 256);
     EXPECT_EQ(gNetMenu.getCount(), 0);
     EXPECT_EQ(netMenuOpen, 0);
     EXPECT_STREQ(lastFileName, "");
