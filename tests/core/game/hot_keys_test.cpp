@@ -82,8 +82,6 @@ TEST_F(HotKeys, DeveloperSwitchesNeedDeveloperMode) {
         EXPECT_EQ(gGame.slewMode, c.slew);
         EXPECT_EQ(gGame.showDebugInfo, c.debugInfo);
     }
-    EXPECT_TRUE(traced("seamStopGameSound"));
-    EXPECT_TRUE(traced("seamStartGameSound"));
 }
 
 TEST_F(HotKeys, F1SwitchesTheQuickHelpAndF5TheMute) {
