@@ -12,6 +12,7 @@
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
+#include "wincore/window.h"
 
 #include <algorithm>
 #include <functional>
@@ -217,6 +218,24 @@ TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {
     const auto& log = toolkitDialogLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().title, "Game paused");
+}
+
+TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
+    // Under the pause menu, and with a dead hero under the Game Over menu: neither waits on.
+    for (int dead : {0, 1}) {
+        onPass_ = [dead](int pass) {
+            if (pass == 2) {
+                if (dead) gLoopSeamAnswers.heroDeathState = 2;
+                gKeyState->pressKey(1); // Escape: the pause menu, or (dead) the end of the loop
+            }
+        };
+        passes_ = 0;
+        screen_->then([] { gQuitRequested = 1; });
+        EXPECT_EQ(gGame.run(), 0);
+        EXPECT_EQ(passes_, 2);
+        gQuitRequested = 0;
+        gLoopSeamAnswers.heroDeathState = 0;
+    }
 }
 
 TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {
