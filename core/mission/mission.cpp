@@ -3,8 +3,15 @@
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/base/fatal.h"
+#include "core/event/event_list.h"
+#include "core/game/game.h"
+#include "core/game/loading_indicator.h"
+#include "core/mission/hero_placeholder.h"
+#include "core/script/script.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/saved_block_seams.h"
+#include "shape/edittool.h"
+#include "shape/strlist.h"
 #include "support/stream/stream.h"
 
 #include <cctype>
@@ -150,8 +157,10 @@ void CVantorMission::load(const char* fileName, int keepCaches) {
     CInStreamFile stream;
     if (!isPlainDataName(fileName) || !stream.openInDir("world", fileName))
         FATAL("CVantorMission::load - Unable to open file");
+    gLevelIndicator.step("Loading mission", 0);
     load(&stream, keepCaches);
     stream.close();
+    ensureHeroPlaceholder();
 }
 
 void CVantorMission::load(CInStream* stream, int keepCaches) {
@@ -431,4 +440,132 @@ void CVantorMission::chainToMission(const char* name) {
 
 void CVantorMission::setEndPicture(const char* name) {
     std::snprintf(endPictureName, sizeof endPictureName, "%s", name);
+}
+
+void CVantorMission::setCurrentSet(int index) {
+    if (index == currentSet) return;
+    currentSet = index;
+    if (index >= 0 && index < setCount) seamMissionSwitchSet(setNames[index]);
+    if (setUpSet != currentSet) setupActors();
+}
+
+void CVantorMission::setupActors() {
+    gLevelIndicator.step("Setting up actors", 0);
+    int count = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission, ++count)
+        a->markUsedModels();
+    int done = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
+        a->setup();
+        ++done;
+        if (done == count / 4 || done == count / 2 || done == 3 * count / 4)
+            gLevelIndicator.step("Setting up actors", 0);
+    }
+    setUpSet = currentSet;
+}
+
+namespace {
+CHeroPlaceholder* findPlaceholder(CVantorActor* from, int index) {
+    for (CVantorActor* a = from; a; a = a->nextInMission) {
+        auto* placeholder =
+            static_cast<CHeroPlaceholder*>(asActorOfType(a, CHeroPlaceholder::actorType.hash));
+        if (placeholder && placeholder->index == index) return placeholder;
+    }
+    return nullptr;
+}
+} // namespace
+
+int CVantorMission::createHeros(CHero* existing) {
+    for (CHero*& slot : heroes)
+        slot = nullptr;
+    localHeroIndex = 0;
+    heroCount = 1;
+    int heroClass = gGame.heroNumber >= 0 && gGame.heroNumber < 10 ? gGame.heroNumber : 9;
+    if (!createOneHero(0, heroClass, existing)) return 0;
+    localHero()->aimMode = gGame.aimMode;
+    localHero()->steeredFromNetwork = 0;
+    for (;;) {
+        CVantorActor* a = firstActor;
+        while (a && !isActorOfTypeHash(a, CHeroPlaceholder::actorType.hash))
+            a = a->nextInMission;
+        if (!a) break;
+        deleteActor(a, 1);
+    }
+    seamMissionSetActorListsChanged();
+    return 1;
+}
+
+int CVantorMission::createOneHero(int index, int heroClassIndex, CHero* existing) {
+    if (index < 0 || index >= heroCount || index >= kMaxHero)
+        FATAL("CVantorMission::createOneHero - too many heros!");
+    if (heroes[index]) FATAL("CVantorMission::createOneHero - hero already created!");
+    CHeroPlaceholder* placeholder = findPlaceholder(firstActor, index);
+    if (!placeholder) {
+        CEditorTools::showError("Can't find hero placeholder for hero %d", index);
+        return 0;
+    }
+    CHero* hero = existing;
+    if (hero) {
+        hero->setPositionAndOrient(placeholder->position, placeholder->orient);
+        hero->setIndex = placeholder->setIndex;
+    } else {
+        hero = placeholder->createHeroOfClass(kHeroClassTable[heroClassIndex]);
+    }
+    addActor(hero);
+    heroes[index] = hero;
+    return 1;
+}
+
+void CVantorMission::ensureHeroPlaceholder() {
+    if (findPlaceholder(firstActor, 0)) return;
+    CPickList list;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        if (isActorOfTypeHash(a, CHero::actorType.hash)) list.add(a->name);
+    if (list.getCount() == 0) {
+        CEditorTools::showError("Warning: mission has no hero placeholders, and no heros.");
+        return;
+    }
+    int choice =
+        list.run("Mission has no hero placeholders.\n\nSelect a hero to convert into a hero placeholder, "
+                 "or\npress ESC to leave mission as is.\n\n(You will not be able to play the mission "
+                 "without a hero placeholder.)",
+                 0, 0);
+    if (choice < 0) return;
+    CVantorActor* hero = findActor(list.get(choice));
+    if (!hero) FATAL("Hell froze finding hero.");
+    auto* placeholder = static_cast<CHeroPlaceholder*>(createActor("CHeroPlaceholder"));
+    placeholder->index = 0;
+    placeholder->position = hero->position;
+    placeholder->setIndex = hero->setIndex;
+    placeholder->orient = hero->orient;
+    placeholder->updateOrientation();
+    makeUniqueActorName(placeholder);
+    deleteActor(hero, 1);
+    addActor(placeholder);
+    CEditorTools::showMessage(
+        "Replaced hero OK.  You will need to save the mission for changes to be perminent.");
+}
+
+int CVantorMission::prepareRun() {
+    if (heroCount < 1) {
+        CEditorTools::showError("Can't run mission - no heros");
+        return 0;
+    }
+    if (!localHero()) {
+        CEditorTools::showError("Can't run mission - no local hero");
+        return 0;
+    }
+    setupActors();
+    warpSet = -1;
+    warpPosition = CVector();
+    gEventList.clear();
+    gGame.letterboxMode = 0;
+    setCurrentSet(localHero()->setIndex);
+    gLevelIndicator.step("Loading script", 0);
+    char scriptName[kMissionNameSize + 8];
+    std::snprintf(scriptName, sizeof scriptName, "%s.scr", rootName);
+    if (isPlainDataName(rootName)) gScript.load(scriptName);
+    gScript.reset();
+    gScript.runInitSection();
+    return 1;
 }

@@ -65,6 +65,14 @@ class CVantorMission {
     void chainToMission(const char* name);
     void setEndPicture(const char* name);
     int getBodyCount() { return 0; }
+
+    // Heroes and the start of play.
+    void setCurrentSet(int index);
+    void setupActors();
+    int createHeros(CHero* existing);
+    int createOneHero(int index, int heroClassIndex, CHero* existing);
+    void ensureHeroPlaceholder();
+    int prepareRun();
 };
 
 extern CVantorMission gSit;

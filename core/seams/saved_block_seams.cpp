@@ -37,3 +37,6 @@ void seamMissionFlushCaches() {
     trace("CVantorMission::flushCaches");
 }
 void seamMissionSetActorListsChanged() {}
+void seamMissionSwitchSet(const char* setFileName) {
+    trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
+}

@@ -19,3 +19,6 @@ void seamFieldNotesLoad(CInStream* stream);
 void seamFieldNotesReset();
 void seamMissionFlushCaches();
 void seamMissionSetActorListsChanged();
+// The set frame's switch to another set of the mission: load its description file, rebuild its actor
+// lists, tell the actors and the mouse controls.
+void seamMissionSwitchSet(const char* setFileName);
