@@ -35,6 +35,7 @@ struct DisplayState {
     std::vector<std::unique_ptr<Palette>> palettes;
     bool refusedDepth[33] = {};
     int failCreations = 0;
+    bool failBackBuffers = false;
     std::mutex frameMutex;
     PresentedFrame frame;     // the last one shown (frameMutex)
     PresentedFrame nextFrame; // the presenting thread's, filled while `frame` stays readable
@@ -234,6 +235,7 @@ Surface* createPrimarySurface(int backBufferCount, SurfaceMemory) {
 }
 
 Surface* backBuffer(Surface* primary) {
+    if (state().failBackBuffers) return nullptr;
     if (!alive(primary) || primary->primary != primary || primary->backs.empty()) return nullptr;
     return primary->backs.front();
 }
@@ -352,6 +354,10 @@ void failNextSurfaceCreations(int count) {
     state().failCreations = std::max(0, count);
 }
 
+void failBackBufferLookups(bool fail) {
+    state().failBackBuffers = fail;
+}
+
 void loseAllSurfaces() {
     for (auto& s : state().surfaces)
         s->lost = true;
@@ -361,6 +367,7 @@ void clearDisplayTestHooks() {
     DisplayState& st = state();
     std::fill(std::begin(st.refusedDepth), std::end(st.refusedDepth), false);
     st.failCreations = 0;
+    st.failBackBuffers = false;
 }
 
 namespace detail {

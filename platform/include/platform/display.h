@@ -79,9 +79,11 @@ struct PresentedFrame {
 bool readPresentedFrame(PresentedFrame& frame);
 int presentCount(); // frames shown since the device opened
 
-// Test hooks: make the display refuse a depth, the next surface creations fail, or every surface lost.
+// Test hooks: make the display refuse a depth, the next surface creations fail, a primary surface's back
+// buffer unobtainable, or every surface lost.
 void refuseDisplayDepth(int bitsPerPixel, bool refuse);
 void failNextSurfaceCreations(int count);
+void failBackBufferLookups(bool fail);
 void loseAllSurfaces();
 void clearDisplayTestHooks();
 

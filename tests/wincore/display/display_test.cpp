@@ -215,6 +215,14 @@ TEST(DisplayLayer, ShutdownIsSafeBeforeInitAndTwice) {
     EXPECT_EQ(highestBit(0x80000000u), 31);
 }
 
+// The flip chain is made but its back buffer cannot be had.
+TEST_F(Display, BackBufferThatCannotBeHadIsFatal) {
+    platform::failBackBufferLookups(true);
+    EXPECT_EXIT(setScreenResolution(800, 600, 32), ::testing::ExitedWithCode(1),
+                "setScreenResolution - Create back buffer failed!");
+    platform::failBackBufferLookups(false);
+}
+
 TEST(DisplayLayerDeath, MissingSystemPaletteIsFatal) {
     CTempTree tree;
     EXPECT_EXIT(
