@@ -16,8 +16,6 @@
 
 // 3D engine.
 void seamSetRendererSharedValues(int a, int b, int c);
-void seamInit3D();
-void seamClose3D();
 
 // Sound.
 void seamSoundInit();
