@@ -19,7 +19,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
-  libeigen3-dev libmpg123-dev
+  libeigen3-dev libmpg123-dev libopenal-dev
   xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool ncompress
 )
 

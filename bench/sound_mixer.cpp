@@ -9,7 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audio.h"
+#include "platform/clock.h"
 #include "sound/sound_device.h"
+#include "sound/wave_devices.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/temp_tree.h"
@@ -29,9 +32,25 @@ struct SRefVoice {
 CTestSoundDriver gDriver;
 std::vector<SRefVoice> gRef;
 
-void startVoices() {
+// The voices on a pull device of `block` frames, or on the block output device over the headless output.
+void startVoices(int block = kBlock, bool wavOut = false) {
     resetSoundForTests();
-    openPullDevice(gDriver, 16, 2, kRate, kBlock);
+    if (wavOut) {
+        platform::setAudioBackend(platform::AudioBackend::Headless);
+        platform::setManualClock(true);
+        gDriver.outputs = {SSoundDeviceInfo()};
+        gDriver.open = [](int, int index) {
+            WavOutDevice* device = WavOutDevice::open(index);
+            if (device) device->runThread = false;
+            return device;
+        };
+        setSoundDeviceDriver(&gDriver);
+        setSoundOutputMode(16, 2, kRate);
+        openSoundDevice();
+        startSound();
+    } else {
+        openPullDevice(gDriver, 16, 2, kRate, block);
+    }
     gRef.clear();
     for (int i = 0; i < kSfxVoices; ++i) {
         SampleInfo info;
@@ -132,6 +151,53 @@ void start(benchmark::State& state, bool cached) {
     resetSoundForTests();
 }
 
+// 2768 frames: the block output's block at the default latency.
+constexpr int kWavOutBlock = 2768;
+
+void bareMixOfAWavOutBlock(benchmark::State& state) {
+    CTempTree tree;
+    installFileHooks();
+    startVoices(kWavOutBlock);
+    std::vector<int16_t> out(size_t(kWavOutBlock) * 2);
+    void* outputs[2] = {out.data(), out.data() + 1};
+    for (auto _ : state) {
+        lockSound();
+        pollSfx(outputs, 16, 2, kRate, kWavOutBlock, 4);
+        unlockSound();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["core_fraction"] =
+        benchmark::Counter(double(kWavOutBlock) / kRate,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    resetSoundForTests();
+}
+
+// Each pass: the clock moves on by one block and the device refills what was played.
+void wavOutPass(benchmark::State& state) {
+    CTempTree tree;
+    installFileHooks();
+    startVoices(kWavOutBlock, true);
+    const int64_t blockNanos = int64_t(kWavOutBlock) * 1000000000 / kRate + 1;
+    int passes = 0;
+    for (auto _ : state) {
+        platform::stepClock(blockNanos);
+        pollSound();
+        if (++passes % 256 == 0) {
+            state.PauseTiming();
+            platform::clearHeadlessAudioOutputs(); // the headless output keeps what it played
+            state.ResumeTiming();
+        }
+    }
+    state.counters["live_voices"] = getNumActiveSfx();
+    state.counters["core_fraction"] =
+        benchmark::Counter(double(kWavOutBlock) / kRate,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    resetSoundForTests();
+    platform::clearHeadlessAudioOutputs();
+    platform::setManualClock(false);
+    platform::setAudioBackend(platform::AudioBackend::Auto);
+}
+
 void startCached(benchmark::State& state) {
     start(state, true);
 }
@@ -142,5 +208,7 @@ void startUncached(benchmark::State& state) {
 
 BENCHMARK(mixer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(referenceLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareMixOfAWavOutBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wavOutPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(startCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(startUncached)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 # Shared compile options and helpers for every target of the tree.
 add_library(morvale_options INTERFACE)
 target_compile_options(morvale_options INTERFACE -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # snprintf into the fixed buffers cuts texts on purpose; gcc would warn at every such call.
+  target_compile_options(morvale_options INTERFACE -Wno-format-truncation)
+endif()
 if(MORVALE_WERROR)
   target_compile_options(morvale_options INTERFACE -Werror)
 endif()

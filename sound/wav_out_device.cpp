@@ -63,14 +63,18 @@ int WavOutDevice::setOutputFormat(int bits, int channels, int rate, int* blockSi
     return 1;
 }
 
-// Mixes the next block and queues it. A block the mixer refuses (another format) goes out silent.
-int WavOutDevice::sendBlock() {
-    const int bytesPerSample = bits_ / 8;
-    generateSilence(block_.data(), bits_, blockSamples_ * channels_);
+void mixBlockOrSilence(uint8_t* block, int bits, int channels, int rate, int frames) {
+    const int bytesPerSample = bits / 8;
+    generateSilence(block, bits, frames * channels);
     void* outputs[kMaxEars];
-    for (int c = 0; c < channels_; ++c)
-        outputs[c] = block_.data() + c * bytesPerSample;
-    pollSfx(outputs, bits_, channels_, rate_, blockSamples_, bytesPerSample * channels_);
+    for (int c = 0; c < channels && c < kMaxEars; ++c)
+        outputs[c] = block + c * bytesPerSample;
+    pollSfx(outputs, bits, channels, rate, frames, bytesPerSample * channels);
+}
+
+// Mixes the next block and queues it.
+int WavOutDevice::sendBlock() {
+    mixBlockOrSilence(block_.data(), bits_, channels_, rate_, blockSamples_);
     if (!platform::queueAudio(stream_, block_.data(), block_.size())) {
         soundLog("waveOutWrite failed!");
         return 0;
@@ -87,7 +91,7 @@ int WavOutDevice::start() {
             return 0;
         }
     if (!runThread) return 1;
-    return startSoundThread(float(blockSamples_) / float(rate_) / 3.0f);
+    return startSoundThread(threadPeriod());
 }
 
 // A stalled thread lets the output run dry: it then plays silence, and the next pass queues all four

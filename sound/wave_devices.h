@@ -11,6 +11,10 @@ namespace platform {
 struct AudioStream;
 }
 
+// Mixes the next `frames` frames of the software mix into an interleaved block; a block the mixer refuses
+// (another format) stays silent, never holding an earlier block's samples. Sound lock held.
+void mixBlockOrSilence(uint8_t* block, int bits, int channels, int rate, int frames);
+
 // Keeps 4 blocks of the mix queued on its output; a block the output has played is mixed and queued again.
 class WavOutDevice : public SoundDevice {
   public:
@@ -32,6 +36,8 @@ class WavOutDevice : public SoundDevice {
     // Tests poll the core themselves: start runs no sound thread.
     bool runThread = true;
     int blockSamples() const { return blockSamples_; }
+    // The sound thread's period in seconds: a third of a block.
+    float threadPeriod() const { return float(blockSamples_) / float(rate_) / 3.0f; }
 
   private:
     int sendBlock();
@@ -90,5 +96,5 @@ void convertSampleFormat(int srcBits, int srcChannels, int srcRate, int srcSigne
 // Source frames that converting `frames` frames reads.
 int64_t convertSourceFrames(int srcRate, int dstRate, int frames);
 
-// The machine's devices: the block outputs (0 the system default), then the recorders.
+// The machine's devices: the block outputs (0 the system default), the mixing library's, the recorders.
 SoundDeviceDriver* machineSoundDeviceDriver();

@@ -4,8 +4,8 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/math/crc32.h"
+#include "core/path/path_map.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/pathmap_seams.h"
 #include "engine/render/renderer.h"
 
 #include <cstdio>
@@ -90,7 +90,7 @@ void CVantorActor::setup() {
     footprintBlood = 0;
     leafCount = 0;
     updateOrientation();
-    if (CPathMap* map = getPathMap()) pathMapCentre(map, position, 1);
+    if (CPathMap* map = getPathMap()) map->setGoal(position, 1);
 }
 
 CBoundingBox3D CVantorActor::getLocalBox() {

@@ -1,7 +1,7 @@
 #include "core/base/fatal.h"
 
-#include "sound/sndmain.h"
 #include "platform/message_box.h"
+#include "sound/sndmain.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/timer.h"
 
@@ -23,7 +23,7 @@ std::atomic<FatalHook> gFatalHook{nullptr};
 const std::thread::id gMainThread = std::this_thread::get_id();
 // Set (after the message) by a thread other than the main one; the main thread's pump ends the process.
 std::atomic<bool> gPosted{false};
-constexpr int kPostedWaitMilliseconds = 5000;
+constexpr int kPostedWaitMilliseconds = 2000;
 
 [[noreturn]] void endOnMainThread() {
     shutdownSound();

@@ -15,7 +15,7 @@ constexpr int kFatalBoxTextSize = 6000;
 // box and ends the process with exit code 1. Never returns. The first caller of any thread wins (the
 // gate is taken before anything is recorded); on a thread other than the main one the error is posted to
 // the main thread, which ends the process at its next message pump (runPostedFatalError), so the display
-// is never taken down under it; if the main thread does not come within a few seconds the text goes to
+// is never taken down under it; if the main thread does not come within two seconds the text goes to
 // standard error and the process ends without the box.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same with the caller's source file and line (what FATAL passes); they are recorded only once the

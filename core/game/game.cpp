@@ -1,5 +1,6 @@
 #include "core/game/game.h"
 
+#include "core/script/script.h"
 #include "shape/strlist.h"
 
 // Built in this order, one translation unit: the flashlight, the game, the network menu.
@@ -36,6 +37,6 @@ void CGame::setHeadView2(int on) {
 // A full pass of the director for the script's focus; a kept camera shows its backdrop again.
 void CGame::headViewClosed() {
     const int switched = seamChooseCameraForFocus(1);
-    seamClearFocusChanged();
+    gScript.focusChanged = 0;
     if (!switched) seamRefreshCameraView();
 }

@@ -24,6 +24,44 @@ class CGame {
     virtual void setHeadView(int on);
     virtual void setHeadView2(int on);
 
+    // The game loop, frame and timer (core/game/game_loop.cpp). run answers 1 when the mission script
+    // halted, else 0.
+    int run();
+    void doFrame();
+    void simulate();
+    void resetFrameTimer();
+    void updateFrameTimer();
+    void slamDT(float seconds); // a negative step is fatal
+    void setGameRes();
+    void restoreMenuRes();
+    // Player controls (core/game/player_controls.cpp).
+    void playerControls();
+    void clearControls();
+    void pollGamepad();
+    // Hot keys, messages and overlays (core/game/hot_keys.cpp, core/game/overlays.cpp).
+    void hotKeys();
+    void debugKeys();
+    void processTweakKeys();
+    void setTweakVector(CVector* vector, float step);
+    void showMessage(const char* text, float seconds);
+    void clearMessages();
+    void updateMessages();
+    void showHealthBar(const char* name, float value, float seconds);
+    void setFade(float from, float to, float seconds, float red, float green, float blue, int texture);
+    void startFade();
+    void stopFade();
+    void updateFade();
+    void drawFade();
+    void startTransitionOpen();
+    void startTransitionClose();
+    void stopScreenTransition();
+    int isScreenTransitionDone();
+    void updateScreenTransition();
+    void drawScreenTransition();
+    void displayBitmap(const char* name, int width, int height, float seconds);
+    void showPendingBitmap();
+    void drawQuickHelp();
+
     // Settings (the names are the settings keys).
     int gamePIXX = 640, gamePIXY = 480, gameBPP = 32;
     int haloMode = 0;

@@ -43,10 +43,8 @@ class CGameScriptContext final : public CScriptContext {
     int setCameraGroup(const char* pattern, int group) override {
         return seamScriptSetCameraGroup(pattern, group);
     }
-    int directorChooseCamera(CVantorActor* focus) override { return seamScriptDirectorChooseCamera(focus); }
-    void reselectCameraView() override { seamScriptReselectCameraView(); }
-    void setHeadView(int on) override { seamScriptSetHeadView(on); }
-    void setHeadView2(int on) override { seamScriptSetHeadView2(on); }
+    void setHeadView(int on) override { gGame.setHeadView(on); }
+    void setHeadView2(int on) override { gGame.setHeadView2(on); }
     void addLightFilter(const char* light, const char* file, float value) override {
         seamScriptAddLightFilter(light, file, value);
     }

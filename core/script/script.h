@@ -4,6 +4,7 @@
 // scriptContext().
 #pragma once
 
+#include "shape/strlist.h"
 #include "sound/sfx_handle.h"
 
 #include <cstdint>
@@ -28,18 +29,6 @@ struct SDialogRecord {
     char soundFile[64];
     char speaker[30];
     char text[400];
-};
-
-// The raw lines of the script file, comments included, for the debugger display.
-class CScriptRawLines {
-  public:
-    void add(const char* text) { lines.emplace_back(text); }
-    const char* get(int index) const { return lines[static_cast<size_t>(index)].c_str(); }
-    int getCount() const { return static_cast<int>(lines.size()); }
-    void clear() { lines.clear(); }
-
-  private:
-    std::vector<std::string> lines;
 };
 
 struct SScriptLine {
@@ -106,7 +95,7 @@ class CScript {
     std::vector<SDialogRecord> dialog;
     SfxHandle speechHandle = 0;
     std::vector<SScriptLine> lines;
-    CScriptRawLines rawLines;
+    CStrList rawLines; // the file's lines, comments included, for the debugger display
     int nextCmd = 0;
     float cmdTimer = -1.0f;
     float dialogWavTime = -1.0f;

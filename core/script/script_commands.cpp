@@ -556,12 +556,7 @@ int cmdLetterbox(SCall& c) {
     if (mode) c.ec->setFieldNotesOpen(0);
     c.s.clearControlsRequest = 1;
     c.s.skipLabel = -1;
-    if (gGame.headView && mode) {
-        c.sc->setHeadView(0);
-        int changed = c.sc->directorChooseCamera(c.s.focusActor);
-        c.s.focusChanged = 0;
-        if (!changed) c.sc->reselectCameraView();
-    }
+    if (gGame.headView && mode) c.sc->setHeadView(0);
     return 1;
 }
 

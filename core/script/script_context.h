@@ -43,9 +43,7 @@ class CScriptContext {
     virtual void enableCamera(const char* camera, int enabled) = 0;
     virtual void enableCameraGroup(int group, int enabled) = 0;
     virtual int setCameraGroup(const char* pattern, int group) = 0; // cameras matched
-    // Lets the director choose a camera for the focus actor at once; 1 when the camera changed.
-    virtual int directorChooseCamera(CVantorActor* focus) = 0;
-    virtual void reselectCameraView() = 0;
+    // The game's head views; closing one lets the director choose a camera for the focus at once.
     virtual void setHeadView(int on) = 0;
     virtual void setHeadView2(int on) = 0;
     virtual void addLightFilter(const char* light, const char* file, float value) = 0;
@@ -62,7 +60,8 @@ class CScriptContext {
     virtual int getIniInt(const char* key, int defaultValue) = 0;
     virtual void setIniInt(const char* key, int value) = 0;
 
-    // Characters.
+    // Characters. walkTo with a null target ends the scripted walk; a null character as well ends that
+    // of every character of the current set.
     virtual void setTalkTimer(CVantorActor* character, float seconds) = 0;
     virtual void walkTo(CVantorActor* character, CVantorActor* target, float stop, float far) = 0;
     virtual void setWalkTimeout(CVantorActor* character, float seconds) = 0;

@@ -1,6 +1,8 @@
 #include "core/seams/event_seams.h"
 
+#include "core/sound/sound.h"
 #include "platform/system.h"
+#include "sound/sndmain.h"
 
 #include <cstdio>
 
@@ -69,37 +71,41 @@ int seamEventNetworkGame() {
     trace("event list: network game");
     return 0;
 }
-double seamEventSfxPosition(SfxHandle) {
-    trace("event list: sfx position");
-    return -1.0;
+// The event list's sound calls go to the sound layer itself.
+double seamEventSfxPosition(SfxHandle handle) {
+    return getSfxPlaybackPos(handle, kSfxPosSeconds);
 }
-int seamEventSfxSampleName(SfxHandle, char*, int) {
-    trace("event list: sfx sample name");
-    return 0;
+int seamEventSfxSampleName(SfxHandle handle, char* name, int size) {
+    SampleInfo info;
+    if (size <= 0 || !getSfxSampleInfo(handle, &info)) return 0;
+    std::snprintf(name, size_t(size), "%s", info.name);
+    return 1;
 }
-SfxHandle seamEventRestartSample(const char*, double) {
-    trace("event list: restart sample");
-    return 0;
+SfxHandle seamEventRestartSample(const char* sampleName, double position) {
+    pushSfxOptions();
+    setNextSfxStartPos(position, kSfxPosSeconds);
+    setNextSfxFlagBits(kSfxFlagFlat);
+    return popSfxOptions(startSfx(sampleName));
 }
-int seamEventSoundChannelEnabled(int) {
-    trace("event list: sound channel enabled");
-    return 0;
+int seamEventSoundChannelEnabled(int channel) {
+    return isSfxChannelEnabled(channel);
 }
-SfxHandle seamEventPlaySfx(const char*, int) {
-    trace("event list: play sfx");
-    return 0;
+SfxHandle seamEventPlaySfx(const char* sound, int channel) {
+    pushSfxOptions();
+    setNextSfxChannel(channel);
+    return popSfxOptions(gSound.playSfx2D(nullptr, sound));
 }
-void seamEventSetSfxVolume(SfxHandle, float) {
-    trace("event list: set sfx volume");
+void seamEventSetSfxVolume(SfxHandle handle, float volume) {
+    setSfxVol(handle, volume);
 }
-void seamEventFadeSfx(SfxHandle, float, float, int) {
-    trace("event list: fade sfx");
+void seamEventFadeSfx(SfxHandle handle, float volume, float seconds, int stopAtEnd) {
+    fadeSfx(handle, volume, seconds, stopAtEnd);
 }
-void seamEventStopSfx(SfxHandle) {
-    trace("event list: stop sfx");
+void seamEventStopSfx(SfxHandle handle) {
+    killSfx(handle);
 }
-void seamEventFadeAmbientSound(float, float) {
-    trace("event list: fade ambient sound");
+void seamEventFadeAmbientSound(float volume, float seconds) {
+    gSound.fadeAmbientSound(volume, seconds);
 }
 void seamEventStopActorSound(CVantorActor*) {
     trace("event list: stop actor sound");

@@ -7,8 +7,8 @@
 //     spot lights and their filters, the set's file name, the sunlight, the camera shake
 //   heroes and the mission: gLocalHero, the mission's hero warp
 //   network: whether a network game runs
-//   sound: handle positions and samples, starting sound-effect strings, channel 1, volume fades, stops,
-//     the ambience fade, the push and chain sounds of deleted actors
+//   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
+//     made through these functions until the event context calls them by name)
 //   characters: death state, hurt, kill, hands and carrying, grabs, motion states and motions, talking,
 //     scripted walks, victims, the spectral and invulnerable flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes

@@ -15,10 +15,6 @@ int seamChooseCameraForFocus(int mode) {
     return 0;
 }
 
-void seamClearFocusChanged() {
-    trace("CScript focus-changed flag cleared");
-}
-
 void seamRefreshCameraView() {
     trace("CVantorSet current camera view again");
 }

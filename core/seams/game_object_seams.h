@@ -1,25 +1,17 @@
-// Seams of the game object: the set's virtual director and camera views, the script's focus, and the
+// Seams of the game object: the set's virtual director and camera views, and the
 // shadow-map light behind the flashlight, none built yet. Each call prints a "[seam]" trace line; the
-// issues that build the set scene, the director, the script and the renderer's lights replace them.
+// issues that build the set scene, the director and the renderer's lights replace them.
 //
 // Still missing:
 //   the virtual director (CVantorSet::chooseCamera) with the script's focus actor
-//   the script's focus-changed flag (CScript)
 //   re-applying the current camera view (CVantorSet's refresh through setCameraView)
-//   the shadow-map light CVantorLight (below, a stand-in holding its map size)
+//   the shadow-map light CVantorLight (the set records' stand-in in set_render_seams.h)
 #pragma once
+
+#include "core/seams/set_render_seams.h"
 
 // The director's choice for the script's focus actor in the given mode; 1 when it switched cameras.
 // Stand-in: traces and keeps the camera (0).
 int seamChooseCameraForFocus(int mode);
-// Clears the script's focus-changed flag.
-void seamClearFocusChanged();
 // Shows the current camera view again (its backdrop), not counted as a camera change.
 void seamRefreshCameraView();
-
-// Stand-in for the renderer's shadow-map light: only its map size, as the flashlight is built with.
-class CVantorLight {
-  public:
-    CVantorLight(int width, int height) : width(width), height(height) {}
-    int width, height;
-};

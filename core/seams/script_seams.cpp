@@ -53,19 +53,6 @@ int seamScriptSetCameraGroup(const char*, int) {
     trace("set: camera group by pattern");
     return 0;
 }
-int seamScriptDirectorChooseCamera(CVantorActor*) {
-    trace("director: choose camera now");
-    return 0;
-}
-void seamScriptReselectCameraView() {
-    trace("set: reselect camera view");
-}
-void seamScriptSetHeadView(int) {
-    trace("game: hero head view");
-}
-void seamScriptSetHeadView2(int) {
-    trace("game: second head view");
-}
 void seamScriptAddLightFilter(const char*, const char*, float) {
     trace("set: add light filter");
 }

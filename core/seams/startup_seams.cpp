@@ -1,6 +1,6 @@
 #include "core/seams/startup_seams.h"
 
-#include "core/seams/mission_seams.h"
+#include "core/sound/sound.h"
 #include "core/startup/startup.h"
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
@@ -24,18 +24,6 @@ void seamSetRendererSharedValues(int, int, int) {
     trace("renderer shared values");
 }
 
-void seamSoundInit() {
-    trace("CSound::init");
-}
-void seamMovieSound(const int16_t*, int, int, int) {}
-
-void seamMissionInit() {
-    trace("CVantorMission::init");
-}
-void seamMissionShutDown() {
-    trace("CVantorMission::shutDown");
-    missionClearActors();
-}
 void seamPlayMission(int menuMode) {
     char line[64];
     std::snprintf(line, sizeof line, "CGame::playMission %d", menuMode);
@@ -66,6 +54,7 @@ void seamResetPuzzles() {
 
 void seamTitleMenu() {
     trace("titleMenu");
+    gSound.startMenuMusic(); // the front end plays the menu music
     for (;;) {
         flipScreen();
         if (!typedKeyAvailable()) {

@@ -4,8 +4,7 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   sound: CSound::init, the movie's sound
-//   missions: CVantorMission::init and shutDown, CGame::playMission
+//   missions: CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
 //   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
@@ -17,14 +16,7 @@
 // 3D engine.
 void seamSetRendererSharedValues(int a, int b, int c);
 
-// Sound.
-void seamSoundInit();
-// The movie's sound: interleaved 16-bit samples as decoded, `frames` sample frames.
-void seamMovieSound(const int16_t* samples, int frames, int rate, int channels);
-
 // Missions.
-void seamMissionInit();
-void seamMissionShutDown();
 void seamPlayMission(int menuMode);
 
 // Spot-light filters, models, cursors, network, puzzles.
@@ -37,7 +29,7 @@ void seamNetShutdown();
 void seamResetPuzzles();
 
 // User interface.
-// The title menu: until it lands, waits for a typed key; Ctrl+D or Ctrl+L enter the developer menu,
-// Esc or a quit request return.
+// The title menu: until it lands, starts the menu music and waits for a typed key; Ctrl+D or Ctrl+L enter the
+// developer menu, Esc or a quit request return.
 void seamTitleMenu();
 void seamCalibrateMonitor();

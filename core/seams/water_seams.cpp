@@ -1,5 +1,7 @@
 #include "core/seams/water_seams.h"
 
+SWaterSeam gWaterSeam;
+
 float waterLevel() {
-    return 0.0f;
+    return gWaterSeam.level;
 }

@@ -1,15 +1,18 @@
-// CVantorSet (gSet), the loaded set. Here: its actor lists, its ray state with the stack of saved states,
-// and the collision and ray queries that test the world grid first and the set's actors second.
+// CVantorSet (gSet), the loaded set: its cameras, lights, rooms, director boxes, fog and the set file's
+// other values, the load of a set, its actor lists, its ray state with the stack of saved states, and the
+// collision and ray queries that test the world grid first and the set's actors second.
 #pragma once
 
 #include "core/actor/collision_type.h"
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/set/set_records.h"
 
 #include <cstdint>
 
 class CVantorActor;
+class CInStream;
 class CDeformableModelInstance;
 class CKeyFramedModelInstance;
 struct SCylinderSweep;
@@ -82,17 +85,100 @@ struct SSetActorList {
     CVantorActor* actors[kMaxSetActors] = {};
 };
 
+constexpr int kMaxSetRooms = 20;
+constexpr int kMaxDirectorBoxes = 250;
+constexpr int kMaxSetMirrors = 100;
+
+// An oriented box: centre, half extents, orientation built from three angles, then one word (the room
+// type of a room, the group link of a director box).
+struct SSetBox {
+    CVector centre;
+    CVector halfExtents;
+    CMatrix orientation;
+    int32_t value = 0;
+
+    // Each component of the transposed orientation times (p - centre) within its half extent.
+    bool contains(const CVector& p) const;
+};
+
+struct SVDBox : SSetBox {};
+
+struct SMirror;
+
 class CVantorSet {
   public:
-    SSetActorList setActors;       // every actor of the mission in this set (the mission fills it)
-    SSetActorList characters;      // the set's characters
+    struct SRoom : SSetBox {};
+
+    int32_t cameraCount = 0;
+    C3DSCamera cameras[kMaxSetCameras];
+    int32_t lightCount = 0;
+    C3DSLight lights[kMaxSetLights];
+    char geometryName[32] = {}; // the geometry now in the world grid
+    float defaultAmbient = 0.0f;
+    CVector sunDirection;
+    float sunIntensity = 0.0f;
+    SSetActorList setActors;  // every actor of the mission in this set (the mission fills it)
+    SSetActorList characters; // the set's characters
+    SSetActorList enemies;
+    SSetActorList targets;
+    SSetActorList wayPoints;
     SSetActorList collisionActors; // rebuilt by buildCollisionActorList
-    int32_t defaultGroundType;     // reported for grid surfaces whose triangle carries none
-    SRaytraceState ray;            // the live ray state: settings and the last query's results
+    SSetActorList renderedActors;
+    SFogBlock fog;
+    SFogBlock currentFog;
+    int32_t debugOutlines = 0;
+    int32_t reverbPreset = 0;
+    int32_t vertexLightMode = 0;
+    int32_t packedNormals = 0;
+    int32_t setModelOn = 0;
+    char setModelName[16] = "none";
+    int32_t trainGroundOn = 0;
+    float compassOffset = 0.0f; // radians
+    int32_t version = 0;        // of the set file being or last loaded
+    int32_t mirrorCount = 0;
+    SMirror* mirrors[kMaxSetMirrors] = {};
+    int32_t moonOn = 0;
+    int32_t lightsOn = 1;
+    int32_t quickLightOn = 0;
+    int32_t quickLightDirection[3] = {-37000, -37000, 37000};
+    int32_t quickLightAmbient = 640;
+    int32_t sparseNormals = 0;
+    int32_t colorScale[3] = {65536, 65536, 65536};
+    int32_t currentCamera = -1, previousCamera = -1;
+    float recentCameraTimer = 0.0f;
+    int32_t cameraOnHold = 0;
+    float holdTime = 0.0f;
+    int32_t defaultRoomType = 0;
+    int32_t roomCount = 0;
+    SRoom rooms[kMaxSetRooms];
+    int32_t directorBoxCount = 0;
+    SVDBox directorBoxes[kMaxDirectorBoxes];
+    int32_t defaultGroundType; // reported for grid surfaces whose triangle carries none
+    int32_t staticPassActive = 0;
+    SSetActorList drawList;
+    int32_t skyOn = 0;
+    char skyName[32] = {};
+    int32_t skyParam = 0;
+    SMirror* mirrorView = nullptr;
+    int32_t refreshRequested = 0;
+    int32_t uniformLightingOn = 0;
+    int32_t uniformColor[3] = {};
+    int32_t weatherMode = 0;
+    // The next render clears the frame buffer once.
+    int32_t setJustLoaded = 0;
+    SRaytraceState ray; // the live ray state: settings and the last query's results
 
     CVantorSet();
     CVantorSet(const CVantorSet&) = delete;
     CVantorSet& operator=(const CVantorSet&) = delete;
+
+    // Loads the set whose file is models\<path> (a missing file is fatal), its geometry into the world
+    // grid (a missing one shows a warning and waits for a key), and resets the path maps.
+    void load(const char* path);
+    // The set file's text: header, lights, cameras, rooms, ground type, reverb, obsolete block, director
+    // boxes and PVS lists. The geometry file name it names goes to geometryFile (32 bytes). Counts beyond
+    // their tables are fatal; lines that do not read keep their defaults with a console line.
+    void readSetFile(CInStream* in, const char* fileName, char* geometryFile);
 
     // Settings (they stay in force for every later query until reset).
     void resetRaytraceState();

@@ -4,7 +4,7 @@
 #include "core/seams/character_seams.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/pathmap_seams.h"
+#include "core/path/path_map.h"
 #include "core/seams/water_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
@@ -65,6 +65,8 @@ int raytraceStackDepth() {
 }
 
 CVantorSet::CVantorSet() : defaultGroundType(2) {
+    const float k = 1.0f / std::sqrt(3.0f);
+    sunDirection = CVector(-k, -k, -k);
     std::memset(&ray, 0, sizeof ray);
     ray.hitTriangle = ray.hitPart = -1;
     ray.gridGroundType = ray.groundType = 1;

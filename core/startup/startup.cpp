@@ -4,7 +4,9 @@
 #include "core/font/font_set.h"
 #include "core/game/game.h"
 #include "core/math/spline.h"
+#include "core/mission/mission.h"
 #include "core/seams/startup_seams.h"
+#include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/file/file.h"
@@ -140,9 +142,9 @@ void startUp() {
     clearFrameBuffer();
     showLogo();
     trace("start-up", "logo");
-    seamSoundInit();
+    gSound.init();
     trace("start-up", "sound");
-    seamMissionInit();
+    gSit.init();
     trace("start-up", "mission");
     seamMakeSpotFilters();
     trace("start-up", "spot filters");
@@ -162,7 +164,7 @@ void shutDown() {
     trace("shut-down", "network");
     seamMouseShutdown();
     trace("shut-down", "mouse cursor");
-    seamMissionShutDown();
+    gSit.shutDown();
     trace("shut-down", "mission");
     shutdownSound();
     trace("shut-down", "sound");

@@ -3,7 +3,7 @@
 #include "core/base/fatal.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
-#include "engine/seams/render_seams.h"
+#include "engine/2d/display_list.h"
 #include "wincore/display/frame_buffer.h"
 
 #include <cmath>
@@ -45,8 +45,8 @@ int32_t tableLookup(const int32_t* table, int angle) {
 }
 
 SRenderVertex* vertexAt(int slot) {
-    if (slot < 0 || slot >= kRenderVertexCount) return nullptr;
-    return &renderVertexTable()[slot];
+    if (slot < 0 || slot >= GLOBAL_VERTEX_COUNT) return nullptr;
+    return &gRenderVertices[slot];
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The general span routines: every RenderMode bit on four unsigned 16-bit colour lanes (blue, green,
 // red, top byte) per pixel.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/2d/buffer_ops.h"
@@ -166,10 +167,9 @@ struct SShadeRun {
 
 constexpr uint64_t kWeightLanes = 0x0000000100010001ull; // a weight on blue, green and red, 0 on top
 
-// Pixels gathered for the lane arithmetic, then written back by position.
+// Pixels gathered for the lane arithmetic, then written back by column.
 template <typename T> struct SChunkWriter {
     SSpanChunk chunk;
-    uint16_t position[kSpanChunk];
     uint32_t depth[kSpanChunk];
     int count = 0;
     typename T::Pixel* p;
@@ -179,28 +179,40 @@ template <typename T> struct SChunkWriter {
     uint32_t fogColour;
     SpanChunkKernel kernel;
 
-    void add(int i, uint32_t colour, uint64_t shade, uint32_t w, uint32_t dest, int32_t pixelDepth) {
+    void add(int i, uint32_t colour, const SShadeRun& shade, uint32_t w, uint32_t dest, int32_t pixelDepth) {
         chunk.colour[count] = colour;
-        chunk.shade[count] = shade;
+        if (!chunk.linear) chunk.shade[count] = shade.packed();
         chunk.weight[count] = w * kWeightLanes;
-        chunk.inverse[count] = (255 - w) * kWeightLanes;
         chunk.dest[count] = dest;
-        position[count] = static_cast<uint16_t>(i);
+        chunk.position[count] = static_cast<uint16_t>(i);
         depth[count] = static_cast<uint32_t>(pixelDepth);
         if (++count == kSpanChunk) flush();
     }
     void flush() {
         if (!count) return;
         for (int k = count; k < count + 4 && k < kSpanChunk + 4; ++k)
-            chunk.colour[k] = 0, chunk.shade[k] = chunk.weight[k] = chunk.inverse[k] = 0, chunk.dest[k] = 0;
+            chunk.colour[k] = 0, chunk.shade[k] = chunk.weight[k] = 0, chunk.dest[k] = 0,
+            chunk.position[k] = 0;
         kernel(chunk, count, op, fogColour);
         for (int k = 0; k < count; ++k) {
-            p[position[k]] = T::write(chunk.out[k]);
-            if (zWrite) z[position[k]] = depth[k];
+            p[chunk.position[k]] = T::write(chunk.out[k]);
+            if (zWrite) z[chunk.position[k]] = depth[k];
         }
         count = 0;
     }
 };
+
+// True when no lane of the row wraps or reaches 0 after its first pixel: then the lanes of column i are
+// start + i x step, and the stepping rule never acts.
+bool shadeIsLinear(const SRowValues& r, int n) {
+    for (int c = 0; c < 3; ++c) {
+        const int32_t start = r.shade.l[c], step = static_cast<int16_t>(r.shadeStep.l[c]);
+        if (n < 2) continue;
+        const int32_t second = start + step, last = start + (n - 1) * step;
+        if (std::min(second, last) < 1 || std::max(second, last) > 0x7FFF) return false;
+    }
+    return true;
+}
 
 template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     SRowSetup s;
@@ -210,6 +222,11 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     shadeSetup(s, r, false);
     const RenderMode mode = gRenderMode;
     SChunkWriter<T> w;
+    w.chunk.linear = shadeIsLinear(r, s.n);
+    w.chunk.shadeStart = SShadeRun(r).packed();
+    w.chunk.shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
+                        static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
+    const bool linear = w.chunk.linear;
     w.p = colourRow<typename T::Pixel>(row, s.xl);
     w.z = depthRow(row, s.xl);
     w.zWrite = mode & RM_Z_WRITE;
@@ -229,28 +246,30 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
         w.op = additive ? SpanChunkOp::Add : SpanChunkOp::Mix;
         const int32_t globalAlpha = gGlobalOpacity * 256;
         for (int i = 0; i < s.n; ++i, u = add(u, du), v = add(v, dv), depth = add(depth, dd),
-                 fog = add(fog, dfog), shade.advance()) {
+                 fog = add(fog, dfog), linear ? void() : shade.advance()) {
             const int32_t A = vertexAlpha ? fog : globalAlpha;
             if (zTest && depth < static_cast<int32_t>(z[i])) continue;
             const uint32_t t = texelIndex(u, v);
             const uint32_t c = gTexturePalette32[pixels[t]];
             if (!opacity) {
                 if (c == 0) continue;
-                w.add(i, c, shade.packed(), weight(A >> 8), blend ? T::read(p[i]) : 0, depth);
+                w.add(i, c, shade, weight(A >> 8), blend ? T::read(p[i]) : 0, depth);
                 continue;
             }
             const uint32_t o = opacity[t];
             if (o == 0) continue;
             if constexpr (sizeof(typename T::Pixel) == 2) {
                 if (A > 0xFF00 && o == 255 && !additive) {
-                    const SLanes lanes{{shade.b, shade.g, shade.r, 0}};
+                    SLanes lanes{{shade.b, shade.g, shade.r, 0}};
+                    if (linear)
+                        for (int c = 0; c < 3; ++c)
+                            lanes.l[c] = static_cast<uint16_t>(r.shade.l[c] + i * r.shadeStep.l[c]);
                     p[i] = T::write(packLanes(shadeLanes(unpackLanes(c), lanes)));
                     if (w.zWrite) w.z[i] = static_cast<uint32_t>(depth);
                     continue;
                 }
             }
-            w.add(i, c, shade.packed(), weightUnsigned((o * static_cast<uint32_t>(A)) >> 16), T::read(p[i]),
-                  depth);
+            w.add(i, c, shade, weightUnsigned((o * static_cast<uint32_t>(A)) >> 16), T::read(p[i]), depth);
         }
         w.flush();
         return;
@@ -259,11 +278,11 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     w.op = fogOn ? SpanChunkOp::Fog : SpanChunkOp::Shade;
     const uint32_t flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
     const bool textured = mode & RM_TEXTURE;
-    for (int i = 0; i < s.n;
-         ++i, u = add(u, du), v = add(v, dv), depth = add(depth, dd), fog = add(fog, dfog), shade.advance()) {
+    for (int i = 0; i < s.n; ++i, u = add(u, du), v = add(v, dv), depth = add(depth, dd),
+             fog = add(fog, dfog), linear ? void() : shade.advance()) {
         if (zTest && depth < static_cast<int32_t>(z[i])) continue;
         const uint32_t c = textured ? gTexturePalette32[pixels[texelIndex(u, v)]] : flat;
-        w.add(i, c, shade.packed(), fogOn ? weight(fog >> 8) : 0, 0, depth);
+        w.add(i, c, shade, fogOn ? weight(fog >> 8) : 0, 0, depth);
     }
     w.flush();
 }

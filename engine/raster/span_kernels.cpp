@@ -12,12 +12,22 @@ SLanes lanesOf(uint64_t v) {
              static_cast<uint16_t>(v >> 48)}};
 }
 
+uint64_t linearLanes(const SSpanChunk& chunk, int k) {
+    const SLanes start = lanesOf(chunk.shadeStart), step = lanesOf(chunk.shadeStep);
+    SLanes out;
+    for (int i = 0; i < 4; ++i)
+        out.l[i] = static_cast<uint16_t>(start.l[i] + chunk.position[k] * step.l[i]);
+    return out.l[0] | static_cast<uint64_t>(out.l[1]) << 16 | static_cast<uint64_t>(out.l[2]) << 32 |
+           static_cast<uint64_t>(out.l[3]) << 48;
+}
+
 } // namespace
 
 void spanChunkScalar(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour) {
     const SLanes fog = unpackLanes(fogColour);
     for (int k = 0; k < count; ++k) {
-        const SLanes s = shadeLanes(unpackLanes(chunk.colour[k]), lanesOf(chunk.shade[k]));
+        const uint64_t lanes = chunk.linear ? linearLanes(chunk, k) : chunk.shade[k];
+        const SLanes s = shadeLanes(unpackLanes(chunk.colour[k]), lanesOf(lanes));
         const auto w = static_cast<uint32_t>(chunk.weight[k] & 0xFFFF);
         SLanes out = s;
         switch (op) {
@@ -41,14 +51,25 @@ void spanChunkSSE2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogCol
     const __m128i zero = _mm_setzero_si128();
     const __m128i max = _mm_set1_epi16(255);
     const __m128i fog = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogColour)), zero);
+    const __m128i full = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
+    const __m128i start = _mm_set1_epi64x(static_cast<long long>(chunk.shadeStart));
+    const __m128i step = _mm_set1_epi64x(static_cast<long long>(chunk.shadeStep));
     for (int k = 0; k < count; k += 2) {
         const __m128i c =
             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&chunk.colour[k])), zero);
-        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(&chunk.shade[k]));
+        __m128i lanes;
+        if (chunk.linear) {
+            const __m128i x = _mm_set_epi16(0, 0, 0, 0, 0, 0, static_cast<short>(chunk.position[k + 1]),
+                                            static_cast<short>(chunk.position[k]));
+            const __m128i xs = _mm_unpacklo_epi16(x, x); // p0 p0 p1 p1
+            lanes = _mm_add_epi16(start, _mm_mullo_epi16(_mm_unpacklo_epi32(xs, xs), step));
+        } else {
+            lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(&chunk.shade[k]));
+        }
         __m128i out = _mm_min_epi16(_mm_mulhi_epi16(_mm_slli_epi16(c, 4), _mm_srli_epi16(lanes, 3)), max);
         if (op != SpanChunkOp::Shade) {
             const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&chunk.weight[k]));
-            const __m128i iw = _mm_load_si128(reinterpret_cast<const __m128i*>(&chunk.inverse[k]));
+            const __m128i iw = _mm_sub_epi16(full, w);
             const __m128i d =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&chunk.dest[k])), zero);
             __m128i sum;
@@ -68,15 +89,29 @@ __attribute__((target("avx2"))) void spanChunkAVX2(SSpanChunk& chunk, int count,
                                                    uint32_t fogColour) {
     const __m256i max = _mm256_set1_epi16(255);
     const __m256i fog = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(fogColour)));
+    const __m256i full = _mm256_set1_epi64x(0x000000FF00FF00FFll);
+    const __m256i start = _mm256_set1_epi64x(static_cast<long long>(chunk.shadeStart));
+    const __m256i step = _mm256_set1_epi64x(static_cast<long long>(chunk.shadeStep));
     for (int k = 0; k < count; k += 4) {
         const __m256i c =
             _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(&chunk.colour[k])));
-        const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(&chunk.shade[k]));
+        __m256i lanes;
+        if (chunk.linear) {
+            // Each column widened to the four 16-bit lanes of its pixel.
+            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&chunk.position[k]));
+            const __m256i wide = _mm256_cvtepu16_epi64(x);
+            const __m256i spread =
+                _mm256_or_si256(_mm256_or_si256(wide, _mm256_slli_epi64(wide, 16)),
+                                _mm256_or_si256(_mm256_slli_epi64(wide, 32), _mm256_slli_epi64(wide, 48)));
+            lanes = _mm256_add_epi16(start, _mm256_mullo_epi16(spread, step));
+        } else {
+            lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(&chunk.shade[k]));
+        }
         __m256i out =
             _mm256_min_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(c, 4), _mm256_srli_epi16(lanes, 3)), max);
         if (op != SpanChunkOp::Shade) {
             const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(&chunk.weight[k]));
-            const __m256i iw = _mm256_load_si256(reinterpret_cast<const __m256i*>(&chunk.inverse[k]));
+            const __m256i iw = _mm256_sub_epi16(full, w);
             const __m256i d =
                 _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(&chunk.dest[k])));
             __m256i sum;

@@ -18,11 +18,14 @@ enum class SpanChunkOp {
 struct SSpanChunk {
     // Four spare entries after the chunk let the vector forms run past the count.
     alignas(32) uint32_t colour[kSpanChunk + 4];
-    alignas(32) uint64_t shade[kSpanChunk + 4];   // blue, green, red, 0 as 16-bit lanes
-    alignas(32) uint64_t weight[kSpanChunk + 4];  // w, w, w, 0
-    alignas(32) uint64_t inverse[kSpanChunk + 4]; // 255 - w three times, 0
+    alignas(32) uint64_t shade[kSpanChunk + 4];  // blue, green, red, 0 as 16-bit lanes
+    alignas(32) uint64_t weight[kSpanChunk + 4]; // w, w, w, 0
     alignas(32) uint32_t dest[kSpanChunk + 4];
     alignas(32) uint32_t out[kSpanChunk + 4];
+    alignas(32) uint16_t position[kSpanChunk + 4]; // column within the row
+    // When linear, shade[] is unused: the lanes of column x are shadeStart + x shadeStep (16-bit).
+    bool linear;
+    uint64_t shadeStart, shadeStep;
 };
 
 using SpanChunkKernel = void (*)(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);

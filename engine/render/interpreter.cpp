@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
+#include "core/game/game_loop.h"
 #include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
@@ -21,7 +22,6 @@
 
 int32_t gCurrentColour = 0;
 int32_t gObjectFog = 0;
-int32_t gFrameTicks = 0;
 const uint8_t gPolylinePalette[16] = {255, 248, 2, 4, 1, 3, 5, 6, 7, 249, 250, 251, 230, 245, 0, 253};
 
 namespace {

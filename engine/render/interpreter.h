@@ -42,5 +42,3 @@ void flushFaceList();
 void beginTranslucentList();
 void flushTranslucentList();
 void drawLine3DIndexed(int a, int b);
-// The frame step in ticks that animated textures advance by; the game frame sets it each frame.
-extern int32_t gFrameTicks;

@@ -1,25 +1,15 @@
-// Seam: the renderer front end (its vertex table, mode word, switches and face drawing) is built with
-// the 3D rendering work. Until then these stand-ins keep a real vertex table and fixed answers.
+// Seam: the renderer front end (its switches, object placement and face drawing) and the shadow-map
+// lights are built with the 3D rendering work. Until then these stand-ins give fixed answers.
 #pragma once
 
 #include "engine/fixed/render_vertex.h"
 
 #include <cstdint>
 
-constexpr int kRenderVertexCount = 20000; // GLOBAL_VERTEX_COUNT of the display-list records
-
-// The renderer's global vertex table of kRenderVertexCount records.
-SRenderVertex* renderVertexTable();
-
-// Bit 2 of the renderer's mode word: the clipper interpolates the shade word. Stand-in: off.
-bool rendererShadingFlag();
-
 // The renderer's switches. Stand-ins: remembered, nothing else.
 void rendererSetClipping(bool on);
 void rendererSetPlaneCulling(bool on);
 void rendererSetScreenSpaceCulling(bool on);
-// Non-zero while shadow maps are drawn. Stand-in: never.
-bool rendererIsShadowMode();
 
 // The current object's origin in 1/256 units (set by the renderer's object placement). Stand-in: 0.
 void rendererObjectOrigin(int32_t out[3]);

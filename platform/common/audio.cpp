@@ -41,6 +41,12 @@ void put16(uint8_t* p, uint32_t v) {
 }
 } // namespace
 
+namespace detail {
+bool audioIsHeadless() {
+    return useHeadless();
+}
+} // namespace detail
+
 void setAudioBackend(AudioBackend backend) {
     gChosen = backend;
 }

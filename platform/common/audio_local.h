@@ -14,6 +14,8 @@ struct AudioStream {
 };
 
 namespace detail {
+// Whether the streams use the headless bottom (the mixing library then lists no devices).
+bool audioIsHeadless();
 std::vector<std::string> sdlAudioDevices(bool capture);
 AudioStream* openSdlAudio(int index, bool capture, const AudioFormat& format, std::string* error);
 std::vector<std::string> headlessAudioDevices(bool capture);

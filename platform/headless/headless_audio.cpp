@@ -22,6 +22,9 @@ struct OutputState {
     bool starving = false;
     bool dumped = false;
     bool started = false; // the clock runs from the first queued bytes
+    bool dumping = false;
+    std::string dumpFolder;
+    std::vector<uint8_t> everyQueued; // what the dump writes: every byte queued, in order
 };
 
 std::mutex gRegistryMutex;
@@ -71,14 +74,10 @@ void advance(OutputState& s) {
 
 // Writes the output once into MORVALE_AUDIO_DUMP. Holds s.mutex.
 void dump(OutputState& s) {
-    if (s.dumped) return;
+    if (s.dumped || !s.dumping) return;
     s.dumped = true;
-    const char* folder = std::getenv("MORVALE_AUDIO_DUMP");
-    if (!folder || !*folder) return;
-    std::vector<uint8_t> all = s.record.played;
-    all.insert(all.end(), s.queue.begin() + long(s.readPos), s.queue.end());
-    const std::string path = std::string(folder) + "/output-" + std::to_string(s.number) + ".wav";
-    writeWavFile(path, s.record.format, all.data(), all.size());
+    const std::string path = s.dumpFolder + "/output-" + std::to_string(s.number) + ".wav";
+    writeWavFile(path, s.record.format, s.everyQueued.data(), s.everyQueued.size());
 }
 
 void dumpAtExit() {
@@ -108,6 +107,7 @@ class HeadlessOutput final : public AudioStream {
         s_->started = true;
         const auto* p = static_cast<const uint8_t*>(bytes);
         s_->queue.insert(s_->queue.end(), p, p + size);
+        if (s_->dumping) s_->everyQueued.insert(s_->everyQueued.end(), p, p + size);
         return true;
     }
     size_t queued() override {
@@ -179,6 +179,9 @@ AudioStream* openHeadlessAudio(int index, bool capture, const AudioFormat& forma
     state->record.format = format;
     state->record.open = true;
     state->number = gNextNumber++;
+    const char* dumpFolder = std::getenv("MORVALE_AUDIO_DUMP");
+    state->dumping = dumpFolder && *dumpFolder;
+    if (state->dumping) state->dumpFolder = dumpFolder;
     gOutputs.push_back(state);
     if (!gExitHook) {
         gExitHook = true;

@@ -1,7 +1,9 @@
 // The headless bottom: no window and no dialogs; input comes only from pushEvent, frames are only kept.
 // A termination signal asks the window to close, as the window session's does. When MORVALE_FRAME_DUMP
-// names a file, the last frame shown is written there as PNG when the window closes.
+// names a file, the last frame shown is written there as PNG when the window closes. MORVALE_FIXED_STEP
+// and MORVALE_INPUT script the run (platform/input_script.h).
 #include "platform/common/backend.h"
+#include "platform/input_script.h"
 #include "platform/png.h"
 
 #include <csignal>
@@ -24,6 +26,7 @@ void askToClose(int signalNumber) {
 
 class HeadlessBackend final : public Backend {
   public:
+    HeadlessBackend() { setUpScriptedRun(); }
     BackendKind kind() const override { return BackendKind::Headless; }
     bool openWindow(const char*) override { return true; }
     void closeWindow() override {
@@ -37,11 +40,14 @@ class HeadlessBackend final : public Backend {
             gCloseAsked = 0;
             queueEvent(closeEvent());
         }
+        runInputScript();
     }
     void systemKey(int, int keyCode, bool down) override {
         queueEvent(keyEvent(down ? EventType::KeyDown : EventType::KeyUp, keyCode));
     }
-    void present(const PresentedFrame&) override {}
+    void present(const PresentedFrame& frame) override {
+        afterScriptedPresent(frame.width, frame.height, frame.pixels.data());
+    }
     bool messageBox(const char*, const char*, MessageBoxButtons, MessageBoxIcon, MessageBoxAnswer&) override {
         return false; // answered with the default button
     }

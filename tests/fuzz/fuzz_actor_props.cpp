@@ -6,17 +6,15 @@
 #include "core/actor/property_io.h"
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
-#include "core/seams/mission_seams.h"
+#include "core/mission/mission.h"
 #include "core/seams/model_seams.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
-#include "tests/fixtures/toolkit_screen.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -73,12 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setPropertyErrorHook(throwPropertyError);
         CVantorActor* known = createActor("CFuzzProps");
         std::snprintf(known->name, sizeof known->name, "Known");
-        missionAddActor(known);
+        gSit.addActor(known);
         // A reference to an unknown actor opens the toolkit's error box: a screen to draw it on, and
         // Enter typed at its first frame.
-        setenv("MORVALE_HEADLESS", "1", 1); // never a window, whatever display there is
-        // Its files go below the current directory the runner gives.
-        static CToolkitScreen* screen = new CToolkitScreen(32, std::filesystem::current_path().string());
+        static CToolkitScreen* screen = new CToolkitScreen();
         (void)screen;
         setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
         ready = true;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,25 +21,12 @@
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/fixtures/file_hooks.h"
-#include "tests/fixtures/temp_tree.h"
+#include "tests/fuzz/fuzz_files.h"
 #include "wincore/display/frame_buffer.h"
 
 namespace {
 
 constexpr int kWidth = 48, kHeight = 32;
-
-class CCurrentDirectory {
-  public:
-    explicit CCurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~CCurrentDirectory() { std::filesystem::current_path(previous_); }
-    CCurrentDirectory(const CCurrentDirectory&) = delete;
-    CCurrentDirectory& operator=(const CCurrentDirectory&) = delete;
-
-  private:
-    std::filesystem::path previous_;
-};
 
 void placeSegment(const std::string& path, const uint8_t* data, size_t size, size_t& at) {
     if (at + 2 > size) {
@@ -54,8 +40,7 @@ void placeSegment(const std::string& path, const uint8_t* data, size_t size, siz
         return;
     }
     if (length > size - at) length = size - at;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + at), static_cast<std::streamsize>(length));
+    writeFuzzFile(path, data + at, length);
     at += length;
 }
 
@@ -75,13 +60,13 @@ SRenderVertex vertex(int x, int y, int32_t z, int32_t u, int32_t v, int32_t extr
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CTempTree tree(false);
+    // The files live below the current directory (tests/fuzz/fuzz_files.h).
     static bool ready = false;
     static uint8_t colour[kWidth * kHeight * 4];
     static uint32_t depth[kWidth * kHeight];
     if (!ready) {
         installFileHooks();
-        std::filesystem::create_directories(tree.root() + "/art");
+        std::filesystem::create_directories("art");
         initTexture();
         initLaneLevels();
         for (uint32_t i = 1; i < kReciprocalCount; ++i)
@@ -89,13 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ready = true;
     }
     if (size < 3) return 0;
-    CCurrentDirectory inTree(tree.root());
     const int flags = data[0];
     const uint32_t mode = (data[1] | data[2] << 8) & 0x3FF;
     size_t at = 3;
-    placeSegment(tree.root() + "/art/fz.raw", data, size, at);
-    placeSegment(tree.root() + "/art/fz.act", data, size, at);
-    placeSegment(tree.root() + "/art/fz.opa", data, size, at);
+    placeSegment("art/fz.raw", data, size, at);
+    placeSegment("art/fz.act", data, size, at);
+    placeSegment("art/fz.opa", data, size, at);
     clearDataPathCache();
 
     STextureLoad checked = CTextureCache::readTextureFiles("fz.raw");

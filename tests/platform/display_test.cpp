@@ -235,7 +235,9 @@ TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
         for (auto& e : entries)
             e = {bytes.next(), bytes.next(), bytes.next(), bytes.next()};
         platform::Palette* palette = c.palette ? platform::createPalette(entries) : nullptr;
-        if (palette) ASSERT_EQ(platform::attachPalette(front, palette), DisplayResult::Ok);
+        if (palette) {
+            ASSERT_EQ(platform::attachPalette(front, palette), DisplayResult::Ok);
+        }
         const int size = c.bits / 8;
         // Two frames through the chain; the second also shows that nothing of the first stays.
         for (int round = 0; round < 2; ++round) {

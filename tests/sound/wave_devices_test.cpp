@@ -3,6 +3,7 @@
 #include "engine/ini/ini.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/system.h"
 #include "sound/wave_devices.h"
 #include "sound_test_support.h"
 
@@ -97,6 +98,7 @@ TEST_F(WaveDeviceTest, PlaysTheMixWithoutGapOrRepeatAndAStallIsSilence) {
     WavOutDevice* device = openWavOut();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->blockSamples(), 2768);
+    EXPECT_NEAR(device->threadPeriod(), 0.0418443, 1e-6); // a third of 2768 frames at 22,050 Hz
     // Starting queued four silent blocks: the sound begins with the next mix buffer after them.
     const long mixBlock = mixBlockLength();
     const long lead = (4 * 2768 + mixBlock - 1) / mixBlock * mixBlock * 4;
@@ -329,3 +331,60 @@ TEST(ConvertSampleFormat, RepeatsEachSourceFrameAboutTwiceFrom22050To44100) {
 }
 
 } // namespace
+
+namespace {
+std::string runText(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+} // namespace
+
+// A 1 kHz tone made by sox, recorded through SDL2's disk driver, measures 1 kHz with sox.
+TEST_F(SoundCoreTest, ToneRecordedThroughTheDiskDriverKeepsItsPitch) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox missing";
+    const std::string tone = tree.root() + "/tone.raw";
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 -e signed-integer -L -t raw '" + tone +
+                           "' synth 2 sine 1000 vol 0.5")
+                              .c_str()),
+              0);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", tone.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (tree.root() + "/out.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    platform::setAudioBackend(platform::AudioBackend::Sdl);
+    setSoundDeviceDriver(nullptr);
+    ASSERT_GE(getNumRecordingDevices(), 1);
+    selectRecordingDevice(0);
+    ASSERT_EQ(openRecordingDevice(), 1);
+    ASSERT_EQ(setRecordingFormat(16, 1, 22050, 1), 1);
+    ASSERT_EQ(startRecording(), 1);
+    std::vector<int16_t> recorded;
+    int16_t buffer[4096];
+    // The driver records in its own time: reads go on until a second has come in.
+    for (int i = 0; i < 20000 && recorded.size() < 22050; ++i) {
+        const int n = readRecording(buffer, 4096);
+        ASSERT_GE(n, 0);
+        recorded.insert(recorded.end(), buffer, buffer + n);
+        if (n == 0) platform::sleepMilliseconds(1);
+    }
+    stopRecording();
+    closeRecordingDevice();
+    platform::setAudioBackend(platform::AudioBackend::Auto);
+    for (const char* name :
+         {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+        unsetenv(name);
+    ASSERT_GE(recorded.size(), 22050u);
+    recorded.resize(11025); // the first half second
+    const std::string wav = tree.write("recorded.wav", wavFile(pcm16Bytes(recorded)));
+    const std::string stat = runText("sox '" + wav + "' -n stat 2>&1");
+    const size_t at = stat.find("Rough   frequency:");
+    ASSERT_NE(at, std::string::npos) << stat;
+    const int hz = std::atoi(stat.c_str() + at + std::strlen("Rough   frequency:"));
+    EXPECT_NEAR(hz, 1000, 20) << stat;
+}

@@ -3,6 +3,7 @@
 // logo in the last presented frame, the settings written back, the single instance and the first run.
 #include "platform/png.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/virtual_display.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -265,32 +265,9 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
         GTEST_SKIP() << "Xvfb or ImageMagick missing";
     ProgramFolder folder(shortMovieTree());
     ASSERT_TRUE(folder.ok());
-    // The server picks a free display itself and writes its number into the pipe once it is ready.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t server = fork();
-    if (server == 0) {
-        close(ready[0]);
-        std::freopen("/dev/null", "w", stderr);
-        const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    std::string display;
-    for (char c; display.find('\n') == std::string::npos;) {
-        pollfd wait{ready[0], POLLIN, 0};
-        if (poll(&wait, 1, 60000) <= 0 || read(ready[0], &c, 1) != 1) break;
-        display += c;
-    }
-    close(ready[0]);
-    if (display.find('\n') == std::string::npos) {
-        kill(server, SIGTERM);
-        waitExit(server);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-    const std::string name = ":" + display.substr(0, display.find('\n'));
+    CVirtualDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string name = display.name();
 
     pid_t game = folder.start({"MORVALE_HEADLESS=0", "DISPLAY=" + name, "SDL_AUDIODRIVER=dummy",
                                // The X session's own libraries keep a few blocks to the end.
@@ -302,8 +279,7 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
     const int grabbed = std::system(grab.c_str());
     kill(game, SIGTERM);
     const int exitCode = waitExit(game);
-    kill(server, SIGTERM);
-    waitExit(server);
+    display.stop();
 
     ASSERT_TRUE(reached) << folder.log() << readText(folder.root() / "first-stderr.txt");
     EXPECT_EQ(exitCode, 0);

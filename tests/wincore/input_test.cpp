@@ -185,8 +185,10 @@ TEST_F(Activation, InactivePumpReturnsWhenNotPausingOrQuitting) {
     EXPECT_EQ(gAppActive, 0);
     gPauseWhenInactive = 1;
     gQuitRequested = 1;
-    pumpMessages(); // returns at once
-    SUCCEED();
+    platform::pushEvent(platform::charEvent('q'));
+    pumpMessages(); // dispatches what is queued and returns at once
+    EXPECT_EQ(gAppActive, 0);
+    EXPECT_EQ(gKeyState->getTypedKey(), 'q');
 }
 
 namespace {

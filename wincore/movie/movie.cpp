@@ -1,10 +1,10 @@
 #include "wincore/movie/movie.h"
 
-#include "core/seams/startup_seams.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/file/data_path.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/movie.h"
@@ -27,6 +27,8 @@ namespace {
 platform::MovieFile* gFile = nullptr;
 platform::MovieInfo gInfo;
 platform::MovieChunk gNext;
+// The movie's sound plays on an output of its own: the movie runs before the sound system opens.
+platform::AudioStream* gMovieSound = nullptr;
 bool gHaveNext = false;
 bool gReachedEnd = false;
 double gEndTime = 0;    // seconds: when the last frame has been shown its time
@@ -92,6 +94,8 @@ int openMovie(platform::Window* window, const char* path) {
         return 0;
     }
     gInfo = platform::movieFileInfo(gFile);
+    if (gInfo.hasAudio && gInfo.audioChannels > 0)
+        gMovieSound = platform::openAudioOutput(0, {16, gInfo.audioChannels, gInfo.audioRate});
     gMovieOpen = 1;
     gMovieWindow = window;
     gHaveNext = gReachedEnd = false;
@@ -128,6 +132,8 @@ void closeMovie(platform::Window*) {
     if (!gMovieOpen) return;
     platform::closeMovieFile(gFile);
     gFile = nullptr;
+    platform::closeAudio(gMovieSound);
+    gMovieSound = nullptr;
     gNext = platform::MovieChunk{};
     gHaveNext = false;
     gMoviePlaying = 0;
@@ -150,14 +156,15 @@ void serviceMovie() {
             if (now >= gEndTime) closeMovie(gMovieWindow); // the end notice
             return;
         }
-        if (gNext.time > now) return;
-        if (gNext.type == platform::MovieChunkType::Video) {
-            showPicture(gNext.pixels);
-            gEndTime = std::max(gEndTime, gNext.time + frameDuration());
-        } else if (gNext.type == platform::MovieChunkType::Audio && gInfo.audioChannels > 0) {
-            seamMovieSound(gNext.samples.data(), static_cast<int>(gNext.samples.size() / gInfo.audioChannels),
-                           gInfo.audioRate, gInfo.audioChannels);
+        // Sound is queued as soon as it is decoded: the output plays it at its own pace from the start.
+        if (gNext.type == platform::MovieChunkType::Audio) {
+            platform::queueAudio(gMovieSound, gNext.samples.data(), gNext.samples.size() * sizeof(int16_t));
+            gHaveNext = false;
+            continue;
         }
+        if (gNext.time > now) return;
+        showPicture(gNext.pixels);
+        gEndTime = std::max(gEndTime, gNext.time + frameDuration());
         gHaveNext = false;
     }
 }

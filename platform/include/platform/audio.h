@@ -48,8 +48,9 @@ void setAudioBackend(AudioBackend backend);
 
 // Headless test hooks. The output plays rate x elapsed-clock frames from its queue; frames due while the
 // queue is empty are silence and count as an underrun (one per stretch). Everything it played, silence
-// included, is kept; with MORVALE_AUDIO_DUMP naming a folder each output is also written there as
-// "output-<n>.wav" when it closes or the program ends.
+// included, is kept; with MORVALE_AUDIO_DUMP naming a folder (when the output opens) every byte queued on
+// it is written there as "output-<n>.wav" (n counting the outputs from 0) when it closes or the program
+// ends.
 struct HeadlessAudioOutput {
     AudioFormat format;
     std::vector<uint8_t> played;

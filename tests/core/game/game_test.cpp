@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game/game.h"
+#include "core/script/script.h"
 #include "shape/strlist.h"
 
 #include <string>
@@ -59,7 +60,6 @@ std::string switchHeadView(CGame& game, int second, int on) {
 
 TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
     const std::string offSteps = "[debug] [seam] CVantorSet::chooseCamera (focus actor, 1)\n"
-                                 "[debug] [seam] CScript focus-changed flag cleared\n"
                                  "[debug] [seam] CVantorSet current camera view again\n";
     for (int second = 0; second < 2; ++second) {
         CGame game;
@@ -69,15 +69,17 @@ TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
         EXPECT_EQ(switchHeadView(game, second, 1), "") << "on: the director is not asked";
         EXPECT_EQ(flag, 1);
         EXPECT_EQ(switchHeadView(game, second, 1), "");
+        gScript.focusChanged = 1;
         EXPECT_EQ(switchHeadView(game, second, 0), offSteps);
         EXPECT_EQ(flag, 0);
+        EXPECT_EQ(gScript.focusChanged, 0) << "the script's focus change is taken";
         EXPECT_EQ(second ? game.headView : game.monsterVision, 0) << "the other view is untouched";
     }
 }
 
 TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
-    EXPECT_EQ(gFlashlightLight.width, 256);
-    EXPECT_EQ(gFlashlightLight.height, 256);
+    EXPECT_EQ(gFlashlightLight.mapWidth, 256);
+    EXPECT_EQ(gFlashlightLight.mapHeight, 256);
     EXPECT_EQ(gNetMenu.getCount(), 0);
     EXPECT_EQ(netMenuOpen, 0);
     EXPECT_STREQ(lastFileName, "");

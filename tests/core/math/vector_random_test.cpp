@@ -128,20 +128,26 @@ TEST_F(RandomTest, RandomIntGivesEveryValueItsShare) {
     // The extremes of the unit value land on the ends of the range.
     setRandomSeed(0);
     EXPECT_EQ(randomInt(-3, 2), -3); // r is 1/16777215
-    for (int i = 0; i < 100000; ++i) {
-        int v = randomInt(INT_MIN, INT_MAX); // the span does not overflow
-        (void)v;
-    }
+    // The whole int range does not overflow: the smallest and largest draws reach its two ends (seeds
+    // whose first library draw is 0 and 32767).
+    gGame.inSimulate = 0;
+    crtSrand(10255105);
+    EXPECT_EQ(randomInt(INT_MIN, INT_MAX), INT_MIN);
+    crtSrand(153375192);
+    EXPECT_EQ(randomInt(INT_MIN, INT_MAX), INT_MAX);
 }
 
+// Seeds whose first library draw is 0, 16383, 16384 and 32767 (state * 214013 + 2531011, bits 16-30):
+// r = draw / 32767, and r * 1.99999 passes 1 between 16383 (0.99996) and 16384 (1.00002).
 TEST_F(RandomTest, RandomIntOffStepSplitsZeroOneAtAboutHalf) {
-    crtSrand(5);
-    for (int i = 0; i < 2000; ++i) {
-        // Replay the library draw to know r.
-        crtSrand(5 + i);
-        float r = (float)crtRand() * 3.0518509447574615e-05f;
-        crtSrand(5 + i);
-        EXPECT_EQ(randomInt(0, 1), (long double)r * 1.99999L < 1.0L ? 0 : 1) << r;
+    gGame.inSimulate = 0;
+    const struct {
+        unsigned seed;
+        int expected;
+    } cases[] = {{10255105, 0}, {34352622, 0}, {129277675, 1}, {153375192, 1}};
+    for (const auto& c : cases) {
+        crtSrand(c.seed);
+        EXPECT_EQ(randomInt(0, 1), c.expected) << c.seed;
     }
 }
 

@@ -110,16 +110,13 @@ TEST_F(CommandTest, CommandsCallTheGameWithTheirArguments) {
 
 TEST_F(CommandTest, LetterboxSetsTheGameAndClearsTheSkipLabel) {
     gGame.headView = 1;
-    context.cameraChanges = 0;
     run({":s", "setSkipLabel(s)", "letterbox(bottom)"});
     EXPECT_EQ(gGame.letterboxMode, 2);
     EXPECT_EQ(gGame.allowDamageFlag, 0);
     EXPECT_EQ(gGame.allowEnemyAttackFlag, 0);
     EXPECT_EQ(gGame.controlsDisabled, 2);
     EXPECT_EQ(gScript.skipLabel, -1);
-    EXPECT_EQ(gScript.focusChanged, 0);
-    EXPECT_EQ(context.logText(), "setFieldNotesOpen 0; setHeadView 0; directorChooseCamera Doc; "
-                                 "reselectCameraView; clearPlayerControls");
+    EXPECT_EQ(context.logText(), "setFieldNotesOpen 0; setHeadView 0; clearPlayerControls");
     run({"letterbox(FALSE)"});
     EXPECT_EQ(gGame.letterboxMode, 0);
     EXPECT_EQ(gGame.allowDamageFlag, 1);

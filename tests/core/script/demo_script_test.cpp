@@ -5,6 +5,7 @@
 #include "tests/core/font/font_test_support.h"
 #include "tests/core/script/script_test_base.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <string>
 
@@ -96,12 +97,54 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     gScript.whoIsSpeaking = gScript.focusActor = nullptr;
 }
 
+TEST_F(DemoScriptTest, TheGamesContextKeepsSettingsCountersInSectionGame) {
+    setEventContext(nullptr);
+    setScriptContext(nullptr);
+    ::testing::internal::CaptureStderr();
+    load({"setIniInt(Seen_Intro, 3)", "getIniInt(Seen_Intro, seen)", "getIniInt(Missing, other)", "end"});
+    gEventList.setCounter("other", 9);
+    frame();
+    std::string trace = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gEventList.getCounter("seen"), 3);
+    EXPECT_EQ(gEventList.getCounter("other"), 9);
+    std::string ini = tree.read("system/morvale.ini");
+    size_t game = ini.find("[Game]");
+    ASSERT_NE(game, std::string::npos);
+    EXPECT_NE(ini.find("Seen_Intro=3", game), std::string::npos);
+    ::testing::internal::CaptureStderr();
+    load({"breakPoint", "end"});
+    frame();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(gGame.message, "Script breakpoint reached at line 1");
+    EXPECT_FLOAT_EQ(gGame.messageTime, 5.0f);
+}
+
 TEST_F(DemoScriptTest, AMissingScriptIsNoScript) {
     EXPECT_EQ(gScript.load("nothere.scr"), 1);
     EXPECT_EQ(gScript.lineCount(), 0);
     tree.write("world/empty.scr", "");
     EXPECT_EQ(gScript.load("empty.scr"), 1);
     EXPECT_EQ(gScript.lineCount(), 0);
+}
+
+using GameScriptBoxTest = ScriptTest;
+
+TEST_F(GameScriptBoxTest, ScriptErrorsAreTheToolkitsErrorBox) {
+    CToolkitScreen screen(8);
+    screen.thenKey(kKeyEnter, '\r');
+    setEventContext(nullptr);
+    setScriptContext(nullptr);
+    ::testing::internal::CaptureStderr();
+    load({"// first", "frobnicate(1)", "end"});
+    size_t dialogs = toolkitDialogLog().size();
+    frame();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(toolkitDialogLog().size(), dialogs + 1);
+    EXPECT_EQ(toolkitDialogLog().back().title + ": " + toolkitDialogLog().back().text,
+              "Error: Error processing script.\nLine: 2\nText: frobnicate(1)\n"
+              "What's wrong: Unknown command on line 2: frobnicate(1)\n");
+    EXPECT_FALSE(screen.stuck);
+    EXPECT_EQ(gScript.runState, 2);
 }
 
 } // namespace

@@ -7,6 +7,31 @@ namespace {
 
 using InterpreterTest = ScriptTest;
 
+TEST_F(InterpreterTest, ResetTakesTheAmbienceFromTheSetsFileName) {
+    const struct {
+        const char* set;
+        const char* log;
+    } rows[] = {
+        {"models\\Cellar.set", "setAmbientSound Cellar.wav"},
+        {"TOWN.SET", "setAmbientSound TOWN.wav@0.85"},
+        {"models\\smill", "setAmbientSound smill.wav@0.85"},
+        {"models\\smill2.set", "setAmbientSound smill2.wav"},
+    };
+    for (const auto& row : rows) {
+        context.log.clear();
+        context.texts["currentSet"] = row.set;
+        gScript.reset();
+        EXPECT_EQ(context.logText(), row.log);
+    }
+    context.texts.erase("currentSet");
+    context.log.clear();
+    gScript.reset();
+    EXPECT_EQ(context.logText(), "");
+    EXPECT_EQ(gScript.focusActor, doc);
+    EXPECT_EQ(gScript.focusChanged, 1);
+    EXPECT_FLOAT_EQ(gScript.sayTimeOverride, -1.0f);
+}
+
 TEST_F(InterpreterTest, AWaitCarriesItsRemainderIntoTheFrameThatEndsIt) {
     load({"wait(0.5)", "display(now)", "end"});
     frame(0.2f);

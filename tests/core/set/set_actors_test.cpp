@@ -1,7 +1,7 @@
 // The set's queries with actors: each collision type, ties with the grid and between actors, the ignore
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
+#include "core/path/path_map.h"
 #include "core/seams/model_seams.h"
-#include "core/seams/pathmap_seams.h"
 #include "tests/core/set/set_fakes.h"
 
 #include <cmath>
@@ -408,16 +408,20 @@ TEST_F(SetQueries, ThrowsWaterCharactersAndVolumes) {
     // A door's volume: stamped, cleared again, path maps reset each time.
     FakeActor door(eCollisionBox, {0, 0, 0});
     door.box = CBoundingBox3D{{-2, 0, -0.5f}, {2, 6, 0.5f}};
-    const int resets = pathMapResetCount();
+    CPathMap watcher; // a reset forgets its last result
+    auto resetBy = [&](auto&& change) {
+        watcher.lastResult = 7;
+        change();
+        return watcher.lastResult == 0;
+    };
     EXPECT_EQ(gSet->isVoxelLineBlocked({0, 3, -4}, {0, 3, 4}), 0);
-    gSet->blockActorVolume(&door);
+    EXPECT_TRUE(resetBy([&] { gSet->blockActorVolume(&door); }));
     EXPECT_EQ(gSet->isVoxelLineBlocked({0, 3, -4}, {0, 3, 4}), 1);
-    gSet->unblockActorVolume(&door);
+    EXPECT_TRUE(resetBy([&] { gSet->unblockActorVolume(&door); }));
     EXPECT_EQ(gSet->isVoxelLineBlocked({0, 3, -4}, {0, 3, 4}), 0);
     gSet->blockActorVolume(&door);
-    gSet->resetActorVolumes();
+    EXPECT_TRUE(resetBy([&] { gSet->resetActorVolumes(); }));
     EXPECT_EQ(gSet->isVoxelLineBlocked({0, 3, -4}, {0, 3, 4}), 0);
-    EXPECT_EQ(pathMapResetCount(), resets + 4);
     delete waterType;
 }
 

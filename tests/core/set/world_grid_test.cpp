@@ -251,9 +251,10 @@ TEST_F(WorldGridQueries, SolidBelowAndStampedVolumes) {
     grid.unblockVolume({20, 10, 20}, angles, {-1, 0, -1}, {1, 3, 1});
     for (int i = 0; i < 18; ++i) {
         if (before[i].empty()) {
-            if (grid.cubes[i].liveMask)
+            if (grid.cubes[i].liveMask) {
                 for (int b = 0; b < 64; ++b)
                     EXPECT_EQ(grid.cubes[i].liveMask[b], 0) << i;
+            }
         } else {
             EXPECT_EQ(std::vector<uint8_t>(grid.cubes[i].liveMask, grid.cubes[i].liveMask + 64), before[i])
                 << i;

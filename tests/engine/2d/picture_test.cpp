@@ -63,10 +63,8 @@ TEST_F(Picture, AlphaBitmapBlendsAtFullHalfAndZeroOpacity) {
     EXPECT_EQ(pixel(10, 10), logo.palette[1]);
     EXPECT_EQ(pixel(10, 11), green);
     logo.draw(20, 10, 0x8000);
-    uint32_t c = logo.palette[1];
-    uint32_t half = (((c >> 16) * 127 + 0 * 128) >> 8) << 16 |
-                    ((((c >> 8) & 0xFF) * 127 + 255 * 128) >> 8) << 8 | (((c & 0xFF) * 127) >> 8);
-    EXPECT_EQ(pixel(20, 10), half);
+    // Half and half over green: red 30 -> 14, green 200 with 255 -> 226, blue 10 -> 4 (x 127 + x 128, / 256).
+    EXPECT_EQ(pixel(20, 10), 0x0EE204u);
     logo.draw(30, 10, 0);
     EXPECT_EQ(pixel(30, 10), green);
     // Partly off the left edge: source column 2 lands on screen column 0; off the right edge: cut.

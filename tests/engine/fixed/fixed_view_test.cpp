@@ -1,6 +1,6 @@
 #include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"
-#include "engine/seams/render_seams.h"
+#include "engine/2d/display_list.h"
 #include "wincore/display/frame_buffer.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +201,7 @@ TEST_F(FixedView, OneProjectionForBothLayers) {
         SRenderVertex transformed{};
         ASSERT_EQ(transformObjectPoint(&transformed, p), 0u);
         ASSERT_EQ(projectPointToVertex(7, p), 0u);
-        for (const SRenderVertex* v : {&camera, &transformed, &renderVertexTable()[7]}) {
+        for (const SRenderVertex* v : {&camera, &transformed, &gRenderVertices[7]}) {
             EXPECT_EQ(v->screenX, c.screenX) << c.x << "," << c.y;
             EXPECT_EQ(v->screenY, c.screenY) << c.x << "," << c.y;
             EXPECT_EQ(v->inverseZ, 0x7FFFFFFF / c.z);
@@ -218,7 +218,7 @@ TEST_F(FixedView, PointToVertexRoundsAsTheObjectTransform) {
     gFixedView.t[0] = gFixedView.t[1] = gFixedView.t[2] = 0;
     const int32_t p[3] = {1, 1, 1000};
     EXPECT_EQ(projectPointToVertex(3, p), 0u);
-    EXPECT_EQ(renderVertexTable()[3].x, 1); // (0x8000 + 0x8000) >> 16
+    EXPECT_EQ(gRenderVertices[3].x, 1); // (0x8000 + 0x8000) >> 16
     SRenderVertex v{};
     transformObjectPoint(&v, p);
     EXPECT_EQ(v.x, 1);
@@ -309,14 +309,14 @@ TEST_F(FixedView, NormalisingLengthsAndProjectedSize) {
 TEST_F(FixedView, VertexSlots) {
     const int32_t p[3] = {0, 0, 2560};
     EXPECT_EQ(projectPointToVertex(5, p), 0u);
-    EXPECT_EQ(renderVertexTable()[5].screenX, 320 << 16);
-    renderVertexTable()[6] = renderVertexTable()[5];
-    renderVertexTable()[6].x = 5000;
+    EXPECT_EQ(gRenderVertices[5].screenX, 320 << 16);
+    gRenderVertices[6] = gRenderVertices[5];
+    gRenderVertices[6].x = 5000;
     EXPECT_EQ(projectVertex(6), 0x80000001u);
     projectVertexUnclipped(6);
-    EXPECT_GT(renderVertexTable()[6].screenX, 320 << 16);
+    EXPECT_GT(gRenderVertices[6].screenX, 320 << 16);
     EXPECT_EQ(projectPointToVertex(-1, p), 0x80000010u); // outside the table: ignored
-    EXPECT_EQ(projectVertex(kRenderVertexCount), 0x80000010u);
+    EXPECT_EQ(projectVertex(GLOBAL_VERTEX_COUNT), 0x80000010u);
 }
 
 } // namespace

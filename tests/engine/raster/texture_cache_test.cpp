@@ -292,6 +292,22 @@ TEST_F(TextureCache, FullSizeCacheDoublesEachTexelWhenTheAgpSettingIsOff) {
     EXPECT_EQ(gTextureSide, 64);
 }
 
+TEST_F(TextureCache, DemoTreeTexturesLoad) {
+    ASSERT_TRUE(writeDemoTextures(tree.root()));
+    const struct {
+        const char* name;
+        int side, trueColour;
+        bool opacity;
+    } cases[] = {{"stone.raw", 64, 0, false}, {"glass.raw", 128, 0, true}, {"sky.raw", 64, 1, false}};
+    for (const auto& c : cases) {
+        STextureHandle h = handle(c.name);
+        selectTexture(&h);
+        EXPECT_EQ(gTextureSide, c.side) << c.name;
+        EXPECT_EQ(gTextureTrueColor, c.trueColour) << c.name;
+        EXPECT_EQ(gTextureOpacity != nullptr, c.opacity) << c.name;
+    }
+}
+
 using TextureCacheDeathTest = TextureCache;
 
 TEST_F(TextureCacheDeathTest, FatalTexts) {

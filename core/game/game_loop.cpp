@@ -1,0 +1,462 @@
+// The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
+// frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
+#include "engine/render/ruru_model.h"
+#include "core/game/game_loop.h"
+
+#include "core/base/console.h"
+#include "core/base/crt_rand.h"
+#include "core/base/fatal.h"
+#include "core/event/event_list.h"
+#include "core/game/game.h"
+#include "core/game/game_loop_local.h"
+#include "core/game/loading_indicator.h"
+#include "core/math/random.h"
+#include "core/script/script.h"
+#include "core/seams/game_loop_seams.h"
+#include "core/seams/renderer_plugin_seam.h"
+#include "core/sound/sound.h"
+#include "core/startup/startup.h"
+#include "engine/2d/alpha_bitmap.h"
+#include "engine/2d/draw2d.h"
+#include "shape/edittool.h"
+#include "shape/strlist.h"
+#include "support/message/message.h"
+#include "wincore/display/frame_buffer.h"
+#include "wincore/input.h"
+#include "wincore/timer.h"
+#include "wincore/window.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+int gFrameTicks = 0;
+
+void drawPicture(const char* name, int width, int height, uint32_t shade) {
+    CAlphaBitmap picture;
+    picture.load(name, width, height);
+    picture.draw(0, 0, shade);
+}
+
+namespace {
+
+constexpr int kKeyEscape = 1;
+constexpr int kKeyEnter = 28;
+constexpr int kMaxStepTicks = 16384; // 0.25 s
+
+int clampToInt(uint64_t value) {
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+void printTiming(const char* label, uint32_t startTick) {
+    const uint32_t elapsed = readTimer() - startTick;
+    const double ms = elapsed / 18.0 / 65536.0 * 1000.0;
+    const float step = gGame.frameTime;
+    gConsole->printf("%s : %3.2f ms\n", label, step != 0.0f ? ms / step : 0.0);
+}
+
+// The director's choice for the script's focus; a switch restarts the frame timer.
+void chooseCamera(int mode) {
+    if (seamChooseCameraForFocus(mode)) gGame.resetFrameTimer();
+    gScript.focusChanged = 0;
+}
+
+void showCurrentCamera() {
+    seamShowCamera(gGame.cameraIndex);
+}
+
+// A step timed in timingMode 1 under its label.
+template <typename Step> void timed(const char* label, Step step) {
+    if (gGame.timingMode == 1) beginTiming();
+    step();
+    if (gGame.timingMode == 1) endTiming(label);
+}
+
+enum class PassEnd { Continue, Leave };
+
+// The pause menu; Leave when the player quits.
+PassEnd pauseMenu() {
+    gSound.stopGameSound();
+    CPickList list;
+    const char* items[] = {"Return", "Options", "Load game", "Save game", "Quit", "Skip cinematic."};
+    const int count = gGame.letterboxMode == 1 ? 6 : 5;
+    for (int i = 0; i < count; ++i)
+        list.add(translateMessage(items[i]));
+    if (gGame.letterboxMode != 0) list.enableItem(3, 0);
+    const int choice = list.run(translateMessage("Game paused"), 0, 0);
+    PassEnd end = PassEnd::Continue;
+    switch (choice) {
+    case 1:
+        gKeyState->setExtendedKeys(0);
+        gGame.restoreMenuRes();
+        seamOptionMenu();
+        gGame.setGameRes();
+        gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
+        showCurrentCamera();
+        if (FrameBuffer.height > 240)
+            seamUseNormalFont();
+        else
+            seamUseSmallFont();
+        break;
+    case 2:
+        seamRequestRestore();
+        break;
+    case 3:
+        seamSaveGame();
+        break;
+    case 4:
+        if (CEditorTools::askYesNo("%s", translateMessage("Quit"))) end = PassEnd::Leave;
+        break;
+    case 5:
+        gGame.stopScreenTransition();
+        if (!gScript.skipCinematic()) gGame.skipCinematic = 1;
+        break;
+    default:
+        break;
+    }
+    flushInput();
+    if (!gGame.skipCinematic) gSound.startGameSound();
+    seamHeroSetAimMode(gGame.aimMode);
+    return end;
+}
+
+void openNetMenu(const char* leave, const char* question) {
+    gNetMenu.clear();
+    gNetMenu.add(translateMessage(leave));
+    gNetMenu.add(translateMessage("Return to game"));
+    gNetMenu.open(translateMessage(question), 1, 0);
+    netMenuOpen = 1;
+}
+
+// The menus of one pass; `shown` is set when a modal menu ran.
+PassEnd menus(bool& shown) {
+    if (netMenuOpen) {
+        if (gNetMenu.getCount() == 0) {
+            netMenuOpen = 0;
+            return PassEnd::Continue;
+        }
+        const int choice = gNetMenu.process();
+        if (choice == -2) return PassEnd::Continue;
+        flushInput();
+        CEditorTools::closeWindow();
+        gNetMenu.clear();
+        netMenuOpen = 0;
+        if (choice == 0) {
+            seamNetDisconnect();
+            return PassEnd::Leave;
+        }
+        return PassEnd::Continue;
+    }
+    if (!gKeyState->wasPressed(kKeyEscape)) return PassEnd::Continue;
+    gNetMenu.clear();
+    gGame.singleStep = 0;
+    if (seamFieldNotesOpen()) {
+        seamCloseFieldNotes();
+    } else if (seamPuzzleOpen()) {
+        seamClosePuzzles();
+    } else if (seamHeroDeathState() > 1) {
+        return PassEnd::Leave;
+    } else if (gLoopSeamAnswers.netClient) {
+        openNetMenu("Leave network game",
+                    "You are connect to a network game.\nDo you want to leave the game?");
+    } else if (gLoopSeamAnswers.netHost) {
+        openNetMenu("Abort network game", "You are hosting a network game.\nDo you want to abort the game?");
+    } else {
+        shown = true;
+        return pauseMenu();
+    }
+    return PassEnd::Continue;
+}
+
+// "Game Over" after the hero's death: until "Load game" or "Quit" (Escape shows the menu again).
+void gameOverMenu() {
+    for (;;) {
+        CPickList list;
+        list.add(translateMessage("Load game"));
+        list.add(translateMessage("Quit"));
+        const int choice = list.run(translateMessage("Game Over"), 0, 0);
+        if (choice == 0) seamRequestRestore();
+        if (choice >= 0 || gQuitRequested) return;
+    }
+}
+
+void startOfRun() {
+    CGame& g = gGame;
+    gConsole->clear();
+    gConsole->printf("Morvale is alive and kicking\n");
+    gConsole->printf("game.cpp built on %s %s\n\n", __DATE__, __TIME__);
+    gConsole->printf("System RAM: %d\n", clampToInt(gPhysicalMemory));
+    gConsole->printf("Swap file: %d\n", clampToInt(gFreePageFile));
+    gConsole->printf("\n");
+    gConsole->printf("%s\n", seamHeapReportLine());
+    seamGameHookBanner();
+    int stackMarker = 0;
+    gConsole->printf("ESP: %08X\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(&stackMarker)));
+
+    g.cameraIndex = 0;
+    g.slewMode = 0;
+    g.virtualDirector = 1;
+    g.showDebugInfo = g.showRenderDebug = g.showLightDepthMaps = 0;
+    g.godMode = g.gratuitousDismemberment = g.enemiesFrozen = g.eventDebug = g.scriptDebug = 0;
+    g.showConsole = 0;
+    g.timeFactor = 1.0f;
+    g.lightDebug = g.lightDebug2 = g.memoryDebug = 0;
+    g.pendingPicture[0] = '\0';
+    g.pictureWidth = g.pictureHeight = 0;
+    g.inSimulate = g.skipCinematic = g.fpsTest = g.controlsDisabled = g.timingMode = 0;
+    g.showQuickHelp = g.headView = g.monsterVision = g.heroActionFlag = 0;
+    g.headViewDebug = g.characterDebug = 0;
+    netMenuOpen = 0;
+    seamCloseFieldNotes();
+    seamClosePuzzles();
+    g.developerMode = 0;
+
+    g.setGameRes();
+    if (std::getenv("QUICKFERN")) g.developerMode = 1;
+    seamInitFlashlight();
+    seamSetBuildScene();
+    if (gSavedLightStates.waiting) {
+        gSavedLightStates.waiting = 0;
+        seamSetApplyLightStates(gSavedLightStates.count, gSavedLightStates.on);
+    } else {
+        seamResetEffectPools();
+    }
+    if (g.gamma < 0x8000) g.gamma = 0x8000;
+    if (g.gamma > 0x10000) g.gamma = 0x10000;
+    seamSetGamma(g.gamma);
+    g.clearMessages();
+    gNetMenu.clear();
+    if (g.virtualDirector)
+        seamChooseCameraForFocus(1);
+    else
+        showCurrentCamera();
+    g.stopScreenTransition();
+    seamLoadFrameArt();
+}
+
+// One pass of the loop; Leave ends it with `result`.
+PassEnd onePass(int& result, bool& soundStarted) {
+    CGame& g = gGame;
+    gKeyState->setExtendedKeys(g.slewMode == 0 && !netMenuOpen);
+    g.hotKeys();
+    g.updateMessages();
+    g.processTweakKeys();
+    g.playerControls();
+    if (seamHeroDeathState() != 0) {
+        g.headView = 0;
+        seamCloseFieldNotes();
+        seamClosePuzzles();
+    }
+    if (!seamSetHasCamera()) {
+        gScript.focusChanged = 2;
+        chooseCamera(gScript.focusChanged);
+    } else if (g.virtualDirector && !g.skipCinematic && !gLoopSeamAnswers.netCatchingUp && !g.headView) {
+        chooseCamera(gScript.focusChanged);
+    }
+    g.doFrame();
+    bool menuShown = false;
+    const PassEnd menuEnd = menus(menuShown);
+    if (g.skipCinematic || gLoopSeamAnswers.netCatchingUp || menuShown) {
+        pumpMessages();
+    } else {
+        if (gAccelerated) {
+            seamPresentAccelerated();
+            pumpMessages();
+        } else {
+            flipScreen();
+        }
+        ++g.frameCount;
+    }
+    if (gFocusRegained) {
+        gFocusRegained = 0;
+        showCurrentCamera();
+    }
+    if (menuEnd == PassEnd::Leave || gQuitRequested) return PassEnd::Leave;
+    if (seamHeroDeathState() == 2 && gKeyState->wasPressed(kKeyEnter)) return PassEnd::Leave;
+    if (gScript.halted) {
+        result = 1;
+        return PassEnd::Leave;
+    }
+    g.showPendingBitmap();
+    if (g.singleStep) waitForTypedKey();
+    if (g.restorePending) {
+        result = 0;
+        return PassEnd::Leave;
+    }
+    if (!soundStarted) {
+        soundStarted = true;
+        gSound.startGameSound();
+    }
+    return PassEnd::Continue;
+}
+
+void endOfRun() {
+    CGame& g = gGame;
+    if (seamHeroDeathState() == 2 && !g.restorePending && !gQuitRequested) gameOverMenu();
+    g.bodyCount = seamMissionBodyCount();
+    gKeyState->setExtendedKeys(0);
+    gSound.stopGameSound();
+    seamClosePuzzles();
+    g.restoreMenuRes();
+    clearTypedKeys();
+    seamSetReleaseScene();
+    g.timeFactor = 1.0f;
+    gNetMenu.clear();
+    seamFreeInventoryArt();
+}
+
+} // namespace
+
+int CGame::run() {
+    startOfRun();
+    int result = 0;
+    if (seamNetSync(3) && seamNetSync(4)) {
+        seamNetSetPlaying();
+        resetFrameTimer();
+        clearControls();
+        seamNetServerFrame();
+        gLevelIndicator.end();
+        seamHeroSetAimMode(aimMode);
+        showStatistics = 0;
+        bool soundStarted = false;
+        while (onePass(result, soundStarted) == PassEnd::Continue) {
+        }
+    }
+    endOfRun();
+    return result;
+}
+
+void CGame::doFrame() {
+    const uint32_t paintStart = readTimer();
+    if (skipCinematic || gLoopSeamAnswers.netCatchingUp) {
+        slewMode = 0;
+        seamNetClientFrame();
+        simulate();
+        if (skipCinematic)
+            slamDT(0.25f);
+        else
+            updateFrameTimer();
+        seamNetServerFrame();
+        return;
+    }
+    const bool accelerated = gAccelerated != 0;
+    if (accelerated) openScreenDevice();
+    if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
+    const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
+    if (sceneShown) seamSetRender();
+    if (seamPuzzleOpen()) seamPuzzlePreDraw();
+    seamNetClientFrame();
+    if (slewMode) {
+        runSlew();
+    } else {
+        simulate();
+        gSound.process();
+    }
+    updateFrameTimer();
+    seamNetServerFrame();
+    if (sceneShown) seamSetRenderStaticLights();
+    seamSetFlatShade(0xFFFF);
+    if (timingMode != 0) printTiming("screen paint", paintStart);
+    if (!fpsTest) draw2DPass();
+    if (accelerated) closeScreenDevice();
+}
+
+void CGame::simulate() {
+    const uint32_t start = readTimer();
+    inSimulate = 1;
+    const bool network = gLoopSeamAnswers.netClient || gLoopSeamAnswers.netHost;
+    setRandomSeed(network ? seamNetFrameSeed() : static_cast<uint32_t>(crtRand()));
+    updateScreenTransition();
+    updateFade();
+    timed("gFilterFX->process()", [] { seamFilterFxProcess(); });
+    timed("gScript->process()", [] { gScript.process(); });
+    if (skipCinematic) {
+        if (letterboxMode != 0) {
+            flushInput();
+        } else {
+            skipCinematic = 0;
+            gSound.startGameSound();
+            seamChooseCameraForFocus(2);
+            resetFrameTimer();
+            gScript.focusChanged = 0;
+        }
+    }
+    timed("gSet->process()", [] { seamSetProcessLights(); });
+    timed("gGore->process()", [] { seamGoreProcess(); });
+    seamWaterProcess();
+    timed("gFire->process()", [this] { seamFireProcess(frameTime); });
+    timed("gEventList->process()", [] { gEventList.process(); });
+    seamTrainGroundProcess();
+    seamWeatherProcess();
+    debugKeys();
+    seamFieldNotesInput();
+    seamPuzzleUpdate();
+    seamSetProcess();
+    timed("gSit->process()", [] { seamMissionProcess(); });
+    inSimulate = 0;
+    if (timingMode != 0) printTiming("simulate", start);
+    missionTime += frameTime;
+}
+
+void CGame::resetFrameTimer() {
+    lastTick = static_cast<int>(readTimer());
+}
+
+int movieFrameTicks(float framesPerSecond, float timeFactor) {
+    return static_cast<int>(65536.0f / framesPerSecond * timeFactor);
+}
+
+// The timer wraps about once an hour: the difference is taken on the unsigned 32-bit count.
+void CGame::updateFrameTimer() {
+    const uint32_t now = readTimer();
+    const uint32_t elapsed = now - static_cast<uint32_t>(lastTick);
+    lastTick = static_cast<int>(now);
+    uint32_t ticks = elapsed / 18;
+    if (ticks > kMaxStepTicks) ticks = kMaxStepTicks;
+    frameTicks = static_cast<int>(static_cast<float>(ticks) * timeFactor);
+    if (gMovieRecorder.recording) frameTicks = movieFrameTicks(gMovieRecorder.framesPerSecond, timeFactor);
+    gFrameTicks = frameTicks;
+    advanceAnimationClock(frameTicks);
+    frameTime = static_cast<float>(frameTicks) / 65536.0f;
+}
+
+void CGame::slamDT(float seconds) {
+    if (seconds < 0.0f) fatalError("CGame::slamDT - invalid dt!");
+    frameTime = seconds;
+    frameTicks = static_cast<int>(seconds * 65536.0f);
+    gFrameTicks = frameTicks;
+}
+
+void CGame::setGameRes() {
+    seamSelectRendererCard();
+    if (FrameBuffer.height != gamePIXY || FrameBuffer.bitsPerPixel != gameBPP) {
+        if (!setScreenResolution(gamePIXX, gamePIXY, gameBPP)) {
+            gamePIXX = 640;
+            gamePIXY = 480;
+            if (!setScreenResolution(gamePIXX, gamePIXY, gameBPP))
+                fatalError("CGame::setGameRes - Unable to set the video mode to %dx%dx%d", gamePIXX, gamePIXY,
+                           gameBPP);
+        }
+    }
+    enterAcceleratedMode();
+    seamSetCameraHeight(FrameBuffer.height);
+    if (FrameBuffer.height < 384) seamUseSmallFont();
+}
+
+void CGame::restoreMenuRes() {
+    leaveAcceleratedMode();
+    if (!(FrameBuffer.height == 480 && FrameBuffer.bitsPerPixel == 32)) setScreenResolution(640, 480, 32);
+    seamUseNormalFont();
+    fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
+    drawPicture("test_logo", 640, 480, 0x8000);
+    flipScreen();
+}
+
+void beginTiming() {
+    gTimingStartTick = static_cast<int>(readTimer());
+}
+
+void endTiming(const char* label) {
+    printTiming(label, static_cast<uint32_t>(gTimingStartTick));
+}

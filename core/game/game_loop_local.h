@@ -1,0 +1,21 @@
+// Internals shared by the game loop's files: the 2D pass of a frame and the slew step.
+#pragma once
+
+#include <cstdint>
+
+// Draws art\<name> (width x height) at the top left with the given brightness (0xFFFF full).
+void drawPicture(const char* name, int width, int height, uint32_t shade);
+
+// The 2D pass of doFrame over the drawn 3D frame (core/game/frame_2d.cpp).
+void draw2DPass();
+// Slew mode's step in place of the simulation (core/game/slew.cpp).
+void runSlew();
+// The screen message and the health bars (core/game/overlays.cpp).
+void drawMessageAndBars();
+// The F4 screenshot number: one above the highest "vantor<n>.pcx" or ".raw" in the directory.
+int nextScreenshotNumber(const char* directory);
+// One recorded movie frame, outWidth x outHeight (at most the screen's), as RGB byte triples.
+#include <cstdio>
+void writeMovieFrame(std::FILE* file, int outWidth, int outHeight);
+// The live-sound list of the 2D pass (a cheat switches it).
+extern int gShowSoundList;

@@ -1,0 +1,401 @@
+// The hot keys of a running game, the cheat codes typed on the keyboard, the developer tweak keys,
+// the movie recorder's set-up and the quick help page.
+#include "core/event/event_list.h"
+#include "core/font/font_set.h"
+#include "core/font/vfont.h"
+#include "core/game/cheat_codes.h"
+#include "core/game/game.h"
+#include "core/game/game_loop.h"
+#include "core/game/game_loop_local.h"
+#include "core/game/input_name.h"
+#include "core/math/vector.h"
+#include "core/script/script.h"
+#include "core/seams/game_loop_seams.h"
+#include "core/sound/sound.h"
+#include "shape/edittool.h"
+#include "sound/sndmain.h"
+#include "support/message/message.h"
+#include "wincore/display/frame_buffer.h"
+#include "wincore/input.h"
+#include "wincore/timer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int gActorDebugDisplay = 0;
+int gSetLightDisplay = 0;
+
+namespace {
+
+constexpr int kCtrl = 29, kAlt = 56, kShift = 42;
+constexpr float kCheatMessageSeconds = 5.0f;
+
+int held(int key) {
+    return gKeyState->isDown(key);
+}
+int pressed(int key) {
+    return key >= 0 && gKeyState->wasPressed(key);
+}
+
+void raise(const char* name) {
+    gEventList.runScript(name);
+}
+
+// The set's view: 240 lines so the depth maps fit below it, or the whole screen.
+void scriptDebugView(int on) {
+    gGame.showLightDepthMaps = on;
+    seamSetViewHeight(on ? 240 : FrameBuffer.height);
+}
+
+void toggleMessage(int& flag, const char* on, const char* off) {
+    flag = !flag;
+    gGame.showMessage(flag ? on : off, kCheatMessageSeconds);
+}
+
+// Movie recorder set-up: the four prompts (cancelling any stops), then armed. The image is at most the
+// screen's size, so every output pixel covers at least one screen pixel.
+void movieSetUp() {
+    SMovieRecorder& m = gMovieRecorder;
+    float fps = m.framesPerSecond;
+    int frames = m.frameCount, width = m.width > 0 ? m.width : FrameBuffer.width;
+    int height = m.height > 0 ? m.height : FrameBuffer.height;
+    if (!CEditorTools::getFloat("Enter Movie FPS", &fps, 1, 0.25f, 240.0f, 0)) return;
+    if (!CEditorTools::getInt("Enter number of frames to record (or 0 to record until CTRL+V is pressed)",
+                              &frames, 1, 0, 99999, 0))
+        return;
+    const int maxWidth = FrameBuffer.width < 9999 ? FrameBuffer.width : 9999;
+    const int maxHeight = FrameBuffer.height < 9999 ? FrameBuffer.height : 9999;
+    if (width > maxWidth) width = maxWidth;
+    if (height > maxHeight) height = maxHeight;
+    if (!CEditorTools::getInt("Enter image width", &width, 1, 1, maxWidth, 0)) return;
+    if (!CEditorTools::getInt("Enter image height", &height, 1, 1, maxHeight, 0)) return;
+    m.framesPerSecond = fps;
+    m.frameCount = frames;
+    m.width = width;
+    m.height = height;
+    CEditorTools::showMessage("Press CTRL+V to begin recording.");
+    m.armed = 1;
+}
+
+void raiseEventPrompt() {
+    char text[101] = {};
+    for (;;) {
+        if (!CEditorTools::getString("Raise an event", text, 100, 0)) return;
+        if (const char* error = checkStatements(text)) {
+            CEditorTools::showError("%s", error);
+            continue;
+        }
+        gEventList.runScript(text);
+        return;
+    }
+}
+
+void cheatAction(int index) {
+    CGame& g = gGame;
+    const bool dev = g.developerMode != 0;
+    switch (index) {
+    case 0:
+    case 1:
+        g.developerMode = !g.developerMode;
+        g.showMessage("<!>", kCheatMessageSeconds);
+        break;
+    case 2:
+        if (!g.fpsTest) {
+            g.fpsTest = 1;
+            g.fpsStartTick = static_cast<int>(readTimer());
+            g.frameCount = 0;
+        } else {
+            g.fpsTest = 0;
+            const double seconds =
+                (readTimer() - static_cast<uint32_t>(g.fpsStartTick)) / double(kTicksPerSecond);
+            char text[64];
+            std::snprintf(text, sizeof text, "FPS: %3.2lf", seconds > 0.0 ? g.frameCount / seconds : 0.0);
+            g.showMessage(text, kCheatMessageSeconds);
+        }
+        break;
+    case 3:
+        if (dev) g.timingMode = (g.timingMode + 1) % 3;
+        break;
+    case 4:
+        if (dev) toggleMessage(g.eventDebug, "Event debug on", "Event debug off");
+        break;
+    case 5:
+        if (dev) {
+            toggleMessage(g.scriptDebug, "Script debug on", "Script debug off");
+            scriptDebugView(g.scriptDebug);
+        }
+        break;
+    case 6:
+        if (dev) toggleMessage(g.memoryDebug, "Memory debugging on", "Memory debugging off");
+        break;
+    case 7:
+    case 8:
+        g.aimMode = index == 7 ? 2 : 0;
+        g.showMessage(index == 7 ? "Manual aim enabled" : "Auto aim enabled", kCheatMessageSeconds);
+        seamHeroSetAimMode(g.aimMode);
+        break;
+    case 9:
+        if (dev) movieSetUp();
+        break;
+    case 10:
+        if (dev) g.characterDebug = !g.characterDebug;
+        break;
+    case 11:
+        if (seamGiveSkeletonKey()) g.showMessage("You have the skeleton key", kCheatMessageSeconds);
+        break;
+    case 12:
+        toggleMessage(g.godMode, "God mode enabled", "God mode disabled");
+        if (g.godMode) seamRestoreHeroHealth();
+        break;
+    case 13:
+        toggleMessage(g.enemiesFrozen, "Enemies frozen", "Enemies thawed");
+        break;
+    case 14:
+        seamGiveHeroWeapons();
+        break;
+    case 15:
+        if (dev) raiseEventPrompt();
+        break;
+    case 16:
+        seamHitNearbyEnemies(50.0f, 100.0f);
+        break;
+    case 17:
+        toggleMessage(g.gratuitousDismemberment, "Gratuitous dismemberment enabled",
+                      "Gratuitous dismemberment disabled");
+        break;
+    case 18:
+        if (dev) CEditorTools::getFloat("Enter time factor", &g.timeFactor, 1, 0.01f, 4.0f, 0);
+        break;
+    case 19:
+        g.lightDebug = !g.lightDebug;
+        break;
+    case 20:
+        g.lightDebug2 = !g.lightDebug2;
+        break;
+    case 21:
+        if (const char* text = seamToggleFlamingAmmo()) g.showMessage(text, kCheatMessageSeconds);
+        break;
+    case 22:
+        if (dev) seamFillBackdrop(0xFF00FF);
+        break;
+    case 23:
+        if (dev) seamSetAmbientOff();
+        break;
+    case 24:
+        if (dev) toggleMessage(g.singleStep, "Single step enabled", "Single step disabled");
+        break;
+    case 25:
+        seamRestoreBattery();
+        g.showMessage("Flashlight battery restored", kCheatMessageSeconds);
+        break;
+    case 26:
+    case 27:
+        seamSetWeatherMode(index == 26 ? 1 : 2);
+        break;
+    case 28:
+        g.bigHeadMode = !g.bigHeadMode;
+        startSfx2D(g.bigHeadMode ? "burp2.wav" : "burp1.wav");
+        seamScaleHeads(g.bigHeadMode ? 4.0f : 0.25f);
+        break;
+    case 29:
+        if (dev) g.headViewDebug = !g.headViewDebug;
+        break;
+    case 30:
+        seamRestoreHeroHealth();
+        g.showMessage("Health restored.", kCheatMessageSeconds);
+        break;
+    case 31:
+        if (dev) gShowSoundList = !gShowSoundList;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void CGame::hotKeys() {
+    if (netMenuOpen) return;
+    const bool dev = developerMode != 0;
+    const bool devOrShots = dev || std::getenv("THISTLEGATE");
+    // 1: map, compass, director, cameras.
+    if (!skipCinematic) {
+        if (pressed(keyMap)) raise("GoToMap");
+        if (pressed(keyCompass)) raise("GoToCompass");
+        if (pressed(keyUseSPS)) raise("UseSPS");
+        if (seamFieldNotesOpen() && seamEnemyNearHero(15.0f)) seamCloseFieldNotes();
+        if (dev && held(kCtrl) && pressed(18)) {
+            virtualDirector = !virtualDirector;
+            if (virtualDirector) {
+                seamChooseCameraForFocus(1);
+                gScript.focusChanged = 0;
+            }
+        }
+        if (!virtualDirector && pressed(46)) seamCycleCamera(held(kShift) ? -1 : 1);
+    }
+    // 2: slew.
+    if (dev && held(kCtrl) && pressed(21)) {
+        slewMode = !slewMode;
+        if (slewMode) {
+            clearMouseButtons();
+            gSound.stopGameSound();
+        } else {
+            gSound.startGameSound();
+        }
+    }
+    // 3, 4.
+    if (devOrShots && held(kCtrl) && pressed(44)) showDebugInfo = !showDebugInfo;
+    if (held(kAlt) && pressed(50)) gActorDebugDisplay = !gActorDebugDisplay;
+    // 5: mute.
+    if ((!scriptDebug && pressed(63)) || (held(kCtrl) && pressed(50))) {
+        if (isSoundMuted()) {
+            muteSound(0);
+            gSound.startGameSound();
+        } else {
+            gSound.stopGameSound();
+            muteSound(1);
+        }
+    }
+    // 6, 7: depth maps and the render debug view.
+    if (dev && held(kCtrl) && FrameBuffer.height >= 480 && pressed(17)) scriptDebugView(!showLightDepthMaps);
+    if (dev && !gMovieRecorder.armed && held(kCtrl) && FrameBuffer.height >= 480 && pressed(47))
+        showRenderDebug = !showRenderDebug;
+    // 8: saving and loading.
+    if (letterboxMode == 0 && held(kCtrl) && pressed(31)) seamSaveGame();
+    if (letterboxMode == 0 && held(60)) seamSaveGame();
+    if (held(61)) seamRequestRestore();
+    if (letterboxMode == 0 && held(64)) seamQuickSave();
+    if (!scriptDebug && held(67)) seamQuickLoad();
+    // 9, 10.
+    if (pressed(59)) showQuickHelp = !showQuickHelp;
+    if (devOrShots && pressed(14)) showConsole = !showConsole;
+    // 11: the script debugger.
+    if (!slewMode) {
+        if (gScript.runState != 2 && pressed(63)) {
+            scriptDebug = 1;
+            scriptDebugView(1);
+            gScript.runState = gScript.runState == 0 ? 1 : 0;
+        }
+        if (scriptDebug) {
+            if (gScript.runState == 2 && pressed(68)) gScript.runState = 1;
+            if (pressed(63)) gScript.runState = 0;
+            if (pressed(67)) gScript.stopSpeech();
+        }
+    }
+    // 12: gamma.
+    const bool lower = pressed(87), higher = pressed(88);
+    if (lower || higher) {
+        gamma += higher ? 0x400 : -0x400;
+        if (gamma < 0x8000) gamma = 0x8000;
+        if (gamma > 0x10000) gamma = 0x10000;
+        char text[64];
+        std::snprintf(text, sizeof text, "Gamma : %f", gamma / 65536.0);
+        showMessage(text, 1.0f);
+        seamSetGamma(gamma);
+    }
+    // 13, 14, 15.
+    if (dev && held(kCtrl) && pressed(35)) gSetLightDisplay = !gSetLightDisplay;
+    if (dev && held(kAlt) && pressed(30)) seamAdjustCameraAmbient(held(kShift) ? -0.02f : 0.02f);
+    seamGameHookDebugMenu(developerMode);
+}
+
+void CGame::debugKeys() {
+    if (netMenuOpen) return;
+    if (gEventList.isEventTrue("gloomward") && gloomwardCheat != 666) {
+        gloomwardCheat = 666;
+        showMessage("The horror has been unleashed.", kCheatMessageSeconds);
+    }
+    if (!scriptDebug && gKeyState->wasPressed(68)) {
+        char text[101] = {};
+        if (CEditorTools::getHiddenString("Enter cheat code", text, 100, 0))
+            for (const char* c = text; *c; ++c)
+                pushTypedKey(static_cast<unsigned char>(*c));
+    }
+    while (typedKeyAvailable()) {
+        const int c = gKeyState->getTypedKeyUpper();
+        std::memmove(gTypedHistory + 1, gTypedHistory, kTypedHistorySize - 1);
+        gTypedHistory[0] = static_cast<char>(c);
+        const int code = matchCheatCode(gTypedHistory, kTypedHistorySize);
+        if (code < 0) continue;
+        std::memset(gTypedHistory, 0, sizeof gTypedHistory);
+        cheatAction(code);
+    }
+    if (developerMode && gKeyState->isDown(kCtrl) && gKeyState->wasPressed(19)) raiseEventPrompt();
+}
+
+void CGame::setTweakVector(CVector* vector, float step) {
+    tweakVector = vector;
+    tweakStep = step;
+}
+
+void CGame::processTweakKeys() {
+    if (!held(kCtrl) || !tweakVector) return;
+    const float step = held(kAlt) ? tweakStep * 0.1f : tweakStep;
+    if (pressed(75)) tweakVector->x -= step;
+    if (pressed(77)) tweakVector->x += step;
+    if (pressed(72)) tweakVector->z -= step;
+    if (pressed(80)) tweakVector->z += step;
+    if (pressed(30)) tweakVector->y -= step;
+    if (pressed(16)) tweakVector->y += step;
+}
+
+void CGame::drawQuickHelp() {
+    CBitFont* font = gMediumFont;
+    if (!font) return;
+    seamSetFlatShade(0xFFFF);
+    const int line = font->charCellHeight('X');
+    const int charWidth = font->charWidth('X');
+    int x = 4 * charWidth, y = 4 * line;
+    const int bottom = FrameBuffer.height - 4 * line;
+    auto print = [&](const char* text, int columnStep) {
+        if (y + line > bottom) {
+            x += columnStep;
+            y = 6 * line;
+        }
+        font->drawText(text, x, y, 7, -1);
+        y += line;
+    };
+    const int third = FrameBuffer.width / 3, half = FrameBuffer.width / 2;
+    const char* fixed[] = {"Quick help",        "",
+                           "F1 = Toggle help",  "F2 = Save game",
+                           "F3 = Restore game", "F5 = Toggle mute",
+                           "F6 = Quick save",   "F9 = Quick load",
+                           "ESC = Pause game",  ""};
+    for (const char* text : fixed)
+        print(text, third);
+    const struct {
+        int key;
+        const char* action;
+    } bindings[] = {
+        {keyWalk, "Forward"},
+        {keyBackup, "Back"},
+        {keyRun, alwaysRun ? "Walk" : "Run"},
+        {keyStrafe, "Strafe on"},
+        {keyStrafeLeft, "Strafe left"},
+        {keyStrafeRight, "Strafe right"},
+        {keyLeft, "Turn left"},
+        {keyRight, "Turn right"},
+        {keyFire, "Fire / Action"},
+        {keyUseItem, "Use item"},
+        {keyLight, "Lantern"},
+        {keyDraw, "Draw"},
+        {keyPointUp, "Point up"},
+        {keyPointDown, "Point down"},
+        {keyWeapon1, "Select revolver"},
+        {keyWeapon2, "Select sword / axe"},
+        {keyWeapon3, "Select cross"},
+        {keyNextWeapon, "Next weapon"},
+        {keyPrevWeapon, "Previous weapon"},
+        {keyNextItem, "Next item"},
+        {keyPrevItem, "Previous item"},
+        {keyItemDesc, "Item description"},
+        {keyNextAmmo, "Next ammo"},
+        {keyDrop, "Drop item or weapon"},
+    };
+    char text[160];
+    for (const auto& b : bindings) {
+        std::snprintf(text, sizeof text, "%s = %s", getInputName(b.key), translateMessage(b.action));
+        print(text, half);
+    }
+}

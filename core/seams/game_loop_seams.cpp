@@ -1,0 +1,426 @@
+// Stand-ins for the game loop's calls into subsystems not built yet (see the header).
+#include "core/seams/game_loop_seams.h"
+
+#include "core/game/player_controls.h"
+#include "core/math/vector.h"
+
+LoopSeamTrace gLoopSeamTrace = nullptr;
+SLoopSeamAnswers gLoopSeamAnswers;
+
+namespace {
+void trace(const char* name) {
+    if (gLoopSeamTrace) gLoopSeamTrace(name);
+}
+SPlayerControls gNoHeroControls; // the record steered while there is no hero
+} // namespace
+
+void seamSelectRendererCard() {
+    trace("seamSelectRendererCard");
+}
+
+void seamSetCameraHeight(int) {
+    trace("seamSetCameraHeight");
+}
+
+void seamUseSmallFont() {
+    trace("seamUseSmallFont");
+}
+
+void seamUseNormalFont() {
+    trace("seamUseNormalFont");
+}
+
+void seamInitFlashlight() {
+    trace("seamInitFlashlight");
+}
+
+const char* seamHeapReportLine() {
+    trace("seamHeapReportLine");
+    return "Heap: (no report)";
+}
+
+void seamGameHookBanner() {
+    trace("seamGameHookBanner");
+}
+
+void seamCloseFieldNotes() {
+    trace("seamCloseFieldNotes");
+}
+
+void seamClosePuzzles() {
+    trace("seamClosePuzzles");
+}
+
+void seamSetBuildScene() {
+    trace("seamSetBuildScene");
+}
+
+void seamSetReleaseScene() {
+    trace("seamSetReleaseScene");
+}
+
+void seamSetApplyLightStates(int, const int*) {
+    trace("seamSetApplyLightStates");
+}
+
+void seamResetEffectPools() {
+    trace("seamResetEffectPools");
+}
+
+void seamSetGamma(int) {
+    trace("seamSetGamma");
+}
+
+void seamShowCamera(int) {
+    trace("seamShowCamera");
+}
+
+void seamLoadFrameArt() {
+    trace("seamLoadFrameArt");
+}
+
+void seamFreeInventoryArt() {
+    trace("seamFreeInventoryArt");
+}
+
+int seamNetSync(int) {
+    trace("seamNetSync");
+    return gLoopSeamAnswers.netSyncOk;
+}
+
+void seamNetSetPlaying() {
+    trace("seamNetSetPlaying");
+}
+
+void seamNetServerFrame() {
+    trace("seamNetServerFrame");
+}
+
+void seamNetClientFrame() {
+    trace("seamNetClientFrame");
+}
+
+void seamNetDisconnect() {
+    trace("seamNetDisconnect");
+}
+
+unsigned seamNetFrameSeed() {
+    trace("seamNetFrameSeed");
+    return 0;
+}
+
+int seamMissionBodyCount() {
+    trace("seamMissionBodyCount");
+    return 0;
+}
+
+void seamRequestRestore() {
+    trace("seamRequestRestore");
+}
+
+void seamSaveGame() {
+    trace("seamSaveGame");
+}
+
+void seamOptionMenu() {
+    trace("seamOptionMenu");
+}
+
+// A pass.
+int seamSetHasCamera() {
+    trace("seamSetHasCamera");
+    return gLoopSeamAnswers.hasCamera;
+}
+
+int seamFieldNotesOpen() {
+    trace("seamFieldNotesOpen");
+    return gLoopSeamAnswers.fieldNotesOpen;
+}
+
+int seamPuzzleOpen() {
+    trace("seamPuzzleOpen");
+    return gLoopSeamAnswers.puzzleOpen;
+}
+
+// The frame.
+void seamOpenScreenDevice() {
+    trace("seamOpenScreenDevice");
+}
+
+void seamCloseScreenDevice() {
+    trace("seamCloseScreenDevice");
+}
+
+void seamSetRender() {
+    trace("seamSetRender");
+}
+
+void seamPuzzlePreDraw() {
+    trace("seamPuzzlePreDraw");
+}
+
+void seamSetRenderStaticLights() {
+    trace("seamSetRenderStaticLights");
+}
+
+void seamSetFlatShade(int shade) {
+    trace("seamSetFlatShade");
+    gLoopSeamAnswers.flatShade = shade;
+}
+
+void seamLockFrame() {
+    trace("seamLockFrame");
+}
+
+void seamUnlockFrame() {
+    trace("seamUnlockFrame");
+}
+
+void seamDrawFieldNotes() {
+    trace("seamDrawFieldNotes");
+}
+
+void seamDrawPuzzle() {
+    trace("seamDrawPuzzle");
+}
+
+void seamDrawHeadView() {
+    trace("seamDrawHeadView");
+}
+
+void seamDrawMonsterView() {
+    trace("seamDrawMonsterView");
+}
+
+void seamDrawInventory() {
+    trace("seamDrawInventory");
+}
+
+void seamDrawLightDepthMaps() {
+    trace("seamDrawLightDepthMaps");
+}
+
+void seamDrawSoundList(int, int) {
+    trace("seamDrawSoundList");
+}
+
+void seamDrawHeapReport(int) {
+    trace("seamDrawHeapReport");
+}
+
+void seamDrawToolkitPointer() {
+    trace("seamDrawToolkitPointer");
+}
+
+const char* seamOverlaySetLine() {
+    trace("seamOverlaySetLine");
+    return "Set: (none) Camera: \"(none)\" group 0";
+}
+
+const char* seamOverlayHeroLine() {
+    trace("seamOverlayHeroLine");
+    return "Hero : (none)";
+}
+
+int seamPolygonCount() {
+    trace("seamPolygonCount");
+    return 0;
+}
+
+void seamDrawOverlayMemoryLines(int) {
+    trace("seamDrawOverlayMemoryLines");
+}
+
+void seamPresentAccelerated() {
+    trace("seamPresentAccelerated");
+}
+
+// The simulation step.
+void seamFilterFxProcess() {
+    trace("seamFilterFxProcess");
+}
+
+void seamSetProcessLights() {
+    trace("seamSetProcessLights");
+}
+
+void seamGoreProcess() {
+    trace("seamGoreProcess");
+}
+
+void seamWaterProcess() {
+    trace("seamWaterProcess");
+}
+
+void seamFireProcess(float) {
+    trace("seamFireProcess");
+}
+
+void seamTrainGroundProcess() {
+    trace("seamTrainGroundProcess");
+}
+
+void seamWeatherProcess() {
+    trace("seamWeatherProcess");
+}
+
+void seamFieldNotesInput() {
+    trace("seamFieldNotesInput");
+}
+
+void seamPuzzleUpdate() {
+    trace("seamPuzzleUpdate");
+}
+
+void seamSetProcess() {
+    trace("seamSetProcess");
+}
+
+void seamMissionProcess() {
+    trace("seamMissionProcess");
+}
+
+// The game sound layer.
+// The local hero.
+int seamHeroDeathState() {
+    trace("seamHeroDeathState");
+    return gLoopSeamAnswers.heroDeathState;
+}
+
+SPlayerControls* seamLocalControls() {
+    trace("seamLocalControls");
+    return &gNoHeroControls;
+}
+
+void seamHeroSetAimMode(int) {
+    trace("seamHeroSetAimMode");
+}
+
+int seamHeroWeaponDrawn() {
+    trace("seamHeroWeaponDrawn");
+    return gLoopSeamAnswers.weaponDrawn;
+}
+
+int seamHeroRookBlend() {
+    trace("seamHeroRookBlend");
+    return gLoopSeamAnswers.rookBlend;
+}
+
+void seamHeroNextWeapon(int) {
+    trace("seamHeroNextWeapon");
+}
+
+void seamHeroSelectWeaponGroup(int) {
+    trace("seamHeroSelectWeaponGroup");
+}
+
+void seamHeroNextItem(int) {
+    trace("seamHeroNextItem");
+}
+
+void seamHeroNextAmmo() {
+    trace("seamHeroNextAmmo");
+}
+
+void seamToggleInventoryDisplay() {
+    trace("seamToggleInventoryDisplay");
+}
+
+void seamDrawFadeQuad(int, float, const float*) {
+    trace("seamDrawFadeQuad");
+}
+
+void seamTransitionCentre(int&, int&) {
+    trace("seamTransitionCentre");
+}
+
+const C3DSCamera* seamCurrentCamera() {
+    trace("seamCurrentCamera");
+    return gLoopSeamAnswers.camera;
+}
+
+int seamMouseWalk(SPlayerControls&, int, int, int) {
+    trace("seamMouseWalk");
+    return 0;
+}
+
+void seamSetViewHeight(int) {
+    trace("seamSetViewHeight");
+}
+void seamCycleCamera(int) {
+    trace("seamCycleCamera");
+}
+int seamEnemyNearHero(float) {
+    trace("seamEnemyNearHero");
+    return 0;
+}
+void seamQuickSave() {
+    trace("seamQuickSave");
+}
+void seamQuickLoad() {
+    trace("seamQuickLoad");
+}
+void seamAdjustCameraAmbient(float) {
+    trace("seamAdjustCameraAmbient");
+}
+void seamGameHookDebugMenu(int) {
+    trace("seamGameHookDebugMenu");
+}
+int seamGiveSkeletonKey() {
+    trace("seamGiveSkeletonKey");
+    return 0;
+}
+void seamGiveHeroWeapons() {
+    trace("seamGiveHeroWeapons");
+}
+void seamHitNearbyEnemies(float, float) {
+    trace("seamHitNearbyEnemies");
+}
+const char* seamToggleFlamingAmmo() {
+    trace("seamToggleFlamingAmmo");
+    return nullptr;
+}
+void seamFillBackdrop(unsigned) {
+    trace("seamFillBackdrop");
+}
+void seamSetAmbientOff() {
+    trace("seamSetAmbientOff");
+}
+void seamRestoreBattery() {
+    trace("seamRestoreBattery");
+}
+void seamRestoreHeroHealth() {
+    trace("seamRestoreHeroHealth");
+}
+void seamSetWeatherMode(int) {
+    trace("seamSetWeatherMode");
+}
+void seamScaleHeads(float) {
+    trace("seamScaleHeads");
+}
+
+// With no hero the slew flies a placement of its own, kept here between frames.
+namespace {
+CVector gSlewPosition{0.0f, 0.0f, 0.0f};
+float gSlewAngles[3] = {};
+} // namespace
+
+void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank) {
+    trace("seamHeroGetPlacement");
+    position = gSlewPosition;
+    pitch = gSlewAngles[0];
+    heading = gSlewAngles[1];
+    bank = gSlewAngles[2];
+}
+
+void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank) {
+    trace("seamHeroSetPlacement");
+    gSlewPosition = position;
+    gSlewAngles[0] = pitch;
+    gSlewAngles[1] = heading;
+    gSlewAngles[2] = bank;
+}
+
+void seamHeroPlaceUnderMouse(int, int) {
+    trace("seamHeroPlaceUnderMouse");
+}

@@ -1,0 +1,160 @@
+// Seams of the game loop: one function for each call the loop, the frame and the player controls make
+// into a subsystem that is not built yet. None of them is the real thing. Each reports its name to
+// gLoopSeamTrace (when a test installs one) and answers from gLoopSeamAnswers (neutral by default: no
+// hero, no network game, nothing open, the set has a camera). The issue that builds the subsystem
+// replaces the call and removes the function here.
+//
+// Still missing:
+//   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
+//     light and actor processing, texture re-registration (CVantorSet)
+//   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
+//   field notes (journal) and puzzle screens; the inventory display and its art
+//   the game hook's banner; the heap report line
+//   the mission's process and body count; saved games (requestRestore, saveGame); the option menu
+//   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
+//   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
+//     blend, inventory keys, aim mode, position and angles
+//   path maps and the picking ray (the Mouse scheme)
+//   the renderer plug-in's accelerated frame, flat shade and screen device
+//   the director is game_object_seams.h's seamChooseCameraForFocus
+#pragma once
+
+struct SPlayerControls;
+class C3DSCamera;
+
+// Called with the seam's name on every seam call; tests record the order or change the answers.
+using LoopSeamTrace = void (*)(const char* name);
+extern LoopSeamTrace gLoopSeamTrace;
+
+struct SLoopSeamAnswers {
+    int heroDeathState = 0; // 0 alive, 1 dying, 2 dead
+    int hasCamera = 1;      // the set has a current camera
+    int netSyncOk = 1;      // the start-up synchronisation succeeds
+    int netCatchingUp = 0;  // the network game is catching up on missed frames
+    int netClient = 0, netHost = 0;
+    int fieldNotesOpen = 0, puzzleOpen = 0;
+    int weaponDrawn = 0;                // the local hero has a weapon drawn
+    int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
+    int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
+    const C3DSCamera* camera = nullptr; // the set's current camera
+};
+extern SLoopSeamAnswers gLoopSeamAnswers;
+
+// Display modes and fonts.
+void seamSelectRendererCard();
+void seamSetCameraHeight(int height);
+void seamUseSmallFont();
+void seamUseNormalFont();
+
+// Start and end of the loop.
+void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
+const char* seamHeapReportLine();
+void seamGameHookBanner();
+void seamCloseFieldNotes();
+void seamClosePuzzles();
+void seamSetBuildScene();
+void seamSetReleaseScene();
+void seamSetApplyLightStates(int count, const int* on);
+void seamResetEffectPools();
+void seamSetGamma(int gamma);
+void seamShowCamera(int index);
+void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures, inventory art
+void seamFreeInventoryArt();
+int seamNetSync(int code); // 1 when every player reached the code
+void seamNetSetPlaying();
+void seamNetServerFrame();
+void seamNetClientFrame();
+void seamNetDisconnect();
+unsigned seamNetFrameSeed();
+int seamMissionBodyCount();
+void seamRequestRestore();
+void seamSaveGame();
+void seamOptionMenu();
+
+// A pass.
+int seamSetHasCamera();
+int seamFieldNotesOpen();
+int seamPuzzleOpen();
+
+// The frame.
+void seamOpenScreenDevice();
+void seamCloseScreenDevice();
+void seamSetRender();
+void seamPuzzlePreDraw();
+void seamSetRenderStaticLights();
+void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
+void seamLockFrame();
+void seamUnlockFrame();
+void seamDrawFieldNotes();
+void seamDrawPuzzle();
+void seamDrawHeadView();
+void seamDrawMonsterView();
+void seamDrawInventory();
+void seamDrawLightDepthMaps();
+void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
+void seamDrawHeapReport(int y);
+void seamDrawToolkitPointer();
+// The developer overlay's lines that need the set, the hero, the renderer and the sound memory.
+const char* seamOverlaySetLine();  // "Set: %s Camera: \"%s\" group %d"
+const char* seamOverlayHeroLine(); // "Hero : ... xyz and ... pbh"
+int seamPolygonCount();
+void seamDrawOverlayMemoryLines(int height); // SFX, texture cache, skeleton and texture-size lines
+void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
+
+// Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
+// script's focus actor, projected through the set camera (left unchanged without one).
+void seamDrawFadeQuad(int texture, float amount, const float colour[3]);
+void seamTransitionCentre(int& x, int& y);
+
+// The simulation step.
+void seamFilterFxProcess();
+void seamSetProcessLights();
+void seamGoreProcess();
+void seamWaterProcess();
+void seamFireProcess(float seconds);
+void seamTrainGroundProcess();
+void seamWeatherProcess();
+void seamFieldNotesInput();
+void seamPuzzleUpdate();
+void seamSetProcess();
+void seamMissionProcess();
+
+// Hot keys and cheats.
+void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)
+void seamCycleCamera(int direction);
+int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
+void seamQuickSave();
+void seamQuickLoad();
+void seamAdjustCameraAmbient(float delta);
+void seamGameHookDebugMenu(int developerMode);
+int seamGiveSkeletonKey(); // 0 when the inventory holds "Skeleton_key" already
+void seamGiveHeroWeapons();
+void seamHitNearbyEnemies(float distance, float damage);
+const char* seamToggleFlamingAmmo(); // the message to show, or none
+void seamFillBackdrop(unsigned colour);
+void seamSetAmbientOff();
+void seamRestoreBattery();
+void seamRestoreHeroHealth();
+void seamSetWeatherMode(int mode);
+void seamScaleHeads(float factor);
+
+// The local hero.
+class CVector;
+void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank);
+void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank);
+void seamHeroPlaceUnderMouse(int x, int y);
+int seamHeroDeathState();
+SPlayerControls* seamLocalControls(); // the network game's own record, else the local hero's
+void seamHeroSetAimMode(int mode);
+int seamHeroWeaponDrawn();
+int seamHeroRookBlend();
+void seamHeroNextWeapon(int forward);
+void seamHeroSelectWeaponGroup(int group);
+void seamHeroNextItem(int forward);
+void seamHeroNextAmmo();
+void seamToggleInventoryDisplay();
+// The set's current camera (none until the set frame lands).
+const C3DSCamera* seamCurrentCamera();
+// The Mouse scheme's walking (picking ray, path maps, target actor) at the point in the 640 x 480
+// view; 1 when it handled the pass. Answers 0: no hero to walk.
+int seamMouseWalk(SPlayerControls& controls, int viewX, int viewY, int buttons);

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "core/base/console.h"
+#include "core/game/game.h"
+#include "core/game/game_loop.h"
+#include "core/script/script.h"
+#include "core/seams/game_loop_seams.h"
+#include "platform/input_script.h"
+#include "shape/toolkit_frame.h"
+#include "sound/sndmain.h"
+#include "sound/sound_local.h"
+#include "tests/fixtures/sound_devices.h"
+#include "tests/fixtures/toolkit_screen.h"
+#include "wincore/input.h"
+#include "wincore/window.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Whole loops on the headless test screen at a fixed step of 1/16 s, with the seams recording what
+// the loop asks of the missing subsystems. `onPass` runs at the network client frame of each doFrame
+// (both paths), with the pass number from 1.
+class GameLoop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen_ = std::make_unique<CToolkitScreen>(32);
+        // A sound device, so the game sound's start and stop show in isSoundActive.
+        resetSoundForTests();
+        openPullDevice(soundDriver_, 16, 2, 22050);
+        stopSound();
+        soundByPass_.clear();
+        screen_->write("art/test_logo.raw", std::string(640 * 480, '\0'));
+        screen_->write("art/test_logo.act", std::string(768, '\0'));
+        platform::setFixedStep(1.0 / 16);
+        trace_.clear();
+        passes_ = 0;
+        onPass_ = nullptr;
+        gLoopSeamAnswers = SLoopSeamAnswers{};
+        gLoopSeamTrace = [](const char* name) {
+            trace_.emplace_back(name);
+            if (std::string(name) == "seamNetClientFrame") {
+                ++passes_;
+                soundByPass_.push_back(isSoundActive());
+                if (onPass_) onPass_(passes_);
+            }
+            if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
+        };
+        steps_.clear();
+        gScript.halted = 0;
+        gGame.restorePending = 0;
+        gGame.letterboxMode = 0;
+    }
+    void TearDown() override {
+        gLoopSeamTrace = nullptr;
+        gLoopSeamAnswers = SLoopSeamAnswers{};
+        gScript.halted = 0;
+        gGame.restorePending = 0;
+        gGame.letterboxMode = 0;
+        gGame.skipCinematic = 0;
+        platform::setFixedStep(0);
+        resetSoundForTests();
+        setSoundDeviceDriver(nullptr);
+        screen_.reset();
+    }
+    static int count(const char* name) {
+        return static_cast<int>(std::count(trace_.begin(), trace_.end(), name));
+    }
+    // The index of `name`'s first entry at or after `from`; -1 when none.
+    static int find(const char* name, int from = 0) {
+        for (int i = from; i < static_cast<int>(trace_.size()); ++i)
+            if (trace_[static_cast<size_t>(i)] == name) return i;
+        return -1;
+    }
+    std::unique_ptr<CToolkitScreen> screen_;
+    static inline std::vector<std::string> trace_;
+    static inline int passes_ = 0;
+    static inline std::function<void(int)> onPass_;
+    static inline std::vector<float> steps_;
+    static inline std::vector<int> soundByPass_; // the game sound at each pass's frame
+    CTestSoundDriver soundDriver_;
+};
+
+TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
+    onPass_ = [](int pass) {
+        if (pass == 3) gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_EQ(passes_, 3);
+    // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
+    const char* start[] = {"seamCloseFieldNotes", "seamSetBuildScene", "seamResetEffectPools",
+                           "seamSetGamma",        "seamLoadFrameArt",  "seamNetSync",
+                           "seamNetSetPlaying",   "seamHeroSetAimMode"};
+    int at = 0;
+    for (const char* name : start) {
+        at = find(name, at);
+        EXPECT_GE(at, 0) << name;
+    }
+    const char* pass[] = {"seamSetHasCamera",       "seamSetRender",
+                          "seamNetClientFrame",     "seamFilterFxProcess",
+                          "seamSetProcessLights",   "seamGoreProcess",
+                          "seamWaterProcess",       "seamFireProcess",
+                          "seamTrainGroundProcess", "seamWeatherProcess",
+                          "seamFieldNotesInput",    "seamPuzzleUpdate",
+                          "seamSetProcess",         "seamMissionProcess",
+
+                          "seamNetServerFrame",     "seamSetRenderStaticLights",
+                          "seamSetFlatShade",       "seamLockFrame",
+                          "seamDrawInventory",      "seamUnlockFrame"};
+    at = find("seamSetHasCamera", find("seamUnlockFrame"));
+    for (const char* name : pass) {
+        const int next = find(name, at);
+        ASSERT_GE(next, at) << name;
+        at = next;
+    }
+    // The game sound starts once, after the first complete pass; the end stops it and frees the art.
+    EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(isSoundActive(), 0);
+    EXPECT_GE(find("seamFreeInventoryArt"), 0);
+    // Each step uses the time measured at the end of the frame before: nothing at first (the timer was
+    // just reset), then the fixed 1/16 s (4096 ticks) of each presented frame.
+    ASSERT_EQ(steps_.size(), 3u);
+    EXPECT_FLOAT_EQ(steps_[1], 0.0f);
+    EXPECT_FLOAT_EQ(steps_[2], 4096 / 65536.0f);
+    EXPECT_EQ(gGame.frameTicks, 4096);
+}
+
+TEST_F(GameLoop, APendingRestoreEndsTheLoopWithZero) {
+    onPass_ = [](int pass) {
+        if (pass == 2) gGame.restorePending = 1;
+    };
+    EXPECT_EQ(gGame.run(), 0);
+    EXPECT_EQ(passes_, 2);
+}
+
+TEST_F(GameLoop, AFailedNetworkSyncSkipsTheLoop) {
+    gLoopSeamAnswers.netSyncOk = 0;
+    EXPECT_EQ(gGame.run(), 0);
+    EXPECT_EQ(passes_, 0);
+    EXPECT_GE(find("seamSetReleaseScene"), 0);
+}
+
+TEST_F(GameLoop, ASkippedCinematicRunsUndrawnQuarterSecondStepsUntilTheLetterboxCloses) {
+    onPass_ = [](int pass) {
+        if (pass == 2) {
+            gGame.letterboxMode = 1;
+            gGame.skipCinematic = 1;
+        }
+        if (pass == 6) gGame.letterboxMode = 0; // the script leaves letterbox mode in this step
+        if (pass == 8) gScript.halted = 1;
+    };
+    const int framesBefore = gGame.frameCount;
+    EXPECT_EQ(gGame.run(), 1);
+    // Passes 3..6 take the fast path (the step after 2 is the first forced one); nothing is drawn there.
+    ASSERT_EQ(steps_.size(), 8u);
+    for (int i = 3; i <= 5; ++i)
+        EXPECT_FLOAT_EQ(steps_[static_cast<size_t>(i)], 0.25f) << "step " << i + 1;
+    EXPECT_EQ(count("seamSetRender"), 4); // passes 1, 2, 7 and 8 draw; 3..6 do not
+    EXPECT_EQ(gGame.frameCount - framesBefore, 4);
+    EXPECT_EQ(gGame.skipCinematic, 0);
+    // The step in which the letterbox closed restarted the timer: the next step counts from there (no
+    // time), and then plain frames follow.
+    EXPECT_FLOAT_EQ(steps_[6], 0.0f);
+    EXPECT_FLOAT_EQ(steps_[7], 4096 / 65536.0f);
+}
+
+TEST_F(GameLoop, AScriptHaltInTheMiddleOfASkipStillGivesOne) {
+    onPass_ = [](int pass) {
+        if (pass == 2) {
+            gGame.letterboxMode = 1;
+            gGame.skipCinematic = 1;
+        }
+        if (pass == 4) gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_EQ(passes_, 4);
+}
+
+TEST_F(GameLoop, ADeadHeroWaitsForEnterThenOffersGameOver) {
+    onPass_ = [](int pass) {
+        if (pass == 2) gLoopSeamAnswers.heroDeathState = 2;
+        if (pass == 5) gKeyState->pressKey(kKeyEnter);
+    };
+    screen_->thenKey(kKeyEnter); // "Load game", the first item of "Game Over"
+    EXPECT_EQ(gGame.run(), 0);
+    EXPECT_EQ(passes_, 5);
+    const auto& log = toolkitDialogLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().title, "Game Over");
+    EXPECT_EQ(count("seamRequestRestore"), 1);
+}
+
+TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {
+    static int stepsWhenPaused = -1;
+    stepsWhenPaused = -1;
+    onPass_ = [](int pass) {
+        if (pass == 3) gKeyState->pressKey(1); // Escape
+        if (pass == 5) gScript.halted = 1;
+    };
+    static int soundUnderMenu = -1;
+    soundUnderMenu = -1;
+    screen_->then([] {
+        stepsWhenPaused = static_cast<int>(steps_.size());
+        soundUnderMenu = isSoundActive();
+    });
+    screen_->idle(3);
+    screen_->then([] { EXPECT_EQ(static_cast<int>(steps_.size()), stepsWhenPaused); });
+    screen_->thenKey(kKeyEnter); // "Return"
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_EQ(stepsWhenPaused, 3);
+    // Passes 1 to 3 (3 opened the menu), then 4 and 5 after it: the sound is off under the menu and on
+    // again after it.
+    EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(soundUnderMenu, 0);
+    const auto& log = toolkitDialogLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().title, "Game paused");
+}
+
+TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
+    // Under the pause menu, and with a dead hero under the Game Over menu: neither waits on.
+    for (int dead : {0, 1}) {
+        onPass_ = [dead](int pass) {
+            if (pass == 2) {
+                if (dead) gLoopSeamAnswers.heroDeathState = 2;
+                gKeyState->pressKey(1); // Escape: the pause menu, or (dead) the end of the loop
+            }
+        };
+        passes_ = 0;
+        screen_->then([] { gQuitRequested = 1; });
+        EXPECT_EQ(gGame.run(), 0);
+        EXPECT_EQ(passes_, 2);
+        gQuitRequested = 0;
+        gLoopSeamAnswers.heroDeathState = 0;
+    }
+}
+
+TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {
+    gConsole->clear();
+    gGame.timingMode = 1;
+    gGame.frameTime = 0.0625f;
+    gGame.simulate();
+    gGame.timingMode = 0;
+    const std::string text(gConsole->text, sizeof gConsole->text);
+    const char* labels[] = {
+        "gFilterFX->process() :", "gScript->process() :",    "gSet->process() :", "gGore->process() :",
+        "gFire->process() :",     "gEventList->process() :", "gSit->process() :", "simulate :"};
+    size_t at = 0;
+    for (const char* label : labels) {
+        const size_t next = text.find(label, at);
+        EXPECT_NE(next, std::string::npos) << label;
+        if (next != std::string::npos) at = next;
+    }
+}
+
+} // namespace
