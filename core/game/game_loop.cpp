@@ -1,7 +1,7 @@
 // The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
 // frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
-#include "engine/render/ruru_model.h"
 #include "core/game/game_loop.h"
+#include "engine/render/ruru_model.h"
 
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"

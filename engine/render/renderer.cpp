@@ -671,6 +671,16 @@ void CVantorRenderer::captureFaceRecord(const SFaceRecord* face, int32_t mode) {
     if (face->count == 4) captureCorners(face, 0, 2, 3, mode);
 }
 
+int drawTexturedSlots(int count, const int* slots, const int32_t plane[4], int32_t mode) {
+    if (count < 1 || count > kMaxPolyIndices) return 0;
+    int32_t words[6 + kMaxPolyIndices] = {0, count};
+    for (int i = 0; i < 4; ++i)
+        words[2 + i] = plane ? plane[i] : 0;
+    for (int i = 0; i < count; ++i)
+        words[6 + i] = slots[i];
+    return gRenderer->texturedPoly(reinterpret_cast<const SPolyRecord*>(words), mode);
+}
+
 void CVR::texture(STextureHandle* handle) {
     selectTexture(handle);
     recordCapturedTexture(handle->hint, handle->name, sizeof handle->name);

@@ -145,6 +145,10 @@ class CVantorRenderer {
 
 extern CVantorRenderer* gRenderer;
 
+// texturedPoly over a polygon of vertex slots (at most 16) with the plane (normal x 65535, distance; all
+// zero: never culled).
+int drawTexturedSlots(int count, const int* slots, const int32_t plane[4], int32_t mode);
+
 class CVR {
   public:
     // Selects the texture (loading it into the cache when missing); while capturing also stores its hint
