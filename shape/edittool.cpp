@@ -1,6 +1,7 @@
 // The window stack, window painting, the drawing helpers, the pointer, debug drawing, the heap report
 // and the clipboard.
 #include "shape/edittool.h"
+#include "engine/render/renderer.h"
 
 #include <malloc.h>
 
@@ -115,7 +116,7 @@ void edPixel(int x, int y, int colour) {
 }
 
 int edDrawText(const char* text, int x, int y, int colour) {
-    seamSetShadeLevel(0xFFFF);
+    setShadeLevel(0xFFFF);
     seamMini3DSetOpacity(1.0f);
     return CEditorTools::font()->drawText(text ? text : "", x, y, colour, kNoShadow);
 }

@@ -6,7 +6,7 @@
 #include "core/math/crc32.h"
 #include "core/path/path_map.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/renderer_seams.h"
+#include "engine/render/renderer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,12 +61,12 @@ CVector CVantorActor::worldToLocalDir(const CVector& v) const {
 }
 
 void CVantorActor::pushTransform() const {
-    rendererSetObjectPosition(position);
-    rendererPushRotation(orient);
+    gRenderer->setObjectPosition(position.x, position.y, position.z);
+    gRenderer->pushTransform(orient.x, orient.y, orient.z, nullptr);
 }
 
 void CVantorActor::popTransform() const {
-    rendererPopRotation();
+    gRenderer->popTransform();
 }
 
 void CVantorActor::startParticleSystem(int index, int restart) {

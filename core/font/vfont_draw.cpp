@@ -7,6 +7,7 @@
 #include "core/seams/mini3d_seam.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/render/renderer.h"
 #include "wincore/display/frame_buffer.h"
 
 namespace {
@@ -170,7 +171,7 @@ int CBitFont::drawGlyph(int c, int x, int y, int colour, int shadow) {
                       : bitsPerPixel == 16 ? (gRawTextColour & 0xFFFF)
                                            : gRawTextColour;
     const bool blend = blended_ && bitsPerPixel != 8;
-    const int shade = std::clamp(seamTextShadeLevel(), 0, 255);
+    const int shade = static_cast<int>(gTextShadeColour & 0xFF);
     const int width = right - left + 1;
 
     for (int row = top; row <= bottom; ++row, data += stride) {

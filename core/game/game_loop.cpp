@@ -1,6 +1,7 @@
 // The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
 // frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
 #include "core/game/game_loop.h"
+#include "engine/render/ruru_model.h"
 
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
@@ -416,6 +417,7 @@ void CGame::updateFrameTimer() {
     frameTicks = static_cast<int>(static_cast<float>(ticks) * timeFactor);
     if (gMovieRecorder.recording) frameTicks = movieFrameTicks(gMovieRecorder.framesPerSecond, timeFactor);
     gFrameTicks = frameTicks;
+    advanceAnimationClock(frameTicks);
     frameTime = static_cast<float>(frameTicks) / 65536.0f;
 }
 

@@ -5,8 +5,8 @@
 #include "engine/2d/display_list.h"
 #include "engine/file/file.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture_list.h"
-#include "engine/seams/render_seams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -229,7 +229,7 @@ void CGround::render() {
             v.fog = static_cast<int32_t>(std::min<int64_t>(fog, 0xFFFF));
         }
 
-    rendererSetScreenSpaceCulling(true);
+    gRenderer->setScreenSpaceCulling(1);
     auto drawRow = [&](int row) {
         for (int column = columnRange[0]; column <= columnRange[1]; ++column) {
             vertexSlots[0] = slotOf(column, row);
@@ -248,18 +248,17 @@ void CGround::render() {
                 gRenderVertices[vertexSlots[i]].u = u[i];
                 gRenderVertices[vertexSlots[i]].v = w[i];
             }
-            const SFacePlane none{0, 0, 0, 0};
             // Split along the diagonal from (c, r) when column and row share their parity.
             if ((wc & 1) == (wr & 1)) {
                 const int a[3] = {vertexSlots[0], vertexSlots[1], vertexSlots[2]};
                 const int b[3] = {vertexSlots[0], vertexSlots[2], vertexSlots[3]};
-                rendererTexturedPoly(3, a, none, kGroundRenderMode);
-                rendererTexturedPoly(3, b, none, kGroundRenderMode);
+                drawTexturedSlots(3, a, nullptr, kGroundRenderMode);
+                drawTexturedSlots(3, b, nullptr, kGroundRenderMode);
             } else {
                 const int a[3] = {vertexSlots[0], vertexSlots[1], vertexSlots[3]};
                 const int b[3] = {vertexSlots[1], vertexSlots[2], vertexSlots[3]};
-                rendererTexturedPoly(3, a, none, kGroundRenderMode);
-                rendererTexturedPoly(3, b, none, kGroundRenderMode);
+                drawTexturedSlots(3, a, nullptr, kGroundRenderMode);
+                drawTexturedSlots(3, b, nullptr, kGroundRenderMode);
             }
             ++sentCells;
         }
@@ -268,5 +267,5 @@ void CGround::render() {
         drawRow(row);
     for (int row = rowRange[1]; row >= 0; --row)
         drawRow(row);
-    rendererSetScreenSpaceCulling(false);
+    gRenderer->setScreenSpaceCulling(0);
 }

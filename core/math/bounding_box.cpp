@@ -2,13 +2,15 @@
 
 #include "core/seams/camera_seams.h"
 #include "core/seams/set_seams.h"
+#include "core/seams/shadow_light_seam.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
-#include "engine/seams/render_seams.h"
+#include "engine/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -26,14 +28,13 @@ float& axis(CVector& v, int a) {
 }
 
 // Outward unit normal times 65536 and the plane's distance (n . p for points on it) in 1/256 units.
-SFacePlane facePlane(const CBoundingBox3D& box, int face) {
-    SFacePlane plane{0, 0, 0, 0};
+SPolyPrefix facePlane(const CBoundingBox3D& box, int face) {
+    SPolyPrefix plane{0, 0, {0, 0, 0}, 0};
     const int a = face / 2;
     const bool positive = face & 1;
-    int32_t* n[3] = {&plane.nx, &plane.ny, &plane.nz};
-    *n[a] = positive ? 65536 : -65536;
+    plane.normal[a] = positive ? 65536 : -65536;
     const double d = positive ? axis(box.max, a) : -(double)axis(box.min, a);
-    plane.d = (int32_t)std::lrint(d * 256.0);
+    plane.distance = (int32_t)std::lrint(d * 256.0);
     return plane;
 }
 
@@ -185,19 +186,20 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
     }
     if (allOutside && (sharedBits & 0xFF)) return false;
 
-    rendererSetClipping(anyOutside);
-    rendererSetPlaneCulling(false);
+    gRenderer->setClipping(anyOutside);
+    gRenderer->setPlaneCulling(0);
     bool visible = true; // when no face faces the camera
     for (int face = 0; face < 6; ++face) {
-        if (!facePlaneVisible(facePlane(*this, face))) continue;
+        const SPolyPrefix plane = facePlane(*this, face);
+        if (!facePlaneVisible(&plane)) continue;
         if (setIsPolygonVisible(4, kFaceCorners[face])) {
             visible = true;
             break;
         }
         visible = false;
     }
-    rendererSetClipping(true);
-    rendererSetPlaneCulling(true);
+    gRenderer->setClipping(1);
+    gRenderer->setPlaneCulling(1);
     if (!visible) return false;
 
     if (gShadowMode) {
@@ -230,8 +232,8 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
                 if (y <= -z) growY(cy - sy);
             }
         }
-        return rendererLightRectLit((int)(left >> 16), (int)(right >> 16), (int)(top >> 16),
-                                    (int)(bottom >> 16)) != 0;
+        return seamShadowLightRectLit((int)(left >> 16), (int)(right >> 16), (int)(top >> 16),
+                                      (int)(bottom >> 16)) != 0;
     }
 
     if (cameraFogEnabled()) {
@@ -239,7 +241,7 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
         int32_t c[3], cam[3], origin[3];
         centre.toFixed(c);
         worldToCamera(c, cam);
-        rendererObjectOrigin(origin);
+        std::memcpy(origin, gObjectPosition, sizeof origin);
         const CVector world(origin[0] / 256.0f + centre.x, origin[1] / 256.0f + centre.y,
                             origin[2] / 256.0f + centre.z);
         if (cameraSetObjectFog(world, CVector((float)cam[0], (float)cam[1], (float)cam[2])) > 65000)
@@ -277,7 +279,10 @@ void CBoundingBox3D::draw() const {
             table[i].blue = kCornerColours[i][2];
         }
     }
-    rendererSetScreenSpaceCulling(false);
-    for (int face = 0; face < 6; ++face)
-        rendererTexturedPoly(4, kFaceCorners[face], facePlane(*this, face), 708);
+    gRenderer->setScreenSpaceCulling(0);
+    for (int face = 0; face < 6; ++face) {
+        const SPolyPrefix plane = facePlane(*this, face);
+        const int32_t words[4] = {plane.normal[0], plane.normal[1], plane.normal[2], plane.distance};
+        drawTexturedSlots(4, kFaceCorners[face], words, 708);
+    }
 }

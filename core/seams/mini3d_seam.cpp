@@ -9,7 +9,4 @@ void seamMini3DUnlockFrame() {}
 float seamMini3DOpacity() {
     return 1.0f;
 }
-int seamTextShadeLevel() {
-    return 255;
-}
 void seamMini3DDrawFontQuads(const void*, int, const unsigned short*, int) {}

@@ -1,6 +1,6 @@
 // Seam: the mini-3D layer and the renderer plug-in's accelerated display, which do not exist yet.
 // Until they land the display is never accelerated, the frame lock does nothing, the opacity is
-// full and the 2D shade level that blended fonts read is 255. The issue that builds the mini-3D
+// full. The issue that builds the mini-3D
 // layer replaces these bodies with its own calls.
 #pragma once
 
@@ -11,8 +11,6 @@ void seamMini3DLockFrame();
 void seamMini3DUnlockFrame();
 // The mini-3D opacity, 0 .. 1.
 float seamMini3DOpacity();
-// The 2D shade level 0 .. 255 that the renderer's shade setting leaves for blended bitmap fonts.
-int seamTextShadeLevel();
 // Draws queued screen-space font quads (32-byte vertices, 16-bit indices) through the mini-3D layer.
 void seamMini3DDrawFontQuads(const void* vertices, int vertexCount, const unsigned short* indices,
                              int indexCount);

@@ -23,15 +23,6 @@ void trace(const char* what) {
 void seamSetRendererSharedValues(int, int, int) {
     trace("renderer shared values");
 }
-void seamInit3D() {
-    trace("init3D");
-    initTexture(); // the texture cache and the span tables are built; the rest of init3D is not
-    initSpanKernels();
-}
-void seamClose3D() {
-    trace("close3D");
-    close3DTextures();
-}
 
 void seamPlayMission(int menuMode) {
     char line[64];

@@ -15,8 +15,6 @@
 
 // 3D engine.
 void seamSetRendererSharedValues(int a, int b, int c);
-void seamInit3D();
-void seamClose3D();
 
 // Missions.
 void seamPlayMission(int menuMode);

@@ -24,7 +24,6 @@ void seamMini3DGetViewport(float viewport[4]) {
     viewport[0] = viewport[1] = viewport[2] = viewport[3] = 0.0f;
 }
 void seamMini3DSetOpacity(float) {}
-void seamSetShadeLevel(int) {}
 
 void seamPushObjectTransform(const int*, const int*) {}
 void seamPopMatrix() {}

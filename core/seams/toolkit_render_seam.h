@@ -17,8 +17,6 @@ void seamMini3DDrawPixel(int x, int y);
 void seamMini3DSetViewport(const float viewport[4]);
 void seamMini3DGetViewport(float viewport[4]);
 void seamMini3DSetOpacity(float opacity);
-// The software path's flat shade level (16.16) for 2D text.
-void seamSetShadeLevel(int level);
 
 // The renderer's object transform in fixed point (angles 65536 a turn, positions world units x 256).
 void seamPushObjectTransform(const int angles[3], const int position[3]);

@@ -13,6 +13,7 @@
 #include "engine/fixed/fixed_view.h"
 #include "engine/ini/settings.h"
 #include "engine/pod/pod.h"
+#include "engine/render/interpreter.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
 #include "sound/sndmain.h"
@@ -119,7 +120,7 @@ void startUp() {
     initSinCosTables();
     initSplines(); // the maths modules' start-up hooks
     trace("start-up", "sine tables");
-    seamInit3D();
+    init3D();
     init2D();
     trace("start-up", "3D and 2D");
     initTimer();
@@ -173,7 +174,7 @@ void shutDown() {
     trace("shut-down", "timer");
     shutdown2D();
     trace("shut-down", "2D");
-    seamClose3D();
+    close3D();
     freeSinCosTables(); // the counterpart of the start-up's tables, after the 3D engine
     trace("shut-down", "3D");
     freeFonts();

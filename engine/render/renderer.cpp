@@ -254,6 +254,23 @@ void CVantorRenderer::setObjectPositionFixed(int32_t x, int32_t y, int32_t z) {
     setObjectPos(position);
 }
 
+void CVantorRenderer::setObjectPosition(float x, float y, float z) {
+    setObjectPositionFixed(static_cast<int32_t>(x * 256), static_cast<int32_t>(y * 256),
+                           static_cast<int32_t>(z * 256));
+}
+
+void CVantorRenderer::pushTransform(float ax, float ay, float az, const float* offset) {
+    constexpr double kUnitsPerRadian = 32768.0 / 3.14159265358979323846;
+    const int32_t angles[3] = {static_cast<int32_t>(ax * kUnitsPerRadian),
+                               static_cast<int32_t>(az * kUnitsPerRadian),
+                               static_cast<int32_t>(ay * kUnitsPerRadian)};
+    int32_t fixedOffset[3];
+    if (offset)
+        for (int axis = 0; axis < 3; ++axis)
+            fixedOffset[axis] = static_cast<int32_t>(offset[axis] * 256);
+    pushTransformFixed(angles, offset ? fixedOffset : nullptr);
+}
+
 void CVantorRenderer::pushTransformFixed(const int32_t angles[3], const int32_t* offset) {
     pushObjectTransform(angles[0], angles[1], angles[2], offset ? offset[0] : 0, offset ? offset[1] : 0,
                         offset ? offset[2] : 0);
@@ -652,6 +669,16 @@ void CVantorRenderer::captureFaceRecord(const SFaceRecord* face, int32_t mode) {
     if (planeCulling && !facePlaneVisible(face)) return;
     captureCorners(face, 0, 1, 2, mode);
     if (face->count == 4) captureCorners(face, 0, 2, 3, mode);
+}
+
+int drawTexturedSlots(int count, const int* slots, const int32_t plane[4], int32_t mode) {
+    if (count < 1 || count > kMaxPolyIndices) return 0;
+    int32_t words[6 + kMaxPolyIndices] = {0, count};
+    for (int i = 0; i < 4; ++i)
+        words[2 + i] = plane ? plane[i] : 0;
+    for (int i = 0; i < count; ++i)
+        words[6 + i] = slots[i];
+    return gRenderer->texturedPoly(reinterpret_cast<const SPolyRecord*>(words), mode);
 }
 
 void CVR::texture(STextureHandle* handle) {

@@ -81,7 +81,10 @@ class CVantorRenderer {
 
     // Object placement.
     void setObjectPositionFixed(int32_t x, int32_t y, int32_t z);
+    void setObjectPosition(float x, float y, float z); // world units, x 256 truncated
     void pushTransformFixed(const int32_t angles[3], const int32_t* offset);
+    // Radians (x 32768 / pi, truncated, passed as x, z, y) and a world offset (x 256, truncated) or none.
+    void pushTransform(float ax, float ay, float az, const float* offset);
     void pushMatrix();
     void popTransform();
 
@@ -141,6 +144,10 @@ class CVantorRenderer {
 };
 
 extern CVantorRenderer* gRenderer;
+
+// texturedPoly over a polygon of vertex slots (at most 16) with the plane (normal x 65535, distance; all
+// zero: never culled).
+int drawTexturedSlots(int count, const int* slots, const int32_t plane[4], int32_t mode);
 
 class CVR {
   public:

@@ -14,6 +14,11 @@
 
 int32_t gAnimationClock = 0;
 
+void advanceAnimationClock(int32_t ticks) {
+    gAnimationClock = static_cast<int32_t>(
+        (static_cast<uint32_t>(gAnimationClock) + static_cast<uint32_t>(ticks)) & 0x7FFFFFFF);
+}
+
 namespace {
 
 int32_t wordAt(const uint8_t* record, int offset) {

@@ -72,5 +72,7 @@ void recomputeKeyFrameNormals(uint8_t* model);
 [[noreturn]] void modelStructNotSupported();
 uint8_t* fetchModelStruct(const char* name);
 
-// The animation clock key frames read, in ticks; the game frame adds each frame's step to it.
+// The animation clock key frames read, in ticks; the game frame adds each frame's step to it (kept
+// between 0 and 2^31 - 1).
 extern int32_t gAnimationClock;
+void advanceAnimationClock(int32_t ticks);

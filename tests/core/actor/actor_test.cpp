@@ -2,7 +2,7 @@
 
 #include "core/math/crc32.h"
 #include "core/mission/mission.h"
-#include "core/seams/renderer_seams.h"
+#include "engine/fixed/fixed_view.h"
 #include "tests/core/actor/test_actors.h"
 
 #include <gtest/gtest.h>
@@ -107,11 +107,11 @@ TEST(VantorActor, DefaultBodies) {
     EXPECT_EQ(actor.leafCount, 0);
     EXPECT_NEAR(actor.orient.y, 7.0 - 2 * M_PI, 1e-5);
 
-    int depth = rendererRotationDepth();
+    int depth = gFixedView.matrixDepth;
     actor.pushTransform();
-    EXPECT_EQ(rendererRotationDepth(), depth + 1);
+    EXPECT_EQ(gFixedView.matrixDepth, depth + 1);
     actor.popTransform();
-    EXPECT_EQ(rendererRotationDepth(), depth);
+    EXPECT_EQ(gFixedView.matrixDepth, depth);
 
     actor.startParticleSystem(2, 1);
     EXPECT_EQ(actor.particleSystems[2].active, 1);

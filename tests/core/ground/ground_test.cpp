@@ -2,8 +2,10 @@
 #include "core/ground/ground.h"
 #include "engine/2d/draw2d.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/raster/texture_cache.h"
 #include "engine/render/texture_list.h"
 #include "tests/core/set/console_text.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/ground_writer.h"
@@ -162,7 +164,10 @@ TEST(Ground, RenderSendsOnlyTheCellsInView) {
     const SClipWindow savedClip = ClipWindow;
     const int32_t savedWidth = FrameBuffer.width, savedHeight = FrameBuffer.height;
     initSinCosTables();
-    FrameBuffer.width = 640, FrameBuffer.height = 480;
+    // The cells are drawn through the renderer: a real 640 x 480 target and the white texture.
+    CRasterTarget target(640, 480, 32);
+    initTexture();
+    selectWhiteTexture();
     setClipWindow(0, 0, 639, 479);
     gFixedView.zoom = 65536;
     CGround ground;
@@ -189,6 +194,7 @@ TEST(Ground, RenderSendsOnlyTheCellsInView) {
         EXPECT_GT(n, 100);
         EXPECT_LT(n, 61 * 61 / 2 + 61);
     }
+    close3DTextures();
     gFixedView = savedView;
     ClipWindow = savedClip;
     FrameBuffer.width = savedWidth, FrameBuffer.height = savedHeight;

@@ -1,5 +1,7 @@
 #include "core/math/bounding_box.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/raster/texture_cache.h"
+#include "tests/engine/raster/raster_target.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,12 @@ TEST_F(BoxVisibility, FrustumAndScreenSize) {
     EXPECT_EQ(box({-1, -1, -12}, {1, 1, -10}).screenSize(), 99999.0f);
     // Height 2 at depth 10: 2 / 10 * 239 pixels.
     EXPECT_NEAR(box({-1, -1, 9}, {1, 1, 11}).screenSize(), 47.8f, 1e-3f);
-    box({-1, -1, 9}, {1, 1, 11}).draw(); // through the stand-ins, nothing to see yet
+    // Drawn through the renderer into a real target with the white texture.
+    CRasterTarget target(640, 480, 32);
+    initTexture();
+    selectWhiteTexture();
+    box({-1, -1, 9}, {1, 1, 11}).draw();
+    close3DTextures();
 }
 
 } // namespace

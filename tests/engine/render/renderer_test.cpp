@@ -8,6 +8,7 @@
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
+#include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -34,9 +35,11 @@ class Renderer : public ::testing::Test {
     int32_t savedDepth = gDepthMode;
     SpanRoutine savedSpan = gSpanRoutine;
     int32_t savedEye[3];
+    int32_t savedClipNeeded = gClipNeeded;
     void SetUp() override {
+        gClipNeeded = 0; // the hand-placed vertices are projected already
         std::memcpy(savedEye, gEyeInObject, sizeof savedEye);
-        initTexture();
+        init3D();
         selectWhiteTexture();
         putVertex(0, 4, 4, 1000);
         putVertex(1, 40, 6, 1200);
@@ -45,7 +48,7 @@ class Renderer : public ::testing::Test {
         setCullMode(0);
     }
     void TearDown() override {
-        close3DTextures();
+        close3D();
         *gRenderer = saved;
         gShadowMode = saved.shadowMode;
         setCullMode(savedCull);
@@ -53,6 +56,7 @@ class Renderer : public ::testing::Test {
         gDepthMode = savedDepth;
         gSpanRoutine = savedSpan;
         std::memcpy(gEyeInObject, savedEye, sizeof savedEye);
+        gClipNeeded = savedClipNeeded;
     }
 };
 
@@ -126,6 +130,9 @@ TEST_F(Renderer, EveryEntryPointSetsItsModesWithShadowModeOffAndOn) {
     }
     r.setShadowMode(0);
     // vantorZFacetCount counts the pixels it covers and is fatal in shadow mode.
+    putVertex(0, 4, 4, 1000);
+    putVertex(1, 40, 6, 1200);
+    putVertex(2, 20, 40, 1400);
     EXPECT_GT(r.vantorZFacetCount(face), 0);
     EXPECT_EQ(gRenderMode, 0xC0u);
     EXPECT_EQ(gSpanRoutine, spanCountPixels);
