@@ -319,7 +319,14 @@ int loadGame(const char* name, int runAfterLoading) {
     }
     // A given name that is refused is not tried again: the load ends.
     int loaded = loadNamed(chosen, runAfterLoading);
-    if (loaded && !runAfterLoading) return 1;
+    if (loaded && !runAfterLoading) return 1; // the caller runs it; loadingGame stays set until then
+    while (loaded && runAfterLoading) {
+        gSit.run();
+        if (!gGame.restorePending) break;
+        gGame.restorePending = 0;
+        std::snprintf(chosen, sizeof chosen, "%s", gGame.restoreName);
+        loaded = loadNamed(chosen, 1);
+    }
     seamFieldNotesReset();
     gGame.loadingGame = 0;
     deleteTempFile();

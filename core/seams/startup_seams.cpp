@@ -33,12 +33,6 @@ void seamClose3D() {
     close3DTextures();
 }
 
-void seamPlayMission(int menuMode) {
-    char line[64];
-    std::snprintf(line, sizeof line, "CGame::playMission %d", menuMode);
-    trace(line);
-}
-
 void seamMakeSpotFilters() {
     trace("spot filters");
 }
