@@ -423,7 +423,7 @@ void propDeformableModel(CDeformableModelInstance* instance, const char* descrip
 void propMotionState(CMotionController* controller, const char* description) {
     beginSubBlock(description, "motion state info opening brace");
     if (gState.mode == ePropSave)
-        controller->save(gState.out);
+        controller->save(gState.out, gIndent);
     else
         controller->load(gState.in);
     endSubBlock(description, "motion state info closing brace");

@@ -221,6 +221,7 @@ TEST_F(PropertyFormat, EachClassGatesItsOwnPropertiesByItsOwnVersion) {
                            .quoted("m.kfm")
                            .quoted("b.dfm")
                            .beginSub("motion state")
+                           .line("\"walk\",2.5 // current motion name, curFrameNumber")
                            .endSub()
                            .beginSub("partStatus")
                            .intValue(0)
