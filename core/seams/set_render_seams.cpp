@@ -30,7 +30,7 @@ int filterCacheCount() {
     return filterCount;
 }
 
-CVantorLight::CVantorLight(int width, int height) : width(width), height(height) {
+CVantorLight::CVantorLight(int width, int height) : mapWidth(width), mapHeight(height) {
     if (width > 0 && height > 0)
         depthMap = new (std::nothrow) uint16_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
 }

@@ -31,8 +31,8 @@ class CVantorLight {
     int on = 1;
     int filterMode = 0;
     int32_t depthScale = 65536; // 16.16
-    int width, height;
-    uint16_t* depthMap = nullptr; // width x height
+    int mapWidth, mapHeight;
+    uint16_t* depthMap = nullptr; // mapWidth x mapHeight
     CVantorFilter* filter = nullptr;
     int filterShift = 0;
     int32_t filterOffsetU = 0, filterOffsetV = 0; // 16.16

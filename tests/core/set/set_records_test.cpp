@@ -165,7 +165,7 @@ TEST_F(SetRecords, CreateCopiesTheRecordAndLooksUpItsFilters) {
     std::unique_ptr<CVantorLight> plain(record.create());
     EXPECT_EQ(plain->filterMode, 1); // no filters
     EXPECT_STREQ(plain->name, "spot");
-    EXPECT_EQ(plain->width, 256);
+    EXPECT_EQ(plain->mapWidth, 256);
     CMatrix expected;
     expected.fromEulerAngles(record.angles);
     EXPECT_FLOAT_EQ(plain->orientation.m[2], expected.m[2]);
