@@ -6,13 +6,18 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/game/loading_indicator.h"
+#include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
+#include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/saved_block_seams.h"
+#include "engine/2d/draw2d.h"
+#include "engine/file/file.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/stream/stream.h"
+#include "wincore/display/frame_buffer.h"
 
 #include <cctype>
 #include <cstdio>
@@ -568,4 +573,121 @@ int CVantorMission::prepareRun() {
     gScript.reset();
     gScript.runInitSection();
     return 1;
+}
+
+void CVantorMission::buildSetActorList() {
+    setActorCount = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
+        if (a->setIndex != currentSet) continue;
+        if (setActorCount >= kMaxSetActors)
+            FATAL("CVantorMission::buildSetActorList - Too many actors in current set!");
+        setActors[setActorCount++] = a;
+    }
+    seamMissionSetActorListsChanged();
+}
+
+void CVantorMission::buildActiveSetActorList() {
+    activeActorCount = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
+        if (a->setIndex != currentSet) continue;
+        if (a->wasCreated == 0 && (a->createEvent[0] == 0 || strcasecmp(a->createEvent, "none") == 0 ||
+                                   gEventList.testCondition(a->createEvent))) {
+            float draw = randomUnit();
+            a->wasCreated = draw < a->createProb || a->createProb >= 1.0f ? 1 : 2;
+        }
+        if (a->wasCreated != 1) continue;
+        if (activeActorCount >= kMaxSetActors)
+            FATAL("CVantorMission::buildActiveSetActorList - Too many actors in current set!");
+        activeActors[activeActorCount++] = a;
+    }
+    seamMissionSetActorListsChanged();
+}
+
+void CVantorMission::process() {
+    processDeleteQueue();
+    buildActiveSetActorList();
+    if (warpSet >= 0) {
+        if (CHero* hero = localHero()) {
+            hero->position = warpPosition;
+            hero->setIndex = warpSet;
+            if (warpSet != currentSet) setCurrentSet(warpSet);
+        }
+        warpSet = -1;
+        warpPosition = CVector();
+    }
+}
+
+void CVantorMission::run() {
+    for (;;) {
+        if (heroCount < 1) FATAL("CVantorMission::run - hero list empty");
+        CHero* hero = localHero();
+        if (!hero) FATAL("CVantorMission::run - no gLocalHero");
+        setCurrentSet(hero->setIndex);
+        chainMissionName[0] = 0;
+        buildActiveSetActorList();
+        int result = gGame.run();
+        removeActor(hero);
+        hero->resetForMission();
+        clear();
+        if (result == 0 || chainMissionName[0] == 0) {
+            destroyActor(hero);
+            break;
+        }
+        gLevelIndicator.begin(9, 1);
+        char next[sizeof chainMissionName];
+        std::snprintf(next, sizeof next, "%s", chainMissionName);
+        if (!isPlainDataName(next) || getFileSize("world", next) < 0) {
+            gLevelIndicator.end();
+            destroyActor(hero);
+            break;
+        }
+        load(next, 0);
+        int ok = createHeros(hero) && prepareRun();
+        gLevelIndicator.end();
+        if (!ok) break;
+        flipScreen();
+        flushInput();
+    }
+    if (gGame.showStatistics) seamShowMissionStatistics();
+    seamFieldNotesReset();
+}
+
+void formatMissionTime(float seconds, char* text, int size) {
+    int total = static_cast<int>(seconds * 100.0f + 0.0001f);
+    std::snprintf(text, static_cast<size_t>(size), "%2d:%2d:%2d.%2d", total / 360000, total / 6000 % 60,
+                  total / 100 % 60, total % 100);
+    for (char* c = text; *c; ++c)
+        if (*c == ' ') *c = '0';
+}
+
+void playMission(int menuMode) {
+    gGame.totalTime = gGame.missionTime = 0;
+    gGame.bodyCount = gGame.totalBodyCount = 0;
+    gGame.loadingGame = 0;
+    char name[256] = "AWAKENING.msn";
+    if (getFileSize("", "pod.ini") >= 0 || menuMode == 1) {
+        if (!CEditorTools::pickFile("Select mission to play", "world", "*.msn", name, 0)) return;
+    } else if (getFileSize("world", name) < 0) {
+        return;
+    }
+    seamFieldNotesReset();
+    gEventList.resetGameFlags();
+    int keepCaches = 1;
+    if (strcasecmp(name, lastFileName) != 0) {
+        std::snprintf(lastFileName, sizeof lastFileName, "%s", name);
+        keepCaches = 0;
+    }
+    gLevelIndicator.begin(10, 0);
+    gSit.load(name, keepCaches);
+    int ok = gSit.createHeros(nullptr) && gSit.prepareRun();
+    gLevelIndicator.end();
+    if (!ok) {
+        gSit.clear();
+        return;
+    }
+    gSit.run();
+    if (gGame.restorePending) {
+        gGame.restorePending = 0;
+        loadGame(gGame.restoreName, 1);
+    }
 }

@@ -16,6 +16,7 @@ constexpr int kMaxLoadedActors = 3000;
 constexpr int kMissionVersion = 7;
 constexpr int kMissionActorVersion = 4;
 constexpr int kMaxHero = 4;
+constexpr int kMaxSetActors = 2000;
 
 class CVantorMission {
   public:
@@ -66,6 +67,18 @@ class CVantorMission {
     void setEndPicture(const char* name);
     int getBodyCount() { return 0; }
 
+    // The current set's actors (every one) and its active list (those created), rebuilt each update.
+    CVantorActor* setActors[kMaxSetActors] = {};
+    int setActorCount = 0;
+    CVantorActor* activeActors[kMaxSetActors] = {};
+    int activeActorCount = 0;
+    void buildSetActorList();
+    void buildActiveSetActorList();
+    // Once per simulation step: the delete queue, the active list, a queued warp of the local hero.
+    void process();
+    // Plays the mission and every mission it chains to; empties the mission at the end.
+    void run();
+
     // Heroes and the start of play.
     void setCurrentSet(int index);
     void setupActors();
@@ -90,3 +103,9 @@ extern const char* const kHeroClassTable[10];
 
 // True when the name is a plain file name that stays inside its folder (no separator, root, drive, "..").
 bool isPlainDataName(const char* name);
+
+// The front end's START: picks or takes the mission, loads it, makes the heroes and runs it; then loads
+// a saved game the loop asked for.
+void playMission(int menuMode);
+// "hh:mm:ss.hh" with zeros for blanks, as the end-of-mission statistics show a time in seconds.
+void formatMissionTime(float seconds, char* text, int size);

@@ -3,6 +3,8 @@
 
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
+#include "core/mission/mission.h"
+#include "core/mission/saved_game.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
 SLoopSeamAnswers gLoopSeamAnswers;
@@ -111,7 +113,7 @@ unsigned seamNetFrameSeed() {
 
 int seamMissionBodyCount() {
     trace("seamMissionBodyCount");
-    return 0;
+    return gSit.getBodyCount();
 }
 
 void seamRequestRestore() {
@@ -278,6 +280,7 @@ void seamSetProcess() {
 
 void seamMissionProcess() {
     trace("seamMissionProcess");
+    gSit.process(); // the mission's own update; the call stays here for the loop's trace
 }
 
 // The game sound layer.
@@ -356,9 +359,11 @@ int seamEnemyNearHero(float) {
 }
 void seamQuickSave() {
     trace("seamQuickSave");
+    quickSave();
 }
 void seamQuickLoad() {
     trace("seamQuickLoad");
+    quickLoad();
 }
 void seamAdjustCameraAmbient(float) {
     trace("seamAdjustCameraAmbient");

@@ -24,12 +24,6 @@ void seamSetRendererSharedValues(int, int, int) {
     trace("renderer shared values");
 }
 
-void seamPlayMission(int menuMode) {
-    char line[64];
-    std::snprintf(line, sizeof line, "CGame::playMission %d", menuMode);
-    trace(line);
-}
-
 void seamMakeSpotFilters() {
     trace("spot filters");
 }

@@ -4,7 +4,6 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   missions: CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
 //   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
@@ -15,9 +14,6 @@
 
 // 3D engine.
 void seamSetRendererSharedValues(int a, int b, int c);
-
-// Missions.
-void seamPlayMission(int menuMode);
 
 // Spot-light filters, models, cursors, network, puzzles.
 void seamMakeSpotFilters();

@@ -1,3 +1,4 @@
+#include "core/mission/mission.h"
 #include "core/seams/startup_seams.h"
 #include "core/startup/startup.h"
 #include "engine/2d/buffer_ops.h"
@@ -20,7 +21,7 @@ void debugEditorMenu() {
         int c = waitForTypedKey();
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
         if (c == '1') {
-            seamPlayMission(0);
+            playMission(0);
         } else if (c == 'Z') {
             char report[512];
             CEditorTools::getHeapReport(report, sizeof report);

@@ -2,6 +2,7 @@
 
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
+#include "core/event/event_list.h"
 #include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
@@ -230,6 +231,61 @@ TEST_F(Mission, NamesThatLeaveTheirFolderAreNotPlain) {
     for (const char* bad : {"", "..", "../x.msn", "a\\b.msn", "/etc/passwd", "c:x.msn"})
         EXPECT_FALSE(isPlainDataName(bad)) << bad;
     EXPECT_TRUE(isPlainDataName("AWAKENING.msn"));
+}
+
+} // namespace
+
+namespace {
+
+class ActiveList : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        gSit.clear();
+        gSit.currentSet = -1;
+        gEventList.clear();
+    }
+    CVantorActor* add(float createProb, const char* createEvent, int setIndex = 0) {
+        CVantorActor* a = createActor("CTestLever");
+        a->createProb = createProb;
+        std::snprintf(a->createEvent, sizeof a->createEvent, "%s", createEvent);
+        a->setIndex = setIndex;
+        gSit.addActor(a);
+        return a;
+    }
+};
+
+TEST_F(ActiveList, CreationIsDrawnOnceAndAConditionWaitsUntilItHolds) {
+    gSit.currentSet = 0;
+    CVantorActor* always = add(1.0f, "none");
+    CVantorActor* never = add(0.0f, "");
+    CVantorActor* later = add(1.0f, "doorOpen");
+    CVantorActor* elsewhere = add(1.0f, "none", 1);
+    gSit.process();
+    EXPECT_EQ(always->wasCreated, 1);
+    EXPECT_EQ(never->wasCreated, 2);
+    EXPECT_EQ(later->wasCreated, 0);
+    EXPECT_EQ(elsewhere->wasCreated, 0);
+    ASSERT_EQ(gSit.activeActorCount, 1);
+    EXPECT_EQ(gSit.activeActors[0], always);
+
+    gEventList.setGameFlag("doorOpen", 1);
+    gSit.process();
+    EXPECT_EQ(later->wasCreated, 1);
+    EXPECT_EQ(gSit.activeActorCount, 2);
+    gSit.process();
+    EXPECT_EQ(gSit.activeActorCount, 2); // decided once and for all
+}
+
+TEST(MissionTime, ShowsHoursMinutesSecondsAndHundredthsWithZeros) {
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {{65.5f, "00:01:05.50"}, {0.0f, "00:00:00.00"}, {3723.07f, "01:02:03.07"}};
+    for (const auto& c : cases) {
+        char text[32];
+        formatMissionTime(c.seconds, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.seconds;
+    }
 }
 
 } // namespace

@@ -1,0 +1,361 @@
+#include "core/mission/saved_game.h"
+
+#include "core/actor/property_io.h"
+#include "core/event/event_list.h"
+#include "core/game/game.h"
+#include "core/game/loading_indicator.h"
+#include "core/mission/mission.h"
+#include "core/script/script.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/saved_block_seams.h"
+#include "engine/file/file.h"
+#include "shape/edittool.h"
+#include "support/codec/lzw.h"
+#include "support/stream/stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr char kTempName[] = "$$SAVE$$.TMP";
+
+// Takes what the expander writes, up to the bound; a byte beyond it is refused.
+class CBoundedTextOut : public COutStream {
+  public:
+    CBoundedTextOut(std::string& text, int64_t limit) : text_(text), limit_(limit) {}
+    int put(int byte) override {
+        if (static_cast<int64_t>(text_.size()) >= limit_) {
+            over = true;
+            return -1;
+        }
+        text_.push_back(static_cast<char>(byte));
+        return 0;
+    }
+    int write(const void* buffer, int count) override {
+        const char* bytes = static_cast<const char*>(buffer);
+        for (int i = 0; i < count; ++i)
+            if (put(bytes[i]) < 0) return -1;
+        return 0;
+    }
+    bool over = false;
+
+  private:
+    std::string& text_;
+    int64_t limit_;
+};
+
+void deleteTempFile() {
+    char path[300];
+    std::snprintf(path, sizeof path, "save\\%s", kTempName);
+    deleteFile(path);
+}
+
+bool hasMorExtension(const char* name) {
+    size_t length = std::strlen(name);
+    return length >= 3 && strcasecmp(name + length - 3, "mor") == 0;
+}
+
+int scanLine(CInStream* in, char* line) {
+    return readStreamLine(in, line, 256);
+}
+
+} // namespace
+
+int writeSavedGameText(COutStream* out) {
+    bool ok = printStream(out, "// .MOR file version\n%d\n", kSavedGameVersion) >= 0;
+    ok = gSit.saveStream(out) && ok;
+    ok = printStream(out, "// Hero count, local hero index, hero list\n%d, %d\n", heroCount,
+                     localHeroIndex) >= 0 &&
+         ok;
+    for (int i = 0; i < heroCount && i < kMaxHero; ++i)
+        ok = printStream(out, "%s\n", heroes[i] ? heroes[i]->name : "(none)") >= 0 && ok;
+    ok = gEventList.saveState(out) && ok;
+    ok = gScript.saveState(out) && ok;
+    ok = seamEffectsSave(out) && ok;
+    ok = printStream(out, "Light state\n%d\n", gSavedLightStates.count) >= 0 && ok;
+    for (int i = 0; i < gSavedLightStates.count; ++i)
+        ok = printStream(out, "%d\n", gSavedLightStates.on[i]) >= 0 && ok;
+    ok = printStream(out, "Game stats\n%f,%f,%d,%d\n", static_cast<double>(gGame.missionTime),
+                     static_cast<double>(gGame.totalTime), gGame.bodyCount, gGame.totalBodyCount) >= 0 &&
+         ok;
+    ok = seamSetStateSave(out) && ok;
+    ok = seamFieldNotesSave(out) && ok;
+    return ok ? 1 : 0;
+}
+
+int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
+    char line[256];
+    if (scanLine(in, line) < 0 || strncasecmp(line, "CInventory", 10) == 0) {
+        refusal = "old";
+        return 0;
+    }
+    int version = 0;
+    if (scanStream(in, "%d", &version) != 1 || version < 3) {
+        refusal = "old";
+        return 0;
+    }
+    skipStreamLines(in, 1);
+    gSit.load(in, keepCaches);
+
+    scanLine(in, line);
+    int count = -1, local = -1;
+    if (scanStream(in, "%d, %d", &count, &local) != 2 || count < 0 || count > kMaxSavedHeroes ||
+        (count > 0 && (local < 0 || local >= count))) {
+        refusal = "Can't load saved game: bad hero list.";
+        return 0;
+    }
+    skipStreamLines(in, 1);
+    heroCount = count;
+    localHeroIndex = local < 0 ? 0 : local;
+    for (CHero*& slot : heroes)
+        slot = nullptr;
+    for (int i = 0; i < count; ++i) {
+        char name[256] = "(file corrupt)";
+        readStreamLine(in, name, sizeof name);
+        CVantorActor* actor = gSit.findActor(name);
+        if (!actor) {
+            refusal = std::string("Can't find hero ") + name + ".  Sorry.";
+            return 0;
+        }
+        heroes[i] = static_cast<CHero*>(asActorOfType(actor, CHero::actorType.hash));
+    }
+    if (!gSit.prepareRun()) return 0;
+    if (!gEventList.loadState(in)) {
+        refusal = "Can't load saved game: the event list does not read.";
+        return 0;
+    }
+    if (!gScript.loadState(in)) {
+        refusal = "Can't load saved game: the script state does not read.";
+        return 0;
+    }
+    if (version < 4)
+        seamGoreReset();
+    else if (version == 4)
+        seamGoreLoad(in);
+    if (version >= 7)
+        seamEffectsLoad(in);
+    else
+        seamEffectsReset();
+    if (version >= 6) {
+        skipStreamSpace(in);
+        scanLine(in, line);
+        int lights = -1;
+        if (scanStream(in, "%d", &lights) != 1 || lights < 0 || lights > kMaxSavedLightStates) {
+            refusal = "Can't load saved game: bad light states.";
+            return 0;
+        }
+        gSavedLightStates.count = lights;
+        for (int i = 0; i < lights; ++i)
+            if (scanStream(in, "%d", &gSavedLightStates.on[i]) != 1) {
+                refusal = "Can't load saved game: bad light states.";
+                return 0;
+            }
+        gSavedLightStates.waiting = 1;
+        skipStreamLines(in, 1);
+    } else {
+        gSavedLightStates.waiting = 0;
+    }
+    if (version >= 8) {
+        scanLine(in, line);
+        float missionTime = 0, totalTime = 0;
+        int bodies = 0, totalBodies = 0;
+        if (scanStream(in, "%f,%f,%d,%d", &missionTime, &totalTime, &bodies, &totalBodies) == 4) {
+            gGame.missionTime = missionTime;
+            gGame.totalTime = totalTime;
+            gGame.bodyCount = bodies;
+            gGame.totalBodyCount = totalBodies;
+        }
+        skipStreamLines(in, 1);
+    }
+    if (version >= 9) seamSetStateLoad(in);
+    if (version >= 10) seamFieldNotesLoad(in);
+    return 1;
+}
+
+int expandSavedGameFile(const std::string& bytes, std::string& text, std::string& refusal, int64_t limit) {
+    text.clear();
+    bool efd = bytes.size() >= 4 && std::memcmp(bytes.data(), "EFD\0", 4) == 0;
+    bool lzw = bytes.size() >= 3 && std::memcmp(bytes.data(), "LZW", 3) == 0;
+    if (!efd && !lzw) {
+        if (static_cast<int64_t>(bytes.size()) > limit) {
+            refusal = "Saved game file is too large.";
+            return 0;
+        }
+        text = bytes;
+        return 1;
+    }
+    CLZWDecompress codec(0x8000, 8);
+    codec.begin();
+    CInStreamMemory in(bytes.data() + 4, bytes.size() >= 4 ? static_cast<int>(bytes.size() - 4) : 0);
+    CBoundedTextOut out(text, limit);
+    int result = codec.process(&in, &out);
+    if (result == 1) result = codec.finish(&out);
+    if (out.over || result == 2) {
+        refusal = "Saved game file is too large.";
+        text.clear();
+        return 0;
+    }
+    return 1; // a cut or damaged body gives the text as far as it decodes; the text reader judges it
+}
+
+std::string compressSavedGameText(const std::string& text) {
+    std::string bytes("EFD\0", 4);
+    COutStreamMemory out;
+    CLZWCompress codec(0x8000, 8);
+    codec.begin();
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    if (codec.process(&in, &out) != 1 || codec.finish(&out) != 1) return {};
+    bytes.append(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+    return bytes;
+}
+
+int saveGame(const char* name) {
+    if (gGame.letterboxMode) {
+        CEditorTools::showError("Unable to save during cinematic");
+        return 0;
+    }
+    deleteTempFile();
+    char chosen[256] = {};
+    if (name) {
+        std::snprintf(chosen, sizeof chosen, "%s", name);
+    } else {
+        char answer[256] = {};
+        if (hasMorExtension(lastFileName)) std::snprintf(answer, sizeof answer, "%s", lastFileName);
+        if (!CEditorTools::getFileName("Save game", "save", "mor", answer, 0)) return 0;
+        char base[256];
+        std::snprintf(base, sizeof base, "%s", answer);
+        removeExtension(base);
+        std::snprintf(chosen, sizeof chosen, "%s.mor", base);
+    }
+    if (!isPlainDataName(chosen)) {
+        CEditorTools::showError("Warning!  Your game didn't save.");
+        return 0;
+    }
+    makeDirectories("save");
+    setPropertyCommentsOff(1);
+    COutStreamMemory text;
+    int written = writeSavedGameText(&text);
+    setPropertyCommentsOff(0);
+    std::string bytes;
+    if (written)
+        bytes = compressSavedGameText(
+            std::string(reinterpret_cast<const char*>(text.bytes()), static_cast<size_t>(text.written())));
+    // The new file replaces the old one only once it is wholly on disk.
+    if (bytes.empty() || !writeFileReplacing("save", chosen, bytes.data(), static_cast<int>(bytes.size()))) {
+        CEditorTools::showError("Warning!  Your game didn't save.");
+        return 0;
+    }
+    deleteTempFile();
+    std::snprintf(lastFileName, sizeof lastFileName, "%s", chosen);
+    return 1;
+}
+
+namespace {
+
+// Reads save\<name> whole (bounded); false when it does not open.
+bool readSaveFile(const char* name, std::string& bytes) {
+    if (!isPlainDataName(name)) return false;
+    CInStreamFile file;
+    if (!file.openInDir("save", name)) return false;
+    char buffer[65536];
+    for (;;) {
+        int got = file.read(buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+        if (static_cast<int64_t>(bytes.size()) > kMaxSavedGameText) break;
+    }
+    file.close();
+    return true;
+}
+
+// One load of a named file: 1 loaded, 0 refused or failed (shown).
+int loadNamed(const char* name, int runAfterLoading) {
+    gEventList.resetGameFlags();
+    gLevelIndicator.begin(9, 0);
+    int keepCaches = 1;
+    if (runAfterLoading && strcasecmp(name, lastFileName) != 0) {
+        std::snprintf(lastFileName, sizeof lastFileName, "%s", name);
+        keepCaches = 0;
+    }
+    std::string bytes, text, refusal;
+    if (!readSaveFile(name, bytes)) {
+        gLevelIndicator.end();
+        CEditorTools::showError("Can't open saved game file.");
+        return 0;
+    }
+    int result = expandSavedGameFile(bytes, text, refusal);
+    if (result) {
+        CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+        result = readSavedGameText(&in, keepCaches, refusal);
+    }
+    gLevelIndicator.end();
+    if (!result) {
+        gSit.clear();
+        if (refusal == "old")
+            CEditorTools::showError("Can't load old save game file %s.  Sorry.", name);
+        else if (!refusal.empty())
+            CEditorTools::showError("%s", refusal.c_str());
+    }
+    return result;
+}
+
+} // namespace
+
+int loadGame(const char* name, int runAfterLoading) {
+    deleteTempFile();
+    gGame.loadingGame = 1;
+    seamFieldNotesReset();
+    char chosen[256] = {};
+    if (name) {
+        std::snprintf(chosen, sizeof chosen, "%s", name);
+    } else {
+        if (hasMorExtension(lastFileName)) std::snprintf(chosen, sizeof chosen, "%s", lastFileName);
+        if (!CEditorTools::pickFile("Select file to load", "save", "*.mor", chosen, 0)) {
+            gGame.loadingGame = 0;
+            return 0;
+        }
+    }
+    // A given name that is refused is not tried again: the load ends.
+    int loaded = loadNamed(chosen, runAfterLoading);
+    if (loaded && !runAfterLoading) return 1; // the caller runs it; loadingGame stays set until then
+    while (loaded && runAfterLoading) {
+        gSit.run();
+        if (!gGame.restorePending) break;
+        gGame.restorePending = 0;
+        std::snprintf(chosen, sizeof chosen, "%s", gGame.restoreName);
+        loaded = loadNamed(chosen, 1);
+    }
+    seamFieldNotesReset();
+    gGame.loadingGame = 0;
+    deleteTempFile();
+    return loaded;
+}
+
+void requestRestore() {
+    gGame.restorePending = 0;
+    gGame.restoreName[0] = 0;
+    char chosen[256] = {};
+    if (hasMorExtension(lastFileName)) std::snprintf(chosen, sizeof chosen, "%s", lastFileName);
+    if (CEditorTools::pickFile("Select file to load", "save", "*.mor", chosen, 0)) {
+        gGame.restorePending = 1;
+        std::snprintf(gGame.restoreName, sizeof gGame.restoreName, "%s", chosen);
+    }
+}
+
+void quickSave() {
+    if (gGame.letterboxMode) return;
+    if (saveGame("quicksavedgame.mor")) gGame.showMessage("Quick Save", 2.0f);
+}
+
+void quickLoad() {
+    if (getFileSize("save", "quicksavedgame.mor") < 0) {
+        gGame.showMessage("No quicked saved game to load", 2.0f);
+        return;
+    }
+    if (CEditorTools::askYesNo("Restore quick saved game?")) {
+        gGame.restorePending = 1;
+        std::snprintf(gGame.restoreName, sizeof gGame.restoreName, "%s", "quicksavedgame.mor");
+    }
+}

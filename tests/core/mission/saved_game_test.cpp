@@ -1,0 +1,297 @@
+#include "core/mission/saved_game.h"
+
+#include "core/actor/property_io.h"
+#include "core/event/event_list.h"
+#include "core/game/game.h"
+#include "core/mission/hero_placeholder.h"
+#include "core/mission/mission.h"
+#include "core/script/script.h"
+#include "core/seams/hero_seams.h"
+#include "support/stream/stream.h"
+#include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/mission_writer.h"
+#include "tests/fixtures/property_writer.h"
+#include "tests/fixtures/replace_fault.h"
+#include "tests/fixtures/saved_game_writer.h"
+#include "tests/fixtures/temp_tree.h"
+#include "tests/fixtures/toolkit_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string textOf(COutStreamMemory& out) {
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+std::string eventBlock() {
+    COutStreamMemory out;
+    gEventList.saveState(&out);
+    return textOf(out);
+}
+
+std::string scriptBlock() {
+    COutStreamMemory out;
+    gScript.saveState(&out);
+    return textOf(out);
+}
+
+// A running mission: a hero made at its placeholder, a door and a lever that refers to it.
+void startMission() {
+    CMissionFileWriter w;
+    w.rootName = "NOSCRIPT";
+    w.sets = {"a.set"};
+    w.types = {{"CVantorActor", 8}, {"CHeroPlaceholder", 2}};
+    w.actors = {{"CHeroPlaceholder", "HeroPlaceholder0",
+                 CPropertyBlockWriter("CHeroPlaceholder", "HeroPlaceholder0")
+                     .baseActor(8, 0, 1, 2, 3, 0, 0, 0)
+                     .intValue(0, "index")
+                     .quoted("CRook", "heroName")
+                     .finish()},
+                {"CTestDoor", "Door1", plainActorBlock("CTestDoor", "Door1", 0, 4, 5, 6)},
+                {"CTestLever", "Lever1", plainActorBlock("CTestLever", "Lever1", 0, 7, 8, 9)}};
+    std::string text = w.text();
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    gSit.load(&in, 1);
+    ASSERT_EQ(gSit.createHeros(nullptr), 1);
+    ASSERT_EQ(gSit.prepareRun(), 1);
+}
+
+std::string savedText() {
+    setPropertyCommentsOff(1);
+    COutStreamMemory out;
+    EXPECT_EQ(writeSavedGameText(&out), 1);
+    setPropertyCommentsOff(0);
+    return textOf(out);
+}
+
+// The picture the loading indicator draws while a game loads.
+void writeLoadScreen(CToolkitScreen& screen) {
+    screen.write("art/loadscreen.raw", std::string(640 * 480, '\x01'));
+    screen.write("art/loadscreen.act", std::string(768, '\0'));
+}
+
+int readText(const std::string& text, std::string& refusal) {
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    return readSavedGameText(&in, 1, refusal);
+}
+
+class SavedGame : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        gSit.clear();
+        setLoadedVersionsToCurrent();
+        gSavedLightStates = SSavedLightStates();
+        gGame.missionTime = gGame.totalTime = 0;
+        gGame.bodyCount = gGame.totalBodyCount = 0;
+        gGame.letterboxMode = 0;
+        lastFileName[0] = 0;
+    }
+};
+
+TEST_F(SavedGame, ARunningMissionSavesAndLoadsBackFieldByField) {
+    startMission();
+    gSit.findActor("Door1")->position = {-1.5f, 0.25f, 2};
+    gSit.markActorToDelete(gSit.findActor("Lever1"), 1);
+    gSit.processDeleteQueue();
+    gSit.addActor(createActor("CTestLever")); // TestLever0
+    gGame.missionTime = 65.5f;
+    gGame.totalTime = 100.25f;
+    gGame.bodyCount = 3;
+    gGame.totalBodyCount = 7;
+    gSavedLightStates.count = 3;
+    gSavedLightStates.on[0] = 1;
+    gSavedLightStates.on[2] = 1;
+    std::string first = savedText();
+
+    gSit.clear();
+    gGame.missionTime = gGame.totalTime = 0;
+    gGame.bodyCount = gGame.totalBodyCount = 0;
+    gSavedLightStates = SSavedLightStates();
+    std::string refusal;
+    ASSERT_EQ(readText(first, refusal), 1) << refusal;
+    EXPECT_EQ(heroCount, 1);
+    ASSERT_NE(localHero(), nullptr);
+    EXPECT_STREQ(localHero()->name, "StandInHero0");
+    EXPECT_EQ(gSit.findActor("Lever1"), nullptr);
+    EXPECT_NE(gSit.findActor("TestLever0"), nullptr);
+    EXPECT_FLOAT_EQ(gSit.findActor("Door1")->position.x, -1.5f);
+    EXPECT_FLOAT_EQ(gGame.missionTime, 65.5f);
+    EXPECT_FLOAT_EQ(gGame.totalTime, 100.25f);
+    EXPECT_EQ(gGame.bodyCount, 3);
+    EXPECT_EQ(gGame.totalBodyCount, 7);
+    EXPECT_EQ(gSavedLightStates.count, 3);
+    EXPECT_EQ(gSavedLightStates.on[2], 1);
+    EXPECT_EQ(gSavedLightStates.waiting, 1);
+    EXPECT_EQ(savedText(), first); // load then save: byte for byte
+}
+
+SSavedGameParts partsOfVersion(int version) {
+    CMissionFileWriter w;
+    w.rootName = "NOSCRIPT";
+    w.sets = {"a.set"};
+    w.types = {{"CVantorActor", 8}, {"CStandInHero", 1}, {"CHero", 17}};
+    w.actors = {{"CStandInHero", "Hero0",
+                 CPropertyBlockWriter("CStandInHero", "Hero0")
+                     .baseActor(8, 0, 1, 2, 3, 0, 0, 0)
+                     .intValue(2)
+                     .finish()}};
+    SSavedGameParts p;
+    p.version = version;
+    p.missionText = w.text();
+    p.heroNames = {"Hero0"};
+    p.eventBlock = eventBlock();
+    p.scriptBlock = scriptBlock();
+    p.lights = {1, 0};
+    p.missionTime = 12.5f;
+    p.totalBodyCount = 4;
+    return p;
+}
+
+TEST_F(SavedGame, ReadsVersionsThreeToTenWithTheirGates) {
+    for (int version = 3; version <= 10; ++version) {
+        SCOPED_TRACE(version);
+        gSavedLightStates = SSavedLightStates();
+        gGame.missionTime = 1.0f;
+        std::string refusal;
+        ASSERT_EQ(readText(savedGameText(partsOfVersion(version)), refusal), 1) << refusal;
+        EXPECT_STREQ(localHero()->name, "Hero0");
+        EXPECT_EQ(gSavedLightStates.waiting, version >= 6 ? 1 : 0);
+        EXPECT_EQ(gSavedLightStates.count, version >= 6 ? 2 : 0);
+        EXPECT_FLOAT_EQ(gGame.missionTime, version >= 8 ? 12.5f : 1.0f); // older files keep the running stats
+        gSit.clear();
+    }
+}
+
+TEST_F(SavedGame, RefusesFilesItCannotTrust) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* refusal;
+    };
+    SSavedGameParts fiveHeroes = partsOfVersion(10);
+    fiveHeroes.heroCount = 5;
+    SSavedGameParts badLocal = partsOfVersion(10);
+    badLocal.localHero = 1;
+    SSavedGameParts missingHero = partsOfVersion(10);
+    missingHero.heroNames = {"Nobody"};
+    SSavedGameParts manyLights = partsOfVersion(10);
+    manyLights.lightCountOverride = 201;
+    const Case cases[] = {
+        {"the oldest layout", "CInventory stuff\n", "old"},
+        {"version 2", "// .MOR file version\n2\n", "old"},
+        {"five heroes", savedGameText(fiveHeroes), "Can't load saved game: bad hero list."},
+        {"local hero outside the list", savedGameText(badLocal), "Can't load saved game: bad hero list."},
+        {"a missing hero", savedGameText(missingHero), "Can't find hero Nobody.  Sorry."},
+        {"201 light states", savedGameText(manyLights), "Can't load saved game: bad light states."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refusal;
+        EXPECT_EQ(readText(c.text, refusal), 0);
+        EXPECT_EQ(refusal, c.refusal);
+        gSit.clear();
+    }
+}
+
+TEST_F(SavedGame, ThreeFileFormsGiveTheSameText) {
+    std::string text = savedGameText(partsOfVersion(10));
+    for (SavedGameForm form : {SavedGameForm::Efd, SavedGameForm::Lzw, SavedGameForm::Plain}) {
+        std::string expanded, refusal;
+        ASSERT_EQ(expandSavedGameFile(savedGameFile(text, form), expanded, refusal), 1);
+        EXPECT_EQ(expanded, text);
+    }
+    std::string expanded, refusal;
+    ASSERT_EQ(expandSavedGameFile(compressSavedGameText(text), expanded, refusal), 1);
+    EXPECT_EQ(expanded, text);
+}
+
+TEST_F(SavedGame, ACutLzwBodyNeverCrashes) {
+    std::string file = savedGameFile(savedGameText(partsOfVersion(10)), SavedGameForm::Efd);
+    for (size_t cut = 4; cut < file.size(); cut += 13) {
+        std::string expanded, refusal;
+        if (!expandSavedGameFile(file.substr(0, cut), expanded, refusal)) continue;
+        ScopedFatalThrow fatalThrows;
+        try {
+            readText(expanded, refusal);
+        } catch (const FatalErrorException&) {
+            resetPropertyIo();
+        }
+        gSit.clear();
+    }
+}
+
+TEST_F(SavedGame, ExpansionAboveTheBoundIsRefused) {
+    std::string expanded, refusal;
+    EXPECT_EQ(expandSavedGameFile(savedGameFile(std::string(1000, 'a'), SavedGameForm::Efd), expanded,
+                                  refusal, 999),
+              0);
+    EXPECT_EQ(refusal, "Saved game file is too large.");
+    EXPECT_EQ(expandSavedGameFile(std::string(1000, 'a'), expanded, refusal, 999), 0);
+    EXPECT_EQ(refusal, "Saved game file is too large.");
+}
+
+TEST_F(SavedGame, AFailedSaveKeepsTheLastFileWhichStillLoads) {
+    CTempTree tree;
+    CToolkitScreen screen(32, tree.root());
+    writeLoadScreen(screen);
+    startMission();
+    ASSERT_EQ(saveGame("slot.mor"), 1);
+    const std::string good = tree.read("save/slot.mor");
+    ASSERT_EQ(good.compare(0, 4, std::string("EFD\0", 4)), 0);
+    gSit.findActor("Door1")->position.x = 99;
+    for (platform::ReplaceStep step : kReplaceStepsBeforeRename) {
+        CScopedReplaceFault fault(step);
+        screen.thenKey(kKeyEnter, '\r'); // "Warning!  Your game didn't save."
+        EXPECT_EQ(saveGame("slot.mor"), 0);
+        EXPECT_EQ(tree.read("save/slot.mor"), good);
+    }
+    // A save killed at any moment leaves the old file whole.
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        pid_t child = fork();
+        if (child == 0) {
+            for (;;)
+                saveGame("slot.mor");
+        }
+        for (int i = 0; i < attempt * 50; ++i)
+            usleep(0);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string now = tree.read("save/slot.mor");
+        EXPECT_EQ(now.compare(0, 4, std::string("EFD\0", 4)), 0);
+        std::string expanded, refusal;
+        ASSERT_EQ(expandSavedGameFile(now, expanded, refusal), 1);
+        gSit.clear();
+        ASSERT_EQ(readText(expanded, refusal), 1) << refusal;
+    }
+    gSit.clear();
+    ASSERT_EQ(loadGame("slot.mor", 0), 1);
+    EXPECT_NE(gSit.findActor("Door1"), nullptr);
+}
+
+TEST_F(SavedGame, ARefusedGivenNameIsShownOnceAndTheFileIsLeftAlone) {
+    CTempTree tree;
+    CToolkitScreen screen(32, tree.root());
+    writeLoadScreen(screen);
+    screen.write("save/old.mor", "CInventory\n");
+    screen.thenKey(kKeyEnter, '\r'); // "Can't load old save game file old.mor.  Sorry."
+    EXPECT_EQ(loadGame("old.mor", 1), 0);
+    EXPECT_EQ(tree.read("save/old.mor"), "CInventory\n");
+    EXPECT_EQ(gGame.loadingGame, 0);
+}
+
+TEST_F(SavedGame, SavingDuringACinematicIsRefused) {
+    CToolkitScreen screen;
+    gGame.letterboxMode = 1;
+    screen.thenKey(kKeyEnter, '\r');
+    EXPECT_EQ(saveGame("x.mor"), 0);
+}
+
+} // namespace
