@@ -91,7 +91,7 @@ void CWayPoint::archive() {
     propInt(&count, "adjCount");
     if (propertyMode() != ePropLoad) {
         for (int i = 0; i < adjCount; ++i)
-            propActorRef(&adj[i].neighbour, "");
+            propActorRef(&adj[i].neighbour, nullptr);
         return;
     }
     if (count < 0) count = 0;
@@ -100,7 +100,7 @@ void CWayPoint::archive() {
     adjCount = 0;
     for (int i = 0; i < count; ++i) {
         ActorRef ref;
-        propActorRef(&ref, "");
+        propActorRef(&ref, nullptr);
         if (adjCount < kMaxWayPointNeighbours) adj[adjCount++] = SWayPointEdge{ref, 0.0f};
     }
 }
