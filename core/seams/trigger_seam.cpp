@@ -55,7 +55,13 @@ void CTrigger::archive() {
         if (v >= 9) propInt(&autoAimAtMe, "autoAimAtMe");
         if (v >= 10) propInt(&shape, "shape");
         if (v >= 11) propString(damageActorWildcard, sizeof damageActorWildcard, "damageActorWildcard");
-        if (v >= 12) propActorRef(&hiliteActor, "hiliteActor");
+        if (v >= 12) {
+            // The trigger itself is written as none and read back as itself, so a trigger's block
+            // loads before (or without) the mission knowing its name.
+            ActorRef ref = (hiliteActor == this) ? ActorRef() : hiliteActor;
+            propActorRef(&ref, "hiliteActor");
+            if (propertyMode() == ePropLoad) hiliteActor = (ref == nullptr) ? ActorRef(this) : ref;
+        }
         return;
     }
     if (v >= 2) {
