@@ -4,9 +4,15 @@ int gWayPointLinesOn = 0;
 
 namespace {
 int emitted = 0;
-}
+int lines = 0;
+} // namespace
 
-void waypointDrawDebugLine(const CVector&, const CVector&) {}
+void waypointDrawDebugLine(const CVector&, const CVector&) {
+    ++lines;
+}
+int waypointDebugLineCount() {
+    return lines;
+}
 void effectsAdvanceParticles(CSimpleParticleSystem*, float) {}
 void effectsEmitParticle(CSimpleParticleSystem*, const SParticleEmit&) {
     ++emitted;

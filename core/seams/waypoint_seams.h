@@ -10,6 +10,8 @@ class CSimpleParticleSystem;
 extern int gWayPointLinesOn;
 // One debug line in world space; does nothing until the renderer's line drawing is wired here.
 void waypointDrawDebugLine(const CVector& from, const CVector& to);
+// How many lines were asked for so far.
+int waypointDebugLineCount();
 // Emission parameters of one particle as the effects pools take them.
 struct SParticleEmit {
     CVector offset;

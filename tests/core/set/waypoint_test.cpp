@@ -311,3 +311,23 @@ TEST_F(WayPointWorld, PatrolParticlesEveryTenthOfASecondWhileActive) {
     p->process(0.06f);
     EXPECT_EQ(effectsEmittedParticleCount(), before + 40);
 }
+
+TEST_F(WayPointWorld, DebugLinesDrawEachEdgeOnceAndOnlyWhenSwitchedOn) {
+    CWayPoint* a = add<CWayPoint>("a", {0, 0, 0});
+    CWayPoint* b = add<CWayPoint>("b", {5, 0, 0});
+    CWayPoint* c = add<CWayPoint>("c", {0, 0, 5});
+    link(a, b);
+    link(b, c);
+    c->adj[c->adjCount++].neighbour = ActorRef(a); // listed at one end only
+    for (CVantorActor* p : actors)
+        p->setup();
+    const int before = waypointDebugLineCount();
+    for (CVantorActor* p : actors)
+        p->render();
+    EXPECT_EQ(waypointDebugLineCount(), before);
+    gWayPointLinesOn = 1;
+    for (CVantorActor* p : actors)
+        p->render();
+    gWayPointLinesOn = 0;
+    EXPECT_EQ(waypointDebugLineCount(), before + 3);
+}
