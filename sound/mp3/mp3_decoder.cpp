@@ -44,9 +44,7 @@ void CMP3Decoder::fail(const char* file, int line, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     if (errorMode == ErrorMode::Fatal) {
-        gFatalFile = file;
-        gFatalLine = line;
-        fatalError("%s", message);
+        fatalErrorAt(file, line, "%s", message);
     }
     std::snprintf(errorText, sizeof errorText, "%s", message);
     throw SFailure{};
