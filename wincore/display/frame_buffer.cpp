@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -261,7 +261,7 @@ void flipScreen() {
 
 void setAcceleratedVideoMode() {
     FrameBuffer.accelRequested = 1;
-    if (!gUseDirect3D) return;
+    if (!useDirect3D) return;
     if (FrameBuffer.bitsPerPixel < 16) {
         setScreenResolution(FrameBuffer.width, FrameBuffer.height, 16);
         clearFrameBuffer();
@@ -276,7 +276,7 @@ void setAcceleratedVideoMode() {
     clearFrameBuffer();
     closeDirectDraw();
     if (apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) return;
-    gUseDirect3D = 0;
+    useDirect3D = 0;
     gAccelerated = 0;
     releaseSurfaces();
     reopenDirectDraw();
@@ -289,7 +289,7 @@ void enterAcceleratedMode() {
 
 void leaveAcceleratedMode() {
     FrameBuffer.accelRequested = 0;
-    if (!gUseDirect3D) return;
+    if (!useDirect3D) return;
     apiRestoreVideoMode();
     closeDirectDraw();
     reopenDirectDraw();
@@ -298,13 +298,13 @@ void leaveAcceleratedMode() {
 
 void videoMinimize() {
     // The platform window has no minimised state; giving the plug-in's mode back is what matters.
-    if (gUseDirect3D && FrameBuffer.accelRequested) apiRestoreVideoMode();
+    if (useDirect3D && FrameBuffer.accelRequested) apiRestoreVideoMode();
 }
 
 void videoRestore() {
-    if (gUseDirect3D && FrameBuffer.accelRequested) {
+    if (useDirect3D && FrameBuffer.accelRequested) {
         if (!apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) {
-            gUseDirect3D = 0;
+            useDirect3D = 0;
             closeDirectDraw();
             if (platform::openDisplayDevice()) FrameBuffer.directDraw = 1;
             setScreenResolution(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);

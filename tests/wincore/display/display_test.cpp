@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "platform/display.h"
@@ -189,10 +189,10 @@ TEST_F(Display, EightBitPaletteIsInstalledOnTheDisplay) {
 
 TEST_F(Display, AcceleratedModeWithoutPluginGoesOnInSoftware) {
     ASSERT_EQ(setScreenResolution(640, 480, 8), 1);
-    gUseDirect3D = 1;
+    useDirect3D = 1;
     pushTypedKey(' ');
     setAcceleratedVideoMode();
-    EXPECT_EQ(gUseDirect3D, 0);
+    EXPECT_EQ(useDirect3D, 0);
     EXPECT_EQ(gAccelerated, 0);
     EXPECT_EQ(FrameBuffer.accelRequested, 1);
     EXPECT_EQ(FrameBuffer.bitsPerPixel, 16);
