@@ -66,6 +66,17 @@ struct SApiHost {
     void* context; // the host's own
 };
 
+// The screen-space vertex of the APIDLLpolyList...TL and line/dot ...TL lists (32 bytes): pixel position
+// (samples at whole pixel positions), depth and its reciprocal, 0xAARRGGBB colour, specular, texture
+// position.
+struct SApiScreenVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    uint32_t specular;
+    float u, v;
+};
+static_assert(sizeof(SApiScreenVertex) == 32);
+
 // The entry points in the loader's table order (after APIDLLInformation): name, required (1) or
 // optional (0), result, argument list.
 #define MORVALE_RENDERER_ENTRIES(X)                                                                          \

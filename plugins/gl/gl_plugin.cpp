@@ -86,8 +86,10 @@ layout(location = 1) in vec4 colour;
 uniform vec2 frameSize;
 out vec4 vColour;
 void main() {
-    // Top row first: frame row y is framebuffer row y, read back in the same order.
-    gl_Position = vec4(position.x / frameSize.x * 2.0 - 1.0, position.y / frameSize.y * 2.0 - 1.0,
+    // Top row first: frame row y is framebuffer row y, read back in the same order. The engine samples
+    // a pixel at its whole position, OpenGL at its centre: move by half a pixel.
+    vec2 at = position.xy + 0.5;
+    gl_Position = vec4(at.x / frameSize.x * 2.0 - 1.0, at.y / frameSize.y * 2.0 - 1.0,
                        position.z, 1.0);
     vColour = colour;
 }
@@ -208,21 +210,43 @@ class CGlRenderer {
                 fan.push_back({static_cast<float>(v.screenX) / 65536.0f,
                                static_cast<float>(v.screenY) / 65536.0f, 0.0f, r, g, b, 1.0f});
             }
-        return run([&, this] {
-            gl_.glUseProgram(program_);
-            gl_.glUniform2f(frameSizeLocation_, static_cast<float>(width_), static_cast<float>(height_));
-            gl_.glBindVertexArray(vertexArray_);
-            gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-            gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fan.size() * sizeof(SGlVertex)),
-                             fan.data(), GL_STREAM_DRAW);
-            gl_.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fan.size()));
-            return 1;
-        });
+        return drawTriangles(fan);
+    }
+
+    // Screen-space triangles in their vertices' colours.
+    int drawScreenList(const SApiScreenVertex* vertices, int count, const uint16_t* indices, int triangles) {
+        if (!vertices || !indices || count <= 0 || triangles <= 0 || !frameBuffer_) return 0;
+        std::vector<SGlVertex> list;
+        for (int t = 0; t < triangles; ++t) {
+            const uint16_t* triple = indices + 3 * t;
+            if (triple[0] >= count || triple[1] >= count || triple[2] >= count) continue;
+            for (int k = 0; k < 3; ++k) {
+                const SApiScreenVertex& v = vertices[triple[k]];
+                list.push_back({v.x, v.y, 0.0f, static_cast<float>(v.color >> 16 & 0xFF) / 255.0f,
+                                static_cast<float>(v.color >> 8 & 0xFF) / 255.0f,
+                                static_cast<float>(v.color & 0xFF) / 255.0f, 1.0f});
+            }
+        }
+        return drawTriangles(list);
     }
 
     const std::string& rendererName() const { return rendererName_; }
 
   private:
+    int drawTriangles(const std::vector<SGlVertex>& list) {
+        if (list.empty()) return 1;
+        return run([&, this] {
+            gl_.glUseProgram(program_);
+            gl_.glUniform2f(frameSizeLocation_, static_cast<float>(width_), static_cast<float>(height_));
+            gl_.glBindVertexArray(vertexArray_);
+            gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+            gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(SGlVertex)),
+                             list.data(), GL_STREAM_DRAW);
+            gl_.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.size()));
+            return 1;
+        });
+    }
+
     int rowBytes() const { return width_ * (bits_ / 8); }
 
     void loop() {
@@ -466,6 +490,12 @@ EXPORTED int APIDLLdrawPolygon(SRenderVertex* vertices, int count, uint32_t) {
 }
 EXPORTED int APIDLLdrawPolygon2(SRenderVertex** vertices, int count, uint32_t) {
     return gRenderer ? gRenderer->drawPolygon(vertices, count) : 0;
+}
+EXPORTED int APIDLLpolyListD3DTL(const void* vertices, int count, const uint16_t* indices, int triangles,
+                                 uint32_t) {
+    return gRenderer ? gRenderer->drawScreenList(static_cast<const SApiScreenVertex*>(vertices), count,
+                                                 indices, triangles)
+                     : 0;
 }
 EXPORTED int APIDLLbuildCardList(int* count, uintptr_t*, const char** names, uint32_t* vendorIds,
                                  uint32_t* deviceIds) {

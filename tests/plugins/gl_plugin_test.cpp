@@ -6,6 +6,7 @@
 
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/mini3d/mini3d.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
@@ -141,6 +142,47 @@ TEST_F(GlPlugin, ClearZBoxLeavesColourAlone) {
     ASSERT_EQ(apiLockFrame(), 1);
     EXPECT_EQ(pixel32(30, 30) & 0xFFFFFF, 0x404040u);
     apiUnlockFrame(1);
+}
+
+} // namespace
+
+namespace {
+
+// The mini-3D primitives cover the same pixels through the plug-in as in software.
+TEST_F(GlPlugin, Mini3DPrimitivesCoverTheSamePixelsOnBothRoads) {
+    setMode(32);
+    std::vector<uint32_t> roads[2];
+    for (int accelerated : {0, 1}) {
+        ASSERT_EQ(apiLockFrame(), 1);
+        for (int y = 0; y < 48; ++y)
+            std::memset(FrameBuffer.rows[y], 0, 64 * 4);
+        ASSERT_EQ(apiUnlockFrame(1), 1);
+        if (!accelerated) {
+            // The software road draws into the lent frame.
+            ASSERT_EQ(apiLockFrame(), 1);
+        }
+        CMini3D::init();
+        CMini3D::setColor(0x20C040);
+        CMini3D::fillRect(10, 10, 10, 10);
+        CMini3D::drawVLine(20, 0, 5);
+        CMini3D::drawRect(30, 20, 40, 30);
+        CMini3D::fillRect(-5, 40, 3, 60); // cut at the viewport
+        if (!accelerated) ASSERT_EQ(apiUnlockFrame(1), 1);
+        ASSERT_EQ(apiLockFrame(), 1);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                roads[accelerated].push_back(pixel32(x, y) & 0xFFFFFF);
+        ASSERT_EQ(apiUnlockFrame(1), 1);
+        CMini3D::shutdown();
+    }
+    EXPECT_EQ(roads[1][10 * 64 + 10], 0x20C040u);
+    EXPECT_EQ(roads[1][10 * 64 + 11], 0u);
+    EXPECT_EQ(roads[1][5 * 64 + 21], 0x20C040u);
+    EXPECT_EQ(roads[1][6 * 64 + 21], 0u);
+    int differing = 0;
+    for (size_t i = 0; i < roads[0].size(); ++i)
+        differing += roads[0][i] != roads[1][i];
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace
