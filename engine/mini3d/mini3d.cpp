@@ -132,6 +132,13 @@ void CMini3D::flip() {
     gState.depth2D = 3.0f;
 }
 
+void CMini3D::lockFrame() {
+    apiLockFrame();
+}
+void CMini3D::unlockFrame() {
+    apiUnlockFrame(0);
+}
+
 void CMini3D::setColor(uint32_t rgb) {
     gState.red = static_cast<float>(rgb >> 16 & 0xFF) / 255.0f;
     gState.green = static_cast<float>(rgb >> 8 & 0xFF) / 255.0f;

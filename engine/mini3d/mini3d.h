@@ -6,15 +6,10 @@
 
 #include <cstdint>
 
-// A screen-space vertex (32 bytes): pixel position, depth and its reciprocal, 0xAARRGGBB colour,
-// specular, texture position.
-struct SMini3DScreenVertex {
-    float x, y, z, rhw;
-    uint32_t color;
-    uint32_t specular;
-    float u, v;
-};
-static_assert(sizeof(SMini3DScreenVertex) == 32);
+#include "plugins/renderer_api.h"
+
+// A screen-space vertex: the plug-in boundary's 32-byte screen vertex.
+using SMini3DScreenVertex = SApiScreenVertex;
 
 class CMini3D {
   public:
@@ -29,6 +24,10 @@ class CMini3D {
     static void disableBlending();
     static void setPluginFlag(int flag);
     static void flip();
+    // Lends the plug-in's frame to the software drawing code around drawing into it (nothing in
+    // software mode); the present keeps what was drawn.
+    static void lockFrame();
+    static void unlockFrame();
 
     static void setColor(uint32_t rgb);
     static void setColorRGB(float r, float g, float b);
