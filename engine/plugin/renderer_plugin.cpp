@@ -151,7 +151,8 @@ bool isRefusedName(const char* name) {
     const size_t length = std::strlen(name);
     if (length == 0 || length > 250) return true;
     if (std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':')) return true;
-    return std::strstr(name, "..") != nullptr;
+    // "." names the program directory itself.
+    return std::strcmp(name, ".") == 0 || std::strstr(name, "..") != nullptr;
 }
 
 } // namespace

@@ -243,7 +243,7 @@ TEST(RendererPath, OnlyBareNamesInTheProgramDirectory) {
     const std::string limit(246, 'a');
     EXPECT_EQ(rendererLibraryPath((limit + ".dll").c_str()), dir + limit + ".so");
     for (const char* refused : {"..\\zand3d.dll", "../zand3d.dll", "/tmp/x.dll", "sub\\x.dll", "sub/x.dll",
-                                "C:\\x.dll", "C:x.dll", "", "..", "a..b.dll"})
+                                "C:\\x.dll", "C:x.dll", "", ".", "..", "a..b.dll"})
         EXPECT_EQ(rendererLibraryPath(refused), "") << refused;
     EXPECT_EQ(rendererLibraryPath(std::string(251, 'a').c_str()), "");
 }
