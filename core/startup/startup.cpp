@@ -4,6 +4,7 @@
 #include "core/font/font_set.h"
 #include "core/game/game.h"
 #include "core/math/spline.h"
+#include "core/mission/mission.h"
 #include "core/seams/startup_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
@@ -142,7 +143,7 @@ void startUp() {
     trace("start-up", "logo");
     gSound.init();
     trace("start-up", "sound");
-    seamMissionInit();
+    gSit.init();
     trace("start-up", "mission");
     seamMakeSpotFilters();
     trace("start-up", "spot filters");
@@ -162,7 +163,7 @@ void shutDown() {
     trace("shut-down", "network");
     seamMouseShutdown();
     trace("shut-down", "mouse cursor");
-    seamMissionShutDown();
+    gSit.shutDown();
     trace("shut-down", "mission");
     shutdownSound();
     trace("shut-down", "sound");
