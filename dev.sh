@@ -21,6 +21,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
   libeigen3-dev libmpg123-dev libopenal-dev
   xvfb xauth imagemagick sox lame mpg123 ffmpeg xclip xdotool ncompress
+  libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 install_packages() {

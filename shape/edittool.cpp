@@ -1,7 +1,6 @@
 // The window stack, window painting, the drawing helpers, the pointer, debug drawing, the heap report
 // and the clipboard.
 #include "shape/edittool.h"
-#include "engine/render/renderer.h"
 
 #include <malloc.h>
 
@@ -16,6 +15,8 @@
 #include "core/font/vfont.h"
 #include "core/seams/toolkit_render_seam.h"
 #include "engine/2d/palette.h"
+#include "engine/mini3d/mini3d.h"
+#include "engine/render/renderer.h"
 #include "platform/clipboard.h"
 #include "shape/controls.h"
 #include "wincore/display/frame_buffer.h"
@@ -43,8 +44,8 @@ ToolkitWindow& top() {
 
 void setMini3DColour(int colour) {
     const int index = (colour & 0xFF) * 3;
-    seamMini3DSetColor((uint32_t(gPalette[index]) << 16) | (uint32_t(gPalette[index + 1]) << 8) |
-                       gPalette[index + 2]);
+    CMini3D::setColor((uint32_t(gPalette[index]) << 16) | (uint32_t(gPalette[index + 1]) << 8) |
+                      gPalette[index + 2]);
 }
 
 // Title height m of a window: the larger of the title's and "j"'s text height, plus a line.
@@ -72,7 +73,7 @@ void keepClipboardCopy(const char* text) {
 void edFillRect(int x0, int y0, int x1, int y1, int colour) {
     if (gAccelerated) {
         setMini3DColour(colour);
-        seamMini3DFillRect(x0, y0, x1, y1);
+        CMini3D::fillRect(x0, y0, x1, y1);
         return;
     }
     fillRect(x0, y0, x1, y1, static_cast<uint32_t>(colour));
@@ -81,7 +82,7 @@ void edFillRect(int x0, int y0, int x1, int y1, int colour) {
 void edHLine(int x0, int y, int x1, int colour) {
     if (gAccelerated) {
         setMini3DColour(colour);
-        seamMini3DDrawHLine(x0, y, x1);
+        CMini3D::drawHLine(x0, y, x1);
         return;
     }
     const uint32_t saved = gColor;
@@ -93,7 +94,7 @@ void edHLine(int x0, int y, int x1, int colour) {
 void edVLine(int x, int y0, int y1, int colour) {
     if (gAccelerated) {
         setMini3DColour(colour);
-        seamMini3DDrawVLine(x, y0, y1);
+        CMini3D::drawVLine(x, y0, y1);
         return;
     }
     const uint32_t saved = gColor;
@@ -106,7 +107,7 @@ void edPixel(int x, int y, int colour) {
     if (x < ClipWindow.left || x > ClipWindow.right || y < ClipWindow.top || y > ClipWindow.bottom) return;
     if (gAccelerated) {
         setMini3DColour(colour);
-        seamMini3DDrawPixel(x, y);
+        CMini3D::drawPixel(x, y);
         return;
     }
     const uint32_t saved = gColor;
@@ -117,7 +118,7 @@ void edPixel(int x, int y, int colour) {
 
 int edDrawText(const char* text, int x, int y, int colour) {
     setShadeLevel(0xFFFF);
-    seamMini3DSetOpacity(1.0f);
+    CMini3D::setOpacity(1.0f);
     return CEditorTools::font()->drawText(text ? text : "", x, y, colour, kNoShadow);
 }
 
@@ -220,10 +221,10 @@ void CEditorTools::pushWindow(int left, int topEdge, int right, int bottom, cons
         }
     }
     window.savedClip = ClipWindow;
-    seamMini3DGetViewport(window.savedViewport);
+    CMini3D::getViewport(window.savedViewport);
     const float viewport[4] = {float(window.left), float(window.top), float(window.right),
                                float(window.bottom)};
-    seamMini3DSetViewport(viewport);
+    CMini3D::setViewport(viewport);
     ++gWindowCount;
     setClipWindow(window.left + g, window.top + h + m, window.right - g - 1, window.bottom - h - 1);
 }
@@ -250,7 +251,7 @@ void CEditorTools::popWindow() {
     --gWindowCount;
     std::free(window.savedScreen);
     window.savedScreen = nullptr;
-    seamMini3DSetViewport(window.savedViewport);
+    CMini3D::setViewport(window.savedViewport);
     ClipWindow = window.savedClip;
 }
 
@@ -275,7 +276,7 @@ void CEditorTools::paintWindow() {
     setClipWindow(window.left, window.top, window.right - 1, window.bottom - 1);
     if (gAccelerated) {
         setMini3DColour(gEdColours[kEdWindowFrame]);
-        seamMini3DDrawRect(window.left, window.top, window.right - 1, window.bottom - 1);
+        CMini3D::drawRect(window.left, window.top, window.right - 1, window.bottom - 1);
         edFillRect(window.left + 1, window.top + 1, window.right - 2, window.bottom - 2,
                    gEdColours[kEdWindowBackground]);
     } else {
@@ -356,7 +357,7 @@ void CEditorTools::drawMousePointer(int clipToWindow) {
             return;
         if (gAccelerated) {
             setMini3DColour(colour);
-            seamMini3DDrawPixel(px, py);
+            CMini3D::drawPixel(px, py);
             return;
         }
         writePixelIndex(px, py, colour);

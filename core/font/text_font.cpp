@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/seams/mini3d_seam.h"
+#include "engine/mini3d/mini3d.h"
 
 int CTextFont::queryChar(int) {
     return 0;
@@ -21,9 +21,9 @@ int CTextFont::queueString(const char* text, int x, int y, int colour, int shado
 }
 
 void CTextFont::flushQueue() {
-    seamMini3DLockFrame();
+    CMini3D::lockFrame();
     for (int i = 0; i < count_; ++i)
         drawString(strings_[i], x_[i], y_[i], colours_[i], shadows_[i]);
-    seamMini3DUnlockFrame();
+    CMini3D::unlockFrame();
     count_ = 0;
 }

@@ -7,6 +7,7 @@
 #include "core/seams/mini3d_seam.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/mini3d/mini3d.h"
 #include "engine/render/renderer.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -67,7 +68,7 @@ uint32_t getRawTextColour() {
 }
 
 float getTextOpacity() {
-    return seamMini3DOpacity();
+    return CMini3D::getOpacity();
 }
 
 void CBitFont::setTrueColor(int r, int g, int b) {

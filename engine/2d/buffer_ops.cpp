@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "wincore/display/frame_buffer.h"
 
 int32_t gBlendMode = 0;
@@ -34,16 +34,7 @@ void clearZBuffer() {
 
 void clearWindow(uint32_t color) {
     if (gAccelerated) {
-        gColor = color;
-        SRenderVertex corners[4] = {};
-        const int xs[4] = {ClipWindow.left, ClipWindow.right, ClipWindow.right, ClipWindow.left};
-        const int ys[4] = {ClipWindow.top, ClipWindow.top, ClipWindow.bottom, ClipWindow.bottom};
-        for (int i = 0; i < 4; ++i) {
-            corners[i].screenX = static_cast<int32_t>(static_cast<uint32_t>(xs[i]) << 16);
-            corners[i].screenY = static_cast<int32_t>(static_cast<uint32_t>(ys[i]) << 16);
-            corners[i].z = static_cast<int32_t>(gClearDepth);
-        }
-        apiDrawPolygon(4, corners, RM_FLAT_SHADE);
+        apiFillClipWindow(color);
         return;
     }
     int bytesPerPixel = FrameBuffer.bitsPerPixel / 8;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/base/fatal.h"
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/palette.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"

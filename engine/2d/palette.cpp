@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/fatal.h"
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/file/file.h"
 #include "support/stream/stream.h"
 #include "wincore/display/frame_buffer.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/display_list.h"
 #include "engine/raster/rasterizer.h"
 

@@ -1,6 +1,6 @@
 #include "engine/raster/rasterizer.h"
 
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/draw2d.h"
 #include "wincore/display/frame_buffer.h"
 

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "core/base/fatal.h"
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/palette.h"
 #include "engine/file/file.h"
 #include "engine/ini/settings.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
 #include "engine/2d/palette.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
@@ -48,6 +48,9 @@ platform::Surface* createFlipChain() {
 void copyRow(uint8_t* destination, const uint8_t* source, size_t bytes) {
     std::memcpy(destination, source, bytes);
 }
+
+int presentPluginFrame(SApiHost* host, const void* pixels, int width, int height, int pitch,
+                       int bitsPerPixel);
 
 } // namespace
 
@@ -109,6 +112,7 @@ int reopenDirectDraw() {
 int openDisplay() {
     allocFrameBuffers();
     reopenDirectDraw();
+    gApiHost.present = presentPluginFrame;
     loadRendererDLL(gMainWindow);
     return 1;
 }
@@ -207,22 +211,43 @@ void closeScreenDevice() {
 
 namespace {
 
-void presentSoftware() {
+// Copies a frame of rows `pitch` bytes apart into the front surface, never more than it holds.
+void presentPixels(const uint8_t* pixels, int width, int height, size_t pitch, int bitsPerPixel) {
     platform::SurfaceLock lock;
     if (platform::lockSurface(FrameBuffer.frontSurface, lock) != platform::DisplayResult::Ok || !lock.pixels)
         return;
-    size_t rowBytes = frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel);
-    // The surface is of the current mode; never copy more than it holds.
+    size_t rowBytes = frameBytes(width, 1, bitsPerPixel);
     size_t surfaceRow = frameBytes(lock.width, 1, lock.format.bitsPerPixel);
     if (rowBytes > surfaceRow) rowBytes = surfaceRow;
-    int height = FrameBuffer.height < lock.height ? FrameBuffer.height : lock.height;
-    for (int y = 0; y < height; ++y)
-        copyRow(lock.pixels + static_cast<size_t>(y) * lock.pitch,
-                FrameBuffer.pixels +
-                    static_cast<size_t>(y) * frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel),
+    if (rowBytes > pitch) rowBytes = pitch;
+    int rows = height < lock.height ? height : lock.height;
+    for (int y = 0; y < rows; ++y)
+        copyRow(lock.pixels + static_cast<size_t>(y) * lock.pitch, pixels + static_cast<size_t>(y) * pitch,
                 rowBytes);
     if (platform::unlockSurface(FrameBuffer.frontSurface) != platform::DisplayResult::Ok)
         FATAL("Unable to unlock front buffer");
+}
+
+void presentSoftware() {
+    presentPixels(FrameBuffer.pixels, FrameBuffer.width, FrameBuffer.height,
+                  frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel), FrameBuffer.bitsPerPixel);
+}
+
+// The renderer plug-in's present: its finished frame goes the software present's way.
+int presentPluginFrame(SApiHost*, const void* pixels, int width, int height, int pitch, int bitsPerPixel) {
+    if (!pixels || width <= 0 || height <= 0 || pitch <= 0 || bitsPerPixel != FrameBuffer.bitsPerPixel)
+        return 0;
+    // The accelerated mode closed the software display; the window shows the plug-in's frames through a
+    // surface of the plug-in's mode, made on the first present.
+    if (!FrameBuffer.frontSurface) {
+        if (!platform::displayDeviceOpen() && !reopenDirectDraw()) return 0;
+        if (!platform::setDisplayMode(width, height, bitsPerPixel)) return 0;
+        FrameBuffer.frontSurface = createFlipChain();
+        if (!FrameBuffer.frontSurface) return 0;
+    }
+    presentPixels(static_cast<const uint8_t*>(pixels), width, height, static_cast<size_t>(pitch),
+                  bitsPerPixel);
+    return 1;
 }
 
 void convertTo24() {
@@ -262,7 +287,7 @@ void flipScreen() {
 
 void setAcceleratedVideoMode() {
     FrameBuffer.accelRequested = 1;
-    if (!gUseDirect3D) return;
+    if (!useDirect3D) return;
     if (FrameBuffer.bitsPerPixel < 16) {
         setScreenResolution(FrameBuffer.width, FrameBuffer.height, 16);
         clearFrameBuffer();
@@ -277,7 +302,7 @@ void setAcceleratedVideoMode() {
     clearFrameBuffer();
     closeDirectDraw();
     if (apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) return;
-    gUseDirect3D = 0;
+    useDirect3D = 0;
     gAccelerated = 0;
     releaseSurfaces();
     reopenDirectDraw();
@@ -290,7 +315,7 @@ void enterAcceleratedMode() {
 
 void leaveAcceleratedMode() {
     FrameBuffer.accelRequested = 0;
-    if (!gUseDirect3D) return;
+    if (!useDirect3D) return;
     apiRestoreVideoMode();
     closeDirectDraw();
     reopenDirectDraw();
@@ -299,13 +324,13 @@ void leaveAcceleratedMode() {
 
 void videoMinimize() {
     // The platform window has no minimised state; giving the plug-in's mode back is what matters.
-    if (gUseDirect3D && FrameBuffer.accelRequested) apiRestoreVideoMode();
+    if (useDirect3D && FrameBuffer.accelRequested) apiRestoreVideoMode();
 }
 
 void videoRestore() {
-    if (gUseDirect3D && FrameBuffer.accelRequested) {
+    if (useDirect3D && FrameBuffer.accelRequested) {
         if (!apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) {
-            gUseDirect3D = 0;
+            useDirect3D = 0;
             closeDirectDraw();
             if (platform::openDisplayDevice()) FrameBuffer.directDraw = 1;
             setScreenResolution(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/display_list.h"
 #include "engine/raster/poly_clipper.h"
 #include "engine/raster/rasterizer.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/rasterizer.h"

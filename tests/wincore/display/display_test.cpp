@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/seams/renderer_plugin_seam.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "tests/fixtures/image_writers.h"
@@ -189,10 +189,12 @@ TEST_F(Display, EightBitPaletteIsInstalledOnTheDisplay) {
 
 TEST_F(Display, AcceleratedModeWithoutPluginGoesOnInSoftware) {
     ASSERT_EQ(setScreenResolution(640, 480, 8), 1);
-    gUseDirect3D = 1;
+    const std::string keptPath = rendererDLLPath;
+    std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "absent.dll");
+    useDirect3D = 1;
     pushTypedKey(' ');
     setAcceleratedVideoMode();
-    EXPECT_EQ(gUseDirect3D, 0);
+    EXPECT_EQ(useDirect3D, 0);
     EXPECT_EQ(gAccelerated, 0);
     EXPECT_EQ(FrameBuffer.accelRequested, 1);
     EXPECT_EQ(FrameBuffer.bitsPerPixel, 16);
@@ -204,6 +206,7 @@ TEST_F(Display, AcceleratedModeWithoutPluginGoesOnInSoftware) {
     EXPECT_EQ(presentedAt(1, 1) & 0xF80000, 0xF80000u);
     leaveAcceleratedMode();
     EXPECT_EQ(FrameBuffer.accelRequested, 0);
+    std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "%s", keptPath.c_str());
 }
 
 TEST(DisplayLayer, ShutdownIsSafeBeforeInitAndTwice) {

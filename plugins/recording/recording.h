@@ -1,0 +1,14 @@
+// A renderer plug-in for tests: it draws nothing and records every call it gets. Built in variants
+// whose information block or exports differ (see plugins/CMakeLists.txt).
+#pragma once
+
+// Appends "name;" to the call log and returns the call's result (1, or the variant's init result).
+int recordCall(const char* name);
+
+extern "C" {
+// The calls so far, each followed by ';'.
+const char* recordingLog();
+void recordingClear();
+// The last polygon call's vertex count.
+int recordingLastCount();
+}
