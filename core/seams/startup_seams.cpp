@@ -50,9 +50,6 @@ void seamPlayMission(int menuMode) {
 void seamMakeSpotFilters() {
     trace("spot filters");
 }
-void seamFlushModels() {
-    trace("flush models");
-}
 void seamLoadCursors() {
     trace("CMouse::loadCursors");
 }

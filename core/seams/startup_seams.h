@@ -25,7 +25,6 @@ void seamPlayMission(int menuMode);
 
 // Spot-light filters, models, cursors, network, puzzles.
 void seamMakeSpotFilters();
-void seamFlushModels();
 void seamLoadCursors();
 void seamMouseShutdown();
 void seamNetInit();
