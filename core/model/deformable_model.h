@@ -97,11 +97,12 @@ class CDeformableModel {
     int getBonePart(int bone) const { return partCount <= 1 ? 0 : bonePart[bone]; }
     int findTriangleDominantBone(int lod, int triangle) const;
     int getMemorySize() const;
+    // Binds a skeleton without the manager or the texture selection (tools, tests and fuzzing); 0, binding
+    // nothing, when a vertex or part names a bone the skeleton lacks.
+    int attachSkeleton(CSkeleton* newSkeleton);
 
   private:
     void freeLOD(int lod);
-    // Binds without the texture selection; 0 when a vertex names a bone the skeleton lacks.
-    int attachSkeleton(CSkeleton* newSkeleton);
     void computePartDominantBones();
 };
 

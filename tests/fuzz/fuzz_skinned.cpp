@@ -2,6 +2,7 @@
 // blends over what loaded; "D" a .dfm bound to the box-man skeleton, then its per-triangle bone look-ups;
 // anything else a motion state line, then a little play over the box-man's motions. Refusals come back
 // through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer reports fail.
+#include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
 #include "core/model/motion_controller.h"
 #include "core/model/skeleton.h"
@@ -47,11 +48,24 @@ void fuzzSkeleton(CInStream& in) {
 
 void fuzzModel(CInStream& in) {
     static CDeformableModel* model = new CDeformableModel;
+    static CDeformableModelInstance* instance = new CDeformableModelInstance;
     char error[200];
     if (!model->read(&in, error, sizeof error, boxMan())) return;
     for (int lod = 0; lod < model->lodCount; ++lod)
         for (int t = 0; t < model->triCount[lod] + model->capTriCount[lod]; ++t)
             model->findTriangleDominantBone(lod, t);
+    if (!model->skeleton && !model->attachSkeleton(boxMan())) return;
+    // Posed and skinned: the walk with a tween into the run, every LOD.
+    instance->reset();
+    instance->setup(model);
+    instance->setDesiredState(1, 1);
+    float time = 0.4f;
+    while (time > 0.0f)
+        instance->advance(&time);
+    instance->updatePose();
+    for (int lod = 0; lod < model->lodCount; ++lod)
+        instance->generatePoints(lod);
+    instance->getBoundingBox();
 }
 
 void fuzzStateLine(CInStream& in) {
