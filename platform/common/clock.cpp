@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <time.h>
 
 namespace platform {
@@ -13,6 +14,7 @@ std::atomic<int64_t> gManualNanos{0};
 std::atomic<int64_t> gOffsetNanos{0}; // keeps the clock monotonic after a manual stretch
 std::atomic<bool> gCounterAvailable{true};
 std::atomic<bool> gResolutionRefused{false};
+std::atomic<std::thread::id> gManualOwner{}; // the thread that took the clock over
 
 int64_t realNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - gClockStart).count();
@@ -54,7 +56,11 @@ void setManualClock(bool manual) {
         int64_t behind = gManualNanos - realNanos();
         if (behind > gOffsetNanos) gOffsetNanos = behind;
     }
+    gManualOwner = std::this_thread::get_id();
     gManual = manual;
+}
+bool isManualClockOwner() {
+    return gManual && gManualOwner.load() == std::this_thread::get_id();
 }
 bool isManualClock() {
     return gManual;

@@ -63,7 +63,7 @@ void debugOutput(const char* text) {
 }
 
 void sleepMilliseconds(int milliseconds) {
-    if (isManualClock()) {
+    if (isManualClockOwner()) {
         if (milliseconds > 0) stepClock(milliseconds * 1000000LL);
         sched_yield();
         return;

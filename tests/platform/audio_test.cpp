@@ -146,10 +146,13 @@ TEST(SdlDiskAudio, OutputWritesTheQueuedBytesAndCaptureReadsTheInputFile) {
         platform::sleepMilliseconds(1);
     EXPECT_EQ(platform::queuedAudioBytes(out), 0u);
     platform::closeAudio(out);
+    // A paused SDL device still writes silence, so on a busy machine the queued bytes may follow some:
+    // silence, the bytes whole, then silence only.
     const std::string written = readAll(outFile);
-    ASSERT_GE(written.size(), bytes.size());
-    EXPECT_TRUE(written.compare(0, bytes.size(), bytes) == 0);
-    EXPECT_EQ(written.find_first_not_of('\0', bytes.size()), std::string::npos); // then silence only
+    const size_t at = written.find(bytes);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(written.find_first_not_of('\0'), at);
+    EXPECT_EQ(written.find_first_not_of('\0', at + bytes.size()), std::string::npos);
 
     platform::AudioStream* in = platform::openAudioCapture(0, {16, 1, 22050});
     ASSERT_NE(in, nullptr);

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 TEST(KeyMapping, UsagesMapToSetOneCodes) {
@@ -88,6 +89,19 @@ TEST(ManualClock, StepsAndStaysMonotonic) {
     int64_t stepped = platform::readCounter();
     platform::setManualClock(false);
     EXPECT_GE(platform::readCounter(), stepped); // leaving manual time never goes back
+}
+
+// A sleep on the thread that took the clock over moves it; a sleep on another thread (the sound thread's
+// pass, say) waits in real time and leaves the clock alone, so a fixed-step run stays repeatable.
+TEST(ManualClock, OnlyTheOwningThreadsSleepsMoveIt) {
+    platform::setManualClock(true);
+    const uint32_t m0 = platform::millisecondClock();
+    std::thread other([] { platform::sleepMilliseconds(3); });
+    other.join();
+    EXPECT_EQ(platform::millisecondClock(), m0);
+    platform::sleepMilliseconds(7);
+    EXPECT_EQ(platform::millisecondClock() - m0, 7u);
+    platform::setManualClock(false);
 }
 
 // The seed clock counts from the machine's start, not from the process's: the process began (by the

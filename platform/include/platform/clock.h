@@ -20,9 +20,12 @@ bool requestClockResolution();
 void releaseClockResolution();
 
 // Test hooks. With a manual clock both clocks stand still except when stepped; a sleep (sleepMilliseconds)
-// then steps the clock by its time instead of waiting, so loops that wait on the clock move on.
+// on the thread that took the clock over then steps the clock by its time instead of waiting, so loops
+// that wait on the clock move on. Other threads (sound, network) sleep in real time and never move it.
 void setManualClock(bool manual);
 bool isManualClock();
+// True on the thread that last called setManualClock while the manual clock is on.
+bool isManualClockOwner();
 void stepClock(int64_t nanoseconds);
 void setCounterAvailable(bool available);
 void setClockResolutionRefused(bool refused);
