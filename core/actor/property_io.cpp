@@ -444,7 +444,7 @@ void propPartStatus(CDeformableModelInstance* instance, const char* description)
         const char* kType = "part status entry";
         checkWrite(printStream(gState.out, "%s%d\n", gIndent, kModelPartCount), description, kType);
         for (int pass = 0; pass < 2; ++pass) {
-            const int* values = pass == 0 ? instance->partStatus : instance->partTextures;
+            const int* values = pass == 0 ? instance->partStatus : instance->partTexture;
             checkWrite(printStream(gState.out, "%s", gIndent), description, kType);
             for (int i = 0; i < kModelPartCount; ++i)
                 checkWrite(printStream(gState.out, "%d ", values[i]), description, kType);
@@ -457,7 +457,7 @@ void propPartStatus(CDeformableModelInstance* instance, const char* description)
         instance->resetPartTextures();
         // Only 30 parts exist: a larger count in a file is read through and its surplus dropped.
         for (int pass = 0; pass < 2; ++pass) {
-            int* values = pass == 0 ? instance->partStatus : instance->partTextures;
+            int* values = pass == 0 ? instance->partStatus : instance->partTexture;
             const char* type = pass == 0 ? "part status entry" : "part texture entry";
             for (int i = 0; i < count; ++i) {
                 int value;

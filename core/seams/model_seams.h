@@ -1,14 +1,12 @@
-// Stand-ins for the model classes the actor property format reads and writes (model instances,
-// simulated box, cloth list) until models and animation land: names and flags only, no models. The
-// deformable instance's motion state is the real motion controller's.
+// Stand-ins for the model classes the actor property format reads and writes (the key-framed model
+// instance, simulated box, cloth list) until those land: names and flags only, no models. The deformable
+// model instance and its motion state are the real ones.
 #pragma once
 
-#include "core/model/motion_controller.h"
+#include "core/model/deformable_instance.h"
 
 class CInStream;
 class COutStream;
-
-constexpr int kModelPartCount = 30;
 
 class CKeyFramedModelInstance {
   public:
@@ -19,19 +17,6 @@ class CKeyFramedModelInstance {
     // Stores the name (cut at the field), forgets any bound model and shows all parts.
     void setModelName(const char* name);
     const char* getModelName() const { return modelName; }
-};
-
-class CDeformableModelInstance : public CMotionController {
-  public:
-    char modelName[64] = "";
-    int partStatus[kModelPartCount];
-    int partTextures[kModelPartCount];
-
-    CDeformableModelInstance();
-    void setModelName(const char* name);
-    const char* getModelName() const { return modelName; }
-    void resetPartStatus();   // every part present
-    void resetPartTextures(); // every part texture 0
 };
 
 class CBox {

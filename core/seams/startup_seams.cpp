@@ -27,9 +27,6 @@ void seamSetRendererSharedValues(int, int, int) {
 void seamMakeSpotFilters() {
     trace("spot filters");
 }
-void seamFlushModels() {
-    trace("flush models");
-}
 void seamLoadCursors() {
     trace("CMouse::loadCursors");
 }

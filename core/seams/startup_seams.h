@@ -17,7 +17,6 @@ void seamSetRendererSharedValues(int a, int b, int c);
 
 // Spot-light filters, models, cursors, network, puzzles.
 void seamMakeSpotFilters();
-void seamFlushModels();
 void seamLoadCursors();
 void seamMouseShutdown();
 void seamNetInit();

@@ -5,6 +5,7 @@
 #include "core/game/game.h"
 #include "core/math/spline.h"
 #include "core/mission/mission.h"
+#include "core/model/skeleton.h"
 #include "core/seams/startup_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
@@ -168,7 +169,7 @@ void shutDown() {
     trace("shut-down", "mission");
     shutdownSound();
     trace("shut-down", "sound");
-    seamFlushModels();
+    flushSkeletons();
     trace("shut-down", "models");
     closeTimer();
     trace("shut-down", "timer");

@@ -140,7 +140,7 @@ TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     actor.model.setModelName("Lantern.kfm");
     actor.body.setModelName("body.dfm");
     actor.body.partStatus[3] = 0;
-    actor.body.partTextures[29] = 4;
+    actor.body.partTexture[29] = 4;
     actor.cloths.count = 2;
     std::strcpy(actor.cloths.names[0], "cape.cth");
     std::strcpy(actor.cloths.names[1], "skirt.cth");
@@ -172,7 +172,7 @@ TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     EXPECT_STREQ(copy.body.modelName, "body.dfm");
     EXPECT_EQ(copy.body.partStatus[3], 0);
     EXPECT_EQ(copy.body.partStatus[4], 1);
-    EXPECT_EQ(copy.body.partTextures[29], 4);
+    EXPECT_EQ(copy.body.partTexture[29], 4);
     EXPECT_EQ(copy.cloths.count, 2);
     EXPECT_STREQ(copy.cloths.names[1], "skirt.cth");
     EXPECT_EQ(copy.rules.ruleCount, 1);
@@ -375,7 +375,7 @@ TEST_F(PropertyFormat, SubBlockCountsBeyondTheirTablesAreReadThroughAndDropped) 
     CTestAllProps copy;
     loadText(copy, text);
     EXPECT_EQ(copy.body.partStatus[29], 0);
-    EXPECT_EQ(copy.body.partTextures[29], 29);
+    EXPECT_EQ(copy.body.partTexture[29], 29);
     EXPECT_EQ(copy.cloths.count, 10);
     EXPECT_STREQ(copy.cloths.names[9], "c9");
     EXPECT_EQ(copy.rules.ruleCount, 5);

@@ -1,0 +1,102 @@
+// CDeformableModelInstance: one character's use of a shared deformable model: it plays the skeleton's
+// motions (as a motion controller), poses the bones, layers motions and rotations on parts of the body,
+// builds the bone matrices, skins the points and gathers root motion.
+#pragma once
+
+#include "core/math/bounding_box.h"
+#include "core/math/quaternion.h"
+#include "core/math/vector.h"
+#include "core/math/xform.h"
+#include "core/model/deformable_model.h"
+#include "core/model/motion_controller.h"
+
+#include <cstdint>
+
+constexpr int kModelPartCount = kMaxModelParts;
+
+struct SPose {
+    CVector rootOffset;
+    CQuaternion boneRotations[kMaxSkeletonBones];
+    float boneScale[kMaxSkeletonBones];
+    CXForm boneMatrices[kMaxSkeletonBones];
+};
+
+class CDeformableModelInstance;
+// The weight a layer gives one bone: (bone, root bone, weight, steps from the bone to the root, instance).
+using BoneWeightFunction = float (*)(int bone, int rootBone, float weight, int steps,
+                                     const CDeformableModelInstance* instance);
+float constantBoneWeight(int bone, int rootBone, float weight, int steps,
+                         const CDeformableModelInstance* instance);
+
+class CDeformableModelInstance : public CMotionController {
+  public:
+    float uniformScale = 1.0f;
+    CVector boneOffsets[kMaxSkeletonBones] = {};
+    CVector scale{1, 1, 1};
+    float defaultBoneScale[kMaxSkeletonBones] = {};
+    CVector rootOffset{0, 0, 0};
+    CQuaternion boneRotations[kMaxSkeletonBones] = {};
+    float boneScale[kMaxSkeletonBones] = {};
+    CXForm boneMatrices[kMaxSkeletonBones] = {};
+    int32_t partStatus[kModelPartCount] = {};
+    int32_t partTexture[kModelPartCount] = {};
+    int32_t pointsLOD = -1;
+    int32_t (*points)[3] = nullptr;
+    CBoundingBox3D restBox{};
+    int32_t blendMode = 0;
+    CVector rootMotion{0, 0, 0};
+    char modelName[kModelNameSize] = "";
+    CDeformableModel* modelPtr = nullptr;
+    // The model's and its skeleton's generations when bound: a flushed or reloaded model is unbound.
+    uint32_t modelGeneration = 0;
+    uint32_t skeletonGeneration = 0;
+
+    CDeformableModelInstance();
+    ~CDeformableModelInstance() override;
+    CDeformableModelInstance(const CDeformableModelInstance&) = delete;
+    CDeformableModelInstance& operator=(const CDeformableModelInstance&) = delete;
+
+    void setModelName(const char* name);
+    const char* getModelName() const { return modelName; }
+    void preCache();
+    void setup(CDeformableModel* model);
+    CDeformableModel* getModelPtr() const;
+    CSkeleton* getSkeleton() const { return getModelPtr()->getSkeleton(); }
+    void allocPointList();
+    void resetPartStatus();
+    void resetPartTextures();
+    void resetPose();
+    void applyMotion();
+    void updatePose();
+    void setPoseToFrame(int motion, float frame);
+    void applyMotionFrame(int motion, float frame, int rootBone);
+    void blendMotionFrame(int motion, float frame, float weight, int rootBone, BoneWeightFunction weightOf);
+    void blendPose(const SPose& pose, float weight, int rootBone, BoneWeightFunction weightOf);
+    void blendRotation(const CQuaternion& rotation, float weight, int rootBone, BoneWeightFunction weightOf);
+    void setSubtreeRotation(const CQuaternion& rotation, int rootBone);
+    void rotateBones(const CQuaternion& rotation, float weight, int rootBone, BoneWeightFunction weightOf);
+    void scaleBones(float factor, int rootBone);
+    void buildBoneMatrices();
+    CXForm computeBoneMatrix(int bone) const;
+    CVector computeBonePosition(int bone) const;
+    CVector getBonePosition(int bone) const;
+    void translateBoneMatrices(const CVector& offset);
+    void savePose(SPose& pose) const;
+    void restorePose(const SPose& pose);
+    void blendPoses(SPose& out, const SPose& a, const SPose& b, float t) const;
+    CBoundingBox3D getBoundingBox() const;
+    CVector computeRootDisplacement(float from, float to) const;
+    CVector getMotionDisplacement(int motion, float from, float to) const;
+    // Skins the LOD's vertices by the built bone matrices into points (1/256 units); pointsLOD = lod.
+    void generatePoints(int lod);
+    int findPatchToFrame(int fromMotion, float fromFrame, int toMotion) override;
+    void framesPlayed(float fromFrame, float toFrame, float weight) override;
+
+  private:
+    // The motion's interpolated rotation of every bone at the frame, and its keys.
+    void sampleMotion(int motion, float frame, CQuaternion* rotations, int* keyA, int* keyB,
+                      float* fraction) const;
+    bool underRoot(int bone, int rootBone) const;
+    void buildMatrices(const CVector& root, const CQuaternion* rotations, const float* scales,
+                       CXForm* out) const;
+};
