@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/math/vector.h"
+#include "core/set/set_limits.h"
 
 class CHero;
 class CInStream;
@@ -16,7 +17,6 @@ constexpr int kMaxLoadedActors = 3000;
 constexpr int kMissionVersion = 7;
 constexpr int kMissionActorVersion = 4;
 constexpr int kMaxHero = 4;
-constexpr int kMaxSetActors = 2000;
 
 class CVantorMission {
   public:

@@ -7,6 +7,7 @@
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/set/set_limits.h"
 #include "core/set/set_records.h"
 
 #include <cstdint>
@@ -57,7 +58,6 @@ struct SCollisionInfo {
 
 constexpr int kMaxIgnoredActors = 10;
 constexpr int kRaytraceStackSize = 5;
-constexpr int kMaxSetActors = 2000;
 
 // The set's ray settings and last results; saved on a stack of five.
 struct SRaytraceState {

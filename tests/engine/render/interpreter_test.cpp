@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/seams/renderer_plugin_seam.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/rasterizer.h"
