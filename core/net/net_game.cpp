@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kMaxAdvance = 0x20000; // 2 s per clock advance at most
 constexpr float kJoinRequestInterval = 0.2f;
 constexpr float kAckInterval = 0.1f;
-constexpr float kLobbyResendInterval = 1.0f;
+constexpr float kLobbyResendInterval = 0.2f;
 
 void copyName(char* destination, const char* source, int size) {
     std::snprintf(destination, static_cast<size_t>(size), "%s", source);
@@ -83,6 +83,8 @@ void CNetGame::resetLocal() {
     nextFrameReady = 0;
     historySize = 0;
     joinResult = 0;
+    pendingChatCount = 0;
+    chatLines = 0;
 }
 
 int CNetGame::disconnect(bool notify) {
@@ -270,6 +272,7 @@ void CNetGame::receivePackets() {
         processPacket(buffer, size, from);
     }
     resendLobbyState();
+    resendChat();
 }
 
 void CNetGame::handleJoin(const SNetPacket& packet, const SockAddr& from, int index) {
@@ -349,14 +352,21 @@ void CNetGame::processPacket(const uint8_t* data, int size, const SockAddr& from
         break;
     case PPong:
         if (mode != kModeNone && known) {
-            players[index].ping = static_cast<float>(netClock - packet.value) / kClockPerSecond;
-            players[index].lastPongTime = netClock;
+            SNetPlayer& player = players[index];
+            if (player.ping < 0.0f || packet.value - player.lastPongTime > 0) {
+                player.ping = secondsSince(packet.value);
+                player.lastPongTime = netClock;
+            }
         } else {
             refuseSender();
         }
         break;
     case PChat:
         if (known) {
+            bool seen = false;
+            for (int i = 0; i < chatLines && !seen; ++i)
+                seen = chatHistory[i].sender == from && chatHistory[i].id == packet.value;
+            if (!seen) addChatLine(from, packet.value, players[index].name, packet.text);
             reply.type = PChatAck;
             reply.value = packet.value;
             sendTo(from, reply);
@@ -458,7 +468,118 @@ void CNetGame::processPacket(const uint8_t* data, int size, const SockAddr& from
 }
 
 void CNetGame::gameSettingsChanged() {
-    if (mode == kModeServer) ++settingsId;
+    if (mode != kModeServer) return;
+    ++settingsId;
+    for (int i = 0; i < playerCount; ++i) {
+        if (i == myIndex)
+            players[i].ackedSettingsId = settingsId;
+        else
+            players[i].lastSettingsSent = netClock - 30 * kClockPerSecond;
+    }
+}
+
+void CNetGame::sendGameSettingsPacket(int index) {
+    if (mode != kModeServer || state != kLobby)
+        FATAL("CNetGame::sendGameSettingsPacket - should only call this in server lobby mode");
+    SNetPacket packet;
+    packet.type = PGameSettingsChanged;
+    packet.value = settingsId;
+    packet.seed = randomSeed;
+    copyName(packet.mission, missionName, kNetMissionSize);
+    packet.playerCount = playerCount;
+    for (int j = 0; j < playerCount; ++j) {
+        copyName(packet.players[j].name, players[j].name, kNetNameSize);
+        packet.players[j].address = players[j].address;
+        packet.players[j].heroType = players[j].heroType;
+        packet.players[j].gameSettings = players[j].gameSettings;
+        packet.players[j].ready = players[j].ready;
+    }
+    send(index, packet);
+    players[index].lastSettingsSent = netClock;
+}
+
+void CNetGame::processChatOut(const char* text, int target) {
+    if (pendingChatCount == kChatOutSize) removeChatOut(0); // the oldest pending message gives way
+    SChatOut& message = pendingChat[pendingChatCount++];
+    message = SChatOut{};
+    message.created = netClock;
+    message.id = ++chatIdCounter;
+    for (int i = 0; i < kNetMaxPlayers; ++i) {
+        const bool addressed = target < 0 || target == i;
+        message.acked[i] = addressed && i < playerCount && i != myIndex ? 0 : 1;
+        message.lastSent[i] = netClock - 60 * kClockPerSecond;
+    }
+    copyName(message.text, text, kNetChatSize);
+    const SockAddr local = myIndex >= 0 ? players[myIndex].address : SockAddr{};
+    addChatLine(local, message.id, localName, message.text);
+}
+
+void CNetGame::removeChatOut(int index) {
+    if (index < 0 || index >= pendingChatCount) FATAL("removeChatOut - invalid index");
+    for (int i = index; i + 1 < pendingChatCount; ++i)
+        pendingChat[i] = pendingChat[i + 1];
+    --pendingChatCount;
+}
+
+void CNetGame::resendChat() {
+    for (int m = 0; m < pendingChatCount;) {
+        SChatOut& message = pendingChat[m];
+        if (secondsSince(message.created) >= 20.0f) {
+            removeChatOut(m);
+            continue;
+        }
+        bool all = true;
+        for (int i = 0; i < playerCount; ++i) {
+            if (message.acked[i]) continue;
+            all = false;
+            float interval = players[i].ping < 0.0f ? 2.0f : 4.0f * players[i].ping;
+            interval = interval < 2.0f ? 2.0f : interval > 5.0f ? 5.0f : interval;
+            if (secondsSince(message.lastSent[i]) <= interval) continue;
+            SNetPacket packet;
+            packet.type = PChat;
+            packet.value = message.id;
+            copyName(packet.text, message.text, kNetChatSize);
+            send(i, packet);
+            message.lastSent[i] = netClock;
+        }
+        if (all)
+            removeChatOut(m);
+        else
+            ++m;
+    }
+}
+
+void CNetGame::addChatLine(const SockAddr& sender, int id, const char* name, const char* text) {
+    if (chatLines == kChatHistorySize) {
+        for (int i = 0; i + 1 < chatLines; ++i)
+            chatHistory[i] = chatHistory[i + 1];
+        --chatLines;
+    }
+    SChatHistory& line = chatHistory[chatLines++];
+    line.sender = sender;
+    line.id = id;
+    copyName(line.name, name, kNetNameSize);
+    copyName(line.text, text, kNetChatSize);
+    gGame.showMessage(line.text, 5.0f);
+}
+
+void CNetGame::updatePing(int index, float interval) {
+    if (index < 0 || index >= playerCount) FATAL("CNetGame::updatePing - invalid player index");
+    advanceClock();
+    SNetPlayer& player = players[index];
+    if (index == myIndex) {
+        player.ping = 0.0f;
+        player.lastPingSent = player.lastPongTime = netClock;
+        return;
+    }
+    if (secondsSince(player.lastPingSent) < 0.4f) return;
+    if (player.ping >= 0.0f && secondsSince(player.lastPongTime) < interval) return;
+    if (secondsSince(player.lastPongTime) > 5.0f) player.ping = -1.0f;
+    SNetPacket packet;
+    packet.type = PPing;
+    packet.value = netClock;
+    send(index, packet);
+    player.lastPingSent = netClock;
 }
 
 bool CNetGame::applyNewGameSettings(const SNetPacket& packet) {
@@ -495,21 +616,7 @@ void CNetGame::resendLobbyState() {
             SNetPlayer& player = players[i];
             if (i == myIndex || player.ackedSettingsId >= settingsId) continue;
             if (secondsSince(player.lastSettingsSent) < kLobbyResendInterval) continue;
-            SNetPacket packet;
-            packet.type = PGameSettingsChanged;
-            packet.value = settingsId;
-            packet.seed = randomSeed;
-            copyName(packet.mission, missionName, kNetMissionSize);
-            packet.playerCount = playerCount;
-            for (int j = 0; j < playerCount; ++j) {
-                copyName(packet.players[j].name, players[j].name, kNetNameSize);
-                packet.players[j].address = players[j].address;
-                packet.players[j].heroType = players[j].heroType;
-                packet.players[j].gameSettings = players[j].gameSettings;
-                packet.players[j].ready = players[j].ready;
-            }
-            send(i, packet);
-            player.lastSettingsSent = netClock;
+            sendGameSettingsPacket(i);
         }
     }
 }
@@ -599,6 +706,7 @@ void CNetGame::processServerFrame() {
 int CNetGame::tryClientFrame() {
     if (mode != kModeClient || state != kPlaying || serverIndex < 0) return -1;
     if (myIndex < 0) FATAL("CNetGame::processClientFrame - I'm not in player list!");
+    updatePing(serverIndex, 10.0f);
     receivePackets();
     if (mode != kModeClient || serverIndex < 0) return -1;
     const SSimFrame* entry = findSimFrame(players[myIndex].simFrame);

@@ -34,6 +34,22 @@ struct SSimFrame {
     SHeroControls controls[kNetMaxPlayers];
 };
 
+// A chat message waiting for the other players' acknowledgements.
+struct SChatOut {
+    int32_t created;
+    int32_t id;
+    uint8_t acked[kNetMaxPlayers];
+    int32_t lastSent[kNetMaxPlayers];
+    char text[kNetChatSize];
+};
+
+struct SChatHistory {
+    SockAddr sender;
+    int32_t id;
+    char name[kNetNameSize];
+    char text[kNetChatSize];
+};
+
 class CNetGame {
   public:
     enum : int { kModeNone = 0, kModeServer = 1, kModeClient = 2 };
@@ -89,6 +105,20 @@ class CNetGame {
     // Takes the server's settings: false (and nothing changes) for a mission name that is not a plain
     // relative name or a list without this machine in it.
     bool applyNewGameSettings(const SNetPacket& packet);
+    // Chat: a message to one player or every one (-1), resent until acknowledged or 20 s old; the
+    // history keeps the newest 400 lines.
+    static constexpr int kChatOutSize = 50;
+    static constexpr int kChatHistorySize = 400;
+    void processChatOut(const char* text, int target);
+    void resendChat();
+    void addChatLine(const SockAddr& sender, int id, const char* name, const char* text);
+    int chatOutCount() const { return pendingChatCount; }
+    int chatLineCount() const { return chatLines; }
+    const SChatHistory& chatLine(int index) const { return chatHistory[index]; }
+    // Pings player `index` when its ping is unknown or `interval` seconds old; unanswered for 5 s, unknown.
+    void updatePing(int index, float interval);
+    // The server sends its settings to player `index`.
+    void sendGameSettingsPacket(int index);
     // The lobby's resends: settings to clients that have not acknowledged them, the client's state.
     void resendLobbyState();
 
@@ -136,6 +166,12 @@ class CNetGame {
     int32_t lastJoinRequest = 0;
     int32_t answerWindowStart = 0;
     int answersInWindow = 0;
+    void removeChatOut(int index);
+    int chatIdCounter = 0;
+    SChatOut pendingChat[kChatOutSize] = {};
+    int pendingChatCount = 0;
+    SChatHistory chatHistory[kChatHistorySize] = {};
+    int chatLines = 0;
     SSimFrame history[kHistorySize] = {};
     int historySize = 0;
 };

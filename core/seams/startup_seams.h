@@ -23,13 +23,11 @@ void seamMissionInit();
 void seamMissionShutDown();
 void seamPlayMission(int menuMode);
 
-// Spot-light filters, models, cursors, network, puzzles.
+// Spot-light filters, models, cursors, puzzles.
 void seamMakeSpotFilters();
 void seamFlushModels();
 void seamLoadCursors();
 void seamMouseShutdown();
-void seamNetInit();
-void seamNetShutdown();
 void seamResetPuzzles();
 
 // User interface.

@@ -4,6 +4,7 @@
 #include "core/font/font_set.h"
 #include "core/game/game.h"
 #include "core/math/spline.h"
+#include "core/net/net_game.h"
 #include "core/seams/startup_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
@@ -148,7 +149,7 @@ void startUp() {
     trace("start-up", "spot filters");
     seamLoadCursors();
     trace("start-up", "mouse cursors");
-    seamNetInit();
+    gNetGame.init();
     trace("start-up", "network");
     seamResetPuzzles();
     trace("start-up", "puzzles");
@@ -158,7 +159,7 @@ void startUp() {
 void shutDown() {
     seamResetPuzzles();
     trace("shut-down", "puzzles");
-    seamNetShutdown();
+    gNetGame.shutdown();
     trace("shut-down", "network");
     seamMouseShutdown();
     trace("shut-down", "mouse cursor");

@@ -204,3 +204,90 @@ TEST(NetGame, RemovingTheFirstPlayerMovesTheSecondDown) {
     EXPECT_EQ(game->serverIndex, -1);
     EXPECT_STREQ(game->players[0].name, "Me");
 }
+
+namespace {
+// The types of the datagrams waiting on a socket, drained.
+std::vector<int> drainTypes(Socket& socket) {
+    std::vector<int> types;
+    uint8_t buffer[kNetBufferSize];
+    SockAddr from;
+    for (int round = 0; round < 100000; ++round) {
+        const int size = socket.receive(buffer, sizeof buffer, &from);
+        if (size > 0) types.push_back(buffer[0]);
+        if (size == 0 && round > 1000) break;
+    }
+    return types;
+}
+} // namespace
+
+TEST(NetChat, ResentEveryFourSecondsAtAOneSecondPingAndDroppedAtTwenty) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    server.players[1].ping = 1.0f;
+    drainTypes(pair.client->socket);
+    server.processChatOut("hello", -1);
+    ASSERT_EQ(server.chatOutCount(), 1);
+    std::vector<float> sendTimes;
+    for (int quarter = 0; quarter <= 84; ++quarter) {
+        server.receivePackets();
+        for (int type : drainTypes(pair.client->socket))
+            if (type == PChat) sendTimes.push_back(quarter * 0.25f);
+        stepSeconds(0.25f);
+    }
+    ASSERT_EQ(sendTimes.size(), 5u);
+    for (size_t i = 1; i < sendTimes.size(); ++i) {
+        EXPECT_GT(sendTimes[i] - sendTimes[i - 1], 4.0f);
+        EXPECT_LE(sendTimes[i] - sendTimes[i - 1], 4.25f);
+    }
+    EXPECT_EQ(server.chatOutCount(), 0);
+    EXPECT_EQ(server.chatLineCount(), 1);
+}
+
+TEST(NetChat, TwiceSentChatGivesOneLineAndTwoAcksAndTheHistoryKeepsFourHundred) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& client = *pair.client;
+    drainTypes(pair.server->socket);
+    SNetPacket chat;
+    chat.type = PChat;
+    chat.value = 7;
+    std::strcpy(chat.text, "twice");
+    uint8_t bytes[kNetBufferSize];
+    const int size = encodeNetPacket(chat, bytes);
+    const SockAddr serverAddress = client.players[client.serverIndex].address;
+    client.processPacket(bytes, size, serverAddress);
+    client.processPacket(bytes, size, serverAddress);
+    EXPECT_EQ(client.chatLineCount(), 1);
+    EXPECT_STREQ(client.chatLine(0).name, "Host");
+    int acks = 0;
+    for (int type : drainTypes(pair.server->socket))
+        acks += type == PChatAck;
+    EXPECT_EQ(acks, 2);
+
+    for (int i = 1; i <= 400; ++i)
+        client.addChatLine(serverAddress, 100 + i, "Host", ("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(client.chatLineCount(), 400);
+    EXPECT_STREQ(client.chatLine(0).text, "line 1");
+    EXPECT_STREQ(client.chatLine(399).text, "line 400");
+}
+
+TEST(NetPing, UnansweredForFiveSecondsBecomesUnknown) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    // An answered ping: the client's pong gives the round trip.
+    server.updatePing(1, 2.0f);
+    stepSeconds(0.125f);
+    for (int round = 0; round < 100000 && server.players[1].ping < 0.0f; ++round) {
+        pair.client->receivePackets();
+        server.receivePackets();
+    }
+    EXPECT_NEAR(server.players[1].ping, 0.125f, 0.01f);
+    // Then the client goes silent.
+    for (int second = 0; second < 7; ++second) {
+        stepSeconds(1.0f);
+        server.updatePing(1, 2.0f);
+    }
+    EXPECT_EQ(server.players[1].ping, -1.0f);
+}
