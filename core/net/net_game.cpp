@@ -31,6 +31,14 @@ void logDropped(const SockAddr& from, const char* why) {
     platform::debugOutput(line);
 }
 
+// Clock values wrap after about nine hours: differences and offsets are taken modulo 2^32.
+int32_t clockMinus(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+int32_t clockPlus(int32_t clock, int32_t units) {
+    return static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(units));
+}
+
 } // namespace
 
 void netLocalName(char* name) {
@@ -50,11 +58,11 @@ void CNetGame::advanceClock() {
     } else {
         lastTimerReading += static_cast<uint32_t>(units) * 18u;
     }
-    netClock += static_cast<int32_t>(units);
+    netClock = clockPlus(netClock, static_cast<int32_t>(units));
 }
 
 float CNetGame::secondsSince(int32_t then) const {
-    const float seconds = static_cast<float>(netClock - then) / kClockPerSecond;
+    const float seconds = static_cast<float>(clockMinus(netClock, then)) / kClockPerSecond;
     return seconds < 0.0f ? 0.0f : seconds > 30.0f ? 30.0f : seconds;
 }
 
@@ -157,7 +165,7 @@ bool CNetGame::beginJoin(const IpAddr& server) {
     mode = kModeClient;
     state = kLobby;
     joinResult = 0;
-    lastJoinRequest = netClock - 30 * kClockPerSecond;
+    lastJoinRequest = clockPlus(netClock, -30 * kClockPerSecond);
     return true;
 }
 
@@ -212,7 +220,8 @@ int CNetGame::addPlayer(const SockAddr& address, const char* name, int heroType,
     player.gameSettings = gameSettings;
     player.lastHeard = netClock;
     player.ping = -1.0f;
-    player.lastPingSent = player.lastPongTime = player.lastSettingsSent = netClock - 30 * kClockPerSecond;
+    player.lastPingSent = player.lastPongTime = player.lastSettingsSent =
+        clockPlus(netClock, -30 * kClockPerSecond);
     player.ackedSettingsId = settingsId - 1;
     return playerCount++;
 }
@@ -254,7 +263,7 @@ void CNetGame::sendDisconnect(const SockAddr& to, int answer) {
 }
 
 bool CNetGame::answerUnknown() {
-    if (netClock - answerWindowStart >= kClockPerSecond) {
+    if (clockMinus(netClock, answerWindowStart) >= kClockPerSecond) {
         answerWindowStart = netClock;
         answersInWindow = 0;
     }
@@ -353,7 +362,7 @@ void CNetGame::processPacket(const uint8_t* data, int size, const SockAddr& from
     case PPong:
         if (mode != kModeNone && known) {
             SNetPlayer& player = players[index];
-            if (player.ping < 0.0f || packet.value - player.lastPongTime > 0) {
+            if (player.ping < 0.0f || clockMinus(packet.value, player.lastPongTime) > 0) {
                 player.ping = secondsSince(packet.value);
                 player.lastPongTime = netClock;
             }
@@ -474,7 +483,7 @@ void CNetGame::gameSettingsChanged() {
         if (i == myIndex)
             players[i].ackedSettingsId = settingsId;
         else
-            players[i].lastSettingsSent = netClock - 30 * kClockPerSecond;
+            players[i].lastSettingsSent = clockPlus(netClock, -30 * kClockPerSecond);
     }
 }
 
@@ -507,7 +516,7 @@ void CNetGame::processChatOut(const char* text, int target) {
     for (int i = 0; i < kNetMaxPlayers; ++i) {
         const bool addressed = target < 0 || target == i;
         message.acked[i] = addressed && i < playerCount && i != myIndex ? 0 : 1;
-        message.lastSent[i] = netClock - 60 * kClockPerSecond;
+        message.lastSent[i] = clockPlus(netClock, -60 * kClockPerSecond);
     }
     copyName(message.text, text, kNetChatSize);
     const SockAddr local = myIndex >= 0 ? players[myIndex].address : SockAddr{};
