@@ -674,6 +674,49 @@ void CNetGame::sendFrame(int index, const SSimFrame& entry) {
     send(index, packet);
 }
 
+void CNetGame::beginSync(int code) {
+    if (code <= 0) FATAL("CNetGame::syncPlayers - don't use 0!");
+    if (mode == kModeNone) return;
+    state = kSyncing;
+    players[myIndex].syncCode = code;
+    lastSyncSent = clockPlus(netClock, -30 * kClockPerSecond);
+}
+
+bool CNetGame::pollSync(int code) {
+    if (mode == kModeNone) return true;
+    receivePackets();
+    if (mode == kModeClient) return code >= 4 || highestSyncCode >= code;
+    if (mode != kModeServer) return true;
+    bool waiting = false;
+    for (int i = 0; i < playerCount; ++i)
+        waiting = waiting || players[i].syncCode < code;
+    if (!waiting) return true;
+    if (secondsSince(lastSyncSent) > kAckInterval) {
+        for (int i = 0; i < playerCount; ++i) {
+            if (i == myIndex) continue;
+            if (players[i].syncCode < code) {
+                SNetPacket packet;
+                packet.type = PSync;
+                packet.value = code;
+                send(i, packet);
+            } else {
+                updatePing(i, 2.0f);
+            }
+        }
+        lastSyncSent = netClock;
+    }
+    return false;
+}
+
+bool CNetGame::syncPlayers(int code) {
+    beginSync(code);
+    if (mode == kModeNone) return true;
+    seamNetShowStatus(mode == kModeServer ? "Syncing" : "Waiting on sync code from server...");
+    while (!pollSync(code))
+        if (!seamNetPump()) return false;
+    return true;
+}
+
 void CNetGame::processServerFrame() {
     advanceClock();
     if (mode == kModeNone) {

@@ -79,6 +79,13 @@ class CNetGame {
     int pollJoin();
     int disconnect(bool notify);
 
+    // The barrier at sync point `code` (1 the host started, 2 loaded, 3 and 4 before the main loop):
+    // false when the player gave up with Esc. beginSync and pollSync are its steps (pollSync: true once
+    // every machine has reached the code).
+    bool syncPlayers(int code);
+    void beginSync(int code);
+    bool pollSync(int code);
+
     void processServerFrame();
     // Waits for the next server frame and applies it (leaving on silence as on the server's disconnect).
     void processClientFrame();
@@ -164,6 +171,7 @@ class CNetGame {
     uint32_t lastTimerReading = 0;
     int32_t lastSimFrameAckSent = 0;
     int32_t lastJoinRequest = 0;
+    int32_t lastSyncSent = 0;
     int32_t answerWindowStart = 0;
     int answersInWindow = 0;
     void removeChatOut(int index);

@@ -291,3 +291,28 @@ TEST(NetPing, UnansweredForFiveSecondsBecomesUnknown) {
     }
     EXPECT_EQ(server.players[1].ping, -1.0f);
 }
+
+TEST(NetSync, BothMachinesPassEachSyncPointAndAGameNotNetworkedPassesAtOnce) {
+    auto alone = makeGame("Alone");
+    EXPECT_TRUE(alone->syncPlayers(1));
+
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    CNetGame& client = *pair.client;
+    // The host starts the mission: its sync 1 moves the client out of the lobby.
+    for (int code = 1; code <= 4; ++code) {
+        server.beginSync(code);
+        if (code > 1) client.beginSync(code);
+        bool serverDone = false, clientDone = false;
+        for (int round = 0; round < 100000 && !(serverDone && clientDone); ++round) {
+            stepSeconds(0.05f);
+            serverDone = server.pollSync(code);
+            if (client.state == CNetGame::kLobby) client.receivePackets(); // the lobby's pass
+            clientDone = client.state == CNetGame::kSyncing && client.pollSync(code);
+            if (code == 1 && client.state == CNetGame::kSyncing) client.beginSync(1);
+        }
+        EXPECT_TRUE(serverDone && clientDone) << code;
+        EXPECT_EQ(server.players[1].syncCode, code);
+    }
+}
