@@ -4,7 +4,7 @@
 #include "core/base/fatal.h"
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
-#include "core/seams/mission_seams.h"
+#include "core/mission/mission.h"
 #include "core/seams/model_seams.h"
 #include "shape/edittool.h"
 #include "support/stream/stream.h"
@@ -379,7 +379,7 @@ void propActorRef(ActorRef* ref, const char* description) {
         if (!readQuotedRest(name, sizeof name) || name[0] == 0) actorPointerError(description);
         if (strcasecmp(name, "(none)") == 0) {
             *ref = ActorRef();
-        } else if (CVantorActor* actor = missionFindActor(name)) {
+        } else if (CVantorActor* actor = gSit.findActor(name)) {
             *ref = ActorRef(actor);
         } else {
             char warning[512];
@@ -423,7 +423,7 @@ void propDeformableModel(CDeformableModelInstance* instance, const char* descrip
 void propMotionState(CMotionController* controller, const char* description) {
     beginSubBlock(description, "motion state info opening brace");
     if (gState.mode == ePropSave)
-        controller->save(gState.out);
+        controller->save(gState.out, gIndent);
     else
         controller->load(gState.in);
     endSubBlock(description, "motion state info closing brace");

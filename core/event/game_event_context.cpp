@@ -5,9 +5,9 @@
 #include "core/event/event_context.h"
 #include "core/game/game.h"
 #include "core/math/random.h"
+#include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
-#include "core/seams/mission_seams.h"
 #include "engine/file/file.h"
 
 #include <cstdio>
@@ -20,7 +20,7 @@ constexpr uint32_t kChainHash = hashActorTypeName("CChain");
 
 class CGameEventContext final : public CEventContext {
   public:
-    CVantorActor* findMissionActor(const char* name) override { return missionFindActor(name); }
+    CVantorActor* findMissionActor(const char* name) override { return gSit.findActor(name); }
     CVantorActor* findCurrentSetActor(const char* name) override { return seamEventSetFindActor(name); }
     CVantorActor* localHero() override { return seamEventLocalHero(); }
     int isNetworkGame() override { return seamEventNetworkGame(); }

@@ -13,6 +13,7 @@
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/renderer_plugin_seam.h"
+#include "core/sound/sound.h"
 #include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
@@ -75,7 +76,7 @@ enum class PassEnd { Continue, Leave };
 
 // The pause menu; Leave when the player quits.
 PassEnd pauseMenu() {
-    seamStopGameSound();
+    gSound.stopGameSound();
     CPickList list;
     const char* items[] = {"Return", "Options", "Load game", "Save game", "Quit", "Skip cinematic."};
     const int count = gGame.letterboxMode == 1 ? 6 : 5;
@@ -92,6 +93,10 @@ PassEnd pauseMenu() {
         gGame.setGameRes();
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
+        if (FrameBuffer.height > 240)
+            seamUseNormalFont();
+        else
+            seamUseSmallFont();
         break;
     case 2:
         seamRequestRestore();
@@ -110,7 +115,7 @@ PassEnd pauseMenu() {
         break;
     }
     flushInput();
-    if (!gGame.skipCinematic) seamStartGameSound();
+    if (!gGame.skipCinematic) gSound.startGameSound();
     seamHeroSetAimMode(gGame.aimMode);
     return end;
 }
@@ -280,7 +285,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     }
     if (!soundStarted) {
         soundStarted = true;
-        seamStartGameSound();
+        gSound.startGameSound();
     }
     return PassEnd::Continue;
 }
@@ -290,7 +295,7 @@ void endOfRun() {
     if (seamHeroDeathState() == 2 && !g.restorePending && !gQuitRequested) gameOverMenu();
     g.bodyCount = seamMissionBodyCount();
     gKeyState->setExtendedKeys(0);
-    seamStopGameSound();
+    gSound.stopGameSound();
     seamClosePuzzles();
     g.restoreMenuRes();
     clearTypedKeys();
@@ -345,7 +350,7 @@ void CGame::doFrame() {
         runSlew();
     } else {
         simulate();
-        seamUpdateSound();
+        gSound.process();
     }
     updateFrameTimer();
     seamNetServerFrame();
@@ -370,7 +375,7 @@ void CGame::simulate() {
             flushInput();
         } else {
             skipCinematic = 0;
-            seamStartGameSound();
+            gSound.startGameSound();
             seamChooseCameraForFocus(2);
             resetFrameTimer();
             gScript.focusChanged = 0;

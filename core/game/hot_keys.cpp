@@ -11,6 +11,7 @@
 #include "core/math/vector.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/sound/sound.h"
 #include "shape/edittool.h"
 #include "sound/sndmain.h"
 #include "support/message/message.h"
@@ -238,9 +239,9 @@ void CGame::hotKeys() {
         slewMode = !slewMode;
         if (slewMode) {
             clearMouseButtons();
-            seamStopGameSound();
+            gSound.stopGameSound();
         } else {
-            seamStartGameSound();
+            gSound.startGameSound();
         }
     }
     // 3, 4.
@@ -250,9 +251,9 @@ void CGame::hotKeys() {
     if ((!scriptDebug && pressed(63)) || (held(kCtrl) && pressed(50))) {
         if (isSoundMuted()) {
             muteSound(0);
-            seamStartGameSound();
+            gSound.startGameSound();
         } else {
-            seamStopGameSound();
+            gSound.stopGameSound();
             muteSound(1);
         }
     }

@@ -281,18 +281,6 @@ void seamMissionProcess() {
 }
 
 // The game sound layer.
-void seamStartGameSound() {
-    trace("seamStartGameSound");
-}
-
-void seamStopGameSound() {
-    trace("seamStopGameSound");
-}
-
-void seamUpdateSound() {
-    trace("seamUpdateSound");
-}
-
 // The local hero.
 int seamHeroDeathState() {
     trace("seamHeroDeathState");

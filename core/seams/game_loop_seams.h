@@ -12,7 +12,6 @@
 //   the game hook's banner; the heap report line
 //   the mission's process and body count; saved games (requestRestore, saveGame); the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
-//   the game sound layer (start, stop, per-frame update)
 //   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
 //     blend, inventory keys, aim mode, position and angles
 //   path maps and the picking ray (the Mouse scheme)
@@ -119,11 +118,6 @@ void seamFieldNotesInput();
 void seamPuzzleUpdate();
 void seamSetProcess();
 void seamMissionProcess();
-
-// The game sound layer.
-void seamStartGameSound();
-void seamStopGameSound();
-void seamUpdateSound();
 
 // Hot keys and cheats.
 void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)

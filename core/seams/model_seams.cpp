@@ -13,9 +13,6 @@ void CKeyFramedModelInstance::setModelName(const char* name) {
         v = 1;
 }
 
-void CMotionController::load(CInStream*) {}
-void CMotionController::save(COutStream*) {}
-
 CDeformableModelInstance::CDeformableModelInstance() {
     resetPartStatus();
     resetPartTextures();

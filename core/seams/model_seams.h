@@ -1,6 +1,9 @@
-// Stand-ins for the model classes the actor property format reads and writes (model instances, motion
-// state, simulated box, cloth list) until models and animation land: names and flags only, no models.
+// Stand-ins for the model classes the actor property format reads and writes (model instances,
+// simulated box, cloth list) until models and animation land: names and flags only, no models. The
+// deformable instance's motion state is the real motion controller's.
 #pragma once
+
+#include "core/model/motion_controller.h"
 
 class CInStream;
 class COutStream;
@@ -16,13 +19,6 @@ class CKeyFramedModelInstance {
     // Stores the name (cut at the field), forgets any bound model and shows all parts.
     void setModelName(const char* name);
     const char* getModelName() const { return modelName; }
-};
-
-class CMotionController {
-  public:
-    // The controller's own lines inside a "motion state" block. The stand-in has none.
-    void load(CInStream* stream);
-    void save(COutStream* stream);
 };
 
 class CDeformableModelInstance : public CMotionController {

@@ -36,6 +36,12 @@ int apiDrawPolygon(int, SRenderVertex*, uint32_t) {
 int apiDrawPolygon2(int, SRenderVertex**, uint32_t) {
     return 0;
 }
+int apiDrawPolyList(SRenderVertex*, const void* const*, int, uint32_t) {
+    return 0;
+}
+int apiDrawPolyList2(SRenderVertex*, const void* const*, int, uint32_t) {
+    return 0;
+}
 int apiSelectTexture(const void*, int, const uint8_t*, const uint8_t*, const uint8_t*) {
     return 0;
 }

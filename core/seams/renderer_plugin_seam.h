@@ -26,6 +26,9 @@ int apiClearZBox(int x0, int x1, int y0, int y1);
 int apiSetFogColor(int red, int green, int blue);
 int apiDrawPolygon(int count, SRenderVertex* vertices, uint32_t renderMode);
 int apiDrawPolygon2(int count, SRenderVertex** vertices, uint32_t renderMode);
+// One batch of front-facing faces (SFaceRecord pointers) or packed triangles (SPackedTri pointers).
+int apiDrawPolyList(SRenderVertex* vertices, const void* const* faces, int count, uint32_t renderMode);
+int apiDrawPolyList2(SRenderVertex* vertices, const void* const* tris, int count, uint32_t renderMode);
 // Texture calls; handle is the caller's texture reference. The BGRA and reset calls are optional
 // exports of the plug-in.
 int apiSelectTexture(const void* handle, int side, const uint8_t* pixels8, const uint8_t* palette,

@@ -1,6 +1,5 @@
 #include "core/seams/startup_seams.h"
 
-#include "core/seams/mission_seams.h"
 #include "core/sound/sound.h"
 #include "core/startup/startup.h"
 #include "engine/raster/span.h"
@@ -34,13 +33,6 @@ void seamClose3D() {
     close3DTextures();
 }
 
-void seamMissionInit() {
-    trace("CVantorMission::init");
-}
-void seamMissionShutDown() {
-    trace("CVantorMission::shutDown");
-    missionClearActors();
-}
 void seamPlayMission(int menuMode) {
     char line[64];
     std::snprintf(line, sizeof line, "CGame::playMission %d", menuMode);

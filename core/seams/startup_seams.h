@@ -4,7 +4,7 @@
 //
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
-//   missions: CVantorMission::init and shutDown, CGame::playMission
+//   missions: CGame::playMission
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
 //   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
@@ -19,8 +19,6 @@ void seamInit3D();
 void seamClose3D();
 
 // Missions.
-void seamMissionInit();
-void seamMissionShutDown();
 void seamPlayMission(int menuMode);
 
 // Spot-light filters, models, cursors, puzzles.

@@ -4,6 +4,7 @@
 #include "core/font/font_set.h"
 #include "core/game/game.h"
 #include "core/math/spline.h"
+#include "core/mission/mission.h"
 #include "core/net/net_game.h"
 #include "core/seams/startup_seams.h"
 #include "core/sound/sound.h"
@@ -143,7 +144,7 @@ void startUp() {
     trace("start-up", "logo");
     gSound.init();
     trace("start-up", "sound");
-    seamMissionInit();
+    gSit.init();
     trace("start-up", "mission");
     seamMakeSpotFilters();
     trace("start-up", "spot filters");
@@ -163,7 +164,7 @@ void shutDown() {
     trace("shut-down", "network");
     seamMouseShutdown();
     trace("shut-down", "mouse cursor");
-    seamMissionShutDown();
+    gSit.shutDown();
     trace("shut-down", "mission");
     shutdownSound();
     trace("shut-down", "sound");

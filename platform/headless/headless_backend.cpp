@@ -40,14 +40,13 @@ class HeadlessBackend final : public Backend {
             gCloseAsked = 0;
             queueEvent(closeEvent());
         }
-        runInputScript(presented_);
+        runInputScript();
     }
     void systemKey(int, int keyCode, bool down) override {
         queueEvent(keyEvent(down ? EventType::KeyDown : EventType::KeyUp, keyCode));
     }
     void present(const PresentedFrame& frame) override {
-        ++presented_;
-        afterScriptedPresent(presented_, frame.width, frame.height, frame.pixels.data());
+        afterScriptedPresent(frame.width, frame.height, frame.pixels.data());
     }
     bool messageBox(const char*, const char*, MessageBoxButtons, MessageBoxIcon, MessageBoxAnswer&) override {
         return false; // answered with the default button
@@ -59,9 +58,6 @@ class HeadlessBackend final : public Backend {
         std::fflush(stderr);
     }
     void setWindowed(bool) override {}
-
-  private:
-    int presented_ = 0;
 };
 } // namespace
 

@@ -24,6 +24,7 @@ struct ScriptedEvent {
 };
 
 std::deque<ScriptedEvent> gSchedule; // in frame order
+int gPresented = 0;                  // frames presented since the script was loaded
 double gFixedStep = 0.0;
 
 bool parseInt(const std::string& word, int low, int high, int& value) {
@@ -127,6 +128,7 @@ bool loadInputScript(const std::string& text, std::string& error) {
         schedule.insert(at, std::move(event));
     }
     gSchedule = std::move(schedule);
+    gPresented = 0;
     return true;
 }
 
@@ -152,14 +154,15 @@ int pendingScriptedEvents() {
 
 namespace detail {
 
-void runInputScript(int presented) {
-    while (!gSchedule.empty() && gSchedule.front().frame <= presented && !gSchedule.front().dump) {
+void runInputScript() {
+    while (!gSchedule.empty() && gSchedule.front().frame <= gPresented && !gSchedule.front().dump) {
         queueEvent(gSchedule.front().event);
         gSchedule.pop_front();
     }
 }
 
-void afterScriptedPresent(int presented, int width, int height, const uint32_t* pixels) {
+void afterScriptedPresent(int width, int height, const uint32_t* pixels) {
+    const int presented = ++gPresented;
     // Dumps of this frame first (and of frames already gone: they take the nearest later frame).
     for (auto it = gSchedule.begin(); it != gSchedule.end() && it->frame <= presented;) {
         if (it->dump) {

@@ -6,7 +6,7 @@
 #include "core/actor/property_io.h"
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
-#include "core/seams/mission_seams.h"
+#include "core/mission/mission.h"
 #include "core/seams/model_seams.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setPropertyErrorHook(throwPropertyError);
         CVantorActor* known = createActor("CFuzzProps");
         std::snprintf(known->name, sizeof known->name, "Known");
-        missionAddActor(known);
+        gSit.addActor(known);
         // A reference to an unknown actor opens the toolkit's error box: a screen to draw it on, and
         // Enter typed at its first frame.
         static CToolkitScreen* screen = new CToolkitScreen();

@@ -42,13 +42,15 @@ TEST_F(InputScript, EventsArriveAtTheirFramesInOrder) {
                                           "3 close\n",
                                           error))
         << error;
-    platform::detail::runInputScript(0);
-    auto events = drain();
+    auto events = drain(); // reading the queue takes what is due
+
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, platform::EventType::KeyDown);
     EXPECT_EQ(events[0].keyCode, 331);
-    platform::detail::runInputScript(2); // frames 1 and 2 together, frame 1's first
-    events = drain();
+    const uint32_t pixel = 0;
+    platform::detail::afterScriptedPresent(1, 1, &pixel);
+    platform::detail::afterScriptedPresent(1, 1, &pixel);
+    events = drain(); // frames 1 and 2 together, frame 1's first
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0].type, platform::EventType::MouseMove);
     EXPECT_EQ(events[0].y, 20);
@@ -58,7 +60,7 @@ TEST_F(InputScript, EventsArriveAtTheirFramesInOrder) {
     EXPECT_EQ(events[3].character, 'a');
     EXPECT_EQ(events[4].character, 13);
     EXPECT_EQ(platform::pendingScriptedEvents(), 1);
-    platform::detail::runInputScript(3);
+    platform::detail::afterScriptedPresent(1, 1, &pixel);
     events = drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, platform::EventType::Close);
@@ -97,10 +99,10 @@ TEST_F(InputScript, AFixedStepMovesTheClockAtEachPresentAndDumpsTheFrame) {
     platform::setFixedStep(0.25);
     const uint32_t start = platform::millisecondClock();
     const uint32_t pixels[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
-    platform::detail::afterScriptedPresent(1, 2, 2, pixels);
+    platform::detail::afterScriptedPresent(2, 2, pixels);
     EXPECT_EQ(platform::millisecondClock() - start, 250u);
     EXPECT_FALSE(std::filesystem::exists(png));
-    platform::detail::afterScriptedPresent(2, 2, 2, pixels);
+    platform::detail::afterScriptedPresent(2, 2, pixels);
     EXPECT_EQ(platform::millisecondClock() - start, 500u);
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_EQ(platform::pendingScriptedEvents(), 0);

@@ -127,7 +127,8 @@ void init2D() {
     setScreenResolution(640, 480, 32);
     loadPalette("vga.act");
     loadQuickMap("vga.map");
-    setpal();
+    // Without a mode there is no surface to take the palette; the start-up reports the refused mode.
+    if (FrameBuffer.backSurface) setpal();
     gReciprocals[0] = 0xFFFFFFFFu;
     for (uint32_t i = 1; i < kReciprocalCount; ++i)
         gReciprocals[i] = 0xFFFFFFFFu / i;

@@ -14,7 +14,8 @@ void setFixedStep(double seconds);
 double fixedStep();
 
 // Replaces the schedule with the script's lines, one event each: "<frame> <command> [arguments]".
-// Frame N's events are queued once N frames have been presented (frame 0: before the first).
+// Frame N's events are queued once N frames have been presented since the script was loaded (frame 0:
+// before the first).
 //   keydown <code> | keyup <code>       key code 0..599 (scan code, +256 for extended keys)
 //   char <character>                    a typed character: one byte, or its decimal code 1..255
 //   move <x> <y>                        mouse move in frame pixels
@@ -30,10 +31,10 @@ void clearInputScript();
 int pendingScriptedEvents();
 
 namespace detail {
-// Called by the headless backend: queues the events due after `presented` frames; after a present it
-// also writes the dumps of that frame and steps the fixed clock.
-void runInputScript(int presented);
-void afterScriptedPresent(int presented, int width, int height, const uint32_t* pixels);
+// Called by the headless backend: queues the events now due; after each present, counts the frame,
+// writes the dumps of that frame and steps the fixed clock.
+void runInputScript();
+void afterScriptedPresent(int width, int height, const uint32_t* pixels);
 // MORVALE_FIXED_STEP and MORVALE_INPUT, read once when the headless backend starts; a bad value is
 // reported on stderr and ignored.
 void setUpScriptedRun();

@@ -1,7 +1,7 @@
 #include "core/actor/actor.h"
 
 #include "core/math/crc32.h"
-#include "core/seams/mission_seams.h"
+#include "core/mission/mission.h"
 #include "core/seams/renderer_seams.h"
 #include "tests/core/actor/test_actors.h"
 
@@ -155,17 +155,17 @@ TEST(VantorActor, DeletionGoesThroughTheMissionQueue) {
     CVantorActor* b = createActor("CTestLever");
     std::snprintf(a->name, sizeof a->name, "A");
     std::snprintf(b->name, sizeof b->name, "B");
-    missionAddActor(a);
-    missionAddActor(b);
-    missionMarkActorToDelete(a, 1);
-    missionMarkActorToDelete(b, 0);
-    EXPECT_EQ(missionFindActor("a"), a); // still there until the queue is processed
-    missionProcessDeleteQueue();
-    EXPECT_EQ(missionFindActor("a"), nullptr);
-    EXPECT_EQ(missionFindActor("b"), nullptr);
+    gSit.addActor(a);
+    gSit.addActor(b);
+    gSit.markActorToDelete(a, 1);
+    gSit.markActorToDelete(b, 0);
+    EXPECT_EQ(gSit.findActor("a"), a); // still there until the queue is processed
+    gSit.processDeleteQueue();
+    EXPECT_EQ(gSit.findActor("a"), nullptr);
+    EXPECT_EQ(gSit.findActor("b"), nullptr);
     EXPECT_EQ(b->createStatus, kActorAlive); // taken out but not destroyed
     destroyActor(b);
-    missionClearActors();
+    gSit.clearActors();
 }
 
 TEST(VantorActorDeathTest, TheHundredthQueuedDeletionIsFatal) {
@@ -173,7 +173,7 @@ TEST(VantorActorDeathTest, TheHundredthQueuedDeletionIsFatal) {
     EXPECT_EXIT(
         {
             for (int i = 0; i < 100; ++i)
-                missionMarkActorToDelete(&actor, 0);
+                gSit.markActorToDelete(&actor, 0);
         },
         ::testing::ExitedWithCode(1), "CVantorMission::markActorToDelete - Too many of them!");
 }

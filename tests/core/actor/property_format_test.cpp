@@ -1,7 +1,7 @@
 #include "core/actor/property_io.h"
 
 #include "core/actor/actor.h"
-#include "core/seams/mission_seams.h"
+#include "core/mission/mission.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
@@ -43,7 +43,7 @@ class PropertyFormat : public ::testing::Test {
   protected:
     void TearDown() override {
         setPropertyCommentsOff(0);
-        missionClearActors();
+        gSit.clearActors();
         setLoadedVersionsToCurrent();
     }
 };
@@ -82,7 +82,7 @@ void makeDoor(CTestDoor& door, CVantorActor* lever) {
 TEST_F(PropertyFormat, ExactSavedTextOfABaseActorAndItsRoundTrip) {
     CTestLever* lever = new CTestLever;
     setName(*lever, "Lever2");
-    missionAddActor(lever);
+    gSit.addActor(lever);
     CTestDoor door;
     makeDoor(door, lever);
     ASSERT_EQ(saveText(door), kDoorText);
@@ -124,7 +124,7 @@ TEST_F(PropertyFormat, CommentsOffLeavesReferencesAndSubBlocksTheirComments) {
 TEST_F(PropertyFormat, EveryPrimitiveRoundTrips) {
     CTestDoor* other = new CTestDoor;
     setName(*other, "Other");
-    missionAddActor(other);
+    gSit.addActor(other);
 
     CTestAllProps actor;
     setName(actor, "All");
@@ -221,6 +221,7 @@ TEST_F(PropertyFormat, EachClassGatesItsOwnPropertiesByItsOwnVersion) {
                            .quoted("m.kfm")
                            .quoted("b.dfm")
                            .beginSub("motion state")
+                           .line("\"walk\",2.5 // current motion name, curFrameNumber")
                            .endSub()
                            .beginSub("partStatus")
                            .intValue(0)
@@ -296,7 +297,7 @@ TEST_F(PropertyFormat, ActorReferencesResolveByName) {
     screen.thenKey(kKeyEnter, '\r');
     CTestLever* lever = new CTestLever;
     setName(*lever, "Lever2");
-    missionAddActor(lever);
+    gSit.addActor(lever);
     const struct {
         std::string line;
         CVantorActor* actor;

@@ -2,6 +2,8 @@
 // enemies and a non-player character, two props, and a class that exchanges every kind of property.
 #pragma once
 
+#include <cstdio>
+
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
 #include "core/event/rule_list.h"
@@ -33,6 +35,11 @@ class CTestLever : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTestLever)
 };
 
+// A body with no model bound keeps its motion by name, so its motion state line can be saved.
+struct CTestBody : CDeformableModelInstance {
+    CTestBody() { std::snprintf(savedMotionName, sizeof savedMotionName, "%s", "stand"); }
+};
+
 // Every primitive and sub-block, with two fields gated by this class's own version (current 3).
 class CTestAllProps : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTestAllProps)
@@ -45,7 +52,7 @@ class CTestAllProps : public CVantorActor {
     ActorRef target;
     ActorRef marker;
     CKeyFramedModelInstance model;
-    CDeformableModelInstance body;
+    CTestBody body;
     CBox box;
     CClothList cloths;
     CRuleList rules;

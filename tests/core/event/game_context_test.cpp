@@ -2,7 +2,7 @@
 #include "core/event/event_context.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
-#include "core/seams/mission_seams.h"
+#include "core/mission/mission.h"
 #include "engine/file/data_path.h"
 #include "tests/fixtures/event_context.h"
 #include "tests/fixtures/file_hooks.h"
@@ -22,13 +22,13 @@ class GameContextTest : public ::testing::Test, protected EventTestBase {
         gate = types.addActor("Gate", {"CDoor"}, false);
         gate->setIndex = 3;
         gate->position = CVector{7.0f, 1.0f, 9.0f};
-        missionAddActor(crate);
-        missionAddActor(gate);
+        gSit.addActor(crate);
+        gSit.addActor(gate);
         setEventContext(nullptr);
     }
     ~GameContextTest() override {
-        missionRemoveActor(crate);
-        missionRemoveActor(gate);
+        gSit.removeActor(crate);
+        gSit.removeActor(gate);
         gGame.pendingPicture[0] = 0;
         gGame.pictureWidth = gGame.pictureHeight = 0;
         gGame.pictureTime = 0.0f;

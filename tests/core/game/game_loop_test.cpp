@@ -7,8 +7,12 @@
 #include "core/seams/game_loop_seams.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
+#include "sound/sndmain.h"
+#include "sound/sound_local.h"
+#include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
+#include "wincore/window.h"
 
 #include <algorithm>
 #include <functional>
@@ -24,6 +28,11 @@ class GameLoop : public ::testing::Test {
   protected:
     void SetUp() override {
         screen_ = std::make_unique<CToolkitScreen>(32);
+        // A sound device, so the game sound's start and stop show in isSoundActive.
+        resetSoundForTests();
+        openPullDevice(soundDriver_, 16, 2, 22050);
+        stopSound();
+        soundByPass_.clear();
         screen_->write("art/test_logo.raw", std::string(640 * 480, '\0'));
         screen_->write("art/test_logo.act", std::string(768, '\0'));
         platform::setFixedStep(1.0 / 16);
@@ -35,6 +44,7 @@ class GameLoop : public ::testing::Test {
             trace_.emplace_back(name);
             if (std::string(name) == "seamNetClientFrame") {
                 ++passes_;
+                soundByPass_.push_back(isSoundActive());
                 if (onPass_) onPass_(passes_);
             }
             if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
@@ -52,6 +62,8 @@ class GameLoop : public ::testing::Test {
         gGame.letterboxMode = 0;
         gGame.skipCinematic = 0;
         platform::setFixedStep(0);
+        resetSoundForTests();
+        setSoundDeviceDriver(nullptr);
         screen_.reset();
     }
     static int count(const char* name) {
@@ -68,6 +80,8 @@ class GameLoop : public ::testing::Test {
     static inline int passes_ = 0;
     static inline std::function<void(int)> onPass_;
     static inline std::vector<float> steps_;
+    static inline std::vector<int> soundByPass_; // the game sound at each pass's frame
+    CTestSoundDriver soundDriver_;
 };
 
 TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
@@ -85,37 +99,27 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {"seamSetHasCamera",
-                          "seamSetRender",
-                          "seamNetClientFrame",
-                          "seamFilterFxProcess",
-                          "seamSetProcessLights",
-                          "seamGoreProcess",
-                          "seamWaterProcess",
-                          "seamFireProcess",
-                          "seamTrainGroundProcess",
-                          "seamWeatherProcess",
-                          "seamFieldNotesInput",
-                          "seamPuzzleUpdate",
-                          "seamSetProcess",
-                          "seamMissionProcess",
-                          "seamUpdateSound",
-                          "seamNetServerFrame",
-                          "seamSetRenderStaticLights",
-                          "seamSetFlatShade",
-                          "seamLockFrame",
-                          "seamDrawInventory",
-                          "seamUnlockFrame"};
+    const char* pass[] = {"seamSetHasCamera",       "seamSetRender",
+                          "seamNetClientFrame",     "seamFilterFxProcess",
+                          "seamSetProcessLights",   "seamGoreProcess",
+                          "seamWaterProcess",       "seamFireProcess",
+                          "seamTrainGroundProcess", "seamWeatherProcess",
+                          "seamFieldNotesInput",    "seamPuzzleUpdate",
+                          "seamSetProcess",         "seamMissionProcess",
+
+                          "seamNetServerFrame",     "seamSetRenderStaticLights",
+                          "seamSetFlatShade",       "seamLockFrame",
+                          "seamDrawInventory",      "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
-        EXPECT_GE(next, at) << name;
+        ASSERT_GE(next, at) << name;
         at = next;
     }
     // The game sound starts once, after the first complete pass; the end stops it and frees the art.
-    EXPECT_EQ(count("seamStartGameSound"), 1);
-    EXPECT_GT(find("seamStartGameSound"), find("seamUnlockFrame"));
-    EXPECT_GE(find("seamFreeInventoryArt", find("seamStopGameSound")), 0);
+    EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(isSoundActive(), 0);
+    EXPECT_GE(find("seamFreeInventoryArt"), 0);
     // Each step uses the time measured at the end of the frame before: nothing at first (the timer was
     // just reset), then the fixed 1/16 s (4096 ticks) of each presented frame.
     ASSERT_EQ(steps_.size(), 3u);
@@ -196,17 +200,42 @@ TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {
         if (pass == 3) gKeyState->pressKey(1); // Escape
         if (pass == 5) gScript.halted = 1;
     };
-    screen_->then([] { stepsWhenPaused = static_cast<int>(steps_.size()); });
+    static int soundUnderMenu = -1;
+    soundUnderMenu = -1;
+    screen_->then([] {
+        stepsWhenPaused = static_cast<int>(steps_.size());
+        soundUnderMenu = isSoundActive();
+    });
     screen_->idle(3);
     screen_->then([] { EXPECT_EQ(static_cast<int>(steps_.size()), stepsWhenPaused); });
     screen_->thenKey(kKeyEnter); // "Return"
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(stepsWhenPaused, 3);
-    const int stop = find("seamStopGameSound", find("seamNetClientFrame", 0) + 1);
-    EXPECT_GE(find("seamStartGameSound", stop), 0);
+    // Passes 1 to 3 (3 opened the menu), then 4 and 5 after it: the sound is off under the menu and on
+    // again after it.
+    EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(soundUnderMenu, 0);
     const auto& log = toolkitDialogLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().title, "Game paused");
+}
+
+TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
+    // Under the pause menu, and with a dead hero under the Game Over menu: neither waits on.
+    for (int dead : {0, 1}) {
+        onPass_ = [dead](int pass) {
+            if (pass == 2) {
+                if (dead) gLoopSeamAnswers.heroDeathState = 2;
+                gKeyState->pressKey(1); // Escape: the pause menu, or (dead) the end of the loop
+            }
+        };
+        passes_ = 0;
+        screen_->then([] { gQuitRequested = 1; });
+        EXPECT_EQ(gGame.run(), 0);
+        EXPECT_EQ(passes_, 2);
+        gQuitRequested = 0;
+        gLoopSeamAnswers.heroDeathState = 0;
+    }
 }
 
 TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {

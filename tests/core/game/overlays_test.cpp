@@ -369,6 +369,37 @@ TEST(MovieFrames, EachOutputPixelAveragesItsBox) {
     EXPECT_EQ(rgb[9 + 6], 100);
 }
 
+std::string runCommand(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+TEST(MovieFrames, ImageMagickReadsAFrameAsRawRgb) {
+    CToolkitScreen screen(32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            reinterpret_cast<uint32_t*>(FrameBuffer.rows[y])[x] = x < 320 ? 0x00C81E0Au : 0x00326496u;
+    const std::string path = screen.root() + "/mor00000.raw";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    writeMovieFrame(file, 4, 3);
+    std::fclose(file);
+    EXPECT_EQ(
+        runCommand("convert -size 4x3 -depth 8 'rgb:" + path + "' -format '%[pixel:p{0,0}]' info:- 2>&1"),
+        "srgb(200,30,10)");
+    EXPECT_EQ(
+        runCommand("convert -size 4x3 -depth 8 'rgb:" + path + "' -format '%[pixel:p{3,2}]' info:- 2>&1"),
+        "srgb(50,100,150)");
+}
+
 TEST(Screenshots, TheNumberFollowsTheHighestExistingOne) {
     CToolkitScreen screen(32);
     EXPECT_EQ(nextScreenshotNumber(screen.root().c_str()), 1);

@@ -1,6 +1,7 @@
 // The start-up's memory warnings and its fatal refusals, run in child processes where the start-up
 // would redirect standard error or end the process.
 #include "core/startup/startup.h"
+#include "platform/display.h"
 #include "platform/message_box.h"
 #include "support/message/message.h"
 #include "tests/fixtures/program_tree.h"
@@ -93,4 +94,22 @@ TEST_F(StartUpDeathTest, ReadOnlyErrorLogIsMadeWritableAndTruncated) {
     struct stat st {};
     ASSERT_EQ(stat((tree.root() + "/stderr.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, static_cast<unsigned>(S_IRWXU));
+}
+
+TEST_F(StartUpDeathTest, NoThirtyTwoBitModeIsFatal) {
+    CTempTree tree;
+    ASSERT_TRUE(writeProgramTree(tree.root(), SProgramTreeOptions{}));
+    EXPECT_EXIT(
+        {
+            platform::refuseDisplayDepth(32, true); // and its 24-bit stand-in
+            platform::refuseDisplayDepth(24, true);
+            startUp();
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(tree.read("stderr.txt")
+                  .find("Unable to set 640x480x32bpp.  Please make sure that you have a video "
+                        "card with a minimum of 2MB of RAM, and the latest DirectDraw video "
+                        "drivers."),
+              std::string::npos)
+        << tree.read("stderr.txt");
 }

@@ -1,0 +1,571 @@
+#include "core/mission/mission.h"
+
+#include "core/actor/actor.h"
+#include "core/actor/actor_type.h"
+#include "core/base/fatal.h"
+#include "core/event/event_list.h"
+#include "core/game/game.h"
+#include "core/game/loading_indicator.h"
+#include "core/mission/hero_placeholder.h"
+#include "core/script/script.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/saved_block_seams.h"
+#include "shape/edittool.h"
+#include "shape/strlist.h"
+#include "support/stream/stream.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+CVantorMission gSit;
+char chainMissionName[100];
+char endPictureName[100] = "test_logo";
+int heroCount = 0;
+CHero* heroes[kMaxHero];
+int localHeroIndex = 0;
+
+const char* const kHeroClassTable[10] = {"CLucinda", "CMirela",    "CDrifter",   "CQuill",   "CVizier",
+                                         "CBoxcar",  "CMillstone", "CCommodore", "CMordant", "CRook"};
+
+CHero* localHero() {
+    if (localHeroIndex < 0 || localHeroIndex >= kMaxHero) return nullptr;
+    return heroes[localHeroIndex];
+}
+
+bool isPlainDataName(const char* name) {
+    if (!name || !name[0]) return false;
+    if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':')) return false;
+    return std::strcmp(name, "..") != 0 && std::strcmp(name, ".") != 0;
+}
+
+namespace {
+
+CVantorActor* gLoaded[kMaxLoadedActors];
+
+// Bounded reads of the mission text: every field has its width, and a row that is cut or too long is
+// fatal, naming the row.
+class CMissionReader {
+  public:
+    explicit CMissionReader(CInStream* stream) : in(stream) {}
+
+    void skipComment(const char* row) {
+        if (skipStreamLines(in, 1) != 1) cut(row);
+    }
+    int readInt(const char* row) {
+        int value = 0;
+        if (scanStream(in, "%d", &value) != 1) cut(row);
+        endLine();
+        return value;
+    }
+    // One word without blanks into size characters (terminator included).
+    void readWord(char* out, int size, const char* row) {
+        skipBlanks(row);
+        int length = 0;
+        int c = in->peek();
+        while (c >= 0 && !std::isspace(c)) {
+            if (length >= size - 1)
+                FATAL("CVantorMission::load - %s too long (max %d characters)", row, size - 1);
+            out[length++] = static_cast<char>(in->get());
+            c = in->peek();
+        }
+        out[length] = 0;
+        if (length == 0) cut(row);
+    }
+    // A text between double quotes on the current line.
+    void readQuoted(char* out, int size, const char* row) {
+        skipBlanks(row);
+        if (in->get() != '"') cut(row);
+        int length = 0;
+        for (;;) {
+            int c = in->get();
+            if (c < 0 || c == '\n') cut(row);
+            if (c == '"') break;
+            if (length >= size - 1)
+                FATAL("CVantorMission::load - %s too long (max %d characters)", row, size - 1);
+            out[length++] = static_cast<char>(c);
+        }
+        out[length] = 0;
+    }
+    void endLine() {
+        int c = in->peek();
+        while (c == ' ' || c == '\t' || c == '\r') {
+            in->get();
+            c = in->peek();
+        }
+        if (c == '\n') in->get();
+    }
+    [[noreturn]] void cut(const char* row) { FATAL("CVantorMission::load - file ends inside the %s", row); }
+
+    CInStream* in;
+
+  private:
+    void skipBlanks(const char* row) {
+        int c = in->peek();
+        while (c >= 0 && std::isspace(c)) {
+            in->get();
+            c = in->peek();
+        }
+        if (c < 0) cut(row);
+    }
+};
+
+} // namespace
+
+void CVantorMission::init() {
+    firstActor = lastActor = nullptr;
+    warpSet = -1;
+    warpPosition = CVector();
+    rootName[0] = 0;
+    chainMissionName[0] = 0;
+    std::strcpy(endPictureName, "test_logo");
+    setUpSet = -1;
+    missionVersion = -1;
+    deleteCount = 0;
+    currentSet = -1;
+}
+
+void CVantorMission::shutDown() {
+    clear();
+}
+
+void CVantorMission::clear() {
+    clearActors();
+    setCount = 0;
+    rootName[0] = 0;
+    hasInventoryActors = 0;
+}
+
+void CVantorMission::clearActors() {
+    while (firstActor) {
+        CVantorActor* actor = firstActor;
+        firstActor = actor->nextInMission;
+        if (firstActor) firstActor->prevInMission = nullptr;
+        actor->nextInMission = actor->prevInMission = nullptr;
+        destroyActor(actor);
+    }
+    lastActor = nullptr;
+    seamMissionSetActorListsChanged();
+    heroCount = 0;
+    setUpSet = -1;
+    deleteCount = 0;
+}
+
+void CVantorMission::load(const char* fileName, int keepCaches) {
+    CInStreamFile stream;
+    if (!isPlainDataName(fileName) || !stream.openInDir("world", fileName))
+        FATAL("CVantorMission::load - Unable to open file");
+    gLevelIndicator.step("Loading mission", 0);
+    load(&stream, keepCaches);
+    stream.close();
+    ensureHeroPlaceholder();
+}
+
+void CVantorMission::load(CInStream* stream, int keepCaches) {
+    CMissionReader r(stream);
+    clear();
+    if (!keepCaches) seamMissionFlushCaches();
+
+    r.skipComment("version comment");
+    int actorVersion = 0;
+    if (scanStream(stream, "%d,%d", &missionVersion, &actorVersion) != 2) r.cut("version row");
+    r.endLine();
+    if (missionVersion > kMissionVersion)
+        FATAL("Invalid mission version number: %d, current version is %d.  (You probably have an old .exe)",
+              missionVersion, kMissionVersion);
+    if (actorVersion < kMissionActorVersion)
+        FATAL("This mission uses actor format version %d, which we don't support anymore!", actorVersion);
+    if (missionVersion < 2) FATAL("No name in mission");
+
+    r.skipComment("root name comment");
+    r.readWord(rootName, sizeof rootName, "root name");
+    r.endLine();
+    r.skipComment("set list comment");
+    int sets = r.readInt("set count");
+    if (sets < 0 || sets > kMaxMissionSets)
+        FATAL("CVantorMission::load - too many sets (%d, max %d)", sets, kMaxMissionSets);
+    for (int i = 0; i < sets; ++i) {
+        r.readWord(setNames[i], kMissionNameSize, "set name");
+        r.endLine();
+    }
+    setCount = sets;
+
+    setLoadedVersionsToOne();
+    if (missionVersion > 2) {
+        r.skipComment("actor type comment");
+        int types = r.readInt("actor type count");
+        if (types < 0 || types > kMaxActorTypes)
+            FATAL("CVantorMission::load - bad actor type count (%d, max %d)", types, kMaxActorTypes);
+        for (int i = 0; i < types; ++i) {
+            char className[64] = "corrupt!";
+            r.readWord(className, sizeof className, "actor type name");
+            int version = r.readInt("actor type version");
+            SActorType* type = findActorType(className);
+            if (!type) continue;
+            if (version > type->currentVersion)
+                FATAL("Actor type %s is saved in mission in format version %d, but the latest version this "
+                      ".EXE "
+                      "supports is %d!",
+                      className, version, type->currentVersion);
+            *type->loadedVersion = version;
+        }
+    }
+
+    r.skipComment("actor count comment");
+    int actorCount = r.readInt("actor count");
+    int inventoryCount = 0;
+    hasInventoryActors = 0;
+    if (missionVersion >= 6) {
+        r.skipComment("inventory count comment");
+        inventoryCount = r.readInt("inventory actor count");
+        hasInventoryActors = 1;
+    }
+    if (actorCount < 0 || actorCount > kMaxLoadedActors)
+        FATAL("CVantorMission::load - bad actor count (%d, max %d)", actorCount, kMaxLoadedActors);
+    if (inventoryCount < 0 || inventoryCount > kMaxLoadedActors - actorCount)
+        FATAL("CVantorMission::load - bad inventory actor count (%d)", inventoryCount);
+    r.skipComment("actor name list comment");
+    nextInventoryActor = nullptr;
+    loadedActorCount = 0;
+
+    for (int i = 0; i < actorCount + inventoryCount; ++i) {
+        if (loadedActorCount >= kMaxLoadedActors) FATAL("Too many actors");
+        char className[64];
+        char actorName[kActorNameSize];
+        r.readWord(className, sizeof className, "actor class name");
+        r.readQuoted(actorName, sizeof actorName, "actor name");
+        r.endLine();
+        CVantorActor* actor = createActor(className);
+        std::strcpy(actor->name, actorName);
+        addActor(actor);
+        gLoaded[loadedActorCount++] = actor;
+        if (i == actorCount) nextInventoryActor = actor;
+    }
+
+    r.skipComment("actor data comment");
+    CVantorActor* actor = firstActor;
+    for (int i = 0; i < actorCount; ++i) {
+        if (!actor) FATAL("CVantorMission::load - actor list count mismatch #1!");
+        actor->load(stream);
+        actor = actor->nextInMission;
+    }
+    if (hasInventoryActors) {
+        actor = firstActor;
+        for (int i = 0; i < actorCount; ++i) {
+            if (!actor) FATAL("CVantorMission::load - actor list count mismatch #2!");
+            CVantorActor* next = actor->nextInMission;
+            if (CHero* hero = static_cast<CHero*>(asActorOfType(actor, CHero::actorType.hash)))
+                for (int k = 0; k < hero->itemCount; ++k)
+                    removeActor(hero->items[k]);
+            actor = next;
+        }
+        hasInventoryActors = 0;
+    }
+    if (countActors() > actorCount) FATAL("CVantorMission::load - actor list count mismatch #3!");
+    if (nextInventoryActor) FATAL("CVantorMission::load - actor list count mismatch #4!");
+
+    loadedActorCount = 0;
+    if (missionVersion < 4) skipStreamLines(stream, 2);
+    currentSet = -1;
+    seamGoreReset();
+    if (missionVersion > 6) seamGoreLoad(stream);
+}
+
+CVantorActor* CVantorMission::getNextLoadedInventoryActor(const char* name) {
+    CVantorActor* actor = nextInventoryActor;
+    if (!actor) FATAL("CVantorMission::getNextLoadedInventoryActor - no more!");
+    if (strcasecmp(actor->name, name) != 0)
+        FATAL("CVantorMission::getNextLoadedInventoryActor - requested %s, but next actor was %s!", name,
+              actor->name);
+    nextInventoryActor = actor->nextInMission;
+    return actor;
+}
+
+int CVantorMission::saveStream(COutStream* stream) {
+    bool ok = true;
+    auto put = [&](int result) { ok = ok && result >= 0; };
+    missionVersion = kMissionVersion;
+    put(printStream(stream, "// mission version, actor version\n%d,%d\n", kMissionVersion,
+                    kMissionActorVersion));
+    put(printStream(stream, "// Root name of mission\n%s\n", rootName));
+    put(printStream(stream, "// setList\n%d\n", setCount));
+    for (int i = 0; i < setCount; ++i)
+        put(printStream(stream, "%s\n", setNames[i]));
+    int types = getActorTypeCount();
+    put(printStream(stream, "// actorTypeList\n%d\n", types));
+    setLoadedVersionsToCurrent();
+    for (int i = 0; i < types; ++i) {
+        SActorType* type = getActorTypeAt(i);
+        put(printStream(stream, "%s %d\n", type->name, type->currentVersion));
+    }
+    int carried = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
+            carried += hero->itemCount;
+    put(printStream(stream, "// actor count\n%d\n", countActors()));
+    put(printStream(stream, "// inventory actor count\n%d\n", carried));
+    put(printStream(stream, "// actor name list\n"));
+    int names = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
+        if (++names > kMaxLoadedActors) FATAL("Too many actors");
+        put(printStream(stream, "%s \"%s\"\n", a->getActorType()->name, a->name));
+    }
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
+            for (int k = 0; k < hero->itemCount; ++k) {
+                if (++names > kMaxLoadedActors) FATAL("Too many actors");
+                CVantorActor* item = hero->items[k];
+                put(printStream(stream, "%s \"%s\"\n", item->getActorType()->name, item->name));
+            }
+    put(printStream(stream, "// actor data list\n"));
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        a->save(stream);
+    put(seamGoreSave(stream) ? 0 : -1);
+    loadedActorCount = 0;
+    return ok ? 1 : 0;
+}
+
+void CVantorMission::save(const char* fileName) {
+    COutStreamFile stream;
+    if (!isPlainDataName(fileName) || !stream.openInDir("world", fileName, "w"))
+        FATAL("CVantorMission::save - Unable to open file");
+    saveStream(&stream);
+    stream.close();
+}
+
+void CVantorMission::addActor(CVantorActor* actor) {
+    if (!actor) return;
+    if (actor->name[0] == 0) makeUniqueActorName(actor);
+    actor->prevInMission = lastActor;
+    actor->nextInMission = nullptr;
+    if (lastActor)
+        lastActor->nextInMission = actor;
+    else
+        firstActor = actor;
+    lastActor = actor;
+}
+
+void CVantorMission::removeActor(CVantorActor* actor) {
+    if (!actor) return;
+    CVantorActor* a = firstActor;
+    while (a && a != actor)
+        a = a->nextInMission;
+    if (!a) return;
+    if (actor->prevInMission)
+        actor->prevInMission->nextInMission = actor->nextInMission;
+    else
+        firstActor = actor->nextInMission;
+    if (actor->nextInMission)
+        actor->nextInMission->prevInMission = actor->prevInMission;
+    else
+        lastActor = actor->prevInMission;
+    actor->nextInMission = actor->prevInMission = nullptr;
+}
+
+void CVantorMission::deleteActor(CVantorActor* actor, int destroy) {
+    if (!actor) return;
+    removeActor(actor);
+    if (destroy) destroyActor(actor);
+}
+
+CVantorActor* CVantorMission::findActor(const char* name) {
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        if (strcasecmp(a->name, name) == 0) return a;
+    return nullptr;
+}
+
+int CVantorMission::countActors() {
+    int count = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        ++count;
+    return count;
+}
+
+void CVantorMission::makeUniqueActorName(CVantorActor* actor) {
+    const char* className = actor->getActorType()->name;
+    char base[kActorNameSize];
+    std::snprintf(base, sizeof base, "%s", className[0] == 'C' ? className + 1 : className);
+    size_t baseLength = std::strlen(base);
+    long largest = -1;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
+        if (strncasecmp(a->name, base, baseLength) != 0) continue;
+        const char* digits = a->name + baseLength;
+        if (!std::isdigit(static_cast<unsigned char>(*digits))) continue;
+        long n = std::strtol(digits, nullptr, 10);
+        if (n > largest && n < 1000000000) largest = n;
+    }
+    char name[kActorNameSize * 2];
+    for (long n = largest + 1;; ++n) {
+        std::snprintf(name, sizeof name, "%s%ld", base, n);
+        if (std::strlen(name) < kActorNameSize && !findActor(name)) break;
+    }
+    std::strcpy(actor->name, name);
+}
+
+void CVantorMission::markActorToDelete(CVantorActor* actor, int destroy) {
+    if (deleteCount >= kMaxDeleteQueue - 1) FATAL("CVantorMission::markActorToDelete - Too many of them!");
+    deleteQueue[deleteCount] = actor;
+    deleteFlags[deleteCount] = destroy;
+    ++deleteCount;
+}
+
+void CVantorMission::processDeleteQueue() {
+    for (int i = 0; i < deleteCount; ++i) {
+        bool queuedBefore = false; // an actor queued twice is taken out (and destroyed) once
+        for (int j = 0; j < i; ++j)
+            queuedBefore = queuedBefore || deleteQueue[j] == deleteQueue[i];
+        if (!queuedBefore) deleteActor(deleteQueue[i], deleteFlags[i]);
+    }
+    deleteCount = 0;
+}
+
+void CVantorMission::queueHeroWarp(const CVector& position, int setIndex) {
+    warpPosition = position;
+    warpSet = setIndex;
+}
+
+void CVantorMission::changeSetName(int index, const char* fileName) {
+    if (index < 0 || index >= setCount)
+        FATAL("CVantorMission::changeSetName - invalid index: %d, count = %d", index, setCount);
+    std::snprintf(setNames[index], kMissionNameSize, "%s", fileName);
+    if (index == currentSet)
+        FATAL("Tried to change the set file for the set we are currently in.  Let's not allow this, OK?");
+}
+
+void CVantorMission::chainToMission(const char* name) {
+    std::snprintf(chainMissionName, sizeof chainMissionName, "%s", name);
+}
+
+void CVantorMission::setEndPicture(const char* name) {
+    std::snprintf(endPictureName, sizeof endPictureName, "%s", name);
+}
+
+void CVantorMission::setCurrentSet(int index) {
+    if (index == currentSet) return;
+    currentSet = index;
+    if (index >= 0 && index < setCount) seamMissionSwitchSet(setNames[index]);
+    if (setUpSet != currentSet) setupActors();
+}
+
+void CVantorMission::setupActors() {
+    gLevelIndicator.step("Setting up actors", 0);
+    int count = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission, ++count)
+        a->markUsedModels();
+    int done = 0;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
+        a->setup();
+        ++done;
+        if (done == count / 4 || done == count / 2 || done == 3 * count / 4)
+            gLevelIndicator.step("Setting up actors", 0);
+    }
+    setUpSet = currentSet;
+}
+
+namespace {
+CHeroPlaceholder* findPlaceholder(CVantorActor* from, int index) {
+    for (CVantorActor* a = from; a; a = a->nextInMission) {
+        auto* placeholder =
+            static_cast<CHeroPlaceholder*>(asActorOfType(a, CHeroPlaceholder::actorType.hash));
+        if (placeholder && placeholder->index == index) return placeholder;
+    }
+    return nullptr;
+}
+} // namespace
+
+int CVantorMission::createHeros(CHero* existing) {
+    for (CHero*& slot : heroes)
+        slot = nullptr;
+    localHeroIndex = 0;
+    heroCount = 1;
+    int heroClass = gGame.heroNumber >= 0 && gGame.heroNumber < 10 ? gGame.heroNumber : 9;
+    if (!createOneHero(0, heroClass, existing)) return 0;
+    localHero()->aimMode = gGame.aimMode;
+    localHero()->steeredFromNetwork = 0;
+    for (;;) {
+        CVantorActor* a = firstActor;
+        while (a && !isActorOfTypeHash(a, CHeroPlaceholder::actorType.hash))
+            a = a->nextInMission;
+        if (!a) break;
+        deleteActor(a, 1);
+    }
+    seamMissionSetActorListsChanged();
+    return 1;
+}
+
+int CVantorMission::createOneHero(int index, int heroClassIndex, CHero* existing) {
+    if (index < 0 || index >= heroCount || index >= kMaxHero)
+        FATAL("CVantorMission::createOneHero - too many heros!");
+    if (heroes[index]) FATAL("CVantorMission::createOneHero - hero already created!");
+    CHeroPlaceholder* placeholder = findPlaceholder(firstActor, index);
+    if (!placeholder) {
+        CEditorTools::showError("Can't find hero placeholder for hero %d", index);
+        return 0;
+    }
+    CHero* hero = existing;
+    if (hero) {
+        hero->setPositionAndOrient(placeholder->position, placeholder->orient);
+        hero->setIndex = placeholder->setIndex;
+    } else {
+        hero = placeholder->createHeroOfClass(kHeroClassTable[heroClassIndex]);
+    }
+    addActor(hero);
+    heroes[index] = hero;
+    return 1;
+}
+
+void CVantorMission::ensureHeroPlaceholder() {
+    if (findPlaceholder(firstActor, 0)) return;
+    CPickList list;
+    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
+        if (isActorOfTypeHash(a, CHero::actorType.hash)) list.add(a->name);
+    if (list.getCount() == 0) {
+        CEditorTools::showError("Warning: mission has no hero placeholders, and no heros.");
+        return;
+    }
+    int choice =
+        list.run("Mission has no hero placeholders.\n\nSelect a hero to convert into a hero placeholder, "
+                 "or\npress ESC to leave mission as is.\n\n(You will not be able to play the mission "
+                 "without a hero placeholder.)",
+                 0, 0);
+    if (choice < 0) return;
+    CVantorActor* hero = findActor(list.get(choice));
+    if (!hero) FATAL("Hell froze finding hero.");
+    auto* placeholder = static_cast<CHeroPlaceholder*>(createActor("CHeroPlaceholder"));
+    placeholder->index = 0;
+    placeholder->position = hero->position;
+    placeholder->setIndex = hero->setIndex;
+    placeholder->orient = hero->orient;
+    placeholder->updateOrientation();
+    makeUniqueActorName(placeholder);
+    deleteActor(hero, 1);
+    addActor(placeholder);
+    CEditorTools::showMessage(
+        "Replaced hero OK.  You will need to save the mission for changes to be perminent.");
+}
+
+int CVantorMission::prepareRun() {
+    if (heroCount < 1) {
+        CEditorTools::showError("Can't run mission - no heros");
+        return 0;
+    }
+    if (!localHero()) {
+        CEditorTools::showError("Can't run mission - no local hero");
+        return 0;
+    }
+    setupActors();
+    warpSet = -1;
+    warpPosition = CVector();
+    gEventList.clear();
+    gGame.letterboxMode = 0;
+    setCurrentSet(localHero()->setIndex);
+    gLevelIndicator.step("Loading script", 0);
+    char scriptName[kMissionNameSize + 8];
+    std::snprintf(scriptName, sizeof scriptName, "%s.scr", rootName);
+    if (isPlainDataName(rootName)) gScript.load(scriptName);
+    gScript.reset();
+    gScript.runInitSection();
+    return 1;
+}

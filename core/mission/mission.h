@@ -1,0 +1,92 @@
+// The running mission (gSit): its actors in one list, the mission file's two-pass reader and its writer,
+// unique actor names, the delete queue, the set list and the hero list beside it.
+#pragma once
+
+#include "core/math/vector.h"
+
+class CHero;
+class CInStream;
+class COutStream;
+class CVantorActor;
+
+constexpr int kMaxMissionSets = 16;
+constexpr int kMissionNameSize = 256;
+constexpr int kMaxDeleteQueue = 100;
+constexpr int kMaxLoadedActors = 3000;
+constexpr int kMissionVersion = 7;
+constexpr int kMissionActorVersion = 4;
+constexpr int kMaxHero = 4;
+
+class CVantorMission {
+  public:
+    int currentSet = -1;
+    int setCount = 0;
+    char setNames[kMaxMissionSets][kMissionNameSize] = {};
+    int missionVersion = -1;
+    int hasInventoryActors = 0;
+    char rootName[kMissionNameSize] = {};
+    CVantorActor* firstActor = nullptr;
+    CVantorActor* lastActor = nullptr;
+    CVector warpPosition;
+    int warpSet = -1;
+    int deleteCount = 0;
+    CVantorActor* deleteQueue[kMaxDeleteQueue] = {};
+    int deleteFlags[kMaxDeleteQueue] = {};
+    int setUpSet = -1;
+    CVantorActor* nextInventoryActor = nullptr;
+    int loadedActorCount = 0;
+
+    void init();
+    void shutDown();
+    void clear();
+    void clearActors();
+
+    // Reads the mission text (both passes). Format, version and count errors are fatal.
+    void load(CInStream* stream, int keepCaches);
+    // Opens world\<name>; fatal when it cannot be opened (a name leaving the folder counts as missing).
+    void load(const char* fileName, int keepCaches);
+    // Writes the mission text at version 7; answers 0 when a write failed.
+    int saveStream(COutStream* stream);
+    void save(const char* fileName);
+
+    CVantorActor* getNextLoadedInventoryActor(const char* name);
+
+    void addActor(CVantorActor* actor);
+    void removeActor(CVantorActor* actor);
+    void deleteActor(CVantorActor* actor, int destroy);
+    CVantorActor* findActor(const char* name);
+    int countActors();
+    void makeUniqueActorName(CVantorActor* actor);
+    // Fatal on the hundredth request before the queue is emptied by processDeleteQueue.
+    void markActorToDelete(CVantorActor* actor, int destroy);
+    void processDeleteQueue();
+    void queueHeroWarp(const CVector& position, int setIndex);
+    void changeSetName(int index, const char* fileName);
+    void chainToMission(const char* name);
+    void setEndPicture(const char* name);
+    int getBodyCount() { return 0; }
+
+    // Heroes and the start of play.
+    void setCurrentSet(int index);
+    void setupActors();
+    int createHeros(CHero* existing);
+    int createOneHero(int index, int heroClassIndex, CHero* existing);
+    void ensureHeroPlaceholder();
+    int prepareRun();
+};
+
+extern CVantorMission gSit;
+extern char chainMissionName[100];
+extern char endPictureName[100];
+
+extern int heroCount;
+extern CHero* heroes[kMaxHero];
+extern int localHeroIndex;
+// heroes[localHeroIndex], or null when the index is outside the list.
+CHero* localHero();
+
+// The hero classes of a one-player game's heroNumber and a network player's hero type.
+extern const char* const kHeroClassTable[10];
+
+// True when the name is a plain file name that stays inside its folder (no separator, root, drive, "..").
+bool isPlainDataName(const char* name);

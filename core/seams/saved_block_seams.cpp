@@ -1,0 +1,42 @@
+#include "core/seams/saved_block_seams.h"
+
+#include "platform/system.h"
+
+#include <string>
+
+namespace {
+void trace(const char* what) {
+    platform::debugOutput((std::string("[seam] ") + what + "\n").c_str());
+}
+} // namespace
+
+void seamGoreReset() {
+    trace("gore reset");
+}
+int seamGoreSave(COutStream*) {
+    return 1;
+}
+void seamGoreLoad(CInStream*) {}
+void seamEffectsReset() {
+    trace("effect pools reset");
+}
+int seamEffectsSave(COutStream*) {
+    return 1;
+}
+void seamEffectsLoad(CInStream*) {}
+int seamSetStateSave(COutStream*) {
+    return 1;
+}
+void seamSetStateLoad(CInStream*) {}
+int seamFieldNotesSave(COutStream*) {
+    return 1;
+}
+void seamFieldNotesLoad(CInStream*) {}
+void seamFieldNotesReset() {}
+void seamMissionFlushCaches() {
+    trace("CVantorMission::flushCaches");
+}
+void seamMissionSetActorListsChanged() {}
+void seamMissionSwitchSet(const char* setFileName) {
+    trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
+}

@@ -1,0 +1,235 @@
+#include "core/mission/mission.h"
+
+#include "core/actor/actor.h"
+#include "core/actor/property_io.h"
+#include "core/seams/hero_seams.h"
+#include "support/stream/stream.h"
+#include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/mission_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class Mission : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        gSit.clear();
+        gSit.deleteCount = 0;
+        setLoadedVersionsToCurrent();
+    }
+};
+
+void loadText(const std::string& text) {
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    gSit.load(&in, 1);
+}
+
+std::string saveText() {
+    COutStreamMemory out;
+    EXPECT_EQ(gSit.saveStream(&out), 1);
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+std::string fatalOf(const std::string& text) {
+    ScopedFatalThrow fatalThrows;
+    try {
+        loadText(text);
+    } catch (const FatalErrorException& e) {
+        resetPropertyIo();
+        return e.what();
+    }
+    return "";
+}
+
+CMissionFileWriter twoActorMission(int version) {
+    CMissionFileWriter w;
+    w.version = version;
+    w.sets = {"street.set", "cellar.set"};
+    w.types = {{"CVantorActor", 8}, {"CTestDoor", 2}, {"CTestLever", 1}};
+    int base = version < 3 ? 1 : 8;
+    w.actors = {{"CTestDoor", "Door1", plainActorBlock("CTestDoor", "Door1", 1, 4, 5, 6, base)},
+                {"CTestLever", "Lever 2", plainActorBlock("CTestLever", "Lever 2", 0, -1, 0, 2, base)}};
+    return w;
+}
+
+TEST_F(Mission, ReadsEveryVersionFromTwoToSeven) {
+    for (int version = 2; version <= 7; ++version) {
+        SCOPED_TRACE(version);
+        loadText(twoActorMission(version).text());
+        EXPECT_EQ(gSit.missionVersion, version);
+        EXPECT_STREQ(gSit.rootName, "TESTROOT");
+        ASSERT_EQ(gSit.setCount, 2);
+        EXPECT_STREQ(gSit.setNames[1], "cellar.set");
+        ASSERT_EQ(gSit.countActors(), 2);
+        CVantorActor* door = gSit.findActor("door1");
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->getActorType(), &CTestDoor::actorType);
+        EXPECT_EQ(door->setIndex, 1);
+        EXPECT_FLOAT_EQ(door->position.z, 6.0f);
+        EXPECT_EQ(gSit.findActor("Lever 2")->position.x, -1.0f);
+        EXPECT_EQ(gSit.currentSet, -1);
+    }
+}
+
+TEST_F(Mission, ClassMissingFromTheTypeListReadsAtVersionOne) {
+    CMissionFileWriter w = twoActorMission(5);
+    w.types = {{"CVantorActor", 8}, {"CUnknownThing", 3}};
+    loadText(w.text());
+    EXPECT_EQ(CTestDoor::loadedVersion, 1);
+    EXPECT_EQ(CVantorActor::loadedVersion, 8);
+}
+
+TEST_F(Mission, SaveThenLoadGivesTheSameTextAndResolvesForwardReferences) {
+    auto* door = static_cast<CTestDoor*>(createActor("CTestDoor"));
+    auto* lever = static_cast<CTestLever*>(createActor("CTestLever"));
+    std::strcpy(lever->name, "Lever1");
+    gSit.addActor(door); // unnamed: gets TestDoor0
+    gSit.addActor(lever);
+    door->particleSystems[1].owner = lever; // refers to an actor later in the list
+    door->position = {1.5f, 2, 3};
+    std::strcpy(gSit.rootName, "ROUND");
+    gSit.setCount = 1;
+    std::strcpy(gSit.setNames[0], "only.set");
+    std::string first = saveText();
+
+    loadText(first);
+    CVantorActor* loadedDoor = gSit.findActor("TestDoor0");
+    ASSERT_NE(loadedDoor, nullptr);
+    EXPECT_NE(loadedDoor, door);
+    EXPECT_EQ(loadedDoor->particleSystems[1].owner.get(), gSit.findActor("Lever1"));
+    EXPECT_FLOAT_EQ(loadedDoor->position.x, 1.5f);
+    EXPECT_EQ(saveText(), first);
+}
+
+TEST_F(Mission, RefusesBadFilesWithAFatalNamingTheRow) {
+    struct Case {
+        const char* what;
+        void (*change)(CMissionFileWriter&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown class", [](CMissionFileWriter& w) { w.actors[0].className = "CNoSuchClass"; },
+         "Can't create actor of unknown class type: CNoSuchClass"},
+        {"abstract class", [](CMissionFileWriter& w) { w.actors[0].className = "CHero"; },
+         "Can't create instance of abstract type CHero"},
+        {"too new a class version", [](CMissionFileWriter& w) { w.types[1].second = 3; },
+         "Actor type CTestDoor is saved in mission in format version 3, but the latest version this .EXE "
+         "supports is 2!"},
+        {"version 8", [](CMissionFileWriter& w) { w.version = 8; },
+         "Invalid mission version number: 8, current version is 7.  (You probably have an old .exe)"},
+        {"version 1", [](CMissionFileWriter& w) { w.version = 1; }, "No name in mission"},
+        {"actor version 3", [](CMissionFileWriter& w) { w.actorVersion = 3; },
+         "This mission uses actor format version 3, which we don't support anymore!"},
+        {"unclaimed item",
+         [](CMissionFileWriter& w) {
+             w.inventory = {{"CTestLever", "Carried"}};
+         },
+         "CVantorMission::load - actor list count mismatch #3!"}, // the item stays in the list
+        {"17 sets", [](CMissionFileWriter& w) { w.sets.assign(17, "a.set"); },
+         "CVantorMission::load - too many sets (17, max 16)"},
+        {"negative set count", [](CMissionFileWriter& w) { w.setCountOverride = -1; },
+         "CVantorMission::load - too many sets (-1, max 16)"},
+        {"negative actor count", [](CMissionFileWriter& w) { w.actorCountOverride = -2; },
+         "CVantorMission::load - bad actor count (-2, max 3000)"},
+        {"3001 actors", [](CMissionFileWriter& w) { w.actorCountOverride = 3001; },
+         "CVantorMission::load - bad actor count (3001, max 3000)"},
+        {"negative inventory count", [](CMissionFileWriter& w) { w.inventoryCountOverride = -1; },
+         "CVantorMission::load - bad inventory actor count (-1)"},
+        {"more names than the list holds", [](CMissionFileWriter& w) { w.actorCountOverride = 3; },
+         "CVantorMission::load - file ends inside the actor name"}, // the comment row is no name
+        {"root name of 256 characters", [](CMissionFileWriter& w) { w.rootName = std::string(256, 'r'); },
+         "CVantorMission::load - root name too long (max 255 characters)"},
+        {"set name of 256 characters", [](CMissionFileWriter& w) { w.sets[0] = std::string(256, 's'); },
+         "CVantorMission::load - set name too long (max 255 characters)"},
+        {"actor name of 32 characters",
+         [](CMissionFileWriter& w) { w.actors[1].name = std::string(32, 'n'); },
+         "CVantorMission::load - actor name too long (max 31 characters)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMissionFileWriter w = twoActorMission(7);
+        c.change(w);
+        EXPECT_EQ(fatalOf(w.text()), c.message);
+        gSit.clear();
+    }
+}
+
+TEST_F(Mission, TextCutAnywhereIsAFatalNotAnOverrun) {
+    std::string text = twoActorMission(7).text();
+    for (size_t cut = 0; cut < text.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        std::string message = fatalOf(text.substr(0, cut));
+        EXPECT_FALSE(message.empty());
+        gSit.clear();
+    }
+}
+
+TEST_F(Mission, UnnamedActorsGetTheClassNameAndTheNextNumber) {
+    auto* first = createActor("CTestLever");
+    gSit.addActor(first);
+    EXPECT_STREQ(first->name, "TestLever0");
+    auto* named = createActor("CTestLever");
+    std::strcpy(named->name, "testlever7");
+    gSit.addActor(named);
+    auto* next = createActor("CTestLever");
+    gSit.addActor(next);
+    EXPECT_STREQ(next->name, "TestLever8");
+    auto* door = createActor("CTestDoor");
+    gSit.addActor(door);
+    EXPECT_STREQ(door->name, "TestDoor0");
+}
+
+TEST_F(Mission, DeleteQueueTakesActorsOutAtTheUpdateAndTheHundredthRequestIsFatal) {
+    auto* a = createActor("CTestLever");
+    auto* b = createActor("CTestLever");
+    gSit.addActor(a);
+    gSit.addActor(b);
+    gSit.markActorToDelete(a, 0);
+    gSit.markActorToDelete(a, 0); // twice: taken out once
+    gSit.markActorToDelete(b, 1);
+    EXPECT_EQ(gSit.countActors(), 2);
+    gSit.processDeleteQueue();
+    EXPECT_EQ(gSit.countActors(), 0);
+    EXPECT_EQ(a->nextInMission, nullptr);
+    destroyActor(a);
+
+    CTestLever held;
+    for (int i = 0; i < 99; ++i)
+        gSit.markActorToDelete(&held, 0);
+    ScopedFatalThrow fatalThrows;
+    EXPECT_THROW(
+        {
+            try {
+                gSit.markActorToDelete(&held, 0);
+            } catch (const FatalErrorException& e) {
+                EXPECT_STREQ(e.what(), "CVantorMission::markActorToDelete - Too many of them!");
+                throw;
+            }
+        },
+        FatalErrorException);
+    gSit.processDeleteQueue();
+}
+
+TEST_F(Mission, ChangeSetNameChecksItsIndex) {
+    gSit.setCount = 2;
+    gSit.currentSet = 0;
+    ScopedFatalThrow fatalThrows;
+    EXPECT_THROW(gSit.changeSetName(2, "x.set"), FatalErrorException);
+    EXPECT_THROW(gSit.changeSetName(0, "x.set"), FatalErrorException);
+    gSit.changeSetName(1, "new.set");
+    EXPECT_STREQ(gSit.setNames[1], "new.set");
+    gSit.currentSet = -1;
+}
+
+TEST_F(Mission, NamesThatLeaveTheirFolderAreNotPlain) {
+    for (const char* bad : {"", "..", "../x.msn", "a\\b.msn", "/etc/passwd", "c:x.msn"})
+        EXPECT_FALSE(isPlainDataName(bad)) << bad;
+    EXPECT_TRUE(isPlainDataName("AWAKENING.msn"));
+}
+
+} // namespace
