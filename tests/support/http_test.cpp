@@ -187,7 +187,8 @@ TEST(HttpClient, FileFromStandardServerBothForms) {
 }
 
 TEST(HttpClient, ResponsesFromScriptedServer) {
-    ServerProcess server({"python3", "-u", MORVALE_SOURCE_DIR "/tests/support/http_test_server.py"}, "/");
+    ServerProcess server(
+        {"python3", "-u", std::string(MORVALE_SOURCE_DIR) + "/tests/support/http_test_server.py"}, "/");
     ASSERT_GT(server.port, 0);
     struct Case {
         const char* path;
