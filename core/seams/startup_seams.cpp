@@ -33,12 +33,6 @@ void seamLoadCursors() {
 void seamMouseShutdown() {
     trace("CMouse::shutdown");
 }
-void seamNetInit() {
-    trace("CNetGame::init");
-}
-void seamNetShutdown() {
-    trace("CNetGame::shutdown");
-}
 void seamResetPuzzles() {
     trace("resetPuzzles");
 }

@@ -15,12 +15,10 @@
 // 3D engine.
 void seamSetRendererSharedValues(int a, int b, int c);
 
-// Spot-light filters, models, cursors, network, puzzles.
+// Spot-light filters, models, cursors, puzzles.
 void seamMakeSpotFilters();
 void seamLoadCursors();
 void seamMouseShutdown();
-void seamNetInit();
-void seamNetShutdown();
 void seamResetPuzzles();
 
 // User interface.

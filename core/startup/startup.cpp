@@ -6,6 +6,7 @@
 #include "core/math/spline.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
+#include "core/net/net_game.h"
 #include "core/seams/startup_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
@@ -151,7 +152,7 @@ void startUp() {
     trace("start-up", "spot filters");
     seamLoadCursors();
     trace("start-up", "mouse cursors");
-    seamNetInit();
+    gNetGame.init();
     trace("start-up", "network");
     seamResetPuzzles();
     trace("start-up", "puzzles");
@@ -161,7 +162,7 @@ void startUp() {
 void shutDown() {
     seamResetPuzzles();
     trace("shut-down", "puzzles");
-    seamNetShutdown();
+    gNetGame.shutdown();
     trace("shut-down", "network");
     seamMouseShutdown();
     trace("shut-down", "mouse cursor");

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/net/net_game.h"
+
+namespace {
+
+// The program timer the network clocks read in these tests: stepped by hand.
+uint32_t gTestTicks = 0;
+uint32_t testTimer() {
+    return gTestTicks;
+}
+void stepSeconds(float seconds) {
+    gTestTicks += static_cast<uint32_t>(seconds * 65536.0f * 18.0f);
+}
+
+struct SLogLine {
+    int frame, seed;
+    float frameTime;
+    SHeroControls controls[2];
+    bool operator==(const SLogLine& o) const {
+        return frame == o.frame && seed == o.seed && frameTime == o.frameTime &&
+               std::memcmp(controls, o.controls, sizeof controls) == 0;
+    }
+};
+
+void logFrame(void* context, const SSimFrame& entry) {
+    SLogLine line{entry.frame, entry.seed, entry.frameTime, {entry.controls[0], entry.controls[1]}};
+    static_cast<std::vector<SLogLine>*>(context)->push_back(line);
+}
+
+SockAddr loopbackOf(const Socket& socket) {
+    SockAddr address;
+    socket.getLocalAddress(address);
+    address.addr.setOrDie(127, 0, 0, 1);
+    return address;
+}
+
+std::unique_ptr<CNetGame> makeGame(const char* name) {
+    auto game = std::make_unique<CNetGame>();
+    game->timer = testTimer;
+    game->localPort = 0;
+    game->init();
+    std::strcpy(game->localName, name);
+    return game;
+}
+
+// A server and a joined client on loopback, past the lobby's settings exchange.
+struct SPair {
+    std::unique_ptr<CNetGame> server = makeGame("Host");
+    std::unique_ptr<CNetGame> client = makeGame("Guest");
+
+    bool join() {
+        if (!server->hostGame()) return false;
+        client->serverPort = loopbackOf(server->socket).port;
+        IpAddr loopback;
+        loopback.setOrDie(127, 0, 0, 1);
+        if (!client->beginJoin(loopback)) return false;
+        for (int round = 0; round < 100000; ++round) {
+            stepSeconds(0.05f);
+            client->pollJoin();
+            server->receivePackets();
+            if (client->joinResult == 1 && client->settingsId == server->settingsId &&
+                client->playerCount == 2 && server->players[1].ackedSettingsId == server->settingsId)
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(NetGame, JoinGivesBothMachinesTheSameList) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    const CNetGame& server = *pair.server;
+    const CNetGame& client = *pair.client;
+    EXPECT_EQ(server.playerCount, 2);
+    EXPECT_EQ(server.myIndex, 0);
+    EXPECT_EQ(client.myIndex, 1);
+    EXPECT_EQ(client.serverIndex, 0);
+    EXPECT_STREQ(client.players[0].name, "Host");
+    EXPECT_STREQ(server.players[1].name, "Guest");
+    // Each learned how the other sees it.
+    EXPECT_EQ(client.players[1].address, loopbackOf(pair.client->socket));
+    EXPECT_EQ(server.players[0].address, loopbackOf(pair.server->socket));
+}
+
+TEST(NetGame, LockstepFramesAreIdenticalAndTheClientsInputArrivesARoundTripLater) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    CNetGame& client = *pair.client;
+    std::vector<SLogLine> serverLog, clientLog;
+    server.frameApplied = client.frameApplied = logFrame;
+    server.frameAppliedContext = &serverLog;
+    client.frameAppliedContext = &clientLog;
+    server.state = client.state = CNetGame::kPlaying;
+    for (int frame = 0; frame < 300; ++frame) {
+        client.getMyControls()->forward = frame >= 10 ? 1 : 0;
+        server.getMyControls()->turn = frame % 7 == 0 ? 0.25f : 0.0f;
+        server.processServerFrame();
+        int applied = 0;
+        for (int round = 0; round < 100000 && applied == 0; ++round) {
+            applied = client.tryClientFrame();
+            if (applied == 0) stepSeconds(0.01f), server.processServerFrame();
+        }
+        ASSERT_EQ(applied, 1) << frame;
+        stepSeconds(1.0f / 30.0f);
+    }
+    ASSERT_GE(clientLog.size(), 300u);
+    ASSERT_GE(serverLog.size(), clientLog.size());
+    for (size_t i = 0; i < clientLog.size(); ++i) {
+        ASSERT_EQ(clientLog[i], serverLog[i]) << i;
+        EXPECT_EQ(clientLog[i].frame, static_cast<int>(i));
+    }
+    size_t firstWalk = 0;
+    while (firstWalk < serverLog.size() && !serverLog[firstWalk].controls[1].forward)
+        ++firstWalk;
+    EXPECT_GT(firstWalk, 10u);
+    EXPECT_LT(firstWalk, 40u);
+    EXPECT_LE(server.historyCount(), CNetGame::kHistorySize);
+
+    // Disconnect with notice: the server drops the client and goes on alone.
+    client.disconnect(true);
+    EXPECT_EQ(client.mode, CNetGame::kModeNone);
+    for (int round = 0; round < 100000 && server.playerCount == 2; ++round)
+        server.receivePackets();
+    EXPECT_EQ(server.playerCount, 1);
+}
+
+TEST(NetGame, ThirdJoinRefusedAndMalformedDatagramsChangeNothing) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    Socket intruder;
+    ASSERT_TRUE(intruder.openUDP() && intruder.setBlocking(false) && intruder.bind(0));
+    const SockAddr serverAddress = loopbackOf(server.socket);
+    SNetPacket join;
+    join.type = PJoinRequest;
+    join.address = serverAddress;
+    std::strcpy(join.name, "Third");
+    uint8_t bytes[kNetBufferSize];
+    const int size = encodeNetPacket(join, bytes);
+    ASSERT_EQ(intruder.send(bytes, size, &serverAddress), size);
+    uint8_t answer[kNetBufferSize];
+    SockAddr from;
+    int received = 0;
+    for (int round = 0; round < 100000 && received == 0; ++round) {
+        server.receivePackets();
+        received = intruder.receive(answer, sizeof answer, &from);
+    }
+    ASSERT_EQ(received, 5);
+    EXPECT_EQ(answer[0], PJoinRefused);
+    EXPECT_EQ(answer[1], 3);
+    EXPECT_EQ(server.playerCount, 2);
+
+    // Malformed datagrams from the joined client's own address are dropped and counted.
+    const SockAddr clientAddress = server.players[1].address;
+    const int before = server.droppedDatagrams;
+    const std::vector<std::vector<uint8_t>> bad = {
+        {0}, {14, 0, 0, 0, 0}, {17, 0, 0, 0, 0}, {PSimFrameAck, 1, 0, 0}, {PPing, 0, 0, 0, 0, 0},
+    };
+    for (const auto& datagram : bad)
+        server.processPacket(datagram.data(), static_cast<int>(datagram.size()), clientAddress);
+    EXPECT_EQ(server.droppedDatagrams - before, 5);
+    EXPECT_EQ(server.playerCount, 2);
+
+    // A join outside the lobby is refused and changes nothing.
+    server.state = CNetGame::kPlaying;
+    server.processPacket(bytes, size, loopbackOf(intruder));
+    EXPECT_EQ(server.playerCount, 2);
+}
+
+TEST(NetGame, ClientLeavesAfterThirtySecondsOfSilence) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& client = *pair.client;
+    client.state = CNetGame::kPlaying;
+    pair.server->state = CNetGame::kPlaying;
+    int result = 0;
+    for (int second = 0; second < 40 && result == 0; ++second) {
+        stepSeconds(1.0f);
+        result = client.tryClientFrame();
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(client.mode, CNetGame::kModeNone);
+}
+
+TEST(NetGame, RemovingTheFirstPlayerMovesTheSecondDown) {
+    auto game = makeGame("Me");
+    SockAddr a, b;
+    a.addr.setOrDie(10, 0, 0, 1);
+    b.addr.setOrDie(10, 0, 0, 2);
+    game->serverIndex = game->addPlayer(a, "Server", 0, 0);
+    game->myIndex = game->addPlayer(b, "Me", 1, 0);
+    game->removePlayer(0);
+    EXPECT_EQ(game->playerCount, 1);
+    EXPECT_EQ(game->myIndex, 0);
+    EXPECT_EQ(game->serverIndex, -1);
+    EXPECT_STREQ(game->players[0].name, "Me");
+}
+
+namespace {
+// The types of the datagrams waiting on a socket, drained.
+std::vector<int> drainTypes(Socket& socket) {
+    std::vector<int> types;
+    uint8_t buffer[kNetBufferSize];
+    SockAddr from;
+    for (int round = 0; round < 100000; ++round) {
+        const int size = socket.receive(buffer, sizeof buffer, &from);
+        if (size > 0) types.push_back(buffer[0]);
+        if (size == 0 && round > 1000) break;
+    }
+    return types;
+}
+} // namespace
+
+TEST(NetChat, ResentEveryFourSecondsAtAOneSecondPingAndDroppedAtTwenty) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    server.players[1].ping = 1.0f;
+    drainTypes(pair.client->socket);
+    server.processChatOut("hello", -1);
+    ASSERT_EQ(server.chatOutCount(), 1);
+    std::vector<float> sendTimes;
+    for (int quarter = 0; quarter <= 84; ++quarter) {
+        server.receivePackets();
+        for (int type : drainTypes(pair.client->socket))
+            if (type == PChat) sendTimes.push_back(quarter * 0.25f);
+        stepSeconds(0.25f);
+    }
+    ASSERT_EQ(sendTimes.size(), 5u);
+    for (size_t i = 1; i < sendTimes.size(); ++i) {
+        EXPECT_GT(sendTimes[i] - sendTimes[i - 1], 4.0f);
+        EXPECT_LE(sendTimes[i] - sendTimes[i - 1], 4.25f);
+    }
+    EXPECT_EQ(server.chatOutCount(), 0);
+    EXPECT_EQ(server.chatLineCount(), 1);
+}
+
+TEST(NetChat, TwiceSentChatGivesOneLineAndTwoAcksAndTheHistoryKeepsFourHundred) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& client = *pair.client;
+    drainTypes(pair.server->socket);
+    SNetPacket chat;
+    chat.type = PChat;
+    chat.value = 7;
+    std::strcpy(chat.text, "twice");
+    uint8_t bytes[kNetBufferSize];
+    const int size = encodeNetPacket(chat, bytes);
+    const SockAddr serverAddress = client.players[client.serverIndex].address;
+    client.processPacket(bytes, size, serverAddress);
+    client.processPacket(bytes, size, serverAddress);
+    EXPECT_EQ(client.chatLineCount(), 1);
+    EXPECT_STREQ(client.chatLine(0).name, "Host");
+    int acks = 0;
+    for (int type : drainTypes(pair.server->socket))
+        acks += type == PChatAck;
+    EXPECT_EQ(acks, 2);
+
+    for (int i = 1; i <= 400; ++i)
+        client.addChatLine(serverAddress, 100 + i, "Host", ("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(client.chatLineCount(), 400);
+    EXPECT_STREQ(client.chatLine(0).text, "line 1");
+    EXPECT_STREQ(client.chatLine(399).text, "line 400");
+}
+
+TEST(NetPing, UnansweredForFiveSecondsBecomesUnknown) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    // An answered ping: the client's pong gives the round trip.
+    server.updatePing(1, 2.0f);
+    stepSeconds(0.125f);
+    for (int round = 0; round < 100000 && server.players[1].ping < 0.0f; ++round) {
+        pair.client->receivePackets();
+        server.receivePackets();
+    }
+    EXPECT_NEAR(server.players[1].ping, 0.125f, 0.01f);
+    // Then the client goes silent.
+    for (int second = 0; second < 7; ++second) {
+        stepSeconds(1.0f);
+        server.updatePing(1, 2.0f);
+    }
+    EXPECT_EQ(server.players[1].ping, -1.0f);
+}
+
+TEST(NetSync, BothMachinesPassEachSyncPointAndAGameNotNetworkedPassesAtOnce) {
+    auto alone = makeGame("Alone");
+    EXPECT_TRUE(alone->syncPlayers(1));
+
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    CNetGame& client = *pair.client;
+    // The host starts the mission: its sync 1 moves the client out of the lobby.
+    for (int code = 1; code <= 4; ++code) {
+        server.beginSync(code);
+        if (code > 1) client.beginSync(code);
+        bool serverDone = false, clientDone = false;
+        for (int round = 0; round < 100000 && !(serverDone && clientDone); ++round) {
+            stepSeconds(0.05f);
+            serverDone = server.pollSync(code);
+            if (client.state == CNetGame::kLobby) client.receivePackets(); // the lobby's pass
+            clientDone = client.state == CNetGame::kSyncing && client.pollSync(code);
+            if (code == 1 && client.state == CNetGame::kSyncing) client.beginSync(1);
+        }
+        EXPECT_TRUE(serverDone && clientDone) << code;
+        EXPECT_EQ(server.players[1].syncCode, code);
+    }
+}
