@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+// The longest step the frame timer gives (0.25 s); a server never sends a longer one.
+constexpr float kMaxNetFrameTime = 0.25f;
+
 namespace {
 
 constexpr int kSizes[17] = {0, 37, 109, 5, 5, 5, 261, 5, 5, 5, 37, 173, 5, 5, 0, 117, 57};
@@ -243,6 +246,10 @@ bool decodeNetPacket(const uint8_t* data, int size, SNetPacket& packet, const ch
         packet.frameTime = read.real(9);
         if (!std::isfinite(packet.frameTime) || packet.frameTime < 0.0f) {
             why = "frame time not a finite number of seconds";
+            return false;
+        }
+        if (packet.frameTime > kMaxNetFrameTime) {
+            why = "frame time longer than a frame step";
             return false;
         }
         packet.controls[0] = read.controls(13);

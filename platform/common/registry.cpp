@@ -5,6 +5,7 @@
 
 #include "platform/system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -66,6 +67,8 @@ std::vector<Key> load() {
     std::ifstream in(registryPath());
     std::string line;
     while (std::getline(in, line)) {
+        // The registry holds C strings: a line ends at a zero byte, so what is written back reads alike.
+        line.erase(std::min(line.find('\0'), line.size()));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             keys.push_back({line.substr(1, line.size() - 2), {}});

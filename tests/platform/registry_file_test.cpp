@@ -20,3 +20,18 @@ TEST(RegistryFile, AWriteChangesTheValueAReadFinds) {
     EXPECT_EQ(value, "y");
     platform::setRegistryFile("");
 }
+
+// A line with a zero byte ends there: written back whole it would change meaning ("[Fuz" + "=x]" would
+// become a key line and take the values after it).
+TEST(RegistryFile, ALineEndsAtAZeroByte) {
+    CTempTree tree(false);
+    platform::setRegistryFile(tree.root() + "/registry.txt");
+    tree.write("registry.txt", std::string("[Fuzz]\n[Fuz\0ab=x]\0y\nother=1\n", 28));
+    ASSERT_TRUE(platform::writeRegistryValue("Fuzz", "Value", "v"));
+    std::string value;
+    ASSERT_TRUE(platform::readRegistryValue("Fuzz", "Value", value));
+    EXPECT_EQ(value, "v");
+    ASSERT_TRUE(platform::readRegistryValue("Fuzz", "other", value));
+    EXPECT_EQ(value, "1");
+    platform::setRegistryFile("");
+}

@@ -181,6 +181,9 @@ TEST(NetPackets, DatagramsDroppedOrMended) {
         {"negative frame time", 5, 9, {0x00, 0x00, 0x80, 0xbf}, false},
         {"infinite frame time", 5, 9, {0x00, 0x00, 0x80, 0x7f}, false},
         {"zero frame time", 5, 9, {0, 0, 0, 0}, true},
+        {"frame time of a whole step, 0.25 s", 5, 9, {0x00, 0x00, 0x80, 0x3e}, true},
+        {"frame time of 0.5 s", 5, 9, {0x00, 0x00, 0x00, 0x3f}, false},
+        {"frame time of 1.7e38 s", 5, 9, {0xff, 0xff, 0x7b, 0x7f}, false},
     };
     for (const Patch& patch : patches) {
         std::vector<uint8_t> bytes = fromHex(cases[static_cast<size_t>(patch.caseIndex)].hex);
