@@ -83,7 +83,7 @@ class CReader {
         int32_t ints[9];
         for (int i = 0; i < 9; ++i)
             ints[i] = int32(at + 4 * i);
-        std::memcpy(&value, ints, sizeof ints);
+        std::memcpy(static_cast<void*>(&value), ints, sizeof ints); // the nine int fields lead the record
         value.strafe = clamp(real(at + 36), 1.0f);
         value.turn = clamp(real(at + 40), 0.25f);
         value.pitch = clamp(real(at + 44), 0.25f);

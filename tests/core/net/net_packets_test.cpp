@@ -32,7 +32,7 @@ SockAddr address(int a, int b, int c, int d, int port) {
 
 SHeroControls controls(std::vector<int> ints, float strafe, float turn, float pitch, int drop) {
     SHeroControls c;
-    std::memcpy(&c, ints.data(), 36);
+    std::memcpy(static_cast<void*>(&c), ints.data(), 36);
     c.strafe = strafe;
     c.turn = turn;
     c.pitch = pitch;
