@@ -1,4 +1,4 @@
-// The special span routines: one fixed job each, most of them on the depth-only converters' depth
+// The dedicated span routines: one fixed job each, most of them on the depth-only converters' depth
 // (256 times the depth buffer's scale).
 #include <cstring>
 
