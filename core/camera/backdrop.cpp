@@ -120,9 +120,9 @@ EFogCacheError readFogCache(const uint8_t* data, size_t size, bool hasFog, int f
     decoder.begin();
     int available = static_cast<int>(compressed);
     int room = static_cast<int>(need);
-    const int result = decoder.processMemoryToMemory(data + kFogGridCells + 3, available, frames, room, 0);
-    // A stream's zero padding may decode to one more symbol than the frames hold: the room is exact.
-    if (result == 0 || room != 0) return EFogCacheError::decode;
+    // The room is exact: a stream that expands further (a stray last code) fills it and stops there.
+    decoder.processMemoryToMemory(data + kFogGridCells + 3, available, frames, room, 0);
+    if (room != 0) return EFogCacheError::decode;
     for (int f = 0; f < frameCount; ++f)
         for (int y = 0; y < 240; ++y) {
             uint8_t* row = frames[f] + y * 320;
@@ -212,7 +212,8 @@ void CVantorCamera::loadImage(const char* fileName) {
                                               q(gBackdropColors[p[640]]) + q(gBackdropColors[p[641]]);
                 }
         } else {
-            const int64_t d = (157286400 / w) / h;
+            // The weights are summed, not multiplied, so their total is not the fixed (157286400 / W) / H
+            // (which brightens the picture by half); each pixel is divided by its own total.
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const int sx = x * 163840 / w, sy = y * 122880 / h;
@@ -225,6 +226,7 @@ void CVantorCamera::loadImage(const char* fileName) {
                     };
                     const uint32_t tl = at(sx >> 8, sy >> 8), tr = at(sx2 >> 8, sy >> 8),
                                    bl = at(sx >> 8, sy2 >> 8), br = at(sx2 >> 8, sy2 >> 8);
+                    const int64_t d = 2 * (wl + wr) + 2 * (wt + wb);
                     uint32_t pixel = 0;
                     for (int i = 0; i < 3; ++i) {
                         int64_t v = (colourByte(tl, i) * (wt + wl) + colourByte(tr, i) * (wt + wr) +
