@@ -160,7 +160,8 @@ int32_t CVantorCamera::fogValueAt(const int32_t p[3], int) {
     }
     const int32_t length = truncTo32(std::sqrt(sq) * 256.0);
     const int64_t s = 255 * static_cast<int64_t>(fogAlongRay(&gFogGrid, eye, p, length));
-    if ((s >> 14) > 255) return 0xFFFF;
+    // A saturated march (0x4000) reaches 255 exactly; it reads as saturated.
+    if ((s >> 14) >= 255) return 0xFFFF;
     return static_cast<int32_t>((s >> 14) << 8);
 }
 
