@@ -7,8 +7,11 @@
 #include "core/camera/fog.h"
 #include "core/game/game_loop.h"
 #include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
+
 #include "engine/fixed/fixed_view.h"
 #include "engine/plugin/renderer_plugin.h"
+#include <cstring>
 
 struct SCameraStateGuard {
     SScreenShake shake = gScreenShake;
@@ -20,6 +23,9 @@ struct SCameraStateGuard {
     SClipWindow clip = ClipWindow;
     SFixedView view = gFixedView;
     uint32_t fogColor = gFogColor;
+    int32_t fogFrameCount = gFog.frameCount;
+    int32_t fogColour[3] = {gFog.colour[0], gFog.colour[1], gFog.colour[2]};
+    uint32_t shifts[3] = {gRedShift, gGreenShift, gBlueShift};
 
     SCameraStateGuard() { gFrameTicks = 0; }
     ~SCameraStateGuard() {
@@ -32,6 +38,9 @@ struct SCameraStateGuard {
         ClipWindow = clip;
         gFixedView = view;
         gFogColor = fogColor;
+        gFog.frameCount = fogFrameCount;
+        std::memcpy(gFog.colour, fogColour, sizeof fogColour);
+        gRedShift = shifts[0], gGreenShift = shifts[1], gBlueShift = shifts[2];
     }
 };
 
