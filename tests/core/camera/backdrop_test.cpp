@@ -2,7 +2,11 @@
 // form of the file, and refuses broken or oversized ones with the cache's texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -281,6 +285,61 @@ TEST_F(Backdrop, AShortPaletteOrPictureReadsAsFarAsItGoes) {
     writeBackdrop(tree, "cut", image, palette);
     camera.loadImage("cut.raw");
     EXPECT_EQ(camera.background[5], 0u) << "colour 3 lies past the palette's end: black";
+}
+
+std::vector<uint8_t> readHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A palettised picture made by ImageMagick, split into our raw indices and palette, loads as ImageMagick
+// decodes it at 640 x 480, and within 3 per channel of its box-filtered half size at 320 x 240.
+TEST_F(Backdrop, APicturePalettisedByImageMagickLoadsAsItDecodesIt) {
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
+    const std::string bmp = tree.root() + "/plasma.bmp", full = tree.root() + "/full.rgb",
+                      half = tree.root() + "/half.rgb";
+    ASSERT_EQ(
+        std::system(("convert -size 640x480 -seed 7 plasma: -colors 250 -type Palette -compress None 'BMP3:" +
+                     bmp + "' && convert '" + bmp + "' -depth 8 'rgb:" + full + "' && convert '" + bmp +
+                     "' -filter box -resize 320x240 -depth 8 'rgb:" + half + "'")
+                        .c_str()),
+        0);
+    const std::vector<uint8_t> file = readHostFile(bmp), rgb = readHostFile(full), small = readHostFile(half);
+    ASSERT_GE(file.size(), 1078u + 640 * 480);
+    ASSERT_EQ(file[28], 8) << "8 bits a pixel";
+    uint32_t offset;
+    std::memcpy(&offset, file.data() + 10, 4);
+    std::vector<uint8_t> palette(768), image(640 * 480);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            palette[3 * i + c] = file[54 + 4 * i + 2 - c]; // blue, green, red, 0
+    for (int y = 0; y < 480; ++y)                          // rows bottom up
+        std::memcpy(&image[y * 640], &file[offset + (479 - y) * 640], 640);
+    writeBackdrop(tree, "plasma", image, palette);
+    ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+    ASSERT_EQ(small.size(), 320u * 240 * 3);
+    gFogGrid.densityScale = 0;
+    {
+        CRasterTarget target(640, 480, 32);
+        gRedShift = 16, gGreenShift = 8, gBlueShift = 0;
+        CVantorCamera camera;
+        camera.init(480);
+        camera.loadImage("plasma.raw");
+        for (int i = 0; i < 640 * 480; ++i) {
+            const uint32_t expected =
+                static_cast<uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+            ASSERT_EQ(camera.background[i], expected) << i;
+        }
+    }
+    CRasterTarget target(320, 240, 32);
+    gRedShift = 16, gGreenShift = 8, gBlueShift = 0;
+    CVantorCamera camera;
+    camera.init(240);
+    camera.loadImage("plasma.raw");
+    for (int i = 0; i < 320 * 240; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(static_cast<int>((camera.background[i] >> (16 - 8 * c)) & 0xFF), small[3 * i + c], 3)
+                << i << " channel " << c;
 }
 
 } // namespace
