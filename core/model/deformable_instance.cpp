@@ -472,3 +472,13 @@ int CDeformableModelInstance::findPatchToFrame(int fromMotion, float fromFrame, 
     }
     return best;
 }
+
+void CDeformableModelInstance::aimBones(const CVector& target, float weight, int rootBone,
+                                        const CQuaternion& baseRotation, BoneWeightFunction weightOf) {
+    if (!(weight > 0.001f)) return;
+    const CVector angles = directionToAngles(target - computeBonePosition(rootBone));
+    // Pitch before heading (both about the model's axes), so that the forward axis lands on the target.
+    const CQuaternion aim =
+        quatMultiply(quatMultiply(baseRotation, quatFromAngleX(angles.x)), quatFromAngleY(angles.y));
+    blendRotation(aim, weight, rootBone, weightOf);
+}
