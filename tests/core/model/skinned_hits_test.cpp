@@ -277,3 +277,44 @@ TEST_F(SkinnedHits, AimingTurnsForwardOntoTheTarget) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SkinnedHits, ScratchTablesLimitTheLod) {
+    ScopedFatalThrow fatal;
+    const struct {
+        int vertices;
+        void (*call)(CDeformableModel*, CDeformableModelInstance*);
+        const char* text;
+    } cases[] = {
+        {5001,
+         [](CDeformableModel* m, CDeformableModelInstance* i) {
+             m->exactRayTrace(0, {}, {}, i->points, i->partStatus);
+         },
+         "CDeformableModel::exactRayTrace - too many vertices!"},
+        {4001,
+         [](CDeformableModel* m, CDeformableModelInstance* i) {
+             m->dismember(0, reinterpret_cast<CVantorActor*>(i), 0, i->points, 0);
+         },
+         "CDeformableModel::dismember - too many vertices!"},
+        {3001,
+         [](CDeformableModel* m, CDeformableModelInstance* i) {
+             m->shatter({}, {}, 0, i->points, i->partStatus, i->partTexture);
+         },
+         "CDeformableModel::shatter - too many vertices!"},
+    };
+    // One vertex past each table: refused before any point is read.
+    const int real = mesh.vertexCount[0];
+    for (const auto& c : cases) {
+        mesh.vertexCount[0] = c.vertices;
+        try {
+            c.call(&mesh, instance.get());
+            ADD_FAILURE() << c.text;
+        } catch (const FatalErrorException& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+    }
+    mesh.vertexCount[0] = real;
+}
+
+} // namespace
