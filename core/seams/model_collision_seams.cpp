@@ -1,11 +1,20 @@
 #include "core/seams/model_collision_seams.h"
 
+#include "core/model/deformable_instance.h"
+
 namespace {
-float noExactRay(CDeformableModelInstance*, const CVector&, const CVector&, SExactMeshHit*) {
-    return 2.0f;
+float exactRay(CDeformableModelInstance* instance, const CVector& start, const CVector& delta,
+               SExactMeshHit* hit) {
+    const float fraction = instance->exactRayTrace(start, delta);
+    if (fraction > 1.0f) return fraction;
+    hit->normal = gModelRayHit.normal;
+    hit->triangleCode = gModelRayHit.triangle;
+    hit->lod = gModelRayHit.lod;
+    hit->triangle = gModelRayHit.triangle;
+    return fraction;
 }
-int noDominantBone(CDeformableModelInstance*, int, int) {
-    return -1;
+int dominantBone(CDeformableModelInstance* instance, int lod, int triangle) {
+    return instance->getModelPtr()->findTriangleDominantBone(lod, triangle);
 }
 int hasCollision(CKeyFramedModelInstance*) {
     return 1;
@@ -18,8 +27,8 @@ int noModelFloor(CKeyFramedModelInstance*, const CVector&, float, float*, const 
 }
 void noModelSweep(CKeyFramedModelInstance*, SCylinderSweep*, const CVector&) {}
 
-const SModelCollisionSeam kDefault = {noExactRay, noDominantBone, hasCollision,
-                                      noModelRay, noModelFloor,   noModelSweep};
+const SModelCollisionSeam kDefault = {exactRay,   dominantBone, hasCollision,
+                                      noModelRay, noModelFloor, noModelSweep};
 } // namespace
 
 SModelCollisionSeam gModelCollision = kDefault;
