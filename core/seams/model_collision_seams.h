@@ -38,5 +38,5 @@ struct SModelCollisionSeam {
 
 // The table in force (the stand-ins unless a test replaced them). Main thread only.
 extern SModelCollisionSeam gModelCollision;
-// The stand-in table: every test misses and every key-framed model counts as having collision triangles.
+// The default table: the deformable entries miss; the key-framed entries ask the bound model.
 const SModelCollisionSeam& defaultModelCollisionSeam();

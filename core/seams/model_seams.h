@@ -1,23 +1,12 @@
-// Stand-ins for the model classes the actor property format reads and writes (the key-framed model
-// instance, simulated box, cloth list) until those land: names and flags only, no models. The deformable
-// model instance and its motion state are the real ones.
+// Stand-ins for the model classes the actor property format reads and writes (simulated box, cloth list)
+// until those land. The deformable and key-framed model instances are the real ones.
 #pragma once
 
 #include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
 
 class CInStream;
 class COutStream;
-
-class CKeyFramedModelInstance {
-  public:
-    char modelName[64] = "";
-    int partVisible[kModelPartCount];
-
-    CKeyFramedModelInstance();
-    // Stores the name (cut at the field), forgets any bound model and shows all parts.
-    void setModelName(const char* name);
-    const char* getModelName() const { return modelName; }
-};
 
 class CBox {
   public:
