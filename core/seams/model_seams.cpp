@@ -1,6 +1,3 @@
 #include "core/seams/model_seams.h"
 
 #include <cstdio>
-
-void CBox::load(CInStream*) {}
-void CBox::save(COutStream*) {}
