@@ -229,6 +229,16 @@ TEST_F(PropertyFormat, EachClassGatesItsOwnPropertiesByItsOwnVersion) {
                            .line("")
                            .endSub()
                            .beginSub("simBox")
+                           .line("boxVersion")
+                           .intValue(1)
+                           .line("boxStateInfo")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .intValue(0)
                            .endSub()
                            .beginSub("clothList")
                            .line("0 // clothCount")
@@ -455,7 +465,8 @@ TEST_F(PropertyFormat, BadSubBlocksAreFatal) {
         {edit("\t\t0 // ruleCount\n", "\t\t1 // ruleCount\n\t\t\"a\" \"b\"\n"), "Property type: rule"},
         {edit("\t\t0 // ruleCount\n", "\t\t1 // ruleCount\n\t\t\"a\" =>\n"), "Property type: rule"},
         {good.substr(0, good.find("{ // simBox") + 5), "Property type: sim box state info opening brace"},
-        {good.substr(0, good.find("{ // simBox") + 12), "Property type: sim box state info closing brace"},
+        {good.substr(0, good.find("{ // simBox") + 12), "Property type: sim box state\n"},
+        {good.substr(0, good.find("boxStateInfo") + 20), "Property type: sim box state\n"},
     };
     for (const auto& c : cases) {
         CTestAllProps copy;
