@@ -38,7 +38,7 @@ void archiveItem(CVantorActor* item, CKeyFramedModelInstance* model) {
 } // namespace
 
 void CAmmo::setWeaponClass(const char* className) {
-    std::snprintf(weaponClassName, sizeof weaponClassName, "%s", className);
+    if (className != weaponClassName) std::snprintf(weaponClassName, sizeof weaponClassName, "%s", className);
 }
 
 int CAmmo::takeRoundForGun(CVantorActor* character) {

@@ -8,6 +8,7 @@
 class CAmmo : public CVantorActor {
     DECLARE_ACTOR_TYPE(CAmmo)
     CKeyFramedModelInstance model;
+    CAmmo() { model.setModelName("bullets.kfm"); }
     char weaponClassName[40] = "CGun";
     int ammoCount = 6;
     int ammoType = 0;
@@ -21,6 +22,7 @@ class CAmmo : public CVantorActor {
 class CKeyActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CKeyActor)
     CKeyFramedModelInstance model;
+    CKeyActor() { model.setModelName("key.kfm"); }
     int keyMask = 1; // -1 fits every lock
     void archive() override;
 };
@@ -28,6 +30,7 @@ class CKeyActor : public CVantorActor {
 class CBoxActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBoxActor)
     CKeyFramedModelInstance model;
+    CBoxActor() { model.setModelName("box.kfm"); }
     int canBePushed = 0;
     ActorRef pushedByActor;
     char pushSound[64] = "";
@@ -40,6 +43,7 @@ class CBoxActor : public CVantorActor {
 class CHealthItem : public CVantorActor {
     DECLARE_ACTOR_TYPE(CHealthItem)
     CKeyFramedModelInstance model;
+    CHealthItem() { model.setModelName("health.kfm"); }
     int useCount = 1;
     float hpRestored = 25.0f;
     // Restores hpRestored to the hero (at most 100), uses one charge and answers the charges left.
@@ -50,6 +54,7 @@ class CHealthItem : public CVantorActor {
 class CGasMask : public CVantorActor {
     DECLARE_ACTOR_TYPE(CGasMask)
     CKeyFramedModelInstance model;
+    CGasMask() { model.setModelName("gasmask.kfm"); }
     int on = 0;
     void archive() override;
 };
@@ -57,18 +62,21 @@ class CGasMask : public CVantorActor {
 class CFilmReel : public CVantorActor {
     DECLARE_ACTOR_TYPE(CFilmReel)
     CKeyFramedModelInstance model;
+    CFilmReel() { model.setModelName("filmreel.kfm"); }
     void archive() override;
 };
 
 class CTrap : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTrap)
     CKeyFramedModelInstance model;
+    CTrap() { model.setModelName("trap.kfm"); }
     void archive() override;
 };
 
 class CBattery : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBattery)
     CKeyFramedModelInstance model;
+    CBattery() { model.setModelName("battery.kfm"); }
     float rechargeTime = 15.0f, dischargeTime = 500.0f; // seconds
     void archive() override;
 };
