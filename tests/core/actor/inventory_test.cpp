@@ -2,6 +2,7 @@
 // the timers and texts, the inventory block and its fatal errors.
 #include "core/actor/inventory.h"
 
+#include "core/actor/hero_inventory.h"
 #include "core/actor/inventory_display.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
@@ -694,4 +695,33 @@ TEST(ItemDictionary, ReadsThreeTextsALineUpToAHundred) {
         EXPECT_EQ(got.width, s.width) << s.text;
         EXPECT_EQ(got.height, s.height) << s.text;
     }
+}
+
+TEST_F(Inventory, WhatScriptsEventsAndCheatsReachThroughTheHero) {
+    CKeyActor plainActor;
+    EXPECT_EQ(heroInventory(&plainActor), nullptr);
+    EXPECT_EQ(heroInventory(hero), inv);
+    EXPECT_EQ(localInventory(), inv);
+    EXPECT_EQ(giveSkeletonKey(), 1);
+    EXPECT_EQ(giveSkeletonKey(), 0); // one is enough
+    ASSERT_EQ(inv->count, 1);
+    EXPECT_EQ(static_cast<CKeyActor*>(inv->items[0])->keyMask, -1);
+    EXPECT_EQ(inv->useKey(0x40000000, 0), 1);
+
+    inv->addItem(make<CGun>("Gun"), 0);
+    inv->addItem(make<CMelee>("Axe"), 0);
+    inv->owner = 1;
+    inv->addItem(make<CBattery>("Spare"), 0);
+    inv->owner = 0;
+    EXPECT_EQ(inventoryWeaponCount(inv), 2);
+    EXPECT_EQ(inventoryItemCount(inv), 1);
+
+    hero->position = CVector(3, 4, 5);
+    hero->setIndex = 2;
+    CVantorActor* gun = inv->findItemByName("Gun");
+    removeItemFromHero(hero, gun, 0); // dropped at the hero's feet, back in the mission
+    EXPECT_EQ(gSit.findActor("Gun"), gun);
+    EXPECT_EQ(gun->position, CVector(3, 4, 5));
+    EXPECT_EQ(gun->setIndex, 2);
+    EXPECT_EQ(inventoryWeaponCount(inv), 1);
 }
