@@ -23,6 +23,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/render_scenes.h"
 #include "tests/fixtures/ruru_writer.h"
 #include "wincore/cpu.h"
 
@@ -38,13 +39,6 @@ std::vector<uint32_t> framePixels(const CRasterTarget& target) {
         }
     return pixels;
 }
-
-// The scene's triangles as 72-byte faces (three corners used), planes zero: never culled.
-struct SFaceSlot {
-    SPolyPrefix prefix;
-    SFaceVertex corners[4];
-};
-static_assert(sizeof(SFaceSlot) == 72);
 
 class RenderGolden : public ::testing::Test {
   protected:
@@ -85,23 +79,11 @@ class RenderGolden : public ::testing::Test {
         loadReferenceSceneTextures();
         setReferenceSceneView();
     }
-    std::vector<SFaceSlot> sceneFaces() const {
-        std::vector<SFaceSlot> faces(scene.triangles.size());
-        for (size_t i = 0; i < faces.size(); ++i) {
-            faces[i] = {};
-            faces[i].prefix.opcode = 41;
-            faces[i].prefix.count = 3;
-            for (int k = 0; k < 3; ++k)
-                faces[i].corners[k] = {static_cast<int32_t>(3 * i + k), scene.triangles[i].u[k],
-                                       scene.triangles[i].v[k]};
-        }
-        return faces;
-    }
 
   public:
     void perFace() {
         prepareReferenceScene(scene);
-        const std::vector<SFaceSlot> faces = sceneFaces();
+        const std::vector<SFaceSlot> faces = referenceSceneFaces(scene, false);
         for (size_t i = 0; i < faces.size(); ++i) {
             CVR::texture(referenceSceneTexture(scene.triangles[i].texture));
             gRenderer->texturedFace(reinterpret_cast<const SFaceRecord*>(&faces[i]), 0xCD);
@@ -110,17 +92,7 @@ class RenderGolden : public ::testing::Test {
 
     void faceLists() {
         prepareReferenceScene(scene);
-        const std::vector<SFaceSlot> faces = sceneFaces();
-        // One list per run of triangles that share a texture.
-        for (size_t first = 0; first < faces.size();) {
-            size_t end = first + 1;
-            while (end < faces.size() && scene.triangles[end].texture == scene.triangles[first].texture)
-                ++end;
-            CVR::texture(referenceSceneTexture(scene.triangles[first].texture));
-            gRenderer->drawFaceList(reinterpret_cast<const SFaceRecord*>(&faces[first]),
-                                    static_cast<int>(end - first), 0xCD);
-            first = end;
-        }
+        drawReferenceSceneFaceLists(scene, referenceSceneFaces(scene, true));
     }
 
     // Each vertex is a model of its own (a vertex and a normal block) run with the object fog of its
