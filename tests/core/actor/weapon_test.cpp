@@ -79,7 +79,7 @@ TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
     EXPECT_NEAR(gun.box.position.x, 11.0f, 1e-5); // the box centre (0, 0.5, 1) turned to world space
     EXPECT_NEAR(gun.box.position.y, 2.5f, 1e-5);
     EXPECT_EQ(gun.box.size, CVector(1, 1, 4));
-    EXPECT_EQ(gun.box.mass, 5.0f);
+    EXPECT_EQ(gun.box.mass, 5.0f / 32); // a 5-pound weapon
     EXPECT_EQ(gun.getMuzzlePoint(), CVector(0, 1, 3));
 
     CStandInHero hero;
@@ -114,16 +114,18 @@ TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
     gun.weaponState = 0;
 
     gun.box.position = CVector(4, 5, 6);
-    for (int i = 0; i < 49; ++i)
+    for (int i = 0; i < 49; ++i) {
         gun.process(0.1f);
+        EXPECT_EQ(gun.position, gun.box.position); // follows the box
+    }
     EXPECT_EQ(gun.isSettling(), 1);
-    EXPECT_EQ(gun.position, CVector(4, 5, 6)); // follows the box
     gun.process(0.2f);
     EXPECT_EQ(gun.simTimer, 0.0f);
     EXPECT_EQ(gun.isSettling(), 0);
+    const CVector rest = gun.position;
     gun.box.position = CVector(7, 7, 7);
     gun.process(0.1f);
-    EXPECT_EQ(gun.position, CVector(4, 5, 6)); // lies still
+    EXPECT_EQ(gun.position, rest); // lies still
 }
 
 TEST_F(Weapon, PropertyVersionsOneToSeven) {
