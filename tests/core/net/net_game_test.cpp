@@ -443,3 +443,41 @@ TEST(NetLobby, TheScreenShowsBothRows) {
         differing += drawn[i] != want[i];
     EXPECT_EQ(differing, 0);
 }
+
+// 100,000 datagrams from a stranger: the server answers at most its 20 a second (the clock stepping a
+// tenth of a second per thousand), each receive round takes a bounded number, and play goes on.
+TEST(NetGame, AFloodFromAStrangerIsAnsweredAtABoundedRate) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    Socket stranger;
+    ASSERT_TRUE(stranger.openUDP() && stranger.setBlocking(false) && stranger.bind(0));
+    const SockAddr to = loopbackOf(server.socket);
+    SNetPacket ping;
+    ping.type = PPing;
+    uint8_t datagram[kNetBufferSize];
+    const int size = encodeNetPacket(ping, datagram);
+    int answers = 0;
+    uint8_t buffer[kNetBufferSize];
+    auto drain = [&] {
+        while (stranger.receive(buffer, sizeof buffer) > 0)
+            ++answers;
+    };
+    const uint32_t start = gTestTicks;
+    for (int sent = 0; sent < 100000; ++sent) {
+        stranger.send(datagram, size, &to);
+        if (sent % 100 == 99) {
+            server.receivePackets();
+            drain();
+        }
+        if (sent % 1000 == 999) stepSeconds(0.1f);
+    }
+    for (int round = 0; round < 2000; ++round)
+        server.receivePackets();
+    drain();
+    const float seconds = static_cast<float>(gTestTicks - start) / (65536.0f * 18.0f);
+    EXPECT_GT(answers, 0);
+    EXPECT_LE(answers, static_cast<int>((seconds + 1) * CNetGame::kUnknownAnswersPerSecond));
+    EXPECT_EQ(server.playerCount, 2);
+    EXPECT_EQ(server.mode, CNetGame::kModeServer);
+}
