@@ -5,6 +5,7 @@
 #include "core/sound/sound.h"
 #include "core/sound/sound_world.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/toolkit_screen.h"
 #include "tests/sound/sound_test_support.h"
 
 #include <set>
@@ -406,4 +407,22 @@ TEST_F(SoundLayerTest, ScriptSpeechPlaysFlatOnChannelTwo) {
     EXPECT_LT(scriptContext()->sfxLength("missing.wav"), 0.0);
     resetSfxOptions();
     setScriptContext(saved);
+}
+
+// The reverb preset pick list: the presets in order from the one given, Enter takes the marked one and
+// Esc keeps the index.
+TEST(ReverbPresetPick, EnterTakesTheMarkedPresetAndEscKeepsTheIndex) {
+    CToolkitScreen screen;
+    int index = 2;
+    screen.thenKey(kKeyDown);
+    screen.thenKey(kKeyDown);
+    screen.thenKey(kKeyEnter, '\r');
+    EXPECT_EQ(gSound.pickReverbPreset("Reverb", &index), 1);
+    EXPECT_EQ(index, 4);
+    EXPECT_STREQ(gSound.getReverbPresetName(index), "BATHROOM");
+    screen.thenKey(kKeyDown);
+    screen.thenKey(kKeyEsc, 27);
+    EXPECT_EQ(gSound.pickReverbPreset("Reverb", &index), 0);
+    EXPECT_EQ(index, 4);
+    EXPECT_FALSE(screen.stuck);
 }
