@@ -172,20 +172,47 @@ void relightRow32(uint32_t* out, const SRelightRow& in, int step, int odd, bool 
             const __m128i b = _mm_mulhi_epi16(fog64, f);
             return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(a, b), d), 4);
         };
+        // Two pixels a cell: the cells' light levels (averaged with the row below on odd rows) and their
+        // gains are made once per row; the second pixel's gain is the mean of its cell's and the next.
+        alignas(16) uint8_t level[352];
+        alignas(16) uint16_t cellGain[352];
+        const int cells = in.count / 2 + 1; // the last pair reads the cell after it
+        const bool rowed = step == 2 && cells + 4 <= 336;
+        if (rowed)
+            for (int c = 0; c < cells + 4; ++c) {
+                const int a = c < cells ? (odd ? (in.light[c] + in.lightBelow[c]) >> 1 : in.light[c]) : 0;
+                level[c] = static_cast<uint8_t>(a);
+                cellGain[c] = static_cast<uint16_t>(gain(a));
+            }
+        const __m128i limit = _mm_set1_epi16(255);
         for (; done + 8 <= in.count; done += 8) {
             __m128i gv = zero, fv = zero;
-            // pinsrw needs constant lane numbers: the four pairs are spelled out.
+            if (rowed) {
+                const int c = done / 2;
+                const __m128i g0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cellGain + c));
+                const __m128i gNext = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cellGain + c + 1));
+                gv = _mm_unpacklo_epi16(g0, _mm_srli_epi16(_mm_add_epi16(g0, gNext), 1));
+                int32_t next, fogBytes;
+                std::memcpy(&next, level + c + 1, 4);
+                std::memcpy(&fogBytes, in.fog + c, 4);
+                const __m128i half = _mm_srli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(next), zero), 1);
+                const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(fogBytes), zero), half);
+                const __m128i f4 = _mm_slli_epi16(_mm_min_epi16(sum, limit), 6);
+                fv = _mm_unpacklo_epi16(f4, f4);
+            } else {
+                // pinsrw needs constant lane numbers: the four pairs are spelled out.
 #define MORVALE_GATHER_PAIR(k)                                                                               \
     {                                                                                                        \
         const SPair p = pairAt(in, done + 2 * (k), step, odd);                                               \
         gv = _mm_insert_epi16(_mm_insert_epi16(gv, p.g0, 2 * (k)), p.g1, 2 * (k) + 1);                       \
         fv = _mm_insert_epi16(_mm_insert_epi16(fv, p.f0, 2 * (k)), p.f1, 2 * (k) + 1);                       \
     }
-            MORVALE_GATHER_PAIR(0)
-            MORVALE_GATHER_PAIR(1)
-            MORVALE_GATHER_PAIR(2)
-            MORVALE_GATHER_PAIR(3)
+                MORVALE_GATHER_PAIR(0)
+                MORVALE_GATHER_PAIR(1)
+                MORVALE_GATHER_PAIR(2)
+                MORVALE_GATHER_PAIR(3)
 #undef MORVALE_GATHER_PAIR
+            }
             const __m128i gLo = _mm_unpacklo_epi16(gv, gv), gHi = _mm_unpackhi_epi16(gv, gv);
             const __m128i fLo = _mm_unpacklo_epi16(fv, fv), fHi = _mm_unpackhi_epi16(fv, fv);
             const __m128i* src = reinterpret_cast<const __m128i*>(in.background + done);
