@@ -136,7 +136,13 @@ class CNetGame {
     // The lobby: until everyone is ready and the mission is loaded (true) or it is left (false). A pass
     // of it: 1 loaded and past sync point 2, -1 left, 0 go on; its screen; the local ready flag.
     bool lobby();
+    // Its start: the local player not ready at sync code 1; the server's settings or the client's state
+    // go out.
+    void enterLobby();
     int lobbyPass();
+    // Loads the mission the lobby agreed on and makes the heroes: the mission's own steps unless a
+    // test program puts its stand-in here. False when a step failed.
+    bool (*loadMission)(CNetGame& game) = nullptr;
     void drawLobby();
     void toggleReady();
 

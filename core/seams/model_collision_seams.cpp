@@ -1,6 +1,7 @@
 #include "core/seams/model_collision_seams.h"
 
 #include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
 
 namespace {
 float exactRay(CDeformableModelInstance* instance, const CVector& start, const CVector& delta,
@@ -16,19 +17,24 @@ float exactRay(CDeformableModelInstance* instance, const CVector& start, const C
 int dominantBone(CDeformableModelInstance* instance, int lod, int triangle) {
     return instance->getModelPtr()->findTriangleDominantBone(lod, triangle);
 }
-int hasCollision(CKeyFramedModelInstance*) {
-    return 1;
+// The key-framed entries are the real model's frame-0 queries.
+int keyFramedCollision(CKeyFramedModelInstance* instance) {
+    return instance->getModelPtr()->collisionTriList != nullptr;
 }
-float noModelRay(CKeyFramedModelInstance*, const CVector&, const CVector&, CVector*) {
-    return 2.0f;
+float keyFramedRay(CKeyFramedModelInstance* instance, const CVector& start, const CVector& delta,
+                   CVector* normal) {
+    return instance->getModelPtr()->rayIntersect(0, start, delta, normal);
 }
-int noModelFloor(CKeyFramedModelInstance*, const CVector&, float, float*, const CVector&) {
-    return 0;
+int keyFramedFloor(CKeyFramedModelInstance* instance, const CVector& point, float radius, float* height,
+                   const CVector& angles) {
+    return instance->getModelPtr()->getFloorHeight(0, point, radius, height, angles);
 }
-void noModelSweep(CKeyFramedModelInstance*, SCylinderSweep*, const CVector&) {}
+void keyFramedSweep(CKeyFramedModelInstance* instance, SCylinderSweep* sweep, const CVector& angles) {
+    instance->getModelPtr()->intersectCylinderXZ(0, sweep, angles);
+}
 
-const SModelCollisionSeam kDefault = {exactRay,   dominantBone, hasCollision,
-                                      noModelRay, noModelFloor, noModelSweep};
+const SModelCollisionSeam kDefault = {exactRay,     dominantBone,   keyFramedCollision,
+                                      keyFramedRay, keyFramedFloor, keyFramedSweep};
 } // namespace
 
 SModelCollisionSeam gModelCollision = kDefault;

@@ -1,6 +1,6 @@
 // The collision services of the model classes, through one table that tests replace: the exact ray test of a
-// posed deformable model and the dominant bone of its triangle (the real ones), and the key-framed models'
-// ray, floor and cylinder tests (stand-ins answering a miss until key-framed models land).
+// posed deformable model and the dominant bone of its triangle, and the key-framed models' ray, floor and
+// cylinder tests on the bound model's first frame.
 #pragma once
 
 #include "core/math/vector.h"
@@ -39,6 +39,5 @@ struct SModelCollisionSeam {
 
 // The table in force (the stand-ins unless a test replaced them). Main thread only.
 extern SModelCollisionSeam gModelCollision;
-// The default table: the deformable tests are real; every key-framed test misses and every key-framed
-// model counts as having collision triangles.
+// The default table: the real queries of the skinned model and of the bound key-framed model.
 const SModelCollisionSeam& defaultModelCollisionSeam();

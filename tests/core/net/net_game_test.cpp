@@ -9,6 +9,7 @@
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
 #include "tests/core/font/font_test_support.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ std::unique_ptr<CNetGame> makeGame(const char* name) {
     return game;
 }
 
-// A server and a joined client on loopback, past the lobby's settings exchange.
+// A server and a joined client on loopback, past the lobby's settings exchange; their status lines and
+// boxes go to a headless toolkit screen.
 struct SPair {
+    CToolkitScreen screen;
     std::unique_ptr<CNetGame> server = makeGame("Host");
     std::unique_ptr<CNetGame> client = makeGame("Guest");
 
