@@ -1,13 +1,21 @@
 #include "core/seams/model_collision_seams.h"
 
+#include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
 
 namespace {
-float noExactRay(CDeformableModelInstance*, const CVector&, const CVector&, SExactMeshHit*) {
-    return 2.0f;
+float exactRay(CDeformableModelInstance* instance, const CVector& start, const CVector& delta,
+               SExactMeshHit* hit) {
+    const float fraction = instance->exactRayTrace(start, delta);
+    if (fraction > 1.0f) return fraction;
+    hit->normal = gModelRayHit.normal;
+    hit->triangleCode = gModelRayHit.triangle;
+    hit->lod = gModelRayHit.lod;
+    hit->triangle = gModelRayHit.triangle;
+    return fraction;
 }
-int noDominantBone(CDeformableModelInstance*, int, int) {
-    return -1;
+int dominantBone(CDeformableModelInstance* instance, int lod, int triangle) {
+    return instance->getModelPtr()->findTriangleDominantBone(lod, triangle);
 }
 // The key-framed entries are the real model's frame-0 queries.
 int keyFramedCollision(CKeyFramedModelInstance* instance) {
@@ -25,7 +33,7 @@ void keyFramedSweep(CKeyFramedModelInstance* instance, SCylinderSweep* sweep, co
     instance->getModelPtr()->intersectCylinderXZ(0, sweep, angles);
 }
 
-const SModelCollisionSeam kDefault = {noExactRay,   noDominantBone, keyFramedCollision,
+const SModelCollisionSeam kDefault = {exactRay,     dominantBone,   keyFramedCollision,
                                       keyFramedRay, keyFramedFloor, keyFramedSweep};
 } // namespace
 
