@@ -2,7 +2,10 @@
 // file (either form) that is then drawn at every frame and asked every collision query. Refusals come
 // back through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer
 // reports fail. "C" a .cth file, a zero byte and its mesh (a .kfm), then worn without a wearer and stepped
-// with wind, an impulse and a floor, and drawn.
+// with wind, an impulse and a floor, and drawn. "H" a chain's property block (the second byte picks the
+// loaded version), then set up and stepped.
+#include "core/actor/actor_type.h"
+#include "core/model/chain.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
 #include "core/seams/set_model_seams.h"
@@ -67,6 +70,27 @@ void fuzzCloth(const uint8_t* data, size_t size) {
     }
 }
 
+void fuzzChain(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    setLoadedVersionsToCurrent();
+    CChain::loadedVersion = 1 + data[0] % 4;
+    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
+    CChain chain;
+    try {
+        chain.load(&in);
+    } catch (const FatalErrorException&) {
+        setLoadedVersionsToCurrent();
+        return;
+    }
+    setLoadedVersionsToCurrent();
+    chain.target = ActorRef();
+    chain.setup();
+    chain.visible = 1;
+    for (int i = 0; i < 3; ++i)
+        chain.process(0.05f);
+    chain.getLocalBox();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 'C':
             fuzzCloth(data + 1, size - 1);
+            break;
+        case 'H':
+            fuzzChain(data + 1, size - 1);
             break;
         default:
             break;
