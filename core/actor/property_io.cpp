@@ -526,3 +526,7 @@ void propRuleList(CRuleList* list, const char* description) {
     }
     endSubBlock(description, "Rule list closing brace");
 }
+
+void propertyFormatError(const char* description, const char* typeWord) {
+    propertyError(description, typeWord);
+}

@@ -5,6 +5,7 @@
 // with wind, an impulse and a floor, and drawn. "H" a chain's property block (the second byte picks the
 // loaded version), then set up and stepped.
 #include "core/actor/actor_type.h"
+#include "core/actor/property_io.h"
 #include "core/model/chain.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
@@ -79,6 +80,7 @@ void fuzzChain(const uint8_t* data, size_t size) {
     try {
         chain.load(&in);
     } catch (const FatalErrorException&) {
+        resetPropertyIo();
         setLoadedVersionsToCurrent();
         return;
     }
