@@ -5,11 +5,13 @@
 
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
+#include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
 #include "tests/fixtures/cth_writer.h"
+#include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/dfm_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/skeleton_writer.h"
@@ -367,6 +369,32 @@ TEST_F(CapeOnBoxMan, ACalmWearerLeavesSlowParticlesWhereTheyAre) {
         else
             EXPECT_GT(p.position.x - held.x, 0.003f);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DemoProps, EveryPropOfTheDemoTreeLoads) {
+    CTempTree tree;
+    ASSERT_TRUE(writeDemoProps(tree.root()));
+    tree.write("data/boxman.skl", writeSkeleton(boxManSkeleton()));
+    tree.write("models/boxman.dfm", writeDfm(boxManModel()));
+    CModelRecorder recorder;
+    for (const char* name : {"crate.kfm", "lantern.kfm", "stake_b.kfm"})
+        EXPECT_GT(loadKeyFramedModel(name)->polyCount, 0) << name;
+    EXPECT_NE(loadKeyFramedModel("crate.kfm")->collisionTriList, nullptr);
+    EXPECT_EQ(loadKeyFramedModel("lantern.kfm")->twoSided, 1);
+    CDeformableModelInstance wearer;
+    wearer.setModelName("boxman.dfm");
+    wearer.preCache();
+    CClothList list;
+    list.add("cape.cth");
+    list.load();
+    list.attachAll(CVector(0, 0, 0), CVector(0, 0, 0), &wearer);
+    EXPECT_EQ(list.cloths[0]->boneCount, 3);
+    flushKeyFramedModels();
+    flushSkeletons();
 }
 
 } // namespace
