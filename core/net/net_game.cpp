@@ -603,23 +603,56 @@ bool CNetGame::applyNewGameSettings(const SNetPacket& packet) {
     const int other = 1 - mine;
     players[mine] = me;
     players[other] = host;
+    // The server's copy of this machine's name and ready flag: when it differs, the state goes again.
+    const SNetGSPlayer& echo = packet.players[mine];
+    char echoName[kNetNameSize];
+    copyName(echoName, echo.name, kNetNameSize);
+    const bool differs = std::strcmp(echoName, localName) != 0 || echo.ready != me.ready;
     for (int i = 0; i < 2; ++i) {
         const SNetGSPlayer& entry = packet.players[i];
-        copyName(players[i].name, entry.name, kNetNameSize);
         players[i].heroType = entry.heroType;
         players[i].gameSettings = entry.gameSettings;
-        if (i != mine) players[i].ready = entry.ready;
+        if (i == mine) continue;
+        copyName(players[i].name, entry.name, kNetNameSize);
+        players[i].ready = entry.ready;
     }
     myIndex = mine;
     serverIndex = other;
     playerCount = 2;
     copyName(missionName, packet.mission, kNetMissionSize);
     randomSeed = packet.seed;
+    resendState = differs;
+    if (differs && state == kLobby) sendMyStateChanged();
     return true;
+}
+
+void CNetGame::ackAtOnce() {
+    lastSimFrameAckSent = clockPlus(netClock, -30 * kClockPerSecond);
+}
+
+void CNetGame::sendMyStateChanged() {
+    if (mode != kModeClient || state != kLobby)
+        FATAL("CNetGame::sendMyStateChanged - should only call this in client lobby mode");
+    if (myIndex < 0 || serverIndex < 0) return;
+    advanceClock();
+    SNetPlayer& me = players[myIndex];
+    SNetPacket packet;
+    packet.type = PClientState;
+    packet.value = netClock;
+    copyName(packet.name, localName, kNetNameSize);
+    packet.ready = me.ready;
+    packet.heroType = me.heroType;
+    packet.gameSettings = me.gameSettings;
+    send(serverIndex, packet);
+    resendState = true;
+    me.lastStateSent = netClock;
 }
 
 void CNetGame::resendLobbyState() {
     if (state != kLobby) return;
+    if (mode == kModeClient && resendState && myIndex >= 0 &&
+        secondsSince(players[myIndex].lastStateSent) >= kLobbyResendInterval)
+        sendMyStateChanged();
     if (mode == kModeServer) {
         for (int i = 0; i < playerCount; ++i) {
             SNetPlayer& player = players[i];

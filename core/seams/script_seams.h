@@ -8,23 +8,11 @@
 class CVantorActor;
 class CVector;
 
-void seamScriptClearPlayerControls();
-int seamScriptMessageLanguage();
-double seamScriptSfxLength(const char* sound);
-SfxHandle seamScriptPlaySpeech(const char* sound);
-void seamScriptSetAmbientSound(const char* sound);
-void seamScriptBeginFadeIn();
-void seamScriptBeginFadeOut();
-int seamScriptIsTransitionDone();
 void seamScriptCancelCameraHold();
 void seamScriptEnableCamera(const char* camera, int enabled);
 void seamScriptEnableCameraGroup(int group, int enabled);
 int seamScriptSetCameraGroup(const char* pattern, int group);
 void seamScriptAddLightFilter(const char* light, const char* file, float value);
-void seamScriptChainToMission(const char* mission);
-int seamScriptMissionSetCount();
-void seamScriptChangeSetName(int index, const char* fileName);
-void seamScriptSetEndPicture(const char* name);
 int seamScriptLoadFieldNotes(const char* fileName);
 void seamScriptSetFieldNotesImageSuffix(const char* suffix);
 void seamScriptSetTalkTimer(CVantorActor* character, float seconds);
