@@ -1,11 +1,14 @@
 // The inventory's heads-up display on a 32-bit frame: icons by weapon and ammunition, the box backdrops and
 // their fade, the small layout, the battery gauge, the health bar, the compass and the model viewports.
 #include "core/actor/inventory.h"
+#include "core/font/font_set.h"
+#include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
+#include "tests/fixtures/font_writer.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/temp_tree.h"
@@ -210,4 +213,49 @@ TEST_F(InventoryHud, NothingDuringACinematicOrForAnotherHero) {
     EXPECT_TRUE(untouched());
     EXPECT_TRUE(itemModelCalls().empty());
     localHeroIndex = 0;
+}
+
+namespace {
+// Whether any pixel of the rectangle (inclusive) is lit.
+bool lit(int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (reinterpret_cast<uint32_t*>(FrameBuffer.rows[y])[x] & 0xFFFFFF) return true;
+    return false;
+}
+} // namespace
+
+TEST_F(InventoryHud, CountsAreRightAlignedAndDescriptionsAndHintsWrapIntoTheirBoxes) {
+    std::string error;
+    ASSERT_TRUE(writeFontSet(tree.root() + "/art", &error)) << error;
+    initFonts();
+    frame(640, 480);
+    CLightGun* light = carry<CLightGun>();
+    light->charge = 0.5f;
+    inv->drawHud();
+    const int line = gDebugFont->charCellHeight('X');
+    const int width = gDebugFont->textWidth("50%");
+    EXPECT_TRUE(lit(640 - 16 - width, 480 - 16 - line, 640 - 17, 480 - 17)); // "50%" ends at the margin
+    EXPECT_FALSE(lit(640 - 15, 480 - 16 - line, 639, 479));
+    EXPECT_FALSE(lit(0, 0, 639, 480 - 16 - line - 1)); // nothing else without the large display
+
+    frame(640, 480);
+    inv->hudLarge = 1;
+    inv->drawHud();
+    EXPECT_TRUE(lit(640 - 208 + 16, 480 - 96 + 16, 640 - 112, 480 - 96 + 16 + line)); // the name line
+
+    frame(640, 480);
+    inv->hudLarge = 0;
+    inv->weaponBoxTime = 0;
+    std::strcpy(inv->hintText,
+                "A hint for the player that is long enough to need more than a single line here, "
+                "so the words go on and on past the width the hint may take across the screen.");
+    const int hintWidth = 640 - 96 - 4;
+    ASSERT_GT(gDebugFont->textWidth(inv->hintText), hintWidth);
+    inv->hintTime = 2.0f;
+    inv->drawHud();
+    EXPECT_TRUE(lit(4, 480 - 4 - line, 4 + hintWidth, 479));
+    EXPECT_TRUE(lit(4, 480 - 4 - 2 * line, 4 + hintWidth, 480 - 4 - line - 1)); // two lines
+    EXPECT_FALSE(lit(4 + hintWidth + 1, 0, 639, 479));
+    freeFonts();
 }
