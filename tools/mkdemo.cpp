@@ -4,6 +4,7 @@
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/program_tree.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxMan(root);
     ok = ok && writeDemoBackdrops(root);
     ok = ok && writeDemoProps(root);
+    ok = ok && writeActorSounds(root);
     if (!ok) {
         std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s: %s\n", root.c_str(), error.c_str());
         return 1;

@@ -3,6 +3,8 @@
 #include "core/game/game_loop.h"
 #include "engine/render/ruru_model.h"
 
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
@@ -14,10 +16,10 @@
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -233,6 +235,7 @@ void startOfRun() {
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    if (localInventory()) CInventory::loadArt();
 }
 
 // One pass of the loop; Leave ends it with `result`.
@@ -303,7 +306,7 @@ void endOfRun() {
     seamSetReleaseScene();
     g.timeFactor = 1.0f;
     gNetMenu.clear();
-    seamFreeInventoryArt();
+    CInventory::freeArt();
 }
 
 } // namespace
@@ -344,7 +347,11 @@ void CGame::doFrame() {
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
-    if (sceneShown) seamSetRender();
+    if (sceneShown) {
+        seamSetRender();
+        // The set render draws the inventory boxes' backdrops and item models.
+        if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+    }
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
     seamNetClientFrame();
     if (slewMode) {

@@ -81,10 +81,6 @@ void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
 
-void seamFreeInventoryArt() {
-    trace("seamFreeInventoryArt");
-}
-
 int seamNetSync(int) {
     trace("seamNetSync");
     return gLoopSeamAnswers.netSyncOk;
@@ -192,10 +188,6 @@ void seamDrawHeadView() {
 
 void seamDrawMonsterView() {
     trace("seamDrawMonsterView");
-}
-
-void seamDrawInventory() {
-    trace("seamDrawInventory");
 }
 
 void seamDrawLightDepthMaps() {

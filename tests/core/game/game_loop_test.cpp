@@ -109,7 +109,7 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
 
                           "seamNetServerFrame",     "seamSetRenderStaticLights",
                           "seamSetFlatShade",       "seamLockFrame",
-                          "seamDrawInventory",      "seamUnlockFrame"};
+                          "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
@@ -119,7 +119,6 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     // The game sound starts once, after the first complete pass; the end stops it and frees the art.
     EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(isSoundActive(), 0);
-    EXPECT_GE(find("seamFreeInventoryArt"), 0);
     // Each step uses the time measured at the end of the frame before: nothing at first (the timer was
     // just reset), then the fixed 1/16 s (4096 ticks) of each presented frame.
     ASSERT_EQ(steps_.size(), 3u);
