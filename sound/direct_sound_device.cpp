@@ -164,6 +164,8 @@ int DirectSoundDevice::start() {
 int DirectSoundDevice::poll() {
     if (level_ > 0) {
         SfxSlot::pollSfx();
+        for (int h = 1; h <= kVoices; ++h)
+            if (voices_[h].source && voices_[h].stream && voices_[h].started) feedStream(h);
         return 1;
     }
     if (!streamOpen_) return 0;

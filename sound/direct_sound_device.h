@@ -64,6 +64,8 @@ class DirectSoundDevice : public SoundDevice {
     int fillBlock();
     void releaseVoices();
     int validVoice(const SfxSlot& voice) const;
+    int makeStreamVoice(int handle, int ringFrame);
+    void feedStream(int handle);
 
     struct HwSample {
         unsigned buffer = 0; // 0: free
@@ -71,6 +73,8 @@ class DirectSoundDevice : public SoundDevice {
         int frameBytes = 0;
         int bytes = 0;
         std::vector<uint8_t> data; // what the library holds
+        platform::AudioFormat format;
+        bool streamed = false; // its voices are fed block by block from `data`
         bool locked = false;
         int lockStart = 0, lockEnd = 0;
     };
@@ -80,6 +84,10 @@ class DirectSoundDevice : public SoundDevice {
         int prev = 0, next = 0;
         int lastVolume = 0, lastBalance = 0, lastFrequency = -1, lastMode = -1;
         platform::MixingVoiceState state;
+        // A streamed sample's voice plays blocks copied from the sample's ring: the ring frame of its
+        // oldest queued block and of the next block to queue.
+        bool stream = false, started = false;
+        int basePos = 0, ringPos = 0;
     };
     HwSample samples_[kSamples + 1];
     HwVoice voices_[kVoices + 1];

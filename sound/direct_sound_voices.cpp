@@ -12,6 +12,9 @@
 
 namespace {
 constexpr int kLockGrain = 32;
+// A stream voice keeps 0.4 s queued, in blocks of a tenth of a second.
+constexpr int kStreamBlocksPerSecond = 10;
+constexpr int kStreamBlocksAhead = 4;
 
 float gainOfHundredthsDb(int hundredths) {
     return hundredths <= -10000 ? 0.0f : float(std::pow(10.0, hundredths / 2000.0));
@@ -114,6 +117,7 @@ int DirectSoundDevice::allocateSample(const SampleInfo& info) {
     s.frameBytes = frameBytes;
     s.bytes = int(bytes);
     s.data.assign(size_t(bytes), info.bits == 8 ? 0x80 : 0);
+    s.format = {info.bits, info.channels, info.rate};
     return h;
 }
 
@@ -156,6 +160,7 @@ void DirectSoundDevice::unlockSample(int handle) {
     HwSample& s = samples_[handle];
     if (!s.locked) return;
     s.locked = false;
+    if (s.streamed) return; // its voices copy from the ring as they play
     std::string error;
     if (s.lockEnd > s.lockStart &&
         !platform::writeMixingBuffer(device_, s.buffer, size_t(s.lockStart), s.data.data() + s.lockStart,
@@ -269,8 +274,10 @@ int DirectSoundDevice::setSfxPos(SfxSlot& voice, int mask) {
     std::string error;
     int ok = platform::setMixingVoice(device_, v.source, s, &error) ? 1 : 0;
     if (!ok) logDsError("Set hardware sfx secondary buffer volume", error.c_str());
-    if (ok && (mask & kChangePlayPos) &&
-        !platform::setMixingVoiceOffset(device_, v.source, int(voice.lastBufferPos), &error)) {
+    if (ok && (mask & kChangePlayPos) && v.stream) {
+        ok = makeStreamVoice(h, int(voice.lastBufferPos));
+    } else if (ok && (mask & kChangePlayPos) &&
+               !platform::setMixingVoiceOffset(device_, v.source, int(voice.lastBufferPos), &error)) {
         logDsError("Set hardware sfx secondary buffer playback position", error.c_str());
         ok = 0;
     }
@@ -284,15 +291,23 @@ double DirectSoundDevice::getSfxPlaybackPos(SfxSlot& voice) {
     if (!h) FATAL("DirectSoundDevice::getSfxPlaybackPos - invalid handle");
     if (!voice.sample) return -1.0;
     std::string error;
-    const double frames = platform::mixingVoiceOffset(device_, voices_[h].source, &error);
+    const HwVoice& v = voices_[h];
+    const double frames = platform::mixingVoiceOffset(device_, v.source, &error);
     if (frames < 0) logDsError("Get playback cursor of hardware sfx secondary buffer", error.c_str());
-    return frames;
+    if (frames < 0 || !v.stream) return frames;
+    const HwSample& s = samples_[v.sample];
+    const int ring = s.bytes / std::max(1, s.frameBytes);
+    return ring > 0 ? std::fmod(v.basePos + frames, double(ring)) : 0.0;
 }
 
 int DirectSoundDevice::startSfx(SfxSlot& voice) {
     const int h = validVoice(voice);
     if (!h) FATAL("DirectSoundDevice::startSfx - invalid handle: %d", voice.hwVoice);
     if (!voice.sample) FATAL("DirectSoundDevice::startSfx - no sample??");
+    if (voice.sample->isStream() && !voices_[h].stream) {
+        voices_[h].stream = true;
+        samples_[voices_[h].sample].streamed = true;
+    }
     if (!setSfxPos(voice, -1)) return 0;
     const SfxSample& sample = *voice.sample;
     const int loop = sample.info.getLoopKind();
@@ -300,14 +315,65 @@ int DirectSoundDevice::startSfx(SfxSlot& voice) {
         FATAL("DirectSoundDevice::startSfx - exotic jump sequences not allowed for hardware mixed sounds");
     HwVoice& v = voices_[h];
     v.state.looping = loop == 1 || sample.bufferLength != sample.info.length;
+    if (v.stream) feedStream(h);
     std::string error;
     if (!platform::setMixingVoice(device_, v.source, v.state, &error) ||
         !platform::playMixingVoice(device_, v.source, &error)) {
         logDsError("Play hardware sfx secondary buffer", error.c_str());
         return 0;
     }
+    v.started = true;
     voice.changeMask &= ~kChangeStartPending;
     return 1;
+}
+
+// A stream voice starts again at a ring frame: a fresh queue on a fresh source, in the same state.
+int DirectSoundDevice::makeStreamVoice(int h, int ringFrame) {
+    HwVoice& v = voices_[h];
+    HwSample& s = samples_[v.sample];
+    std::string error;
+    const unsigned source = platform::createMixingQueueVoice(device_, s.format, &error);
+    if (!source || !platform::setMixingVoice(device_, source, v.state, &error)) {
+        if (source) platform::destroyMixingVoice(device_, source);
+        logDsError("Set hardware sfx secondary buffer playback position", error.c_str());
+        return 0;
+    }
+    platform::destroyMixingVoice(device_, v.source);
+    v.source = source;
+    const int ring = s.bytes / std::max(1, s.frameBytes);
+    v.basePos = v.ringPos = ring > 0 ? std::clamp(ringFrame, 0, ring - 1) : 0;
+    if (v.started) {
+        feedStream(h);
+        if (!platform::playMixingVoice(device_, source, &error)) {
+            logDsError("Play hardware sfx secondary buffer", error.c_str());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Takes back what the stream voice played and queues the ring's next blocks, up to 0.4 s ahead; a
+// voice that ran dry plays again.
+void DirectSoundDevice::feedStream(int h) {
+    HwVoice& v = voices_[h];
+    HwSample& s = samples_[v.sample];
+    const int ring = s.bytes / std::max(1, s.frameBytes);
+    if (ring <= 0) return;
+    v.basePos = (v.basePos + platform::takeMixingVoicePlayedFrames(device_, v.source)) % ring;
+    const int block = std::max(1, s.format.rate / kStreamBlocksPerSecond);
+    std::string error;
+    while (platform::mixingVoiceQueuedFrames(device_, v.source) < block * kStreamBlocksAhead) {
+        const int n = std::min(block, ring - v.ringPos);
+        if (!platform::queueMixingVoiceBlock(device_, v.source,
+                                             s.data.data() + size_t(v.ringPos) * size_t(s.frameBytes),
+                                             size_t(n) * size_t(s.frameBytes), &error)) {
+            logDsError("Lock secondary buffer", error.c_str());
+            return;
+        }
+        v.ringPos = (v.ringPos + n) % ring;
+    }
+    if (v.started && platform::isMixingVoicePlaying(device_, v.source) == 0)
+        platform::playMixingVoice(device_, v.source);
 }
 
 void DirectSoundDevice::killSfx(SfxSlot& voice) {
@@ -330,6 +396,7 @@ void DirectSoundDevice::killSfx(SfxSlot& voice) {
 int DirectSoundDevice::isSfxPlaying(SfxSlot& voice) {
     const int h = validVoice(voice);
     if (!h) return 0;
+    if (voices_[h].stream) return voices_[h].started ? 1 : 0; // the core ends a stream at its end
     std::string error;
     const int playing = platform::isMixingVoicePlaying(device_, voices_[h].source, &error);
     if (playing < 0) {

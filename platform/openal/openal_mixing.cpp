@@ -35,7 +35,14 @@ struct MixingDevice {
     int queued = 0;
     // Voices mixed by the library.
     std::map<ALuint, MixingBufferInfo> sampleBuffers;
-    std::map<ALuint, ALuint> voiceBuffer; // source -> buffer
+    std::map<ALuint, ALuint> voiceBuffer; // source -> buffer (0 for a queue voice)
+    struct Queue {
+        ALenum format = 0;
+        int rate = 0, frameBytes = 1;
+        std::vector<std::pair<ALuint, int>> queued; // buffers and their frames, oldest first
+        std::vector<ALuint> spare;
+    };
+    std::map<ALuint, Queue> queues;               // queue voices
     PFNALBUFFERSUBDATASOFTPROC subData = nullptr; // patches a buffer in use, where the library can
     // The reverb: one effect in one slot every voice sends to (0 without the extension).
     ALuint effect = 0, slot = 0;
@@ -325,8 +332,7 @@ bool writeMixingBuffer(MixingDevice* d, unsigned buffer, size_t offset, const vo
         const size_t start = offset / frameBytes * frameBytes;
         const size_t end =
             std::min(info.bytes.size(), (offset + size + frameBytes - 1) / frameBytes * frameBytes);
-        d->subData(buffer, info.format, info.bytes.data() + start, ALsizei(start),
-                            ALsizei(end - start));
+        d->subData(buffer, info.format, info.bytes.data() + start, ALsizei(start), ALsizei(end - start));
     } else {
         return fail(error, "the library cannot change a buffer a voice holds");
     }
@@ -383,10 +389,90 @@ void destroyMixingVoice(MixingDevice* d, unsigned voice) {
     alSourceStop(id);
     alSourcei(id, AL_BUFFER, 0);
     alDeleteSources(1, &id);
+    if (auto q = d->queues.find(voice); q != d->queues.end()) {
+        for (const auto& [buffer, frames] : q->second.queued)
+            alDeleteBuffers(1, &buffer);
+        if (!q->second.spare.empty())
+            alDeleteBuffers(ALsizei(q->second.spare.size()), q->second.spare.data());
+        d->queues.erase(q);
+    }
     alGetError();
     auto b = d->sampleBuffers.find(it->second);
     if (b != d->sampleBuffers.end()) --b->second.voices;
     d->voiceBuffer.erase(it);
+}
+
+unsigned createMixingQueueVoice(MixingDevice* d, const AudioFormat& format, std::string* error) {
+    use(d);
+    alGetError();
+    ALuint voice = 0;
+    alGenSources(1, &voice);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
+    if (d->slot) alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+    alGetError();
+    d->voiceBuffer[voice] = 0;
+    MixingDevice::Queue& q = d->queues[voice];
+    q.format = formatOf(format);
+    q.rate = format.rate;
+    q.frameBytes = std::max(1, format.frameBytes());
+    if (!setMixingVoice(d, voice, MixingVoiceState{}, error)) {
+        destroyMixingVoice(d, voice);
+        return 0;
+    }
+    return voice;
+}
+
+bool queueMixingVoiceBlock(MixingDevice* d, unsigned voice, const void* bytes, size_t size,
+                           std::string* error) {
+    auto it = d->queues.find(voice);
+    if (it == d->queues.end()) return fail(error, "no such voice");
+    MixingDevice::Queue& q = it->second;
+    use(d);
+    alGetError();
+    ALuint buffer = 0;
+    if (!q.spare.empty()) {
+        buffer = q.spare.back();
+        q.spare.pop_back();
+    } else {
+        alGenBuffers(1, &buffer);
+        if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    }
+    alBufferData(buffer, q.format, bytes, ALsizei(size), q.rate);
+    alSourceQueueBuffers(voice, 1, &buffer);
+    if (std::string e = takeError(); !e.empty()) {
+        q.spare.push_back(buffer);
+        return fail(error, e);
+    }
+    q.queued.emplace_back(buffer, int(size / size_t(q.frameBytes)));
+    return true;
+}
+
+int takeMixingVoicePlayedFrames(MixingDevice* d, unsigned voice) {
+    auto it = d->queues.find(voice);
+    if (it == d->queues.end()) return 0;
+    MixingDevice::Queue& q = it->second;
+    use(d);
+    ALint processed = 0;
+    alGetSourcei(voice, AL_BUFFERS_PROCESSED, &processed);
+    int frames = 0;
+    for (int i = 0; i < processed && !q.queued.empty(); ++i) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(voice, 1, &buffer);
+        if (alGetError() != AL_NO_ERROR) break;
+        frames += q.queued.front().second;
+        q.spare.push_back(q.queued.front().first);
+        q.queued.erase(q.queued.begin());
+    }
+    return frames;
+}
+
+int mixingVoiceQueuedFrames(MixingDevice* d, unsigned voice) {
+    auto it = d->queues.find(voice);
+    if (it == d->queues.end()) return 0;
+    int frames = 0;
+    for (const auto& [buffer, n] : it->second.queued)
+        frames += n;
+    return frames;
 }
 
 bool setMixingVoice(MixingDevice* d, unsigned voice, const MixingVoiceState& s, std::string* error) {
@@ -396,7 +482,7 @@ bool setMixingVoice(MixingDevice* d, unsigned voice, const MixingVoiceState& s, 
     const ALuint v = voice;
     alSourcef(v, AL_GAIN, std::max(0.0f, s.gain));
     alSourcef(v, AL_PITCH, std::clamp(s.pitch, 1.0f / 256, 255.0f));
-    alSourcei(v, AL_LOOPING, s.looping ? AL_TRUE : AL_FALSE);
+    alSourcei(v, AL_LOOPING, s.looping && !d->queues.count(voice) ? AL_TRUE : AL_FALSE);
     if (s.placed) {
         alSourcei(v, AL_SOURCE_RELATIVE, AL_FALSE);
         alSource3f(v, AL_POSITION, s.position[0], s.position[1], -s.position[2]);
@@ -439,10 +525,14 @@ bool playMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
     use(d);
     alGetError();
-    ALint offset = 0;
-    alGetSourcei(voice, AL_SAMPLE_OFFSET, &offset);
-    alSourcePlay(voice);
-    alSourcei(voice, AL_SAMPLE_OFFSET, offset); // playing from the start would forget a set position
+    if (d->queues.count(voice)) {
+        alSourcePlay(voice);
+    } else {
+        ALint offset = 0;
+        alGetSourcei(voice, AL_SAMPLE_OFFSET, &offset);
+        alSourcePlay(voice);
+        alSourcei(voice, AL_SAMPLE_OFFSET, offset); // playing from the start would forget a set position
+    }
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "sound_test_support.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -314,4 +315,41 @@ TEST_F(MixingDeviceTest, VoicesShareTheirSampleAndThirtyAtMostPlay) {
     EXPECT_EQ(getNumActiveSfx(), 30);
 }
 
+} // namespace
+
+namespace {
+// A sample too long to hold whole streams through its voice's buffer while the library plays it: the
+// refills reach the playing buffer and the sound goes on past the first fill.
+TEST_F(MixingDeviceTest, AStreamedSampleRefillsItsPlayingBuffer) {
+    if (!haveSox()) GTEST_SKIP() << "sox missing";
+    const std::vector<int16_t> source = noise16(kWholeSampleLimit / 2 + 22050, 1, 4);
+    writeSound("long.wav", wavFile(pcm16Bytes(source)));
+    ASSERT_NE(openMixing(2), nullptr);
+    const SfxHandle handle = startSfx2D("long.wav");
+    ASSERT_NE(handle, 0u);
+    playFor(2.5);
+    EXPECT_EQ(isSfxPlaying(handle), 1);
+    for (const std::string& line : soundLines())
+        EXPECT_EQ(line.find("DirectSux"), std::string::npos) << line;
+    const std::vector<int16_t> samples = heard();
+    const size_t start = firstSound(samples);
+    // Each tenth of a second up to 2.2 s carries sound.
+    for (size_t tenth = 0; tenth < 22; ++tenth) {
+        const auto [e0, e1] = energy(samples, start + tenth * 2205, start + (tenth + 1) * 2205);
+        EXPECT_GT(e0 + e1, 1e9) << "at " << tenth / 10.0 << " s";
+    }
+    // Past the 2 s ring the voice plays the refilled frames, not what the ring held before.
+    auto correlation = [&](size_t heardFrom, size_t sourceFrom) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = 0; i < 2205; ++i) {
+            const double x = samples[2 * (heardFrom + i)], y = source[sourceFrom + i];
+            xy += x * y, xx += x * x, yy += y * y;
+        }
+        return xy / std::sqrt(xx * yy);
+    };
+    const size_t at = 22050 * 21 / 10;
+    ASSERT_GT(samples.size() / 2, start + at + 2205);
+    EXPECT_GT(correlation(start + at, at), 0.9);
+    EXPECT_LT(std::abs(correlation(start + at, at - 44100)), 0.3);
+}
 } // namespace

@@ -61,10 +61,22 @@ struct MixingVoiceState {
     float pan = 0;
     bool looping = false;
 };
+// A voice fed block by block instead of playing one buffer: blocks of one format play in the order
+// queued (its state's `looping` is ignored).
+unsigned createMixingQueueVoice(MixingDevice* device, const AudioFormat& format,
+                                std::string* error = nullptr);
+bool queueMixingVoiceBlock(MixingDevice* device, unsigned voice, const void* bytes, size_t size,
+                           std::string* error = nullptr);
+// Takes back the blocks the voice has played; their frames.
+int takeMixingVoicePlayedFrames(MixingDevice* device, unsigned voice);
+// Frames queued and not played yet.
+int mixingVoiceQueuedFrames(MixingDevice* device, unsigned voice);
+
 bool setMixingVoice(MixingDevice* device, unsigned voice, const MixingVoiceState& state,
                     std::string* error = nullptr);
 bool setMixingVoiceOffset(MixingDevice* device, unsigned voice, int frame, std::string* error = nullptr);
-// The frame being played, -1 on failure.
+// The frame being played (of a queue voice: counted from its oldest block not yet taken back), -1 on
+// failure.
 double mixingVoiceOffset(MixingDevice* device, unsigned voice, std::string* error = nullptr);
 bool playMixingVoice(MixingDevice* device, unsigned voice, std::string* error = nullptr);
 bool stopMixingVoice(MixingDevice* device, unsigned voice, std::string* error = nullptr);

@@ -56,8 +56,8 @@ class RasterGolden : public ::testing::Test {
                 pixels[static_cast<size_t>(y) * 640 + x] =
                     FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
             }
-        const std::string problem = compareGoldenFrame(name, 640, 480, pixels);
-        if (!problem.empty()) FAIL() << problem;
+        const std::string problem = compareGoldenFrame(pixels, 640, 480, name);
+        EXPECT_TRUE(problem.empty()) << problem;
     }
 };
 

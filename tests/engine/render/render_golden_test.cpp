@@ -127,7 +127,7 @@ TEST_F(RenderGolden, TheReferenceSceneThroughTheFrontEndAndTheInterpreterMatches
             startFrame(bits);
             (this->*way.draw)();
             const std::string problem =
-                compareGoldenFrame("raster_scene" + std::to_string(bits), 640, 480, framePixels(target));
+                compareGoldenFrame(framePixels(target), 640, 480, "raster_scene" + std::to_string(bits));
             EXPECT_TRUE(problem.empty()) << way.name << " at " << bits << " bits: " << problem;
         }
 }
@@ -210,7 +210,7 @@ TEST_F(RenderGolden, TheOpcodeSamplerDrawsItsGoldenFrames) {
         EXPECT_EQ(runDisplayList(models.enders[0].data()), 40); // each ends its run at its polygon
         EXPECT_EQ(runDisplayList(models.enders[1].data()), 53);
         const std::string problem =
-            compareGoldenFrame("ruru_sampler" + std::to_string(bits), 640, 480, framePixels(target));
+            compareGoldenFrame(framePixels(target), 640, 480, "ruru_sampler" + std::to_string(bits));
         EXPECT_TRUE(problem.empty()) << problem;
     }
 }
