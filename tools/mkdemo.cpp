@@ -5,6 +5,7 @@
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/program_tree.h"
 
 #include <cstdio>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBackdrops(root);
     ok = ok && writeDemoProps(root);
     ok = ok && writeActorSounds(root);
+    ok = ok && writeDemoModels(root);
     if (!ok) {
         std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s: %s\n", root.c_str(), error.c_str());
         return 1;
