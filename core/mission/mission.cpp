@@ -5,6 +5,7 @@
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
 #include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
@@ -648,7 +649,7 @@ void CVantorMission::run() {
         flipScreen();
         flushInput();
     }
-    if (gGame.showStatistics) seamShowMissionStatistics();
+    if (gGame.showStatistics) gGame.showMissionStatistics();
     seamFieldNotesReset();
 }
 
@@ -660,10 +661,10 @@ void formatMissionTime(float seconds, char* text, int size) {
         if (*c == ' ') *c = '0';
 }
 
-void playMission(int menuMode) {
-    gGame.totalTime = gGame.missionTime = 0;
-    gGame.bodyCount = gGame.totalBodyCount = 0;
-    gGame.loadingGame = 0;
+namespace {
+
+// The rest of playMission, which ends early when no mission is chosen or it does not start.
+void playChosenMission(int menuMode) {
     char name[256] = "AWAKENING.msn";
     if (getFileSize("", "pod.ini") >= 0 || menuMode == 1) {
         if (!CEditorTools::pickFile("Select mission to play", "world", "*.msn", name, 0)) return;
@@ -688,6 +689,22 @@ void playMission(int menuMode) {
     gSit.run();
     if (gGame.restorePending) {
         gGame.restorePending = 0;
-        loadGame(gGame.restoreName, 1);
+        gGame.loadGame(gGame.restoreName, 1);
     }
+}
+
+} // namespace
+
+void CGame::playMission(int menuMode) {
+    totalTime = missionTime = 0;
+    bodyCount = totalBodyCount = 0;
+    loadingGame = 0;
+    CBitFont* previousFont = currentGameFont();
+    useNormalFont();
+    playChosenMission(menuMode);
+    setCurrentGameFont(previousFont);
+}
+
+void playMission(int menuMode) {
+    gGame.playMission(menuMode);
 }

@@ -4,7 +4,6 @@
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
-#include "core/mission/saved_game.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
 SLoopSeamAnswers gLoopSeamAnswers;
@@ -22,14 +21,6 @@ void seamSelectRendererCard() {
 
 void seamSetCameraHeight(int) {
     trace("seamSetCameraHeight");
-}
-
-void seamUseSmallFont() {
-    trace("seamUseSmallFont");
-}
-
-void seamUseNormalFont() {
-    trace("seamUseNormalFont");
 }
 
 void seamInitFlashlight() {
@@ -114,14 +105,6 @@ unsigned seamNetFrameSeed() {
 int seamMissionBodyCount() {
     trace("seamMissionBodyCount");
     return gSit.getBodyCount();
-}
-
-void seamRequestRestore() {
-    trace("seamRequestRestore");
-}
-
-void seamSaveGame() {
-    trace("seamSaveGame");
 }
 
 void seamOptionMenu() {
@@ -356,14 +339,6 @@ void seamCycleCamera(int) {
 int seamEnemyNearHero(float) {
     trace("seamEnemyNearHero");
     return 0;
-}
-void seamQuickSave() {
-    trace("seamQuickSave");
-    quickSave();
-}
-void seamQuickLoad() {
-    trace("seamQuickLoad");
-    quickLoad();
 }
 void seamAdjustCameraAmbient(float) {
     trace("seamAdjustCameraAmbient");

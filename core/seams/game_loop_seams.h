@@ -10,7 +10,7 @@
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
 //   field notes (journal) and puzzle screens; the inventory display and its art
 //   the game hook's banner; the heap report line
-//   the mission's process and body count; saved games (requestRestore, saveGame); the option menu
+//   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
 //   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
 //     blend, inventory keys, aim mode, position and angles
@@ -40,11 +40,9 @@ struct SLoopSeamAnswers {
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
-// Display modes and fonts.
+// Display modes.
 void seamSelectRendererCard();
 void seamSetCameraHeight(int height);
-void seamUseSmallFont();
-void seamUseNormalFont();
 
 // Start and end of the loop.
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
@@ -67,8 +65,6 @@ void seamNetClientFrame();
 void seamNetDisconnect();
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
-void seamRequestRestore();
-void seamSaveGame();
 void seamOptionMenu();
 
 // A pass.
@@ -123,8 +119,6 @@ void seamMissionProcess();
 void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)
 void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
-void seamQuickSave();
-void seamQuickLoad();
 void seamAdjustCameraAmbient(float delta);
 void seamGameHookDebugMenu(int developerMode);
 int seamGiveSkeletonKey(); // 0 when the inventory holds "Skeleton_key" already

@@ -40,6 +40,3 @@ void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
 }
-void seamShowMissionStatistics() {
-    trace("CGame::showMissionStatistics");
-}

@@ -22,5 +22,3 @@ void seamMissionSetActorListsChanged();
 // The set frame's switch to another set of the mission: load its description file, rebuild its actor
 // lists, tell the actors and the mouse controls.
 void seamMissionSwitchSet(const char* setFileName);
-// The end-of-mission statistics screen and the credits (showMissionStatistics).
-void seamShowMissionStatistics();
