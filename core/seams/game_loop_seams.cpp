@@ -97,6 +97,11 @@ void seamNetDisconnect() {
     trace("seamNetDisconnect");
 }
 
+int seamNetLobby() {
+    trace("seamNetLobby");
+    return 0;
+}
+
 unsigned seamNetFrameSeed() {
     trace("seamNetFrameSeed");
     return 0;
