@@ -6,6 +6,7 @@
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/demo_models.h"
+#include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/program_tree.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoProps(root);
     ok = ok && writeActorSounds(root);
     ok = ok && writeDemoModels(root);
+    // Last: the game saves the demo mission it starts from the rest of the tree.
+    ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
         std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s: %s\n", root.c_str(), error.c_str());
         return 1;

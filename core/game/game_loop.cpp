@@ -10,6 +10,7 @@
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
 #include "core/math/random.h"
@@ -97,15 +98,15 @@ PassEnd pauseMenu() {
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
         if (FrameBuffer.height > 240)
-            seamUseNormalFont();
+            useNormalFont();
         else
-            seamUseSmallFont();
+            useSmallFont();
         break;
     case 2:
-        seamRequestRestore();
+        gGame.requestRestore();
         break;
     case 3:
-        seamSaveGame();
+        gGame.saveGame(nullptr);
         break;
     case 4:
         if (CEditorTools::askYesNo("%s", translateMessage("Quit"))) end = PassEnd::Leave;
@@ -178,7 +179,7 @@ void gameOverMenu() {
         list.add(translateMessage("Load game"));
         list.add(translateMessage("Quit"));
         const int choice = list.run(translateMessage("Game Over"), 0, 0);
-        if (choice == 0) seamRequestRestore();
+        if (choice == 0) gGame.requestRestore();
         if (choice >= 0 || gQuitRequested) return;
     }
 }
@@ -448,13 +449,13 @@ void CGame::setGameRes() {
     }
     enterAcceleratedMode();
     seamSetCameraHeight(FrameBuffer.height);
-    if (FrameBuffer.height < 384) seamUseSmallFont();
+    if (FrameBuffer.height < 384) useSmallFont();
 }
 
 void CGame::restoreMenuRes() {
     leaveAcceleratedMode();
     if (!(FrameBuffer.height == 480 && FrameBuffer.bitsPerPixel == 32)) setScreenResolution(640, 480, 32);
-    seamUseNormalFont();
+    useNormalFont();
     fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     drawPicture("test_logo", 640, 480, 0x8000);
     flipScreen();

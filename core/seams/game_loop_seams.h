@@ -10,7 +10,7 @@
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
 //   field notes (journal) and puzzle screens
 //   the game hook's banner; the heap report line
-//   the mission's process and body count; saved games (requestRestore, saveGame); the option menu
+//   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
 //   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
 //     blend, aim mode, position and angles
@@ -40,11 +40,9 @@ struct SLoopSeamAnswers {
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
-// Display modes and fonts.
+// Display modes.
 void seamSelectRendererCard();
 void seamSetCameraHeight(int height);
-void seamUseSmallFont();
-void seamUseNormalFont();
 
 // Start and end of the loop.
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
@@ -64,10 +62,11 @@ void seamNetSetPlaying();
 void seamNetServerFrame();
 void seamNetClientFrame();
 void seamNetDisconnect();
+// The network game's lobby: brings the players together and prepares the chosen mission (loads it,
+// creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
+int seamNetLobby();
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
-void seamRequestRestore();
-void seamSaveGame();
 void seamOptionMenu();
 
 // A pass.
@@ -121,8 +120,6 @@ void seamMissionProcess();
 void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)
 void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
-void seamQuickSave();
-void seamQuickLoad();
 void seamAdjustCameraAmbient(float delta);
 void seamGameHookDebugMenu(int developerMode);
 void seamGiveHeroWeapons();

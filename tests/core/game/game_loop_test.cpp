@@ -183,13 +183,19 @@ TEST_F(GameLoop, ADeadHeroWaitsForEnterThenOffersGameOver) {
         if (pass == 2) gLoopSeamAnswers.heroDeathState = 2;
         if (pass == 5) gKeyState->pressKey(kKeyEnter);
     };
+    screen_->write("save/last.mor", "x");
     screen_->thenKey(kKeyEnter); // "Load game", the first item of "Game Over"
+    screen_->idle(2);
+    screen_->thenKey(kKeyEnter); // the one saved game of the picker
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 5);
     const auto& log = toolkitDialogLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().title, "Game Over");
-    EXPECT_EQ(count("seamRequestRestore"), 1);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].title, "Game Over");
+    EXPECT_EQ(log.back().title, "Select file to load");
+    // The restore waits for the caller of the loop.
+    EXPECT_EQ(gGame.restorePending, 1);
+    EXPECT_STREQ(gGame.restoreName, "LAST.MOR");
 }
 
 TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {
