@@ -95,8 +95,8 @@ struct SGlVertex {
 // Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
 enum EDrawKind { kFrontEnd = 0, kMini3D = 1 };
 
-constexpr uint32_t kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20, kZTest = 0x40,
-                   kZWrite = 0x80, kVertexRGB = 0x200;
+constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20,
+                   kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
 
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -104,13 +104,14 @@ layout(location = 1) in vec2 texel;
 layout(location = 2) in vec3 shade;
 layout(location = 3) in vec2 extra;
 uniform vec2 frameSize;
+uniform float sampleOffset;
 out vec2 vTexel;
 out vec3 vShade;
 out vec2 vExtra;
 void main() {
-    // Top row first: frame row y is framebuffer row y, read back in the same order. The engine samples
-    // a pixel at its whole position, OpenGL at its centre: move by half a pixel.
-    vec2 at = position.xy + 0.5;
+    // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
+    // pixel at its centre; the front end's spans sample pixel x at x + 1, the mini-3D spans at x.
+    vec2 at = position.xy + sampleOffset;
     gl_Position = vec4(at / frameSize * 2.0 - 1.0, position.z * 2.0 - 1.0, 1.0);
     vTexel = texel;
     vShade = shade;
@@ -133,32 +134,41 @@ uniform vec3 flatColour;
 uniform vec3 fogColour;
 uniform float globalOpacity;
 uniform int blendMode;
+uniform float attributeShift; // where across the pixel the spans take a row's values from
 layout(location = 0, index = 0) out vec4 colour0;
 layout(location = 0, index = 1) out vec4 colour1; // the destination's weight per channel
 
+vec2 texelPosition;
+vec3 shadeLanes;
+vec2 extra;
+
 vec4 texel() {
     if (textured == 0) return vec4(255.0);
-    ivec2 at = ivec2(floor(vTexel * float(side)));
+    ivec2 at = ivec2(floor(texelPosition * float(side)));
     at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
     return floor(texelFetch(image, at, 0) * 255.0 + 0.5);
 }
 vec3 shaded(vec3 c) {
-    vec3 lanes = floor(clamp(vShade, 0.0, 65535.0) / 8.0);
+    vec3 lanes = floor(clamp(shadeLanes, 0.0, 65535.0) / 8.0);
     return min(floor(16.0 * c * lanes / 65536.0), vec3(255.0));
 }
 vec3 fogged(vec3 s) {
     if ((mode & 8) == 0) return s;
-    float f = floor(clamp(vExtra.x, 0.0, 65535.0) / 256.0);
+    float f = floor(clamp(extra.x, 0.0, 65535.0) / 256.0);
     return min(floor((s * (255.0 - f) + fogColour * f) / 256.0), vec3(255.0));
 }
 vec3 baseColour(vec4 t) {
     return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
 }
 void main() {
+    texelPosition = vTexel + attributeShift * dFdx(vTexel);
+    shadeLanes = vShade + attributeShift * dFdx(vShade);
+    extra = vExtra + attributeShift * dFdx(vExtra);
+    gl_FragDepth = gl_FragCoord.z + attributeShift * dFdx(gl_FragCoord.z);
     vec4 t = texel();
     colour1 = vec4(0.0);
     if (kind == 0 && (opacityMap != 0 || (mode & 2) != 0)) {
-        float A = (mode & 0x100) != 0 ? floor(clamp(vExtra.x, 0.0, 65535.0)) : globalOpacity * 256.0;
+        float A = (mode & 0x100) != 0 ? floor(clamp(extra.x, 0.0, 65535.0)) : globalOpacity * 256.0;
         float a;
         if (opacityMap == 0) {
             if (t.rgb == vec3(0.0)) discard; // the colour key
@@ -177,7 +187,7 @@ void main() {
         return;
     }
     if (t.a == 0.0) discard;
-    float a = floor(t.a * floor(clamp(vExtra.y, 0.0, 65535.0)) / 65536.0);
+    float a = floor(t.a * floor(clamp(extra.y, 0.0, 65535.0)) / 65536.0);
     vec3 s = fogged(shaded(t.rgb));
     colour0 = vec4(s * a / (256.0 * 255.0), 1.0);
     vec3 weight = blendMode == 0 ? vec3((255.0 - a) / 256.0)
@@ -408,11 +418,17 @@ struct CGlRenderer::SImpl {
         const float opacity = static_cast<float>(static_cast<int32_t>(word(kInitGlobalOpacity)) & 0xFF);
         return run([&, this] {
             const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
-            const bool opacityMap = texture && texture->opacity;
+            // The front end draws polygons without texture or Gouraud bits by the flat depth route, whose
+            // spans read no texture: neither an opacity map nor the translucent bit applies to them.
+            const bool flatRoute = how.kind == kFrontEnd && !(how.mode & (kTextureBit | kGouraud));
+            const uint32_t mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
+            const bool opacityMap = texture && texture->opacity && !flatRoute;
             gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
             gl_.glUseProgram(program_);
             gl_.glUniform2f(uniform_.frameSize, static_cast<float>(width_), static_cast<float>(height_));
-            gl_.glUniform1i(uniform_.mode, static_cast<GLint>(how.mode));
+            gl_.glUniform1f(uniform_.sampleOffset, how.kind == kMini3D ? 0.5f : -0.5f);
+            gl_.glUniform1f(uniform_.attributeShift, how.kind == kMini3D ? 0.0f : -0.5f);
+            gl_.glUniform1i(uniform_.mode, static_cast<GLint>(mode));
             gl_.glUniform1i(uniform_.kind, how.kind);
             gl_.glUniform1i(uniform_.textured, texture ? 1 : 0);
             gl_.glUniform1i(uniform_.opacityMap, opacityMap ? 1 : 0);
@@ -432,10 +448,10 @@ struct CGlRenderer::SImpl {
             gl_.glDepthMask(how.mode & kZWrite ? GL_TRUE : GL_FALSE);
             const GLboolean writeColour = depthOnly ? GL_FALSE : GL_TRUE;
             gl_.glColorMask(writeColour, writeColour, writeColour, writeColour);
-            const bool translucent = opacityMap || (how.mode & kTranslucent);
+            const bool translucent = opacityMap || (mode & kTranslucent);
             const bool readsDestination = how.kind == kFrontEnd
-                                              ? translucent && (opacityMap || (how.mode & kBlend))
-                                              : (how.mode & kBlend);
+                                              ? translucent && (opacityMap || (mode & kBlend))
+                                              : (mode & kBlend);
             if (readsDestination) {
                 gl_.glEnable(GL_BLEND);
                 gl_.glBlendFunc(GL_ONE, GL_SRC1_COLOR);
@@ -599,6 +615,8 @@ struct CGlRenderer::SImpl {
         if (!ok) return 0;
 #define GL_LOCATE(name) uniform_.name = gl_.glGetUniformLocation(program_, #name);
         GL_LOCATE(frameSize)
+        GL_LOCATE(sampleOffset)
+        GL_LOCATE(attributeShift)
         GL_LOCATE(mode)
         GL_LOCATE(kind)
         GL_LOCATE(textured)
@@ -764,8 +782,8 @@ struct CGlRenderer::SImpl {
     GLuint frameTextures_[3] = {}; // colour, depth, master depth
     GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
     struct {
-        GLint frameSize, mode, kind, textured, opacityMap, side, clampTexels, image, flatColour, fogColour,
-            globalOpacity, blendMode;
+        GLint frameSize, sampleOffset, attributeShift, mode, kind, textured, opacityMap, side, clampTexels,
+            image, flatColour, fogColour, globalOpacity, blendMode;
     } uniform_ = {};
     std::string rendererName_;
     SApiHost* host_ = nullptr;
