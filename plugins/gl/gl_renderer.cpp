@@ -157,6 +157,11 @@ vec3 fogged(vec3 s) {
     float f = floor(clamp(extra.x, 0.0, 65535.0) / 256.0);
     return min(floor((s * (255.0 - f) + fogColour * f) / 256.0), vec3(255.0));
 }
+// A source term of the blend, (colour x weight) >> 8 in the spans: just under half a level lower, so
+// that the framebuffer's rounding of the sum comes out as the spans' truncation.
+vec3 weighted(vec3 product) {
+    return (product / 256.0 - 0.49) / 255.0;
+}
 vec3 baseColour(vec4 t) {
     return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
 }
@@ -178,7 +183,7 @@ void main() {
             a = floor(t.a * A / 65536.0);
         }
         if (a <= 0.0) discard;
-        colour0 = vec4(shaded(t.rgb) * a / (256.0 * 255.0), 1.0);
+        colour0 = vec4(weighted(shaded(t.rgb) * a), 1.0);
         colour1 = vec4(vec3(blendMode == 0 ? (255.0 - a) / 256.0 : 1.0), 1.0);
         return;
     }
@@ -189,7 +194,7 @@ void main() {
     if (t.a == 0.0) discard;
     float a = floor(t.a * floor(clamp(extra.y, 0.0, 65535.0)) / 65536.0);
     vec3 s = fogged(shaded(t.rgb));
-    colour0 = vec4(s * a / (256.0 * 255.0), 1.0);
+    colour0 = vec4(weighted(s * a), 1.0);
     vec3 weight = blendMode == 0 ? vec3((255.0 - a) / 256.0)
                 : blendMode == 1 ? vec3(1.0)
                 : blendMode == 2 ? s / 256.0 : (255.0 - s) / 256.0;
@@ -449,9 +454,8 @@ struct CGlRenderer::SImpl {
             const GLboolean writeColour = depthOnly ? GL_FALSE : GL_TRUE;
             gl_.glColorMask(writeColour, writeColour, writeColour, writeColour);
             const bool translucent = opacityMap || (mode & kTranslucent);
-            const bool readsDestination = how.kind == kFrontEnd
-                                              ? translucent && (opacityMap || (mode & kBlend))
-                                              : (mode & kBlend);
+            const bool readsDestination =
+                how.kind == kFrontEnd ? translucent && (opacityMap || (mode & kBlend)) : (mode & kBlend);
             if (readsDestination) {
                 gl_.glEnable(GL_BLEND);
                 gl_.glBlendFunc(GL_ONE, GL_SRC1_COLOR);
