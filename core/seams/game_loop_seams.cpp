@@ -309,26 +309,6 @@ int seamHeroRookBlend() {
     return gLoopSeamAnswers.rookBlend;
 }
 
-void seamHeroNextWeapon(int) {
-    trace("seamHeroNextWeapon");
-}
-
-void seamHeroSelectWeaponGroup(int) {
-    trace("seamHeroSelectWeaponGroup");
-}
-
-void seamHeroNextItem(int) {
-    trace("seamHeroNextItem");
-}
-
-void seamHeroNextAmmo() {
-    trace("seamHeroNextAmmo");
-}
-
-void seamToggleInventoryDisplay() {
-    trace("seamToggleInventoryDisplay");
-}
-
 void seamDrawFadeQuad(int, float, const float*) {
     trace("seamDrawFadeQuad");
 }
@@ -371,10 +351,6 @@ void seamAdjustCameraAmbient(float) {
 void seamGameHookDebugMenu(int) {
     trace("seamGameHookDebugMenu");
 }
-int seamGiveSkeletonKey() {
-    trace("seamGiveSkeletonKey");
-    return 0;
-}
 void seamGiveHeroWeapons() {
     trace("seamGiveHeroWeapons");
 }
@@ -390,9 +366,6 @@ void seamFillBackdrop(unsigned) {
 }
 void seamSetAmbientOff() {
     trace("seamSetAmbientOff");
-}
-void seamRestoreBattery() {
-    trace("seamRestoreBattery");
 }
 void seamRestoreHeroHealth() {
     trace("seamRestoreHeroHealth");

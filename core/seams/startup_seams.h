@@ -4,7 +4,7 @@
 //
 // Still missing:
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
-//   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
+//   models: flushDeformableModels, flushSkeletons (mission load)
 //   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
 //   puzzles (resetPuzzles), the title menu (titleMenu), the calibration screens (calibrateMonitor)
 #pragma once
