@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/2d/display_list.h"
@@ -94,6 +95,9 @@ struct SGlVertex {
 
 // Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
 enum EDrawKind { kFrontEnd = 0, kMini3D = 1 };
+
+// Queued vertices past this many are drawn at once.
+constexpr size_t kMaxPendingVertices = 1 << 20;
 
 constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20,
                    kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
@@ -240,8 +244,12 @@ struct CGlRenderer::SImpl {
 
     // Runs work on the context's thread and waits for its result.
     int run(const std::function<int()>& work) {
+        const std::function<int()> queuedFirst = [&, this] {
+            drawPending();
+            return work();
+        };
         std::unique_lock<std::mutex> lock(mutex_);
-        work_ = &work;
+        work_ = &queuedFirst;
         done_ = false;
         wake_.notify_all();
         finished_.wait(lock, [this] { return done_; });
@@ -414,61 +422,111 @@ struct CGlRenderer::SImpl {
         return static_cast<float>(colour >> (shift & 31) & 0xFF);
     }
 
-    int draw(const std::vector<SGlVertex>& list, const SDraw& how) {
+    // Everything a draw sets: equal states draw as one batch.
+    struct SDrawState {
+        GLenum primitive;
+        int kind;
+        uint32_t mode;
+        GLuint texture;
+        int side, opacityMap, clampTexels, blendMode;
+        float opacity;
+        float colour[3], fog[3];
+        bool operator==(const SDrawState&) const = default;
+    };
+    struct SBatch {
+        SDrawState state;
+        std::vector<SGlVertex> vertices;
+    };
+
+    // Draws are queued on the caller's side and drawn on the context's thread before the next call
+    // that waits for it (a lock, a present, a clear), so a frame costs one hand-over, not one per polygon.
+    int draw(std::vector<SGlVertex>&& list, const SDraw& how) {
         if (list.empty()) return 1;
         if (!frameBuffer_) return 0;
+        const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
+        // The front end draws polygons without texture or Gouraud bits by the flat depth route, whose
+        // spans read no texture: neither an opacity map nor the translucent bit applies to them.
+        const bool flatRoute = how.kind == kFrontEnd && !(how.mode & (kTextureBit | kGouraud));
+        SDrawState state{};
+        state.primitive = how.primitive;
+        state.kind = how.kind;
+        state.mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
+        state.texture = texture ? texture->id : 0;
+        state.side = texture ? texture->side : 1;
+        state.opacityMap = texture && texture->opacity && !flatRoute;
+        state.clampTexels = clampTexels_;
+        state.blendMode = static_cast<int>(word(kInitBlendMode));
+        state.opacity = static_cast<float>(static_cast<int32_t>(word(kInitGlobalOpacity)) & 0xFF);
         const float colour[3] = {flatChannel(16, 0), flatChannel(8, 3), flatChannel(0, 6)};
         const float* fog = how.kind == kMini3D ? fogFloat_ : fogInt_;
-        const int blendMode = static_cast<int>(word(kInitBlendMode));
-        const float opacity = static_cast<float>(static_cast<int32_t>(word(kInitGlobalOpacity)) & 0xFF);
-        return run([&, this] {
-            const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
-            // The front end draws polygons without texture or Gouraud bits by the flat depth route, whose
-            // spans read no texture: neither an opacity map nor the translucent bit applies to them.
-            const bool flatRoute = how.kind == kFrontEnd && !(how.mode & (kTextureBit | kGouraud));
-            const uint32_t mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
-            const bool opacityMap = texture && texture->opacity && !flatRoute;
+        for (int c = 0; c < 3; ++c) {
+            state.colour[c] = colour[c];
+            state.fog[c] = fog[c];
+        }
+        if (!pending_.empty() && pending_.back().state == state && how.primitive == GL_TRIANGLES) {
+            std::vector<SGlVertex>& into = pending_.back().vertices;
+            into.insert(into.end(), list.begin(), list.end());
+        } else {
+            pending_.push_back({state, std::move(list)});
+        }
+        pendingVertices_ += pending_.back().vertices.size();
+        if (pendingVertices_ > kMaxPendingVertices) return run([] { return 1; });
+        return 1;
+    }
+
+    // On the context's thread: the queued batches in order.
+    void drawPending() {
+        if (pending_.empty()) return;
+        if (frameBuffer_) {
             gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
             gl_.glUseProgram(program_);
             gl_.glUniform2f(uniform_.frameSize, static_cast<float>(width_), static_cast<float>(height_));
-            gl_.glUniform1f(uniform_.sampleOffset, how.kind == kMini3D ? 0.5f : -0.5f);
-            gl_.glUniform1f(uniform_.attributeShift, how.kind == kMini3D ? 0.0f : -0.5f);
-            gl_.glUniform1i(uniform_.mode, static_cast<GLint>(mode));
-            gl_.glUniform1i(uniform_.kind, how.kind);
-            gl_.glUniform1i(uniform_.textured, texture ? 1 : 0);
-            gl_.glUniform1i(uniform_.opacityMap, opacityMap ? 1 : 0);
-            gl_.glUniform1i(uniform_.side, texture ? texture->side : 1);
-            gl_.glUniform1i(uniform_.clampTexels, clampTexels_);
             gl_.glUniform1i(uniform_.image, 0);
-            gl_.glUniform3f(uniform_.flatColour, colour[0], colour[1], colour[2]);
-            gl_.glUniform3f(uniform_.fogColour, fog[0], fog[1], fog[2]);
-            gl_.glUniform1f(uniform_.globalOpacity, opacity);
-            gl_.glUniform1i(uniform_.blendMode, blendMode);
             gl_.glActiveTexture(GL_TEXTURE0);
-            gl_.glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
-            // Depth: larger is nearer; a mode of exactly "write depth" writes depth and no colour.
-            const bool depthOnly = how.mode == kZWrite;
             gl_.glEnable(GL_DEPTH_TEST);
-            gl_.glDepthFunc(!depthOnly && (how.mode & kZTest) ? GL_GEQUAL : GL_ALWAYS);
-            gl_.glDepthMask(how.mode & kZWrite ? GL_TRUE : GL_FALSE);
-            const GLboolean writeColour = depthOnly ? GL_FALSE : GL_TRUE;
-            gl_.glColorMask(writeColour, writeColour, writeColour, writeColour);
-            const bool translucent = opacityMap || (mode & kTranslucent);
-            const bool readsDestination =
-                how.kind == kFrontEnd ? translucent && (opacityMap || (mode & kBlend)) : (mode & kBlend);
-            if (readsDestination) {
-                gl_.glEnable(GL_BLEND);
-                gl_.glBlendFunc(GL_ONE, GL_SRC1_COLOR);
-            } else {
-                gl_.glDisable(GL_BLEND);
-            }
             gl_.glBindVertexArray(vertexArray_);
             gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-            gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(SGlVertex)),
-                             list.data(), GL_STREAM_DRAW);
-            gl_.glDrawArrays(how.primitive, 0, static_cast<GLsizei>(list.size()));
-            return 1;
-        });
+            for (const SBatch& batch : pending_)
+                drawBatch(batch);
+        }
+        pending_.clear();
+        pendingVertices_ = 0;
+    }
+
+    void drawBatch(const SBatch& batch) {
+        const SDrawState& state = batch.state;
+        const uint32_t mode = state.mode;
+        gl_.glUniform1f(uniform_.sampleOffset, state.kind == kMini3D ? 0.5f : -0.5f);
+        gl_.glUniform1f(uniform_.attributeShift, state.kind == kMini3D ? 0.0f : -0.5f);
+        gl_.glUniform1i(uniform_.mode, static_cast<GLint>(mode));
+        gl_.glUniform1i(uniform_.kind, state.kind);
+        gl_.glUniform1i(uniform_.textured, state.texture ? 1 : 0);
+        gl_.glUniform1i(uniform_.opacityMap, state.opacityMap);
+        gl_.glUniform1i(uniform_.side, state.side);
+        gl_.glUniform1i(uniform_.clampTexels, state.clampTexels);
+        gl_.glUniform3f(uniform_.flatColour, state.colour[0], state.colour[1], state.colour[2]);
+        gl_.glUniform3f(uniform_.fogColour, state.fog[0], state.fog[1], state.fog[2]);
+        gl_.glUniform1f(uniform_.globalOpacity, state.opacity);
+        gl_.glUniform1i(uniform_.blendMode, state.blendMode);
+        gl_.glBindTexture(GL_TEXTURE_2D, state.texture);
+        // Depth: larger is nearer; a mode of exactly "write depth" writes depth and no colour.
+        const bool depthOnly = mode == kZWrite;
+        gl_.glDepthFunc(!depthOnly && (mode & kZTest) ? GL_GEQUAL : GL_ALWAYS);
+        gl_.glDepthMask(mode & kZWrite ? GL_TRUE : GL_FALSE);
+        const GLboolean writeColour = depthOnly ? GL_FALSE : GL_TRUE;
+        gl_.glColorMask(writeColour, writeColour, writeColour, writeColour);
+        const bool translucent = state.opacityMap || (mode & kTranslucent);
+        const bool readsDestination =
+            state.kind == kFrontEnd ? translucent && (state.opacityMap || (mode & kBlend)) : (mode & kBlend);
+        if (readsDestination) {
+            gl_.glEnable(GL_BLEND);
+            gl_.glBlendFunc(GL_ONE, GL_SRC1_COLOR);
+        } else {
+            gl_.glDisable(GL_BLEND);
+        }
+        gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(SGlVertex)),
+                         batch.vertices.data(), GL_STREAM_DRAW);
+        gl_.glDrawArrays(state.primitive, 0, static_cast<GLsizei>(batch.vertices.size()));
     }
 
     // An engine vertex as drawn under mode: the shade lanes the general spans would start from.
@@ -800,6 +858,8 @@ struct CGlRenderer::SImpl {
     const std::vector<uint8_t>* locked_ = nullptr;
     std::vector<STexture> textures_;
     int current_ = -1;
+    std::vector<SBatch> pending_;
+    size_t pendingVertices_ = 0;
     int clampTexels_ = 0;
     float fogInt_[3] = {}, fogFloat_[3] = {};
 
@@ -927,7 +987,7 @@ int CGlRenderer::drawPolygon(SRenderVertex* const* vertices, int count, uint32_t
     if (!vertices || count < 3) return 0;
     std::vector<SGlVertex> list;
     impl_->addFan(list, vertices, count, renderMode);
-    return impl_->draw(list, {renderMode, kFrontEnd, GL_TRIANGLES});
+    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
 }
 
 // Face lists in one draw: 0 polygon records with (index, u, v) corners, 1 packed triangles, 2 index
@@ -962,7 +1022,7 @@ int CGlRenderer::drawFaceList(SRenderVertex* base, const void* faces, int count,
         }
         impl_->addFan(list, corners, n, renderMode);
     }
-    return impl_->draw(list, {renderMode, kFrontEnd, GL_TRIANGLES});
+    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
 }
 
 namespace {
@@ -1003,7 +1063,8 @@ int CGlRenderer::drawScreenLines(const SApiScreenVertex* vertices, int count, ui
     std::vector<SGlVertex> list;
     for (int i = 0; i < (dots ? count : count & ~1); ++i)
         list.push_back(SImpl::fromScreenVertex(vertices[i]));
-    return impl_->draw(list, {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
+    return impl_->draw(std::move(list),
+                       {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
 }
 
 const std::string& CGlRenderer::rendererName() const {
