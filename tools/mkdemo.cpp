@@ -8,6 +8,7 @@
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/renderer_demo.h"
 
 #include <cstdio>
 #include <string>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoProps(root);
     ok = ok && writeActorSounds(root);
     ok = ok && writeDemoModels(root);
+    ok = ok && writeRendererDemo(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

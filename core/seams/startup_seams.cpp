@@ -12,10 +12,6 @@ void trace(const char* what) {
 }
 } // namespace
 
-void seamSetRendererSharedValues(int, int, int) {
-    trace("renderer shared values");
-}
-
 void seamMakeSpotFilters() {
     trace("spot filters");
 }

@@ -3,16 +3,12 @@
 // the subsystem replaces the call with the real one and removes the function here.
 //
 // Still missing:
-//   3D engine: init3D, close3D, the three values shared with the renderer plug-in
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushDeformableModels, flushSkeletons (mission load)
 //   puzzles (resetPuzzles)
 #pragma once
 
 #include <cstdint>
-
-// 3D engine.
-void seamSetRendererSharedValues(int a, int b, int c);
 
 // Spot-light filters, puzzles.
 void seamMakeSpotFilters();

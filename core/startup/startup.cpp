@@ -17,7 +17,10 @@
 #include "engine/file/file.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/ini/settings.h"
+#include "engine/mini3d/mini3d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/pod/pod.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/render/interpreter.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
@@ -105,8 +108,10 @@ void showMemoryWarnings() {
 }
 
 void startUp() {
+    gClearDepth = 0x10000;
+    gInvertedDepth = 0;
+    gMini3DPluginFlag = 1;
     trace("start-up", "renderer shared values");
-    seamSetRendererSharedValues(0, 65536, 1);
     openErrorLog();
     trace("start-up", "error log");
     loadSettings();
@@ -136,6 +141,8 @@ void startUp() {
             "Unable to set 640x480x32bpp.  Please make sure that you have a video card with a minimum of 2MB "
             "of RAM, and the latest DirectDraw video drivers.");
     trace("start-up", "display mode");
+    platform::debugOutput((std::string(rendererStatus()) + "\n").c_str());
+    CMini3D::init();
     initFonts();
     trace("start-up", "fonts");
     showMemoryWarnings();
@@ -178,6 +185,7 @@ void shutDown() {
     trace("shut-down", "models");
     closeTimer();
     trace("shut-down", "timer");
+    CMini3D::shutdown();
     shutdown2D();
     trace("shut-down", "2D");
     close3D();
