@@ -93,11 +93,6 @@ void seamNetDisconnect() {
     trace("seamNetDisconnect");
 }
 
-int seamNetLobby() {
-    trace("seamNetLobby");
-    return 0;
-}
-
 unsigned seamNetFrameSeed() {
     trace("seamNetFrameSeed");
     return 0;

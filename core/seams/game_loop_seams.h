@@ -64,7 +64,6 @@ void seamNetClientFrame();
 void seamNetDisconnect();
 // The network game's lobby: brings the players together and prepares the chosen mission (loads it,
 // creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
-int seamNetLobby();
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
 void seamOptionMenu();
