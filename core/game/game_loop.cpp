@@ -10,14 +10,15 @@
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -151,8 +152,8 @@ PassEnd menus(bool& shown) {
     if (!gKeyState->wasPressed(kKeyEscape)) return PassEnd::Continue;
     gNetMenu.clear();
     gGame.singleStep = 0;
-    if (seamFieldNotesOpen()) {
-        seamCloseFieldNotes();
+    if (gFieldNotes.open) {
+        gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
         seamClosePuzzles();
     } else if (seamHeroDeathState() > 1) {
@@ -208,7 +209,7 @@ void startOfRun() {
     g.showQuickHelp = g.headView = g.monsterVision = g.heroActionFlag = 0;
     g.headViewDebug = g.characterDebug = 0;
     netMenuOpen = 0;
-    seamCloseFieldNotes();
+    gFieldNotes.open = 0;
     seamClosePuzzles();
     g.developerMode = 0;
 
@@ -245,7 +246,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     g.playerControls();
     if (seamHeroDeathState() != 0) {
         g.headView = 0;
-        seamCloseFieldNotes();
+        gFieldNotes.open = 0;
         seamClosePuzzles();
     }
     if (!seamSetHasCamera()) {
@@ -343,7 +344,7 @@ void CGame::doFrame() {
     const bool accelerated = gAccelerated != 0;
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-    const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
+    const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
     if (sceneShown) seamSetRender();
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
     seamNetClientFrame();
@@ -390,7 +391,7 @@ void CGame::simulate() {
     seamTrainGroundProcess();
     seamWeatherProcess();
     debugKeys();
-    seamFieldNotesInput();
+    gFieldNotes.process();
     seamPuzzleUpdate();
     seamSetProcess();
     timed("gSit->process()", [] { seamMissionProcess(); });

@@ -45,10 +45,6 @@ void seamGameHookBanner() {
     trace("seamGameHookBanner");
 }
 
-void seamCloseFieldNotes() {
-    trace("seamCloseFieldNotes");
-}
-
 void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
@@ -134,11 +130,6 @@ int seamSetHasCamera() {
     return gLoopSeamAnswers.hasCamera;
 }
 
-int seamFieldNotesOpen() {
-    trace("seamFieldNotesOpen");
-    return gLoopSeamAnswers.fieldNotesOpen;
-}
-
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
     return gLoopSeamAnswers.puzzleOpen;
@@ -176,10 +167,6 @@ void seamLockFrame() {
 
 void seamUnlockFrame() {
     trace("seamUnlockFrame");
-}
-
-void seamDrawFieldNotes() {
-    trace("seamDrawFieldNotes");
 }
 
 void seamDrawPuzzle() {
@@ -264,10 +251,6 @@ void seamTrainGroundProcess() {
 
 void seamWeatherProcess() {
     trace("seamWeatherProcess");
-}
-
-void seamFieldNotesInput() {
-    trace("seamFieldNotesInput");
 }
 
 void seamPuzzleUpdate() {
