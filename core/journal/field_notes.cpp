@@ -410,41 +410,52 @@ void quoted(const char* line, char* out, int size, const char* fallback) {
 }
 } // namespace
 
-void CFieldNotes::loadState(CInStream* stream) {
-    reset();
+bool readFieldNotesBlock(CInStream* stream, SFieldNotesBlock& block) {
+    block = SFieldNotesBlock{};
     char line[kLineSize];
     skipStreamLines(stream, 2);
-    int version = 0;
-    if (readStreamLine(stream, line, sizeof line) >= 0) std::sscanf(line, "%d", &version);
-    if (version != kFieldNotesVersion)
-        FATAL("Invalid field notes file version: %d, latest this .exe supports is %d", version,
-              kFieldNotesVersion);
+    if (readStreamLine(stream, line, sizeof line) >= 0) std::sscanf(line, "%d", &block.version);
+    if (block.version != kFieldNotesVersion) return false;
     skipStreamLines(stream, 1);
-    char name[64] = {};
-    if (readStreamLine(stream, line, sizeof line) >= 0) quoted(line, name, sizeof name, "");
-    if (name[0]) {
-        load(name);
+    if (readStreamLine(stream, line, sizeof line) >= 0)
+        quoted(line, block.fileName, sizeof block.fileName, "");
+    if (block.fileName[0]) {
         skipStreamLines(stream, 1);
         int count = 0;
         if (readStreamLine(stream, line, sizeof line) >= 0) std::sscanf(line, "%d", &count);
         for (int i = 0; i < count; ++i) {
             if (readStreamLine(stream, line, sizeof line) < 0) break;
-            char entryName[64];
-            quoted(line, entryName, sizeof entryName, "(parse error)");
-            int state = -1;
+            SFieldNotesBlock::SEntry entry;
+            quoted(line, entry.name, sizeof entry.name, "(parse error)");
             const char* close = std::strchr(line, '"');
             close = close ? std::strchr(close + 1, '"') : nullptr;
-            if (close) std::sscanf(close + 1, " , %d", &state);
-            NotesEntry* entry = findEntry(entryName);
+            if (close) std::sscanf(close + 1, " , %d", &entry.state);
+            block.entries.push_back(entry);
+        }
+    }
+    skipStreamLines(stream, 1);
+    return true;
+}
+
+void CFieldNotes::loadState(CInStream* stream) {
+    reset();
+    SFieldNotesBlock block;
+    if (!readFieldNotesBlock(stream, block))
+        FATAL("Invalid field notes file version: %d, latest this .exe supports is %d", block.version,
+              kFieldNotesVersion);
+    if (block.fileName[0]) {
+        load(block.fileName);
+        for (const SFieldNotesBlock::SEntry& saved : block.entries) {
+            NotesEntry* entry = findEntry(saved.name);
             if (!entry) {
                 CEditorTools::showWarning(
                     "Ignoring saved game reference to field notes entry %s which doesn't "
                     "exist in %s",
-                    entryName, name);
+                    saved.name, block.fileName);
                 continue;
             }
             // A state outside the table would be fatal later: the entry keeps its own.
-            if (state >= 0 && state <= 6) entry->state = state;
+            if (saved.state >= 0 && saved.state <= 6) entry->state = saved.state;
         }
         for (int m = 0; m < mapCount; ++m) {
             const NotesMap& map = maps[m];
@@ -452,6 +463,5 @@ void CFieldNotes::loadState(CInStream* stream) {
                 maps[m].openWholeMask();
         }
     }
-    skipStreamLines(stream, 1);
     repaginate = 1;
 }

@@ -129,3 +129,16 @@ class CFieldNotes {
 };
 
 extern CFieldNotes gFieldNotes;
+
+// The saved-game block as read: the version, the source file name and the listed entries.
+struct SFieldNotesBlock {
+    int version = 0;
+    char fileName[64] = {};
+    struct SEntry {
+        char name[64];
+        int state = -1;
+    };
+    std::vector<SEntry> entries;
+};
+// The checked core of loadState: false when the version is not the one this program writes.
+bool readFieldNotesBlock(CInStream* stream, SFieldNotesBlock& block);
