@@ -8,9 +8,13 @@
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/frontend_art.h"
 #include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
+
+#include <cstdlib>
 
 #include <cstring>
 #include <string>
@@ -461,6 +465,45 @@ TEST_F(Journal, ArrowsTurnPagesAndTheRightOneStopsAtTheLastPageWithText) {
     EXPECT_EQ(gFieldNotes.currentPage, 0);
     click(615, 450); // the exit button closes the book
     EXPECT_EQ(gFieldNotes.open, 0);
+    gMouseX = gMouseY = 0;
+}
+
+TEST_F(Journal, TheBookDrawsBackgroundTabsArrowsExitAndPointer) {
+    ASSERT_TRUE(writeJournalArt(screen.root(), {"one", "two"}));
+    ASSERT_EQ(check("\\section one\n\\entry e\n" + repeat(repeat("word ", 50) + "\n", 20) +
+                    "\\section two\n\\entry f\nshort\n"),
+              "");
+    gFieldNotes.enableEntry("e");
+    gFieldNotes.enableEntry("f");
+    gFieldNotes.open = 1;
+    gMouseX = 50;
+    gMouseY = 300;
+    gFieldNotes.draw();
+    flipScreen();
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3)
+                return false;
+        return true;
+    };
+    const uint32_t background = kMoonSkyRgb, tab = kMoonDiscRgb, white = 0xFFFFFF;
+    const struct {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } points[] = {
+        {300, 30, background, "the background"},
+        {535, 10, tab, "the current section's tab, whole, 2 pixels up and left"},
+        {560, 90, background, "the other tab hides left of x = 582"},
+        {600, 90, tab, "and sticks out right of it"},
+        {510, 440, white, "the right arrow"},
+        {80, 440, background, "no left arrow on the first page"},
+        {615, 455, white, "the exit button"},
+        {25, 305, white, "the pen pointer, its hot spot 31 pixels right"},
+    };
+    for (const auto& p : points)
+        EXPECT_TRUE(near(screen.pixel(p.x, p.y), p.colour))
+            << p.what << ": " << std::hex << screen.pixel(p.x, p.y);
     gMouseX = gMouseY = 0;
 }
 
