@@ -14,6 +14,7 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/frontend_art.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
@@ -254,6 +255,31 @@ TEST_F(FrontEnd, EscapeOnGamepadWithoutCalibrationCalibratesAndCancellingKeepsTh
     EXPECT_EQ(gGame.gameControl, 0);
     EXPECT_EQ(gGame.xCenter, 0);
     EXPECT_EQ(gQuitRequested, 0) << "the menu did not end by its keys";
+}
+
+TEST_F(FrontEnd, GamepadCalibrationStoresTheCentreAndTheRange) {
+    const int saved[3] = {gJoystickX, gJoystickY, gJoystickPresent};
+    gJoystickPresent = 0; // no stick is read: the readings stay as set here
+    gJoystickX = 30000;
+    gJoystickY = 31000;
+    gGame.gameControl = 2;
+    keys({kEnter, kEnter});
+    EXPECT_TRUE(calibrateGamepad());
+    EXPECT_EQ(gGame.xCenter, 30000);
+    EXPECT_EQ(gGame.yCenter, 31000);
+    EXPECT_EQ(gGame.xStickMin, 30000);
+    EXPECT_EQ(gGame.xStickMax, 30000);
+    EXPECT_EQ(gGame.yStickMin, 31000);
+    EXPECT_EQ(gGame.yStickMax, 31000);
+    EXPECT_EQ(gGame.gameControl, 2);
+    // Escape in the second step cancels: no calibration, Keyboard.
+    keys({kEnter, kEsc});
+    EXPECT_FALSE(calibrateGamepad());
+    EXPECT_EQ(gGame.xCenter, 0);
+    EXPECT_EQ(gGame.gameControl, 0);
+    gJoystickX = saved[0];
+    gJoystickY = saved[1];
+    gJoystickPresent = saved[2];
 }
 
 TEST_F(FrontEnd, SliderFollowsKeysAndMouseAndStoresOnTheLeftButton) {
