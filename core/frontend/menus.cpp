@@ -44,6 +44,7 @@ void translateItems(const char* const* names, char (*texts)[256], const char** i
 } // namespace
 
 int processMenuList(const char* const* items, int count, int& selected, int y, const char* title) {
+    if (count > 0 && selected >= count) selected = count - 1; // a menu whose last item went away
     CBitFont* font = gThemeFont;
     const int cell = font->charCellHeight('X');
     if (title) {

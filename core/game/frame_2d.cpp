@@ -8,6 +8,7 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
+#include "core/journal/field_notes.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "engine/2d/draw2d.h"
@@ -141,8 +142,8 @@ void draw2DPass() {
     CGame& g = gGame;
     const int w = FrameBuffer.width, h = FrameBuffer.height;
     seamLockFrame();
-    if (seamFieldNotesOpen())
-        seamDrawFieldNotes();
+    if (gFieldNotes.open)
+        gFieldNotes.draw();
     else if (seamPuzzleOpen())
         seamDrawPuzzle();
     else if (g.headView)

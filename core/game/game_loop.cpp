@@ -13,6 +13,7 @@
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -154,8 +155,8 @@ PassEnd menus(bool& shown) {
     if (!gKeyState->wasPressed(kKeyEscape)) return PassEnd::Continue;
     gNetMenu.clear();
     gGame.singleStep = 0;
-    if (seamFieldNotesOpen()) {
-        seamCloseFieldNotes();
+    if (gFieldNotes.open) {
+        gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
         seamClosePuzzles();
     } else if (seamHeroDeathState() > 1) {
@@ -211,7 +212,7 @@ void startOfRun() {
     g.showQuickHelp = g.headView = g.monsterVision = g.heroActionFlag = 0;
     g.headViewDebug = g.characterDebug = 0;
     netMenuOpen = 0;
-    seamCloseFieldNotes();
+    gFieldNotes.open = 0;
     seamClosePuzzles();
     g.developerMode = 0;
 
@@ -249,7 +250,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     g.playerControls();
     if (seamHeroDeathState() != 0) {
         g.headView = 0;
-        seamCloseFieldNotes();
+        gFieldNotes.open = 0;
         seamClosePuzzles();
     }
     if (!seamSetHasCamera()) {
@@ -347,7 +348,7 @@ void CGame::doFrame() {
     const bool accelerated = gAccelerated != 0;
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-    const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
+    const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
     if (sceneShown) {
         seamSetRender();
         // The set render draws the inventory boxes' backdrops and item models.
@@ -398,7 +399,7 @@ void CGame::simulate() {
     seamTrainGroundProcess();
     seamWeatherProcess();
     debugKeys();
-    seamFieldNotesInput();
+    gFieldNotes.process();
     seamPuzzleUpdate();
     seamSetProcess();
     timed("gSit->process()", [] { seamMissionProcess(); });

@@ -40,3 +40,9 @@ void seamDrawFlameSprite(int, int, const char*) {
     static bool done = false;
     traceOnce("drawFlameSprite", done);
 }
+
+int seamCinematicPlaying() {
+    static bool done = false;
+    traceOnce("cinematic flag", done);
+    return 0;
+}

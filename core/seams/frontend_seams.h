@@ -7,6 +7,7 @@
 //   the set's fog override (on/off with its light direction, the override distance)
 //   the renderer front end's camera matrix (CVantorRenderer::setCameraMatrix)
 //   the sound menu's flame quads through the renderer front end (drawFlameSprite)
+//   the game object's cinematic flag (the journal draws and reads no input while one plays)
 #pragma once
 
 // The credits roll; the stand-in traces and returns at once.
@@ -19,3 +20,5 @@ void seamSetCameraMatrix(const float rows[3][3]);
 // One spectrum flame of the sound menu: a quad 32 pixels wide and 2k high standing on the bottom row at
 // x, textured with the named flame texture, additive at half shade (render mode 35).
 void seamDrawFlameSprite(int x, int k, const char* texture);
+// Whether a cinematic plays (the game object's cinematic flag); the stand-in answers 0.
+int seamCinematicPlaying();

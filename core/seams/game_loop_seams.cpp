@@ -36,10 +36,6 @@ void seamGameHookBanner() {
     trace("seamGameHookBanner");
 }
 
-void seamCloseFieldNotes() {
-    trace("seamCloseFieldNotes");
-}
-
 void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
@@ -113,11 +109,6 @@ int seamSetHasCamera() {
     return gLoopSeamAnswers.hasCamera;
 }
 
-int seamFieldNotesOpen() {
-    trace("seamFieldNotesOpen");
-    return gLoopSeamAnswers.fieldNotesOpen;
-}
-
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
     return gLoopSeamAnswers.puzzleOpen;
@@ -155,10 +146,6 @@ void seamLockFrame() {
 
 void seamUnlockFrame() {
     trace("seamUnlockFrame");
-}
-
-void seamDrawFieldNotes() {
-    trace("seamDrawFieldNotes");
 }
 
 void seamDrawPuzzle() {
@@ -239,10 +226,6 @@ void seamTrainGroundProcess() {
 
 void seamWeatherProcess() {
     trace("seamWeatherProcess");
-}
-
-void seamFieldNotesInput() {
-    trace("seamFieldNotesInput");
 }
 
 void seamPuzzleUpdate() {

@@ -8,7 +8,7 @@
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
-//   field notes (journal) and puzzle screens
+//   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
@@ -32,7 +32,7 @@ struct SLoopSeamAnswers {
     int netSyncOk = 1;      // the start-up synchronisation succeeds
     int netCatchingUp = 0;  // the network game is catching up on missed frames
     int netClient = 0, netHost = 0;
-    int fieldNotesOpen = 0, puzzleOpen = 0;
+    int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
@@ -48,7 +48,6 @@ void seamSetCameraHeight(int height);
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
-void seamCloseFieldNotes();
 void seamClosePuzzles();
 void seamSetBuildScene();
 void seamSetReleaseScene();
@@ -70,7 +69,6 @@ void seamOptionMenu();
 
 // A pass.
 int seamSetHasCamera();
-int seamFieldNotesOpen();
 int seamPuzzleOpen();
 
 // The frame.
@@ -82,7 +80,6 @@ void seamSetRenderStaticLights();
 void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
 void seamLockFrame();
 void seamUnlockFrame();
-void seamDrawFieldNotes();
 void seamDrawPuzzle();
 void seamDrawHeadView();
 void seamDrawMonsterView();
@@ -110,7 +107,6 @@ void seamWaterProcess();
 void seamFireProcess(float seconds);
 void seamTrainGroundProcess();
 void seamWeatherProcess();
-void seamFieldNotesInput();
 void seamPuzzleUpdate();
 void seamSetProcess();
 void seamMissionProcess();

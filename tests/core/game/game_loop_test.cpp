@@ -91,9 +91,9 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamCloseFieldNotes", "seamSetBuildScene", "seamResetEffectPools",
-                           "seamSetGamma",        "seamLoadFrameArt",  "seamNetSync",
-                           "seamNetSetPlaying",   "seamHeroSetAimMode"};
+    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma",
+                           "seamLoadFrameArt",  "seamNetSync",          "seamNetSetPlaying",
+                           "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
@@ -104,8 +104,8 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
                           "seamSetProcessLights",   "seamGoreProcess",
                           "seamWaterProcess",       "seamFireProcess",
                           "seamTrainGroundProcess", "seamWeatherProcess",
-                          "seamFieldNotesInput",    "seamPuzzleUpdate",
-                          "seamSetProcess",         "seamMissionProcess",
+                          "seamPuzzleUpdate",       "seamSetProcess",
+                          "seamMissionProcess",
 
                           "seamNetServerFrame",     "seamSetRenderStaticLights",
                           "seamSetFlatShade",       "seamLockFrame",
