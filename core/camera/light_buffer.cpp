@@ -129,7 +129,8 @@ void CVantorCamera::precomputePixelGeometry() {
             const SFixedPoint main = screenToWorld(p);
             const uint32_t pixel =
                 background ? background[static_cast<size_t>(y * gridStep) * width + x * gridStep] : 0;
-            const int k = static_cast<int>(pixel >> 24);
+            int k = static_cast<int>(pixel >> 24);
+            if (k >= kViewSlots) k = 0; // not a view slot: the camera's own view
             const SFixedPoint world = k ? slotScreenToWorld(p, k) : main;
             L.mainWorld[i][0] = main.x, L.mainWorld[i][1] = main.y, L.mainWorld[i][2] = main.z;
             L.world[i][0] = world.x, L.world[i][1] = world.y, L.world[i][2] = world.z;
