@@ -312,6 +312,26 @@ TEST_F(Backdrop, FogFramesShrinkToTheGridOfA384RowDisplay) {
             << c.column << "," << c.row;
 }
 
+TEST_F(Backdrop, TheDemoTreesBackdropsLoadForBothCameras) {
+    ASSERT_TRUE(writeDemoBackdrops(tree.root()));
+    CRasterTarget target(640, 480, 32);
+    gRedShift = 16, gGreenShift = 8, gBlueShift = 0;
+    gFogGrid.densityScale = 0;
+    const std::vector<uint8_t> palette = backdropTestPalette();
+    uint32_t first[2];
+    for (int view = 0; view < 2; ++view) {
+        CVantorCamera camera;
+        camera.init(480);
+        camera.background[0] = 0xABCDEF;
+        camera.loadImage(view ? "demo02.raw" : "demo01.raw");
+        first[view] = camera.background[0];
+        const int i = gBackdropImage[0];
+        EXPECT_EQ(first[view],
+                  static_cast<uint32_t>(palette[3 * i]) << 16 | palette[3 * i + 1] << 8 | palette[3 * i + 2]);
+    }
+    EXPECT_NE(first[0], first[1]) << "the two views differ";
+}
+
 std::vector<uint8_t> readHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
