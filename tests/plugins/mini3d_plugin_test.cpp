@@ -2,13 +2,12 @@
 // plug-in's screen list unculled, or without it as one polygon a triangle.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/mini3d/mini3d.h"
 #include "engine/plugin/renderer_plugin.h"
-#include "wincore/display/frame_buffer.h"
+#include "tests/plugins/plugin_frame.h"
 
 namespace {
 
@@ -21,29 +20,10 @@ int count(const std::string& log, const std::string& call) {
 
 class Mini3DPlugin : public ::testing::Test {
   protected:
-    void SetUp() override {
-        savedUse_ = useDirect3D;
-        std::memcpy(savedPath_, rendererDLLPath, sizeof savedPath_);
-        savedFrame_ = FrameBuffer;
-        FrameBuffer.width = 16;
-        FrameBuffer.height = 8;
-        FrameBuffer.bitsPerPixel = 32;
-        pixels_.assign(16 * 8 * 4, 0);
-        for (int y = 0; y < 8; ++y)
-            FrameBuffer.rows[y] = pixels_.data() + y * 64;
-    }
-    void TearDown() override {
-        CMini3D::shutdown();
-        killRendererDLL();
-        useDirect3D = savedUse_;
-        std::memcpy(rendererDLLPath, savedPath_, sizeof savedPath_);
-        FrameBuffer = savedFrame_;
-    }
-    // Loads the library, enters its mode and returns its call log reader with the log emptied.
+    void TearDown() override { CMini3D::shutdown(); }
+    // Loads the library, enters its mode and empties its call log.
     void enter(const char* name) {
-        std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "%s", name);
-        useDirect3D = 1;
-        ASSERT_EQ(loadRendererDLL(nullptr), 1);
+        ASSERT_EQ(CPluginFrame::load(name), 1);
         ASSERT_EQ(apiSetVideoMode(16, 8, 32), 1);
         CMini3D::init();
         reinterpret_cast<void (*)()>(findLibrarySymbol(gApiModule, "recordingClear"))();
@@ -52,12 +32,7 @@ class Mini3DPlugin : public ::testing::Test {
         return reinterpret_cast<const char* (*)()>(findLibrarySymbol(gApiModule, "recordingLog"))();
     }
 
-    std::vector<uint8_t> pixels_;
-
-  private:
-    int savedUse_ = 0;
-    char savedPath_[250] = {};
-    SFrameBuffer savedFrame_;
+    CPluginFrame frame_{16, 8};
 };
 
 TEST_F(Mini3DPlugin, AQuadIsOneScreenListOrTwoPolygons) {
