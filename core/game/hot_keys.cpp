@@ -10,7 +10,9 @@
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/input_name.h"
+#include "core/journal/field_notes.h"
 #include "core/math/vector.h"
+#include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
@@ -226,7 +228,7 @@ void CGame::hotKeys() {
         if (pressed(keyMap)) raise("GoToMap");
         if (pressed(keyCompass)) raise("GoToCompass");
         if (pressed(keyUseSPS)) raise("UseSPS");
-        if (seamFieldNotesOpen() && seamEnemyNearHero(15.0f)) seamCloseFieldNotes();
+        if (gFieldNotes.open && seamEnemyNearHero(15.0f)) gFieldNotes.open = 0;
         if (dev && held(kCtrl) && pressed(18)) {
             virtualDirector = !virtualDirector;
             if (virtualDirector) {
@@ -264,11 +266,11 @@ void CGame::hotKeys() {
     if (dev && !gMovieRecorder.armed && held(kCtrl) && FrameBuffer.height >= 480 && pressed(47))
         showRenderDebug = !showRenderDebug;
     // 8: saving and loading.
-    if (letterboxMode == 0 && held(kCtrl) && pressed(31)) seamSaveGame();
-    if (letterboxMode == 0 && held(60)) seamSaveGame();
-    if (held(61)) seamRequestRestore();
-    if (letterboxMode == 0 && held(64)) seamQuickSave();
-    if (!scriptDebug && held(67)) seamQuickLoad();
+    if (letterboxMode == 0 && held(kCtrl) && pressed(31)) saveGame(nullptr);
+    if (letterboxMode == 0 && held(60)) saveGame(nullptr);
+    if (held(61)) requestRestore();
+    if (letterboxMode == 0 && held(64)) quickSave();
+    if (!scriptDebug && held(67)) quickLoad();
     // 9, 10.
     if (pressed(59)) showQuickHelp = !showQuickHelp;
     if (devOrShots && pressed(14)) showConsole = !showConsole;

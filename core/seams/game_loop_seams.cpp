@@ -4,7 +4,6 @@
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
-#include "core/mission/saved_game.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
 SLoopSeamAnswers gLoopSeamAnswers;
@@ -24,14 +23,6 @@ void seamSetCameraHeight(int) {
     trace("seamSetCameraHeight");
 }
 
-void seamUseSmallFont() {
-    trace("seamUseSmallFont");
-}
-
-void seamUseNormalFont() {
-    trace("seamUseNormalFont");
-}
-
 void seamInitFlashlight() {
     trace("seamInitFlashlight");
 }
@@ -43,10 +34,6 @@ const char* seamHeapReportLine() {
 
 void seamGameHookBanner() {
     trace("seamGameHookBanner");
-}
-
-void seamCloseFieldNotes() {
-    trace("seamCloseFieldNotes");
 }
 
 void seamClosePuzzles() {
@@ -81,10 +68,6 @@ void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
 
-void seamFreeInventoryArt() {
-    trace("seamFreeInventoryArt");
-}
-
 int seamNetSync(int) {
     trace("seamNetSync");
     return gLoopSeamAnswers.netSyncOk;
@@ -116,14 +99,6 @@ int seamMissionBodyCount() {
     return gSit.getBodyCount();
 }
 
-void seamRequestRestore() {
-    trace("seamRequestRestore");
-}
-
-void seamSaveGame() {
-    trace("seamSaveGame");
-}
-
 void seamOptionMenu() {
     trace("seamOptionMenu");
 }
@@ -132,11 +107,6 @@ void seamOptionMenu() {
 int seamSetHasCamera() {
     trace("seamSetHasCamera");
     return gLoopSeamAnswers.hasCamera;
-}
-
-int seamFieldNotesOpen() {
-    trace("seamFieldNotesOpen");
-    return gLoopSeamAnswers.fieldNotesOpen;
 }
 
 int seamPuzzleOpen() {
@@ -178,10 +148,6 @@ void seamUnlockFrame() {
     trace("seamUnlockFrame");
 }
 
-void seamDrawFieldNotes() {
-    trace("seamDrawFieldNotes");
-}
-
 void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
 }
@@ -192,10 +158,6 @@ void seamDrawHeadView() {
 
 void seamDrawMonsterView() {
     trace("seamDrawMonsterView");
-}
-
-void seamDrawInventory() {
-    trace("seamDrawInventory");
 }
 
 void seamDrawLightDepthMaps() {
@@ -266,10 +228,6 @@ void seamWeatherProcess() {
     trace("seamWeatherProcess");
 }
 
-void seamFieldNotesInput() {
-    trace("seamFieldNotesInput");
-}
-
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
 }
@@ -336,14 +294,6 @@ void seamCycleCamera(int) {
 int seamEnemyNearHero(float) {
     trace("seamEnemyNearHero");
     return 0;
-}
-void seamQuickSave() {
-    trace("seamQuickSave");
-    quickSave();
-}
-void seamQuickLoad() {
-    trace("seamQuickLoad");
-    quickLoad();
 }
 void seamAdjustCameraAmbient(float) {
     trace("seamAdjustCameraAmbient");

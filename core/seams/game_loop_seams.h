@@ -8,12 +8,12 @@
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
-//   field notes (journal) and puzzle screens; the inventory display and its art
+//   puzzle screens
 //   the game hook's banner; the heap report line
-//   the mission's process and body count; saved games (requestRestore, saveGame); the option menu
+//   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
 //   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
-//     blend, inventory keys, aim mode, position and angles
+//     blend, aim mode, position and angles
 //   path maps and the picking ray (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
 //   the director is game_object_seams.h's seamChooseCameraForFocus
@@ -32,7 +32,7 @@ struct SLoopSeamAnswers {
     int netSyncOk = 1;      // the start-up synchronisation succeeds
     int netCatchingUp = 0;  // the network game is catching up on missed frames
     int netClient = 0, netHost = 0;
-    int fieldNotesOpen = 0, puzzleOpen = 0;
+    int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
@@ -40,17 +40,14 @@ struct SLoopSeamAnswers {
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
-// Display modes and fonts.
+// Display modes.
 void seamSelectRendererCard();
 void seamSetCameraHeight(int height);
-void seamUseSmallFont();
-void seamUseNormalFont();
 
 // Start and end of the loop.
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
-void seamCloseFieldNotes();
 void seamClosePuzzles();
 void seamSetBuildScene();
 void seamSetReleaseScene();
@@ -58,22 +55,20 @@ void seamSetApplyLightStates(int count, const int* on);
 void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamShowCamera(int index);
-void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures, inventory art
-void seamFreeInventoryArt();
+void seamLoadFrameArt();   // light-filter and water textures, effect models, gore textures
 int seamNetSync(int code); // 1 when every player reached the code
 void seamNetSetPlaying();
 void seamNetServerFrame();
 void seamNetClientFrame();
 void seamNetDisconnect();
+// The network game's lobby: brings the players together and prepares the chosen mission (loads it,
+// creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
-void seamRequestRestore();
-void seamSaveGame();
 void seamOptionMenu();
 
 // A pass.
 int seamSetHasCamera();
-int seamFieldNotesOpen();
 int seamPuzzleOpen();
 
 // The frame.
@@ -85,11 +80,9 @@ void seamSetRenderStaticLights();
 void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
 void seamLockFrame();
 void seamUnlockFrame();
-void seamDrawFieldNotes();
 void seamDrawPuzzle();
 void seamDrawHeadView();
 void seamDrawMonsterView();
-void seamDrawInventory();
 void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
@@ -114,7 +107,6 @@ void seamWaterProcess();
 void seamFireProcess(float seconds);
 void seamTrainGroundProcess();
 void seamWeatherProcess();
-void seamFieldNotesInput();
 void seamPuzzleUpdate();
 void seamSetProcess();
 void seamMissionProcess();
@@ -123,8 +115,6 @@ void seamMissionProcess();
 void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)
 void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
-void seamQuickSave();
-void seamQuickLoad();
 void seamAdjustCameraAmbient(float delta);
 void seamGameHookDebugMenu(int developerMode);
 void seamGiveHeroWeapons();

@@ -2,6 +2,8 @@
 
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
+#include "core/frontend/backdrop.h"
+#include "core/frontend/frontend.h"
 #include "core/game/game.h"
 #include "core/math/spline.h"
 #include "core/mission/mission.h"
@@ -75,7 +77,7 @@ void firstRun() {
     gGame.gamePIXY = 480;
     gGame.gameBPP = 32;
     useDirect3D = 0;
-    seamCalibrateMonitor();
+    calibrateMonitor();
 }
 } // namespace
 
@@ -158,7 +160,7 @@ void startUp() {
     trace("start-up", "mission");
     seamMakeSpotFilters();
     trace("start-up", "spot filters");
-    seamLoadCursors();
+    gMouse.loadCursors();
     trace("start-up", "mouse cursors");
     gNetGame.init();
     trace("start-up", "network");
@@ -172,7 +174,7 @@ void shutDown() {
     trace("shut-down", "puzzles");
     gNetGame.shutdown();
     trace("shut-down", "network");
-    seamMouseShutdown();
+    gMouse.shutdown();
     trace("shut-down", "mouse cursor");
     gSit.shutDown();
     trace("shut-down", "mission");
