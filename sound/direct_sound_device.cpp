@@ -87,7 +87,7 @@ DirectSoundDevice* DirectSoundDevice::open(int index) {
         logDsError("create DirectSound object", error.c_str());
         return nullptr;
     }
-    return new DirectSoundDevice(device);
+    return new DirectSoundDevice(device, std::clamp(isHwSoundMixingEnabled(), 0, info.hwLevel));
 }
 
 int DirectSoundDevice::getDeviceInfo(int index, SSoundDeviceInfo* info) {
@@ -97,7 +97,7 @@ int DirectSoundDevice::getDeviceInfo(int index, SSoundDeviceInfo* info) {
     std::snprintf(info->name, sizeof info->name, "DirectSound: %s", names[size_t(index)].c_str());
     info->kind = 1;
     info->index = index;
-    info->hwLevel = 0; // voices are mixed by the sound core and streamed
+    info->hwLevel = 2; // the library mixes sources and places them round its listener
     info->primary = index == 0;
     info->emulated = 0;
     return 1;
@@ -112,6 +112,11 @@ int DirectSoundDevice::setOutputFormat(int bits, int channels, int rate, int* bl
     platform::closeBlockStream(device_);
     streamOpen_ = false;
     bits_ = bits, channels_ = channels, rate_ = rate;
+    if (level_ > 0) {
+        // The library mixes at its own format; voices keep their samples' formats.
+        *blockSize = 0;
+        return 1;
+    }
     blockSamples_ = blockSamplesFor(gMaxSwLatency, rate);
     block_.assign(size_t(bits / 8) * size_t(blockSamples_) * size_t(channels), 0);
     std::string error;
@@ -136,6 +141,7 @@ int DirectSoundDevice::fillBlock() {
 }
 
 int DirectSoundDevice::start() {
+    if (level_ > 0) return runThread ? startSoundThread(0.1f) : 1;
     if (!streamOpen_) return 0;
     std::string error;
     platform::stopBlockStream(device_);
@@ -156,6 +162,12 @@ int DirectSoundDevice::start() {
 // The block being played and seven more stay queued. A source that ran dry (a stalled thread) has
 // played silence since; it starts again with fresh blocks, never repeating old ones.
 int DirectSoundDevice::poll() {
+    if (level_ > 0) {
+        SfxSlot::pollSfx();
+        for (int h = 1; h <= kVoices; ++h)
+            if (voices_[h].source && voices_[h].stream && voices_[h].started) feedStream(h);
+        return 1;
+    }
     if (!streamOpen_) return 0;
     platform::takePlayedBlocks(device_);
     while (platform::queuedBlocks(device_) < kBlocks)
@@ -175,11 +187,14 @@ int DirectSoundDevice::stop() {
         logDsError("Stop secondary sound buffer", error.c_str());
         ok = 0;
     }
+    releaseVoices();
     return killSoundThread() && ok;
 }
 
 int DirectSoundDevice::close() {
     const int stopped = stop();
+    for (int h = 1; h <= kSamples; ++h)
+        freeSample(h);
     platform::closeBlockStream(device_);
     streamOpen_ = false;
     return stopped;

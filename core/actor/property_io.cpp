@@ -432,9 +432,9 @@ void propMotionState(CMotionController* controller, const char* description) {
 void propSimBoxState(CBox* box, const char* description) {
     beginSubBlock(description, "sim box state info opening brace");
     if (gState.mode == ePropSave)
-        box->save(gState.out);
-    else
-        box->load(gState.in);
+        box->save(gState.out, gIndent);
+    else if (!box->load(gState.in))
+        propertyError(description, "sim box state");
     endSubBlock(description, "sim box state info closing brace");
 }
 

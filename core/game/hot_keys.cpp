@@ -1,5 +1,7 @@
 // The hot keys of a running game, the cheat codes typed on the keyboard, the developer tweak keys,
 // the movie recorder's set-up and the quick help page.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
@@ -143,7 +145,7 @@ void cheatAction(int index) {
         if (dev) g.characterDebug = !g.characterDebug;
         break;
     case 11:
-        if (seamGiveSkeletonKey()) g.showMessage("You have the skeleton key", kCheatMessageSeconds);
+        if (giveSkeletonKey()) g.showMessage("You have the skeleton key", kCheatMessageSeconds);
         break;
     case 12:
         toggleMessage(g.godMode, "God mode enabled", "God mode disabled");
@@ -187,7 +189,7 @@ void cheatAction(int index) {
         if (dev) toggleMessage(g.singleStep, "Single step enabled", "Single step disabled");
         break;
     case 25:
-        seamRestoreBattery();
+        if (CInventory* inventory = localInventory()) inventory->battery = 100.0f;
         g.showMessage("Flashlight battery restored", kCheatMessageSeconds);
         break;
     case 26:

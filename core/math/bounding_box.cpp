@@ -1,11 +1,13 @@
 #include "core/math/bounding_box.h"
 
-#include "core/seams/camera_seams.h"
+#include "core/camera/camera.h"
+#include "core/camera/fog.h"
 #include "core/seams/set_seams.h"
 #include "core/seams/shadow_light_seam.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
+#include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
 
 #include <algorithm>
@@ -236,18 +238,16 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
                                       (int)(bottom >> 16)) != 0;
     }
 
-    if (cameraFogEnabled()) {
+    if (gCurrentCamera && gFogGrid.densityScale != 0) {
         const CVector centre = (min + max) * 0.5f;
-        int32_t c[3], cam[3], origin[3];
-        centre.toFixed(c);
-        worldToCamera(c, cam);
+        int32_t origin[3];
         std::memcpy(origin, gObjectPosition, sizeof origin);
         const CVector world(origin[0] / 256.0f + centre.x, origin[1] / 256.0f + centre.y,
                             origin[2] / 256.0f + centre.z);
-        if (cameraSetObjectFog(world, CVector((float)cam[0], (float)cam[1], (float)cam[2])) > 65000)
-            return false;
+        gCurrentCamera->setObjectFog(&world, 0);
+        if (gObjectFog > 65000) return false;
     } else {
-        cameraClearObjectFog();
+        gObjectFog = 0;
     }
     return true;
 }

@@ -283,8 +283,7 @@ void CVantorMission::load(CInStream* stream, int keepCaches) {
             if (!actor) FATAL("CVantorMission::load - actor list count mismatch #2!");
             CVantorActor* next = actor->nextInMission;
             if (CHero* hero = static_cast<CHero*>(asActorOfType(actor, CHero::actorType.hash)))
-                for (int k = 0; k < hero->itemCount; ++k)
-                    removeActor(hero->items[k]);
+                hero->inventory[0].takeItemsFromMission();
             actor = next;
         }
         hasInventoryActors = 0;
@@ -329,7 +328,7 @@ int CVantorMission::saveStream(COutStream* stream) {
     int carried = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
-            carried += hero->itemCount;
+            carried += hero->inventory[0].count;
     put(printStream(stream, "// actor count\n%d\n", countActors()));
     put(printStream(stream, "// inventory actor count\n%d\n", carried));
     put(printStream(stream, "// actor name list\n"));
@@ -340,9 +339,9 @@ int CVantorMission::saveStream(COutStream* stream) {
     }
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
-            for (int k = 0; k < hero->itemCount; ++k) {
+            for (int k = 0; k < hero->inventory[0].count; ++k) {
                 if (++names > kMaxLoadedActors) FATAL("Too many actors");
-                CVantorActor* item = hero->items[k];
+                CVantorActor* item = hero->inventory[0].items[k];
                 put(printStream(stream, "%s \"%s\"\n", item->getActorType()->name, item->name));
             }
     put(printStream(stream, "// actor data list\n"));

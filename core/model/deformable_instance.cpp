@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 CVector translation(const CXForm& xf) {
@@ -21,6 +25,16 @@ void setTranslation(CXForm& xf, const CVector& p) {
     xf.t(0) = p.x;
     xf.t(1) = p.y;
     xf.t(2) = p.z;
+}
+
+// The nearest integer (ties to even, as lrint), saturated to +-2e9; a NaN gives 0.
+inline int32_t roundToFixed(float x) {
+    const float clamped = x > 2.0e9f ? 2.0e9f : (x < -2.0e9f ? -2.0e9f : x);
+#if defined(__SSE2__)
+    return clamped == clamped ? _mm_cvtss_si32(_mm_set_ss(clamped)) : 0;
+#else
+    return clamped == clamped ? static_cast<int32_t>(std::lrint(clamped)) : 0;
+#endif
 }
 
 CQuaternion identityQuat() {
@@ -421,19 +435,31 @@ void CDeformableModelInstance::framesPlayed(float fromFrame, float toFrame, floa
 void CDeformableModelInstance::generatePoints(int lod) {
     const CDeformableModel* model = getModelPtr();
     const SVert* vertices = model->vertexList[lod];
-    for (int i = 0; i < model->vertexCount[lod]; ++i) {
+    const int count = model->vertexCount[lod];
+    int32_t(*out)[3] = points;
+    for (int i = 0; i < count; ++i) {
         const SVert& v = vertices[i];
-        CVector p;
-        if (v.boneCount == 1) {
-            p = transformPoint(v.offsets[0], boneMatrices[v.bones[0]]);
-        } else {
-            p = {0, 0, 0};
-            for (int k = 0; k < v.boneCount; ++k)
-                p += transformPoint(v.offsets[k], boneMatrices[v.bones[k]]) * v.weights[k];
+        const float* a = boneMatrices[v.bones[0]].m;
+        CVector o = v.offsets[0];
+        float x = a[0] * o.x + a[1] * o.y + a[2] * o.z + a[3];
+        float y = a[4] * o.x + a[5] * o.y + a[6] * o.z + a[7];
+        float z = a[8] * o.x + a[9] * o.y + a[10] * o.z + a[11];
+        if (v.boneCount > 1) {
+            // The weighted sum of every influence; one influence ignores its weight.
+            float w = v.weights[0];
+            x *= w, y *= w, z *= w;
+            for (int k = 1; k < v.boneCount; ++k) {
+                a = boneMatrices[v.bones[k]].m;
+                o = v.offsets[k];
+                w = v.weights[k];
+                x += w * (a[0] * o.x + a[1] * o.y + a[2] * o.z + a[3]);
+                y += w * (a[4] * o.x + a[5] * o.y + a[6] * o.z + a[7]);
+                z += w * (a[8] * o.x + a[9] * o.y + a[10] * o.z + a[11]);
+            }
         }
-        points[i][0] = static_cast<int32_t>(std::lrint(std::clamp(p.x * 256.0f, -2.0e9f, 2.0e9f)));
-        points[i][1] = static_cast<int32_t>(std::lrint(std::clamp(p.y * 256.0f, -2.0e9f, 2.0e9f)));
-        points[i][2] = static_cast<int32_t>(std::lrint(std::clamp(p.z * 256.0f, -2.0e9f, 2.0e9f)));
+        out[i][0] = roundToFixed(x * 256.0f);
+        out[i][1] = roundToFixed(y * 256.0f);
+        out[i][2] = roundToFixed(z * 256.0f);
     }
     pointsLOD = lod;
 }
@@ -471,4 +497,14 @@ int CDeformableModelInstance::findPatchToFrame(int fromMotion, float fromFrame, 
         }
     }
     return best;
+}
+
+void CDeformableModelInstance::aimBones(const CVector& target, float weight, int rootBone,
+                                        const CQuaternion& baseRotation, BoneWeightFunction weightOf) {
+    if (!(weight > 0.001f)) return;
+    const CVector angles = directionToAngles(target - computeBonePosition(rootBone));
+    // Pitch before heading (both about the model's axes), so that the forward axis lands on the target.
+    const CQuaternion aim =
+        quatMultiply(quatMultiply(baseRotation, quatFromAngleX(angles.x)), quatFromAngleY(angles.y));
+    blendRotation(aim, weight, rootBone, weightOf);
 }

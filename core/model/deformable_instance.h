@@ -89,7 +89,37 @@ class CDeformableModelInstance : public CMotionController {
     CVector getMotionDisplacement(int motion, float from, float to) const;
     // Skins the LOD's vertices by the built bone matrices into points (1/256 units); pointsLOD = lod.
     void generatePoints(int lod);
+    // generatePoints unless the points already hold that LOD.
+    void ensurePoints(int lod) {
+        if (pointsLOD != lod) generatePoints(lod);
+    }
+    // Turns the root bone's subtree towards target (model space) from the base rotation.
+    void aimBones(const CVector& target, float weight, int rootBone, const CQuaternion& baseRotation,
+                  BoneWeightFunction weightOf);
     int findPatchToFrame(int fromMotion, float fromFrame, int toMotion) override;
+
+    // Drawing, after the caller set the object transform. A negative LOD is chosen from restBox.
+    void render(int lod, int32_t renderMode, int lit, int noTextures);
+    void rotatePoints(int lod);
+    void lightPoints(int lod);
+    void fogPoints(int lod);
+    void renderPolygons(int32_t renderMode, int noTextures);
+    void outlinePolygons();
+    CVector getSkinnedVertex(int lod, int vertex) const;
+    // u and v (16.16) of gRenderVertices around the y axis over the skinned points.
+    void computeCylindricalUVs(int32_t uOffset, int32_t vOffset);
+    // Developer drawing: flag 1 lines from each bone to its parent, flag 2 each bone's axes.
+    void drawSkeleton(int32_t colour, int flags);
+    void drawBoneNames();
+
+    // Hits: the segment's fraction (1.01 for none, gModelRayHit on a hit), the bone nearest a point.
+    float exactRayTrace(const CVector& start, const CVector& delta);
+    int findClosestBone(const CVector& point) const;
+    // Moves the part's triangles into the body-part actor (when given) and detaches the part.
+    void dismember(CVantorActor* bodyPart, int part);
+    CVantorActor* createBodyPartFromModel(int part, const CVector& position, const CVector& orientation,
+                                          const CVector& motion, CVantorActor* owner);
+    void shatter(const CVector& position, const CVector& angles, int lod);
     void framesPlayed(float fromFrame, float toFrame, float weight) override;
 
   private:

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CVantorActor;
+
 constexpr int kMaxModelLods = 5;
 constexpr int kMaxTextureSets = 5;
 constexpr int kMaxModelTextures = 8;
@@ -97,6 +99,17 @@ class CDeformableModel {
     int getBonePart(int bone) const { return partCount <= 1 ? 0 : bonePart[bone]; }
     int findTriangleDominantBone(int lod, int triangle) const;
     int getMemorySize() const;
+    // Drawing (deformable_draw.cpp): the LOD for a box's projected height; the triangles and caps of the
+    // LOD's attached parts over gRenderVertices (already transformed from the skinned points).
+    int selectLOD(const CBoundingBox3D& box) const;
+    void renderPolygons(int lod, const int32_t* partStatus, const int32_t* partTexture, int32_t renderMode,
+                        int noTextures);
+    // Hits (deformable_hits.cpp), on points skinned for the LOD (1/256 units, model space).
+    float exactRayTrace(int lod, const CVector& start, const CVector& delta, const int32_t (*points)[3],
+                        const int32_t* partStatus) const;
+    void dismember(int lod, CVantorActor* bodyPart, int part, const int32_t (*points)[3], int textureSet);
+    void shatter(const CVector& position, const CVector& angles, int lod, const int32_t (*points)[3],
+                 const int32_t* partStatus, const int32_t* partTexture);
     // Binds a skeleton without the manager or the texture selection (tools, tests and fuzzing); 0, binding
     // nothing, when a vertex or part names a bone the skeleton lacks.
     int attachSkeleton(CSkeleton* newSkeleton);
@@ -117,3 +130,17 @@ CDeformableModel* loadDeformableModel(const char* fileName);
 void unmarkSkeletonsAndModels();
 void markDeformableModelInUse(const char* fileName);
 void purgeUnusedSkeletonsAndModels();
+
+// What the last exact ray hit of a deformable model struck; a miss leaves it as it was.
+struct SModelRayHit {
+    int32_t part;
+    CVector normal; // the hit triangle's plane normal negated, model space
+    int32_t lod;
+    int32_t triangle; // within the LOD
+};
+extern SModelRayHit gModelRayHit;
+
+// The distance from point to the segment a..b.
+float distanceToSegment(const CVector& a, const CVector& b, const CVector& point);
+// "%d skeletons, %d bytes, %d models, %d bytes" over the slots in use of both managers.
+void reportSkeletonMemory(char* buffer, int size);

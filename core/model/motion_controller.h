@@ -6,6 +6,10 @@
 
 class CInStream;
 class COutStream;
+class CVantorActor;
+
+// The developer's motion overlay (a developer key toggles it).
+extern int gShowMotionInfo;
 
 class CMotionController {
   public:
@@ -48,6 +52,8 @@ class CMotionController {
     void getKeyFrames(int motion, float frame, int* keyA, int* keyB, float* fraction) const;
     float getMarkerPosition() const;
     float getFrameAtMarker(int motion, float markerPosition) const;
+    // The developer overlay above the character: its name, state (-> desired state) and motion frame.
+    void drawDebugInfo(CVantorActor* character);
     // The state line: the motion's name and the frame, after the prefix.
     void save(COutStream* stream, const char* prefix);
     void load(CInStream* stream);

@@ -6,6 +6,9 @@
 #include "core/game/game_loop.h"
 #include "core/seams/network_seams.h"
 #include "platform/system.h"
+#include "shape/edittool.h"
+#include "wincore/display/frame_buffer.h"
+#include "wincore/input.h"
 #include "wincore/timer.h"
 
 #include <cstdio>
@@ -37,6 +40,12 @@ int32_t clockMinus(int32_t later, int32_t earlier) {
 }
 int32_t clockPlus(int32_t clock, int32_t units) {
     return static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(units));
+}
+
+// One flip of the screen, which pumps the window's messages; false when the player pressed Esc.
+bool netPump() {
+    flipScreen();
+    return !gKeyState->wasPressed(1);
 }
 
 } // namespace
@@ -106,7 +115,7 @@ int CNetGame::disconnect(bool notify) {
 }
 
 bool CNetGame::openSocket(bool anyPortIfTaken) {
-    seamNetShowStatus("Initializing network...");
+    CEditorTools::showStatus("Initializing network...");
     const char* failure = nullptr;
     if (!socket.openUDP())
         failure = "Can't create datagram socket";
@@ -118,7 +127,7 @@ bool CNetGame::openSocket(bool anyPortIfTaken) {
     SockAddr bound;
     if (!failure && !socket.getLocalAddress(bound)) failure = "Can't querry back for socket address";
     if (failure) {
-        seamNetShowError(failure);
+        CEditorTools::showError("%s", failure);
         socket.close();
         return false;
     }
@@ -131,12 +140,12 @@ bool CNetGame::openSocket(bool anyPortIfTaken) {
     }
     lastTimerReading = timer ? timer() : readTimer();
     netClock = 1;
-    seamNetShowStatus("Initializing network...OK");
+    CEditorTools::showStatus("Initializing network...OK");
     return true;
 }
 
 bool CNetGame::hostGame() {
-    seamNetShowStatus("Initializing network to host game");
+    CEditorTools::showStatus("Initializing network to host game");
     disconnect(false);
     SockAddr local;
     local.set(gAnyAddr, localPort);
@@ -190,7 +199,7 @@ int CNetGame::pollJoin() {
 
 bool CNetGame::joinGame(const IpAddr& server) {
     if (!beginJoin(server)) return false;
-    seamNetShowStatus("Contacting server.  Press ESC to give up...");
+    CEditorTools::showStatus("Contacting server.  Press ESC to give up...");
     for (;;) {
         const int result = pollJoin();
         if (result == 1) return true;
@@ -199,11 +208,11 @@ bool CNetGame::joinGame(const IpAddr& server) {
                               : result == 4 ? "Connection refused - already in the game"
                                             : nullptr;
         if (refusal) {
-            seamNetShowError(refusal);
+            CEditorTools::showError("%s", refusal);
             disconnect(false);
             return false;
         }
-        if (result < 0 || !seamNetPump()) {
+        if (result < 0 || !netPump()) {
             disconnect(false);
             return false;
         }
@@ -603,23 +612,56 @@ bool CNetGame::applyNewGameSettings(const SNetPacket& packet) {
     const int other = 1 - mine;
     players[mine] = me;
     players[other] = host;
+    // The server's copy of this machine's name and ready flag: when it differs, the state goes again.
+    const SNetGSPlayer& echo = packet.players[mine];
+    char echoName[kNetNameSize];
+    copyName(echoName, echo.name, kNetNameSize);
+    const bool differs = std::strcmp(echoName, localName) != 0 || echo.ready != me.ready;
     for (int i = 0; i < 2; ++i) {
         const SNetGSPlayer& entry = packet.players[i];
-        copyName(players[i].name, entry.name, kNetNameSize);
         players[i].heroType = entry.heroType;
         players[i].gameSettings = entry.gameSettings;
-        if (i != mine) players[i].ready = entry.ready;
+        if (i == mine) continue;
+        copyName(players[i].name, entry.name, kNetNameSize);
+        players[i].ready = entry.ready;
     }
     myIndex = mine;
     serverIndex = other;
     playerCount = 2;
     copyName(missionName, packet.mission, kNetMissionSize);
     randomSeed = packet.seed;
+    resendState = differs;
+    if (differs && state == kLobby) sendMyStateChanged();
     return true;
+}
+
+void CNetGame::ackAtOnce() {
+    lastSimFrameAckSent = clockPlus(netClock, -30 * kClockPerSecond);
+}
+
+void CNetGame::sendMyStateChanged() {
+    if (mode != kModeClient || state != kLobby)
+        FATAL("CNetGame::sendMyStateChanged - should only call this in client lobby mode");
+    if (myIndex < 0 || serverIndex < 0) return;
+    advanceClock();
+    SNetPlayer& me = players[myIndex];
+    SNetPacket packet;
+    packet.type = PClientState;
+    packet.value = netClock;
+    copyName(packet.name, localName, kNetNameSize);
+    packet.ready = me.ready;
+    packet.heroType = me.heroType;
+    packet.gameSettings = me.gameSettings;
+    send(serverIndex, packet);
+    resendState = true;
+    me.lastStateSent = netClock;
 }
 
 void CNetGame::resendLobbyState() {
     if (state != kLobby) return;
+    if (mode == kModeClient && resendState && myIndex >= 0 &&
+        secondsSince(players[myIndex].lastStateSent) >= kLobbyResendInterval)
+        sendMyStateChanged();
     if (mode == kModeServer) {
         for (int i = 0; i < playerCount; ++i) {
             SNetPlayer& player = players[i];
@@ -711,9 +753,9 @@ bool CNetGame::pollSync(int code) {
 bool CNetGame::syncPlayers(int code) {
     beginSync(code);
     if (mode == kModeNone) return true;
-    seamNetShowStatus(mode == kModeServer ? "Syncing" : "Waiting on sync code from server...");
+    CEditorTools::showStatus("%s", mode == kModeServer ? "Syncing" : "Waiting on sync code from server...");
     while (!pollSync(code))
-        if (!seamNetPump()) return false;
+        if (!netPump()) return false;
     return true;
 }
 
@@ -779,7 +821,7 @@ int CNetGame::tryClientFrame() {
 
 void CNetGame::processClientFrame() {
     while (tryClientFrame() == 0)
-        seamNetPump();
+        netPump();
 }
 
 void CNetGame::sendSimFrameAck() {

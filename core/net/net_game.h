@@ -128,6 +128,23 @@ class CNetGame {
     void sendGameSettingsPacket(int index);
     // The lobby's resends: settings to clients that have not acknowledged them, the client's state.
     void resendLobbyState();
+    // Client in the lobby: the local name, ready flag, hero kind and setting to the server, resent every
+    // 0.2 s until the server's settings echo the name and ready flag.
+    void sendMyStateChanged();
+    bool resendState = false;
+
+    // The lobby: until everyone is ready and the mission is loaded (true) or it is left (false). A pass
+    // of it: 1 loaded and past sync point 2, -1 left, 0 go on; its screen; the local ready flag.
+    bool lobby();
+    // Its start: the local player not ready at sync code 1; the server's settings or the client's state
+    // go out.
+    void enterLobby();
+    int lobbyPass();
+    // Loads the mission the lobby agreed on and makes the heroes: the mission's own steps unless a
+    // test program puts its stand-in here. False when a step failed.
+    bool (*loadMission)(CNetGame& game) = nullptr;
+    void drawLobby();
+    void toggleReady();
 
     void advanceClock();
     float secondsSince(int32_t then) const;
@@ -159,6 +176,8 @@ class CNetGame {
     int droppedDatagrams = 0;
 
   private:
+    bool loadLobbyMission();
+    void ackAtOnce(); // the first frame request goes out at once
     bool openSocket(bool anyPortIfTaken);
     void resetLocal();
     bool answerUnknown();

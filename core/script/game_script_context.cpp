@@ -1,15 +1,24 @@
-// The game's script context: the game object, the settings file and the toolkit's boxes are real;
-// every other operation goes through its seam in core/seams/script_seams.h.
+// The game's script context: the game object, the sound layer, the mission, the inventories, the
+// settings file and the toolkit's boxes are real; every other operation goes through its seam in
+// core/seams/script_seams.h.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/game/game.h"
+#include "core/mission/mission.h"
 #include "core/script/script_context.h"
 #include "core/seams/script_seams.h"
+#include "core/sound/sound.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
 #include "shape/edittool.h"
+#include "sound/sndmain.h"
 
 #include <cstdio>
 
 namespace {
+
+// Script speech plays on its own sound channel, apart from the "cue" sounds on channel 1.
+constexpr int kSpeechChannel = 2;
 
 class CGameScriptContext final : public CScriptContext {
   public:
@@ -20,14 +29,21 @@ class CGameScriptContext final : public CScriptContext {
         std::snprintf(gGame.message, sizeof gGame.message, "%s", text);
         gGame.messageTime = seconds;
     }
-    void clearPlayerControls() override { seamScriptClearPlayerControls(); }
-    int messageLanguage() override { return seamScriptMessageLanguage(); }
-    double sfxLength(const char* sound) override { return seamScriptSfxLength(sound); }
-    SfxHandle playSpeech(const char* sound) override { return seamScriptPlaySpeech(sound); }
-    void setAmbientSound(const char* sound) override { seamScriptSetAmbientSound(sound); }
-    void beginFadeIn() override { seamScriptBeginFadeIn(); }
-    void beginFadeOut() override { seamScriptBeginFadeOut(); }
-    int isTransitionDone() override { return seamScriptIsTransitionDone(); }
+    void clearPlayerControls() override { gGame.clearControls(); }
+    // The message table carries no language number of its own: every table reads as language 0.
+    int messageLanguage() override { return 0; }
+    double sfxLength(const char* sound) override { return gSound.getSfxLength(sound); }
+    SfxHandle playSpeech(const char* sound) override {
+        pushSfxOptions();
+        setNextSfxChannel(kSpeechChannel);
+        SfxHandle handle = gSound.playSfx2D(nullptr, sound);
+        popSfxOptions(0);
+        return handle;
+    }
+    void setAmbientSound(const char* sound) override { gSound.setAmbientSound(sound); }
+    void beginFadeIn() override { gGame.startTransitionOpen(); }
+    void beginFadeOut() override { gGame.startTransitionClose(); }
+    int isTransitionDone() override { return gGame.isScreenTransitionDone(); }
     void startAlphaFade() override {
         gGame.fadeActive = 1;
         gGame.fadeRemaining = gGame.fadeDuration;
@@ -48,10 +64,10 @@ class CGameScriptContext final : public CScriptContext {
     void addLightFilter(const char* light, const char* file, float value) override {
         seamScriptAddLightFilter(light, file, value);
     }
-    void chainToMission(const char* mission) override { seamScriptChainToMission(mission); }
-    int missionSetCount() override { return seamScriptMissionSetCount(); }
-    void changeSetName(int index, const char* fileName) override { seamScriptChangeSetName(index, fileName); }
-    void setEndPicture(const char* name) override { seamScriptSetEndPicture(name); }
+    void chainToMission(const char* mission) override { gSit.chainToMission(mission); }
+    int missionSetCount() override { return gSit.setCount; }
+    void changeSetName(int index, const char* fileName) override { gSit.changeSetName(index, fileName); }
+    void setEndPicture(const char* name) override { gSit.setEndPicture(name); }
     int loadFieldNotes(const char* fileName) override { return seamScriptLoadFieldNotes(fileName); }
     void setFieldNotesImageSuffix(const char* suffix) override { seamScriptSetFieldNotesImageSuffix(suffix); }
     int getIniInt(const char* key, int defaultValue) override {
@@ -113,23 +129,41 @@ class CGameScriptContext final : public CScriptContext {
         seamScriptSetHealthFraction(character, fraction);
     }
     void addItemToInventory(CVantorActor* hero, CVantorActor* item) override {
-        seamScriptAddItemToInventory(hero, item);
+        if (CInventory* inventory = heroInventory(hero); inventory && item) inventory->addItem(item, 0);
     }
     CVantorActor* findInventoryItem(CVantorActor* hero, const char* itemName) override {
-        return seamScriptFindInventoryItem(hero, itemName);
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->findItemByName(itemName) : nullptr;
     }
     void removeInventoryItem(CVantorActor* hero, CVantorActor* item, int deleteIt) override {
-        seamScriptRemoveInventoryItem(hero, item, deleteIt);
+        removeItemFromHero(hero, item, deleteIt);
     }
-    void removeAllItems(CVantorActor* hero) override { seamScriptRemoveAllItems(hero); }
-    void removeKeys(int mask) override { seamScriptRemoveKeys(mask); }
-    CVantorActor* currentWeapon(CVantorActor* hero) override { return seamScriptCurrentWeapon(hero); }
-    int weaponCount(CVantorActor* hero) override { return seamScriptWeaponCount(hero); }
-    void nextWeapon(CVantorActor* hero) override { seamScriptNextWeapon(hero); }
-    CVantorActor* currentItem(CVantorActor* hero) override { return seamScriptCurrentItem(hero); }
-    int itemCount(CVantorActor* hero) override { return seamScriptItemCount(hero); }
-    void nextItem(CVantorActor* hero) override { seamScriptNextItem(hero); }
-    void setInventoryIndex(int index) override { seamScriptSetInventoryIndex(index); }
+    void removeAllItems(CVantorActor* hero) override {
+        if (CInventory* inventory = heroInventory(hero)) inventory->reset();
+    }
+    void removeKeys(int mask) override {
+        if (CInventory* inventory = localInventory()) inventory->removeKeys(mask);
+    }
+    CVantorActor* currentWeapon(CVantorActor* hero) override {
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->currentWeapon[inventory->owner] : nullptr;
+    }
+    int weaponCount(CVantorActor* hero) override { return inventoryWeaponCount(heroInventory(hero)); }
+    void nextWeapon(CVantorActor* hero) override {
+        if (CInventory* inventory = heroInventory(hero)) inventory->nextWeapon(nullptr, 5, 1);
+    }
+    CVantorActor* currentItem(CVantorActor* hero) override {
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->currentItem[inventory->owner] : nullptr;
+    }
+    int itemCount(CVantorActor* hero) override { return inventoryItemCount(heroInventory(hero)); }
+    void nextItem(CVantorActor* hero) override {
+        if (CInventory* inventory = heroInventory(hero)) inventory->nextItem(1);
+    }
+    void setInventoryIndex(int index) override {
+        if (CInventory* inventory = localInventory(); inventory && index >= 0 && index < kInventoryOwners)
+            inventory->owner = index;
+    }
     void setWeaponDrawn(CVantorActor* hero, int drawn) override { seamScriptSetWeaponDrawn(hero, drawn); }
     void setHeroButton(CVantorActor* hero, int button, int value) override {
         seamScriptSetHeroButton(hero, button, value);

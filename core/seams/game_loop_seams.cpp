@@ -297,26 +297,6 @@ int seamHeroRookBlend() {
     return gLoopSeamAnswers.rookBlend;
 }
 
-void seamHeroNextWeapon(int) {
-    trace("seamHeroNextWeapon");
-}
-
-void seamHeroSelectWeaponGroup(int) {
-    trace("seamHeroSelectWeaponGroup");
-}
-
-void seamHeroNextItem(int) {
-    trace("seamHeroNextItem");
-}
-
-void seamHeroNextAmmo() {
-    trace("seamHeroNextAmmo");
-}
-
-void seamToggleInventoryDisplay() {
-    trace("seamToggleInventoryDisplay");
-}
-
 void seamDrawFadeQuad(int, float, const float*) {
     trace("seamDrawFadeQuad");
 }
@@ -351,10 +331,6 @@ void seamAdjustCameraAmbient(float) {
 void seamGameHookDebugMenu(int) {
     trace("seamGameHookDebugMenu");
 }
-int seamGiveSkeletonKey() {
-    trace("seamGiveSkeletonKey");
-    return 0;
-}
 void seamGiveHeroWeapons() {
     trace("seamGiveHeroWeapons");
 }
@@ -370,9 +346,6 @@ void seamFillBackdrop(unsigned) {
 }
 void seamSetAmbientOff() {
     trace("seamSetAmbientOff");
-}
-void seamRestoreBattery() {
-    trace("seamRestoreBattery");
 }
 void seamRestoreHeroHealth() {
     trace("seamRestoreHeroHealth");

@@ -124,13 +124,11 @@ void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
 void seamAdjustCameraAmbient(float delta);
 void seamGameHookDebugMenu(int developerMode);
-int seamGiveSkeletonKey(); // 0 when the inventory holds "Skeleton_key" already
 void seamGiveHeroWeapons();
 void seamHitNearbyEnemies(float distance, float damage);
 const char* seamToggleFlamingAmmo(); // the message to show, or none
 void seamFillBackdrop(unsigned colour);
 void seamSetAmbientOff();
-void seamRestoreBattery();
 void seamRestoreHeroHealth();
 void seamSetWeatherMode(int mode);
 void seamScaleHeads(float factor);
@@ -145,11 +143,6 @@ SPlayerControls* seamLocalControls(); // the network game's own record, else the
 void seamHeroSetAimMode(int mode);
 int seamHeroWeaponDrawn();
 int seamHeroRookBlend();
-void seamHeroNextWeapon(int forward);
-void seamHeroSelectWeaponGroup(int group);
-void seamHeroNextItem(int forward);
-void seamHeroNextAmmo();
-void seamToggleInventoryDisplay();
 // The set's current camera (none until the set frame lands).
 const C3DSCamera* seamCurrentCamera();
 // The Mouse scheme's walking (picking ray, path maps, target actor) at the point in the 640 x 480

@@ -1,6 +1,6 @@
-// Stand-in for the collision services of the model classes until models and animation land: exact ray tests
-// of posed deformable models and key-framed models, their floor and cylinder tests, and the dominant bone of
-// a mesh triangle. Every call goes through one table; the stand-ins answer a miss. Tests install fakes.
+// The collision services of the model classes, through one table that tests replace: the exact ray test of a
+// posed deformable model and the dominant bone of its triangle, and the key-framed models' ray, floor and
+// cylinder tests on the bound model's first frame.
 #pragma once
 
 #include "core/math/vector.h"
@@ -18,7 +18,8 @@ struct SExactMeshHit {
 };
 
 struct SModelCollisionSeam {
-    // CDeformableModelInstance::exactRayTrace: fraction along delta (outside 0..1 for a miss).
+    // CDeformableModelInstance::exactRayTrace: fraction along delta (outside 0..1 for a miss); the
+    // triangle code is the triangle's index in its LOD.
     float (*deformableExactRayTrace)(CDeformableModelInstance* instance, const CVector& start,
                                      const CVector& delta, SExactMeshHit* hit);
     // CDeformableModel::findTriangleDominantBone over the instance's bound model.
@@ -38,5 +39,5 @@ struct SModelCollisionSeam {
 
 // The table in force (the stand-ins unless a test replaced them). Main thread only.
 extern SModelCollisionSeam gModelCollision;
-// The stand-in table: every test misses and every key-framed model counts as having collision triangles.
+// The default table: the real queries of the skinned model and of the bound key-framed model.
 const SModelCollisionSeam& defaultModelCollisionSeam();

@@ -12,34 +12,6 @@ void trace(const char* what) {
 }
 } // namespace
 
-void seamScriptClearPlayerControls() {
-    trace("controls: clear the player's controls");
-}
-int seamScriptMessageLanguage() {
-    trace("message table: language number");
-    return 0;
-}
-double seamScriptSfxLength(const char*) {
-    trace("sound: sample length");
-    return -1.0;
-}
-SfxHandle seamScriptPlaySpeech(const char*) {
-    trace("sound: speech on channel 2");
-    return 0;
-}
-void seamScriptSetAmbientSound(const char*) {
-    trace("sound: set ambient sound");
-}
-void seamScriptBeginFadeIn() {
-    trace("screen transition: begin fade-in");
-}
-void seamScriptBeginFadeOut() {
-    trace("screen transition: begin fade-out");
-}
-int seamScriptIsTransitionDone() {
-    trace("screen transition: finished");
-    return 1;
-}
 void seamScriptCancelCameraHold() {
     trace("director: cancel camera hold");
 }
@@ -55,19 +27,6 @@ int seamScriptSetCameraGroup(const char*, int) {
 }
 void seamScriptAddLightFilter(const char*, const char*, float) {
     trace("set: add light filter");
-}
-void seamScriptChainToMission(const char*) {
-    trace("mission: chain to mission");
-}
-int seamScriptMissionSetCount() {
-    trace("mission: set count");
-    return 0;
-}
-void seamScriptChangeSetName(int, const char*) {
-    trace("mission: change set name");
-}
-void seamScriptSetEndPicture(const char*) {
-    trace("mission: end picture");
 }
 int seamScriptLoadFieldNotes(const char*) {
     trace("field notes: load");
@@ -130,47 +89,6 @@ void seamScriptSetHealthBarMode(CVantorActor*, int) {
 }
 void seamScriptSetHealthFraction(CVantorActor*, float) {
     trace("character: health");
-}
-void seamScriptAddItemToInventory(CVantorActor*, CVantorActor*) {
-    trace("inventory: add item");
-}
-CVantorActor* seamScriptFindInventoryItem(CVantorActor*, const char*) {
-    trace("inventory: find item");
-    return nullptr;
-}
-void seamScriptRemoveInventoryItem(CVantorActor*, CVantorActor*, int) {
-    trace("inventory: remove item");
-}
-void seamScriptRemoveAllItems(CVantorActor*) {
-    trace("inventory: remove all items");
-}
-void seamScriptRemoveKeys(int) {
-    trace("hero: remove keys");
-}
-CVantorActor* seamScriptCurrentWeapon(CVantorActor*) {
-    trace("inventory: current weapon");
-    return nullptr;
-}
-int seamScriptWeaponCount(CVantorActor*) {
-    trace("inventory: weapon count");
-    return 0;
-}
-void seamScriptNextWeapon(CVantorActor*) {
-    trace("inventory: next weapon");
-}
-CVantorActor* seamScriptCurrentItem(CVantorActor*) {
-    trace("inventory: current item");
-    return nullptr;
-}
-int seamScriptItemCount(CVantorActor*) {
-    trace("inventory: item count");
-    return 0;
-}
-void seamScriptNextItem(CVantorActor*) {
-    trace("inventory: next item");
-}
-void seamScriptSetInventoryIndex(int) {
-    trace("hero: inventory index");
 }
 void seamScriptSetWeaponDrawn(CVantorActor*, int) {
     trace("hero: weapon drawn");

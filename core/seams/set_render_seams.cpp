@@ -1,7 +1,6 @@
 #include "core/seams/set_render_seams.h"
 
 #include <cstring>
-#include <new>
 #include <strings.h>
 
 namespace {
@@ -28,33 +27,4 @@ void filterCacheFlush() {
 
 int filterCacheCount() {
     return filterCount;
-}
-
-CVantorLight::CVantorLight(int width, int height) : mapWidth(width), mapHeight(height) {
-    if (width > 0 && height > 0)
-        depthMap = new (std::nothrow) uint16_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
-}
-
-CVantorLight::~CVantorLight() {
-    delete[] depthMap;
-}
-
-void CVantorLight::init() {
-    on = 1;
-    filter = nullptr;
-    filterShift = 0;
-    filterOffsetU = filterOffsetV = 0;
-}
-
-void CVantorLight::setFilter(CVantorFilter* newFilter, int shift, int32_t offsetU, int32_t offsetV) {
-    filter = newFilter;
-    filterShift = shift;
-    filterOffsetU = offsetU;
-    filterOffsetV = offsetV;
-}
-
-void CVantorCamera::setAmbientLight(float level) {
-    if (!(level > 0.0f)) level = 0.0f;
-    if (level > 1.0f) level = 1.0f;
-    ambient = static_cast<int32_t>(level * 65535.0f);
 }

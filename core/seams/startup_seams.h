@@ -5,7 +5,7 @@
 // Still missing:
 //   3D engine: init3D, close3D, the three values shared with the renderer plug-in
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
-//   models: flushKeyFramedModels, flushDeformableModels, flushSkeletons
+//   models: flushDeformableModels, flushSkeletons (mission load)
 //   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
 //   puzzles (resetPuzzles), the title menu (titleMenu), the calibration screens (calibrateMonitor)
 #pragma once

@@ -155,7 +155,8 @@ void C3DSCamera::dropPvsOutside(int cubeCount) {
 void C3DSCamera::apply(CVantorCamera* view) const {
     if (panning) FATAL("C3DSCamera::apply - shouldn't ever do this on panning camera '%s'!", name);
     view->position = position;
-    std::memcpy(view->orientation, viewMatrix, sizeof view->orientation);
+    std::memcpy(view->orientation.m, viewMatrix, sizeof view->orientation.m);
+    view->orientationExtra = viewMatrix[9];
     view->fieldOfView = fieldOfView;
     std::memcpy(view->name, name, sizeof view->name);
     view->setAmbientLight(ambient);

@@ -9,7 +9,7 @@
 
 class CSetText;
 class CVantorLight;
-struct CVantorCamera;
+class CVantorCamera;
 struct CVantorFilter;
 
 constexpr int kMaxSetCameras = 250;

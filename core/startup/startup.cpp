@@ -5,6 +5,7 @@
 #include "core/game/game.h"
 #include "core/math/spline.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "core/net/net_game.h"
 #include "core/seams/startup_seams.h"
@@ -170,6 +171,7 @@ void shutDown() {
     trace("shut-down", "mission");
     shutdownSound();
     trace("shut-down", "sound");
+    flushKeyFramedModels();
     flushSkeletons();
     trace("shut-down", "models");
     closeTimer();

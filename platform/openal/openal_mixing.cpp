@@ -7,10 +7,22 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <AL/efx.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace platform {
+
+struct MixingBufferInfo {
+    ALenum format = 0;
+    int rate = 0;
+    std::vector<uint8_t> bytes; // what the library holds, for patching without the extension
+    int voices = 0;             // sources that hold the buffer
+};
 
 struct MixingDevice {
     ALCdevice* device = nullptr;
@@ -21,6 +33,19 @@ struct MixingDevice {
     ALenum format = 0;
     int rate = 0;
     int queued = 0;
+    // Voices mixed by the library.
+    std::map<ALuint, MixingBufferInfo> sampleBuffers;
+    std::map<ALuint, ALuint> voiceBuffer; // source -> buffer (0 for a queue voice)
+    struct Queue {
+        ALenum format = 0;
+        int rate = 0, frameBytes = 1;
+        std::vector<std::pair<ALuint, int>> queued; // buffers and their frames, oldest first
+        std::vector<ALuint> spare;
+    };
+    std::map<ALuint, Queue> queues;               // queue voices
+    PFNALBUFFERSUBDATASOFTPROC subData = nullptr; // patches a buffer in use, where the library can
+    // The reverb: one effect in one slot every voice sends to (0 without the extension).
+    ALuint effect = 0, slot = 0;
 };
 
 namespace {
@@ -52,6 +77,51 @@ std::vector<std::string> splitList(const ALCchar* list) {
 std::vector<std::string> deviceNames() {
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     return splitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
+}
+
+ALenum formatOf(const AudioFormat& f) {
+    return f.bits == 8 ? (f.channels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8)
+                       : (f.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
+}
+
+// The effects extension's entry points, looked up once a context is current.
+struct Efx {
+    LPALGENEFFECTS genEffects = nullptr;
+    LPALDELETEEFFECTS deleteEffects = nullptr;
+    LPALEFFECTI effecti = nullptr;
+    LPALEFFECTF effectf = nullptr;
+    LPALGENAUXILIARYEFFECTSLOTS genSlots = nullptr;
+    LPALDELETEAUXILIARYEFFECTSLOTS deleteSlots = nullptr;
+    LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
+    LPALAUXILIARYEFFECTSLOTF slotf = nullptr;
+};
+
+bool loadEfx(MixingDevice* d, Efx* e) {
+    if (alcIsExtensionPresent(d->device, "ALC_EXT_EFX") != ALC_TRUE) return false;
+    e->genEffects = reinterpret_cast<LPALGENEFFECTS>(alGetProcAddress("alGenEffects"));
+    e->deleteEffects = reinterpret_cast<LPALDELETEEFFECTS>(alGetProcAddress("alDeleteEffects"));
+    e->effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
+    e->effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
+    e->genSlots =
+        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
+    e->deleteSlots =
+        reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
+    e->sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
+    e->slotf = reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(alGetProcAddress("alAuxiliaryEffectSlotf"));
+    return e->genEffects && e->deleteEffects && e->effecti && e->effectf && e->genSlots && e->deleteSlots &&
+           e->sloti && e->slotf;
+}
+
+void destroyReverb(MixingDevice* d) {
+    Efx e;
+    if (!d->slot || !loadEfx(d, &e)) return;
+    for (const auto& [voice, buffer] : d->voiceBuffer)
+        alSource3i(voice, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+    e.sloti(d->slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+    e.deleteSlots(1, &d->slot);
+    e.deleteEffects(1, &d->effect);
+    alGetError();
+    d->slot = d->effect = 0;
 }
 } // namespace
 
@@ -93,12 +163,24 @@ MixingDevice* openMixingDevice(int index, std::string* error) {
     auto* d = new MixingDevice;
     d->device = device;
     d->context = context;
+    use(d);
+    if (alIsExtensionPresent("AL_SOFT_buffer_sub_data") == AL_TRUE)
+        d->subData = reinterpret_cast<PFNALBUFFERSUBDATASOFTPROC>(alGetProcAddress("alBufferSubDataSOFT"));
+    // The world is measured in the game's units: distances fall off from each voice's own near distance.
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alGetError();
     return d;
 }
 
 void closeMixingDevice(MixingDevice* d) {
     if (!d) return;
     closeBlockStream(d);
+    use(d);
+    while (!d->voiceBuffer.empty())
+        destroyMixingVoice(d, d->voiceBuffer.begin()->first);
+    while (!d->sampleBuffers.empty())
+        destroyMixingBuffer(d, d->sampleBuffers.begin()->first);
+    destroyReverb(d);
     if (alcGetCurrentContext() == d->context) alcMakeContextCurrent(nullptr);
     alcDestroyContext(d->context);
     alcCloseDevice(d->device);
@@ -109,8 +191,7 @@ bool openBlockStream(MixingDevice* d, const AudioFormat& format, int blocks, std
     closeBlockStream(d);
     use(d);
     alGetError();
-    d->format = format.bits == 8 ? (format.channels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8)
-                                 : (format.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
+    d->format = formatOf(format);
     d->rate = format.rate;
     alGenSources(1, &d->source);
     if (std::string e = takeError(); !e.empty()) {
@@ -122,7 +203,8 @@ bool openBlockStream(MixingDevice* d, const AudioFormat& format, int blocks, std
     alSource3f(d->source, AL_POSITION, 0, 0, 0);
     alSourcef(d->source, AL_ROLLOFF_FACTOR, 0);
     // Channels go straight to the matching speakers, unpanned, where the library can.
-    if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(d->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    if (alIsExtensionPresent("AL_SOFT_direct_channels"))
+        alSourcei(d->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     d->buffers.assign(size_t(blocks), 0);
     alGenBuffers(blocks, d->buffers.data());
     if (std::string e = takeError(); !e.empty()) {
@@ -202,6 +284,330 @@ bool stopBlockStream(MixingDevice* d, std::string* error) {
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     d->free = d->buffers;
     d->queued = 0;
+    return true;
+}
+
+// Voices mixed by the library.
+
+unsigned createMixingBuffer(MixingDevice* d, const AudioFormat& format, const void* bytes, size_t size,
+                            std::string* error) {
+    use(d);
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
+    MixingBufferInfo info;
+    info.format = formatOf(format);
+    info.rate = format.rate;
+    info.bytes.assign(size, format.bits == 8 ? 0x80 : 0);
+    if (bytes) std::memcpy(info.bytes.data(), bytes, size);
+    alBufferData(buffer, info.format, info.bytes.data(), ALsizei(size), format.rate);
+    if (std::string e = takeError(); !e.empty()) {
+        alDeleteBuffers(1, &buffer);
+        return fail(error, e), 0u;
+    }
+    d->sampleBuffers[buffer] = std::move(info);
+    return buffer;
+}
+
+bool writeMixingBuffer(MixingDevice* d, unsigned buffer, size_t offset, const void* bytes, size_t size,
+                       std::string* error) {
+    auto it = d->sampleBuffers.find(buffer);
+    if (it == d->sampleBuffers.end()) return fail(error, "no such buffer");
+    MixingBufferInfo& info = it->second;
+    if (offset > info.bytes.size() || size > info.bytes.size() - offset)
+        return fail(error, "outside the buffer");
+    std::memcpy(info.bytes.data() + offset, bytes, size);
+    use(d);
+    alGetError();
+    if (info.voices == 0) {
+        alBufferData(buffer, info.format, info.bytes.data(), ALsizei(info.bytes.size()), info.rate);
+    } else if (d->subData) {
+        // The patch must cover whole frames.
+        ALint frame = 1;
+        alGetBufferi(buffer, AL_CHANNELS, &frame);
+        ALint bits = 16;
+        alGetBufferi(buffer, AL_BITS, &bits);
+        const size_t frameBytes = size_t(std::max(1, frame * bits / 8));
+        const size_t start = offset / frameBytes * frameBytes;
+        const size_t end =
+            std::min(info.bytes.size(), (offset + size + frameBytes - 1) / frameBytes * frameBytes);
+        d->subData(buffer, info.format, info.bytes.data() + start, ALsizei(start), ALsizei(end - start));
+    } else {
+        return fail(error, "the library cannot change a buffer a voice holds");
+    }
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+void destroyMixingBuffer(MixingDevice* d, unsigned buffer) {
+    auto it = d->sampleBuffers.find(buffer);
+    if (it == d->sampleBuffers.end()) return;
+    use(d);
+    for (auto v = d->voiceBuffer.begin(); v != d->voiceBuffer.end();)
+        if (v->second == buffer) {
+            const ALuint voice = v->first;
+            ++v;
+            destroyMixingVoice(d, voice);
+        } else {
+            ++v;
+        }
+    ALuint id = buffer;
+    alDeleteBuffers(1, &id);
+    alGetError();
+    d->sampleBuffers.erase(it);
+}
+
+unsigned createMixingVoice(MixingDevice* d, unsigned buffer, std::string* error) {
+    auto it = d->sampleBuffers.find(buffer);
+    if (it == d->sampleBuffers.end()) return fail(error, "no such buffer"), 0u;
+    use(d);
+    alGetError();
+    ALuint voice = 0;
+    alGenSources(1, &voice);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
+    alSourcei(voice, AL_BUFFER, ALint(buffer));
+    if (d->slot) alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+    if (std::string e = takeError(); !e.empty()) {
+        alDeleteSources(1, &voice);
+        return fail(error, e), 0u;
+    }
+    ++it->second.voices;
+    d->voiceBuffer[voice] = buffer;
+    if (!setMixingVoice(d, voice, MixingVoiceState{}, error)) {
+        destroyMixingVoice(d, voice);
+        return 0;
+    }
+    return voice;
+}
+
+void destroyMixingVoice(MixingDevice* d, unsigned voice) {
+    auto it = d->voiceBuffer.find(voice);
+    if (it == d->voiceBuffer.end()) return;
+    use(d);
+    ALuint id = voice;
+    alSourceStop(id);
+    alSourcei(id, AL_BUFFER, 0);
+    alDeleteSources(1, &id);
+    if (auto q = d->queues.find(voice); q != d->queues.end()) {
+        for (const auto& [buffer, frames] : q->second.queued)
+            alDeleteBuffers(1, &buffer);
+        if (!q->second.spare.empty())
+            alDeleteBuffers(ALsizei(q->second.spare.size()), q->second.spare.data());
+        d->queues.erase(q);
+    }
+    alGetError();
+    auto b = d->sampleBuffers.find(it->second);
+    if (b != d->sampleBuffers.end()) --b->second.voices;
+    d->voiceBuffer.erase(it);
+}
+
+unsigned createMixingQueueVoice(MixingDevice* d, const AudioFormat& format, std::string* error) {
+    use(d);
+    alGetError();
+    ALuint voice = 0;
+    alGenSources(1, &voice);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
+    if (d->slot) alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+    alGetError();
+    d->voiceBuffer[voice] = 0;
+    MixingDevice::Queue& q = d->queues[voice];
+    q.format = formatOf(format);
+    q.rate = format.rate;
+    q.frameBytes = std::max(1, format.frameBytes());
+    if (!setMixingVoice(d, voice, MixingVoiceState{}, error)) {
+        destroyMixingVoice(d, voice);
+        return 0;
+    }
+    return voice;
+}
+
+bool queueMixingVoiceBlock(MixingDevice* d, unsigned voice, const void* bytes, size_t size,
+                           std::string* error) {
+    auto it = d->queues.find(voice);
+    if (it == d->queues.end()) return fail(error, "no such voice");
+    MixingDevice::Queue& q = it->second;
+    use(d);
+    alGetError();
+    ALuint buffer = 0;
+    if (!q.spare.empty()) {
+        buffer = q.spare.back();
+        q.spare.pop_back();
+    } else {
+        alGenBuffers(1, &buffer);
+        if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    }
+    alBufferData(buffer, q.format, bytes, ALsizei(size), q.rate);
+    alSourceQueueBuffers(voice, 1, &buffer);
+    if (std::string e = takeError(); !e.empty()) {
+        q.spare.push_back(buffer);
+        return fail(error, e);
+    }
+    q.queued.emplace_back(buffer, int(size / size_t(q.frameBytes)));
+    return true;
+}
+
+int takeMixingVoicePlayedFrames(MixingDevice* d, unsigned voice) {
+    auto it = d->queues.find(voice);
+    if (it == d->queues.end()) return 0;
+    MixingDevice::Queue& q = it->second;
+    use(d);
+    ALint processed = 0;
+    alGetSourcei(voice, AL_BUFFERS_PROCESSED, &processed);
+    int frames = 0;
+    for (int i = 0; i < processed && !q.queued.empty(); ++i) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(voice, 1, &buffer);
+        if (alGetError() != AL_NO_ERROR) break;
+        frames += q.queued.front().second;
+        q.spare.push_back(q.queued.front().first);
+        q.queued.erase(q.queued.begin());
+    }
+    return frames;
+}
+
+int mixingVoiceQueuedFrames(MixingDevice* d, unsigned voice) {
+    auto it = d->queues.find(voice);
+    if (it == d->queues.end()) return 0;
+    int frames = 0;
+    for (const auto& [buffer, n] : it->second.queued)
+        frames += n;
+    return frames;
+}
+
+bool setMixingVoice(MixingDevice* d, unsigned voice, const MixingVoiceState& s, std::string* error) {
+    if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
+    use(d);
+    alGetError();
+    const ALuint v = voice;
+    alSourcef(v, AL_GAIN, std::max(0.0f, s.gain));
+    alSourcef(v, AL_PITCH, std::clamp(s.pitch, 1.0f / 256, 255.0f));
+    alSourcei(v, AL_LOOPING, s.looping && !d->queues.count(voice) ? AL_TRUE : AL_FALSE);
+    if (s.placed) {
+        alSourcei(v, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSource3f(v, AL_POSITION, s.position[0], s.position[1], -s.position[2]);
+        alSource3f(v, AL_VELOCITY, s.velocity[0], s.velocity[1], -s.velocity[2]);
+        alSourcef(v, AL_REFERENCE_DISTANCE, std::max(1e-6f, s.nearDistance));
+        alSourcef(v, AL_MAX_DISTANCE, std::max(s.nearDistance, s.farDistance));
+        alSourcef(v, AL_ROLLOFF_FACTOR, 1);
+    } else {
+        // Beside the listener at the pan's angle, with no distance of its own.
+        const float pan = std::clamp(s.pan, -1.0f, 1.0f);
+        alSourcei(v, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(v, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
+        alSource3f(v, AL_VELOCITY, 0, 0, 0);
+        alSourcef(v, AL_ROLLOFF_FACTOR, 0);
+    }
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+bool setMixingVoiceOffset(MixingDevice* d, unsigned voice, int frame, std::string* error) {
+    if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
+    use(d);
+    alGetError();
+    alSourcei(voice, AL_SAMPLE_OFFSET, std::max(0, frame));
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+double mixingVoiceOffset(MixingDevice* d, unsigned voice, std::string* error) {
+    if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice"), -1.0;
+    use(d);
+    alGetError();
+    ALfloat offset = 0;
+    alGetSourcef(voice, AL_SAMPLE_OFFSET, &offset);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e), -1.0;
+    return double(offset);
+}
+
+bool playMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
+    if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
+    use(d);
+    alGetError();
+    if (d->queues.count(voice)) {
+        alSourcePlay(voice);
+    } else {
+        ALint offset = 0;
+        alGetSourcei(voice, AL_SAMPLE_OFFSET, &offset);
+        alSourcePlay(voice);
+        alSourcei(voice, AL_SAMPLE_OFFSET, offset); // playing from the start would forget a set position
+    }
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+bool stopMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
+    if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
+    use(d);
+    alGetError();
+    alSourceStop(voice);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+int isMixingVoicePlaying(MixingDevice* d, unsigned voice, std::string* error) {
+    if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice"), -1;
+    use(d);
+    alGetError();
+    ALint state = 0;
+    alGetSourcei(voice, AL_SOURCE_STATE, &state);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e), -1;
+    return state == AL_PLAYING ? 1 : 0;
+}
+
+bool setMixingListener(MixingDevice* d, const double position[3], const float orientation[9],
+                       const float velocity[3], std::string* error) {
+    use(d);
+    alGetError();
+    alListener3f(AL_POSITION, float(position[0]), float(position[1]), float(-position[2]));
+    alListener3f(AL_VELOCITY, velocity[0], velocity[1], -velocity[2]);
+    const float atUp[6] = {orientation[6], orientation[7], -orientation[8],
+                           orientation[3], orientation[4], -orientation[5]};
+    alListenerfv(AL_ORIENTATION, atUp);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+bool setMixingMetresPerUnit(MixingDevice* d, float metres, std::string* error) {
+    if (!(metres > 0) || !std::isfinite(metres)) return fail(error, "bad distance factor");
+    use(d);
+    alGetError();
+    alSpeedOfSound(343.3f / metres);
+    if (std::string e = takeError(); !e.empty()) return fail(error, e);
+    return true;
+}
+
+bool hasMixingReverb(MixingDevice* d) {
+    Efx e;
+    use(d);
+    return loadEfx(d, &e);
+}
+
+bool setMixingReverb(MixingDevice* d, float level, float decaySeconds, float damping, std::string* error) {
+    use(d);
+    Efx e;
+    if (!loadEfx(d, &e)) return fail(error, "the library has no reverb");
+    alGetError();
+    if (!d->slot) {
+        e.genEffects(1, &d->effect);
+        e.genSlots(1, &d->slot);
+        e.effecti(d->effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+        if (std::string t = takeError(); !t.empty()) {
+            destroyReverb(d);
+            return fail(error, t);
+        }
+        for (const auto& [voice, buffer] : d->voiceBuffer)
+            alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+    }
+    auto clampTo = [](float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
+    e.effectf(d->effect, AL_REVERB_DECAY_TIME,
+              clampTo(decaySeconds, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
+    e.effectf(d->effect, AL_REVERB_DECAY_HFRATIO,
+              clampTo(damping, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
+    e.sloti(d->slot, AL_EFFECTSLOT_EFFECT, ALint(d->effect)); // the slot takes the effect's new values
+    e.slotf(d->slot, AL_EFFECTSLOT_GAIN, clampTo(level, 0.0f, 1.0f));
+    if (std::string t = takeError(); !t.empty()) return fail(error, t);
     return true;
 }
 

@@ -8,14 +8,11 @@
 #include "core/math/quaternion.h"
 #include "core/mission/mission.h"
 #include "core/seams/model_seams.h"
-#include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
-#include "tests/fixtures/fatal_catch.h"
-#include "tests/fixtures/toolkit_screen.h"
+#include "tests/fuzz/fuzz_actor_blocks.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -55,28 +52,15 @@ class CFuzzProps : public CVantorActor {
 
 IMPLEMENT_ACTOR_TYPE(CFuzzProps, CVantorActor, 2)
 
-struct PropertyError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void throwPropertyError(const char* message) {
-    throw PropertyError(message);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        setPropertyErrorHook(throwPropertyError);
+        setUpActorBlockFuzzing();
         CVantorActor* known = createActor("CFuzzProps");
         std::snprintf(known->name, sizeof known->name, "Known");
         gSit.addActor(known);
-        // A reference to an unknown actor opens the toolkit's error box: a screen to draw it on, and
-        // Enter typed at its first frame.
-        static CToolkitScreen* screen = new CToolkitScreen();
-        (void)screen;
-        setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
         ready = true;
     }
     if (size < 1) return 0;
@@ -85,16 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzProps::loadedVersion = 1 + (data[0] >> 3) % 2;
     CFuzzProps actor;
     CInStreamMemory in(data + 1, static_cast<int>(size - 1));
-    ScopedFatalThrow fatal;
-    try {
+    readActorBlocks([&] {
         actor.load(&in);
         // What was read must save again.
         COutStreamMemory out;
         if (actor.name[0]) actor.save(&out);
-    } catch (const PropertyError&) {
-        resetPropertyIo();
-    } catch (const FatalErrorException&) {
-        resetPropertyIo();
-    }
+    });
     return 0;
 }

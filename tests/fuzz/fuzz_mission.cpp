@@ -5,38 +5,21 @@
 #include "core/actor/property_io.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
-#include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
-#include "tests/fixtures/fatal_catch.h"
-#include "tests/fixtures/toolkit_screen.h"
+#include "tests/fuzz/fuzz_actor_blocks.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-
-namespace {
-struct PropertyError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-void throwPropertyError(const char* message) {
-    throw PropertyError(message);
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        setPropertyErrorHook(throwPropertyError);
-        // Refusals and warnings open toolkit boxes: a screen to draw them on, answered at once.
-        static CToolkitScreen* screen = new CToolkitScreen();
-        (void)screen;
-        setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
+        setUpActorBlockFuzzing();
         ready = true;
     }
     if (size < 1) return 0;
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-    ScopedFatalThrow fatal;
-    try {
+    readActorBlocks([&] {
         if (data[0] % 2 == 0) {
             CInStreamMemory in(input.data(), static_cast<int>(input.size()));
             gSit.load(&in, 1);
@@ -49,11 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 readSavedGameText(&in, 1, refusal);
             }
         }
-    } catch (const PropertyError&) {
-        resetPropertyIo();
-    } catch (const FatalErrorException&) {
-        resetPropertyIo();
-    }
+    });
     gSit.clear();
     setLoadedVersionsToCurrent();
     return 0;

@@ -1,11 +1,13 @@
 // Skinned characters' files, chosen by the input's first byte: "S" a skeleton file, then look-ups and
-// blends over what loaded; "D" a .dfm bound to the box-man skeleton, then its per-triangle bone look-ups;
+// blends over what loaded; "D" a .dfm bound to the box-man skeleton, then its per-triangle bone look-ups,
+// posing, skinning, drawing, ray tests, shattering and cutting;
 // anything else a motion state line, then a little play over the box-man's motions. Refusals come back
 // through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer reports fail.
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
 #include "core/model/motion_controller.h"
 #include "core/model/skeleton.h"
+#include "core/seams/skinned_model_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/skeleton_writer.h"
@@ -66,6 +68,19 @@ void fuzzModel(CInStream& in) {
     for (int lod = 0; lod < model->lodCount; ++lod)
         instance->generatePoints(lod);
     instance->getBoundingBox();
+    // Drawn (the facet lists dropped), hit, shattered and cut apart part by part.
+    gSkinnedModelSeam.drawGZFacetList = [](const SPackedTri*, int, int32_t) {};
+    for (int lod = 0; lod < model->lodCount; ++lod) {
+        instance->ensurePoints(lod);
+        instance->renderPolygons(0xCD, lod & 1);
+    }
+    instance->exactRayTrace({0.1f, 1.0f, -5.0f}, {0.0f, 0.0f, 10.0f});
+    instance->shatter({0, 0, 0}, {0.3f, 0.2f, 0.1f}, 0);
+    for (int part = 0; part < model->partCount; ++part) {
+        instance->dismember(nullptr, part);
+        instance->exactRayTrace({0.0f, 1.5f, 5.0f}, {0.0f, -0.5f, -10.0f});
+    }
+    instance->resetPartStatus();
 }
 
 void fuzzStateLine(CInStream& in) {

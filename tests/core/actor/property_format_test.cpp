@@ -4,6 +4,7 @@
 #include "core/mission/mission.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
+#include "tests/core/actor/block_text.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
@@ -15,17 +16,6 @@
 #include <string>
 
 namespace {
-
-std::string saveText(CVantorActor& actor) {
-    COutStreamMemory out;
-    actor.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
-void loadText(CVantorActor& actor, const std::string& text) {
-    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
-    actor.load(&in);
-}
 
 // Loads with the given loaded version of the base class (as a mission's class table would set it).
 void loadBaseVersion(CVantorActor& actor, int version, const std::string& text) {
@@ -229,6 +219,16 @@ TEST_F(PropertyFormat, EachClassGatesItsOwnPropertiesByItsOwnVersion) {
                            .line("")
                            .endSub()
                            .beginSub("simBox")
+                           .line("boxVersion")
+                           .intValue(1)
+                           .line("boxStateInfo")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .line("0.000000,0.000000,0.000000")
+                           .intValue(0)
                            .endSub()
                            .beginSub("clothList")
                            .line("0 // clothCount")
@@ -455,7 +455,8 @@ TEST_F(PropertyFormat, BadSubBlocksAreFatal) {
         {edit("\t\t0 // ruleCount\n", "\t\t1 // ruleCount\n\t\t\"a\" \"b\"\n"), "Property type: rule"},
         {edit("\t\t0 // ruleCount\n", "\t\t1 // ruleCount\n\t\t\"a\" =>\n"), "Property type: rule"},
         {good.substr(0, good.find("{ // simBox") + 5), "Property type: sim box state info opening brace"},
-        {good.substr(0, good.find("{ // simBox") + 12), "Property type: sim box state info closing brace"},
+        {good.substr(0, good.find("{ // simBox") + 12), "Property type: sim box state\n"},
+        {good.substr(0, good.find("boxStateInfo") + 20), "Property type: sim box state\n"},
     };
     for (const auto& c : cases) {
         CTestAllProps copy;

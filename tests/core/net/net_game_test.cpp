@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/net/net_game.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/font2d.h"
+#include "tests/core/font/font_test_support.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 namespace {
 
@@ -49,8 +53,10 @@ std::unique_ptr<CNetGame> makeGame(const char* name) {
     return game;
 }
 
-// A server and a joined client on loopback, past the lobby's settings exchange.
+// A server and a joined client on loopback, past the lobby's settings exchange; their status lines and
+// boxes go to a headless toolkit screen.
 struct SPair {
+    CToolkitScreen screen;
     std::unique_ptr<CNetGame> server = makeGame("Host");
     std::unique_ptr<CNetGame> client = makeGame("Guest");
 
@@ -315,4 +321,96 @@ TEST(NetSync, BothMachinesPassEachSyncPointAndAGameNotNetworkedPassesAtOnce) {
         EXPECT_TRUE(serverDone && clientDone) << code;
         EXPECT_EQ(server.players[1].syncCode, code);
     }
+}
+
+// Toggling ready on the client reaches the server within the 0.2 s resend, and the client stops
+// resending once the server's settings echo its flag.
+TEST(NetLobby, ReadyOnTheClientReachesTheServerAndStopsOnceEchoed) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    CNetGame& client = *pair.client;
+    client.toggleReady();
+    EXPECT_TRUE(client.resendState);
+    int rounds = 0;
+    for (; rounds < 40 && (client.resendState || !server.players[1].ready); ++rounds) {
+        stepSeconds(0.05f);
+        server.receivePackets();
+        server.resendLobbyState();
+        client.receivePackets();
+        client.resendLobbyState();
+    }
+    EXPECT_EQ(server.players[1].ready, 1);
+    EXPECT_FALSE(client.resendState);
+    EXPECT_LE(rounds, 5);
+    EXPECT_EQ(client.players[client.myIndex].ready, 1);
+    // A lone ready server, or a ready pair whose client has not taken the latest settings, does not start.
+    server.toggleReady();
+    EXPECT_EQ(server.lobbyPass(), 0);
+    EXPECT_EQ(server.state, CNetGame::kLobby);
+    EXPECT_LT(server.players[1].ackedSettingsId, server.settingsId);
+}
+
+// The lobby screen: the settings line, the headings, a line and one row per player, drawn with the
+// built-in font at their places.
+TEST(NetLobby, TheScreenShowsBothRows) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    std::strcpy(server.missionName, "AWAKENING.msn");
+    server.players[1].ping = 0.0125f;
+    auto pixels = [](const CFontFrame& frame) {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                all.push_back(frame.at(x, y));
+        return all;
+    };
+    std::vector<uint32_t> drawn;
+    {
+        CFontFrame frame(640, 480, 8, 7);
+        server.drawLobby();
+        drawn = pixels(frame);
+    }
+    CFontFrame expected(640, 480, 8);
+    gColor = 255;
+    struct Text {
+        int x, y;
+        const char* text;
+    };
+    // Both machines list the server by the address the client knows it at; "(Local)" stands only for an
+    // entry still at the any-address.
+    char settings[40], acked[2][8], hostAddress[24] = "(Local)";
+    if (!(server.players[0].address.addr == gAnyAddr)) server.players[0].address.addr.toString(hostAddress);
+    std::snprintf(settings, sizeof settings, "MyGameSettigsId: %d", server.settingsId);
+    for (int i = 0; i < 2; ++i)
+        std::snprintf(acked[i], sizeof acked[i], "%d", server.players[i].ackedSettingsId);
+    const Text texts[] = {{0, 11, "Mission: AWAKENING.msn"},
+                          {400, 11, settings},
+                          {0, 33, "Player"},
+                          {100, 33, "IP"},
+                          {200, 33, "Ping"},
+                          {300, 33, "Ready"},
+                          {400, 33, "heroType"},
+                          {500, 33, "gameSettings"},
+                          {0, 55, "Host"},
+                          {100, 55, hostAddress},
+                          {200, 55, "(Local)"},
+                          {300, 55, "Not ready"},
+                          {400, 55, "0"},
+                          {500, 55, acked[0]},
+                          {0, 66, "Guest"},
+                          {100, 66, "127.0.0.1"},
+                          {200, 66, "12ms"},
+                          {300, 66, "Not ready"},
+                          {400, 66, "0"},
+                          {500, 66, acked[1]}};
+    for (const Text& t : texts)
+        drawStringAt2D(t.x, t.y, t.text);
+    hLine(0, 49, 639);
+    const std::vector<uint32_t> want = pixels(expected);
+    int differing = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        differing += drawn[i] != want[i];
+    EXPECT_EQ(differing, 0);
 }

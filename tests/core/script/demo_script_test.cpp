@@ -1,6 +1,9 @@
 #include "core/event/event_context.h"
 #include "core/font/font_set.h"
+#include "core/game/game.h"
+#include "core/game/player_controls.h"
 #include "core/script/script_context.h"
+#include "core/seams/game_loop_seams.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/core/script/script_test_base.h"
@@ -23,12 +26,18 @@ class DemoScriptTest : public ScriptTest {
         EXPECT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
         initFonts();
     }
-    ~DemoScriptTest() override { freeFonts(); }
-    // One frame of 0.1 s; the bar height and whether the subtitle is drawn (ink of colour 248).
+    ~DemoScriptTest() override {
+        gGame.stopScreenTransition();
+        freeFonts();
+    }
+    // One frame of 0.1 s (the screen transition steps before the script, as in the game's step); the
+    // bar height and whether the subtitle is drawn (ink of colour 248).
     std::pair<int, bool> play() {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
                 screen.set(x, y, 7);
+        gGame.frameTime = 0.1f;
+        gGame.updateScreenTransition();
         frame(0.1f);
         gScript.drawLetterbox();
         int bar = 0;
@@ -79,20 +88,30 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     setEventContext(nullptr);
     setScriptContext(nullptr);
     const size_t boxes = toolkitDialogLog().size();
+    seamLocalControls()->forward = 1;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(gScript.load("AWAKENING.scr"), 1);
     int frames = 0;
     int maxBar = 0;
-    while (!gScript.halted && frames < 40) {
+    int openedAt = -1;
+    while (!gScript.halted && frames < 80) {
         maxBar = std::max(maxBar, play().first);
         ++frames;
+        if (openedAt < 0 && frames > 1 && gGame.isScreenTransitionDone()) openedAt = frames;
     }
     std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(maxBar, 67);
-    EXPECT_EQ(frames, 10); // no hero yet: the speech is skipped, the 1 s wait remains
+    // The letterbox clears the player's controls.
+    EXPECT_EQ(seamLocalControls()->forward, 0);
+    // fadeIn waits for the opening circle: one frame to start, then 256 pixels a second at 480 lines
+    // until the radius passes the width of 640: 26 frames of 0.1 s.
+    EXPECT_EQ(openedAt, 28);
+    // No hero yet: the speech is skipped; the 1 s wait starts in the frame the circle opens and ends
+    // nine frames later.
+    EXPECT_EQ(frames, openedAt + 9);
     EXPECT_EQ(toolkitDialogLog().size(), boxes);
-    EXPECT_NE(trace.find("[seam] script: screen transition: begin fade-in"), std::string::npos);
-    EXPECT_NE(trace.find("[seam] script: controls: clear the player's controls"), std::string::npos);
+    EXPECT_EQ(trace.find("[seam] script: screen transition"), std::string::npos);
+    EXPECT_EQ(trace.find("[seam] script: controls"), std::string::npos);
     gScript.clear();
     gScript.whoIsSpeaking = gScript.focusActor = nullptr;
 }

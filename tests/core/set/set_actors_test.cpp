@@ -223,6 +223,7 @@ TEST_F(SetQueries, FloorsOfActors) {
     FakeActor lift(eCollisionBox, {-5, -2, 0});
     lift.keyFramed = &model;
     addActor(&lift);
+    gModelCollision.keyFramedHasCollision = [](CKeyFramedModelInstance*) { return 1; };
     gModelCollision.keyFramedGetFloorHeight = [](CKeyFramedModelInstance*, const CVector& p, float, float* h,
                                                  const CVector&) {
         if (p.y < 0.75f) return 0;
@@ -275,6 +276,7 @@ TEST_F(SetQueries, SweepsAgainstActors) {
     FakeActor door(eCollisionBox, {0, 0, -6});
     door.keyFramed = &model;
     addActor(&door);
+    gModelCollision.keyFramedHasCollision = [](CKeyFramedModelInstance*) { return 1; };
     gModelCollision.keyFramedIntersectCylinderXZ = [](CKeyFramedModelInstance*, SCylinderSweep* r,
                                                       const CVector&) {
         // A wall at relative z 2 facing +z, met by a move toward -z: the axis starts at relative z 6.

@@ -70,7 +70,7 @@ TEST_F(SetRecords, ApplyCopiesTheRecordAndWarnsOfOddAmbients) {
         CVantorCamera view;
         camera.apply(&view);
         EXPECT_EQ(view.position, camera.position);
-        EXPECT_EQ(view.orientation[9], 7);
+        EXPECT_EQ(view.orientationExtra, 7);
         EXPECT_EQ(view.fieldOfView, 33);
         EXPECT_STREQ(view.name, "hall");
         EXPECT_EQ(view.ambient, c.stored);

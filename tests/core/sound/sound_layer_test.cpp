@@ -1,9 +1,11 @@
 // The game sound layer over a fake world: sound-effect strings, the random choice, zone digits, the wind,
 // water and ambience levels, the train noises, menu music and reverb presets.
 #include "core/base/crt_rand.h"
+#include "core/script/script_context.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_world.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/toolkit_screen.h"
 #include "tests/sound/sound_test_support.h"
 
 #include <set>
@@ -386,3 +388,41 @@ TEST_F(SoundLayerTest, ReverbPresetsAndLengths) {
 }
 
 } // namespace
+
+// The mission script's speech through the game's own context: flat, on channel 2, with the caller's
+// next-sound options left as they were; its length is the sample's.
+TEST_F(SoundLayerTest, ScriptSpeechPlaysFlatOnChannelTwo) {
+    start({"hello.wav"});
+    CScriptContext* saved = setScriptContext(nullptr);
+    setNextSfxChannel(5);
+    const SfxHandle handle = scriptContext()->playSpeech("hello.wav");
+    EXPECT_EQ(currentSfxOptions().channel, 5);
+    ASSERT_NE(handle, 0u);
+    SfxOptions o;
+    ASSERT_TRUE(getSfxOptions(handle, &o));
+    EXPECT_EQ(o.channel, 2);
+    EXPECT_EQ(o.flags & kSfxFlagFlat, kSfxFlagFlat);
+    EXPECT_EQ(sampleOf(handle), "hello.wav");
+    EXPECT_NEAR(scriptContext()->sfxLength("hello.wav"), 0.1, 1e-6); // 2205 frames at 22050 Hz
+    EXPECT_LT(scriptContext()->sfxLength("missing.wav"), 0.0);
+    resetSfxOptions();
+    setScriptContext(saved);
+}
+
+// The reverb preset pick list: the presets in order from the one given, Enter takes the marked one and
+// Esc keeps the index.
+TEST(ReverbPresetPick, EnterTakesTheMarkedPresetAndEscKeepsTheIndex) {
+    CToolkitScreen screen;
+    int index = 2;
+    screen.thenKey(kKeyDown);
+    screen.thenKey(kKeyDown);
+    screen.thenKey(kKeyEnter, '\r');
+    EXPECT_EQ(gSound.pickReverbPreset("Reverb", &index), 1);
+    EXPECT_EQ(index, 4);
+    EXPECT_STREQ(gSound.getReverbPresetName(index), "BATHROOM");
+    screen.thenKey(kKeyDown);
+    screen.thenKey(kKeyEsc, 27);
+    EXPECT_EQ(gSound.pickReverbPreset("Reverb", &index), 0);
+    EXPECT_EQ(index, 4);
+    EXPECT_FALSE(screen.stuck);
+}

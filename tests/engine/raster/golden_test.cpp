@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,17 +15,11 @@
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/raster/vertex_light.h"
-#include "platform/png.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/raster_scenes.h"
-#include "tests/fixtures/temp_tree.h"
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RasterGolden : public ::testing::Test {
   protected:
@@ -65,31 +56,8 @@ class RasterGolden : public ::testing::Test {
                 pixels[static_cast<size_t>(y) * 640 + x] =
                     FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
             }
-        const std::string golden = std::string(MORVALE_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-        const std::string actual = std::string(MORVALE_BINARY_DIR) + "/" + name + "-actual.png";
-        if (std::getenv("MORVALE_UPDATE_GOLDEN")) {
-            ASSERT_TRUE(platform::writePng(golden, 640, 480, pixels.data()));
-            ASSERT_EQ(
-                std::system(
-                    ("convert '" + golden + "' -define png:compression-level=9 '" + golden + "'").c_str()),
-                0);
-            return;
-        }
-        CTempTree tree(false);
-        const std::string rgb = tree.root() + "/golden.rgb";
-        ASSERT_EQ(std::system(("convert '" + golden + "' -depth 8 'rgb:" + rgb + "'").c_str()), 0) << golden;
-        const std::vector<uint8_t> expected = readFile(rgb);
-        std::vector<uint8_t> got;
-        got.reserve(pixels.size() * 3);
-        for (uint32_t p : pixels) {
-            got.push_back(static_cast<uint8_t>(p >> 16));
-            got.push_back(static_cast<uint8_t>(p >> 8));
-            got.push_back(static_cast<uint8_t>(p));
-        }
-        if (expected != got) {
-            platform::writePng(actual, 640, 480, pixels.data());
-            FAIL() << "the frame differs from " << golden << "; see " << actual;
-        }
+        const std::string problem = compareGoldenFrame(pixels, 640, 480, name);
+        EXPECT_TRUE(problem.empty()) << problem;
     }
 };
 

@@ -1,0 +1,211 @@
+// The backdrop light buffer: ambient fill, the adds and their saturation, the table pool, light
+// visibility, the point-light cache and its shadow rays, and the static lights' per-view tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/camera/camera.h"
+#include "core/camera/light_buffer.h"
+#include "core/seams/set_render_seams.h"
+#include "tests/core/camera/camera_fixture.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/fatal_catch.h"
+
+namespace {
+
+// A light that looks down +z from the origin onto a 256 x 256 map, 64 pixels per unit of x / z.
+void placeLight(CVantorLight& light) {
+    std::memset(light.eye, 0, sizeof light.eye);
+    std::memset(light.view, 0, sizeof light.view);
+    light.view[0] = light.view[4] = light.view[8] = 0x10000;
+    light.xScale = light.yScale = 64 << 16;
+    light.xCentre = light.yCentre = 128 << 16;
+}
+
+class LightBuffer : public ::testing::Test {
+  protected:
+    CRasterTarget target{320, 240, 32};
+    SCameraStateGuard guard;
+    CVantorCamera camera;
+    void SetUp() override {
+        camera.init(240);
+        std::strcpy(camera.name, "hall");
+        gLightPoolUsed = 0;
+        gPointLightCacheCount = 0;
+    }
+};
+
+TEST_F(LightBuffer, AmbientFillsAndAddsSaturate) {
+    camera.ambient = 65535;
+    camera.clearLightBuffer();
+    for (int i : {0, 1000, kGridCells - 1})
+        EXPECT_EQ(gLightCells.light[i], 63);
+    std::memset(gLightCells.directional, 0, sizeof gLightCells.directional);
+    gLightCells.directional[5] = 100;
+    gLightCells.directional[6] = 250;
+    camera.addDirectionalLight();
+    EXPECT_EQ(gLightCells.light[5], 163);
+    EXPECT_EQ(gLightCells.light[6], 255) << "an over-lit cell stays bright instead of wrapping";
+    EXPECT_EQ(gLightCells.light[7], 63);
+}
+
+TEST_F(LightBuffer, TheSunAddsAQuarterOfItsIntensityTimesNDotL) {
+    for (int i = 0; i < kGridCells; ++i)
+        gLightCells.normal[i] = {0.0f, 1.0f, 0.0f};
+    gLightCells.normal[1] = {0.0f, -1.0f, 0.0f};
+    gLightCells.normal[2] = {0.6f, 0.8f, 0.0f};
+    const CVector down(0.0f, 1.0f, 0.0f);
+    camera.precomputeDirectionalLight(&down, 1.0f);
+    EXPECT_EQ(gLightCells.directional[0], 63);
+    EXPECT_EQ(gLightCells.directional[1], 0);
+    EXPECT_EQ(gLightCells.directional[2], 51); // 255 x 0.8 / 4
+    camera.precomputeDirectionalLight(nullptr, 1.0f);
+    EXPECT_EQ(gLightCells.directional[0], 0);
+}
+
+TEST_F(LightBuffer, ThePoolHoldsEightLights) {
+    std::vector<std::unique_ptr<CVantorLight>> lights;
+    const SDirtyRect rect{1, 2, 1, 2};
+    for (int i = 0; i < 8; ++i) {
+        lights.push_back(std::make_unique<CVantorLight>(4, 4));
+        placeLight(*lights.back());
+        EXPECT_EQ(fatalTextOf([&] { camera.precomputeLight(lights.back().get(), &rect); }), "") << i;
+    }
+    CVantorLight ninth(4, 4);
+    placeLight(ninth);
+    EXPECT_EQ(fatalTextOf([&] { camera.precomputeLight(&ninth, &rect); }),
+              "CVantorCamera::precomputeLight - Too many lights visible from camera hall");
+    EXPECT_EQ(fatalTextOf([&] { camera.precomputeLight(&ninth, nullptr); }), "")
+        << "without a rectangle: a new view";
+}
+
+TEST_F(LightBuffer, ALightIsVisibleFromMoreThan768LitCells) {
+    for (int lit : {768, 769}) {
+        CVantorLight light(4, 4);
+        std::vector<int32_t> depth(kGridCells, 0), filter(kGridCells, 0);
+        std::vector<uint16_t*> entries(kGridCells, nullptr);
+        uint16_t mapDepth = 200;
+        for (int i = 0; i < lit; ++i) {
+            depth[i] = 100;
+            entries[i] = &mapDepth;
+        }
+        light.cellLightDepth = depth.data();
+        light.cellMapEntry = entries.data();
+        light.cellFilterIndex = filter.data();
+        for (int r = 0; r < 3; ++r) {
+            light.litRowStart[r] = 0;
+            light.litRowEnd[r] = 319;
+        }
+        EXPECT_EQ(camera.isLightVisible(&light), lit > 768) << lit;
+        // The static add lights exactly those cells by the filter texel.
+        std::memset(gLightCells.light, 10, sizeof gLightCells.light);
+        const std::vector<uint8_t> texels = filterTexels(20);
+        light.filterTexels = texels.data();
+        camera.addStaticLight(&light);
+        EXPECT_EQ(gLightCells.light[lit - 1], 30);
+        EXPECT_EQ(gLightCells.light[lit], 10);
+        mapDepth = 99; // an object in front in the light's map shadows the cells
+        std::memset(gLightCells.light, 10, sizeof gLightCells.light);
+        camera.addStaticLight(&light);
+        EXPECT_EQ(gLightCells.light[0], 10);
+        light.cellLightDepth = nullptr;
+    }
+}
+
+TEST_F(LightBuffer, AMovingScreenFilterLightsBackFacingCellsWithABiasOf256) {
+    CVantorFilter plain{"spot.raw", 0}, screen{"MOVSCRN.RAW", 0};
+    for (int i = 0; i < kGridCells; ++i) {
+        gLightCells.world[i][0] = gLightCells.world[i][1] = 0;
+        gLightCells.world[i][2] = 2560;
+        gLightCells.normal[i] = {0.0f, 0.0f, -1.0f}; // N . axis < 0: facing away from the light
+    }
+    const std::vector<uint16_t> map = lightDepthMap(256, 256, 3000);
+    const struct {
+        CVantorFilter* filter;
+        int32_t lightDepth;
+    } cases[] = {{&plain, 0}, {&screen, 2560 - 256}};
+    for (const auto& c : cases) {
+        CVantorLight light(256, 256);
+        std::memcpy(light.depthMap, map.data(), map.size() * 2);
+        placeLight(light);
+        light.filter = c.filter;
+        camera.precomputeLight(&light, nullptr);
+        EXPECT_EQ(light.cellLightDepth[10 * 320 + 10], c.lightDepth) << c.filter->name;
+        EXPECT_EQ(light.cellLightDepth[0], 0) << "the border is never lit";
+    }
+    // Facing the light, a plain filter lights the cell with a bias of 128.
+    for (int i = 0; i < kGridCells; ++i)
+        gLightCells.normal[i] = {0.0f, 0.0f, 1.0f};
+    CVantorLight light(256, 256);
+    placeLight(light);
+    light.filter = &plain;
+    camera.precomputeLight(&light, nullptr);
+    EXPECT_EQ(light.cellLightDepth[10 * 320 + 10], 2560 - 128);
+    EXPECT_EQ(light.litRowStart[10], 1);
+    EXPECT_EQ(light.litRowEnd[10], 318);
+    EXPECT_EQ(light.litRowStart[0], 999);
+}
+
+// Point lights at (0, 0, 10) seen by a camera at the origin looking down +z; every backdrop cell lies at
+// the light itself. Shadow rays march over the cell depth table: a table of zeros blocks every ray.
+TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
+    camera.position = {0.0f, 0.0f, 0.0f};
+    camera.beginScene(0);
+    for (int i = 0; i < kGridCells; ++i) {
+        gLightCells.world[i][0] = gLightCells.world[i][1] = 0;
+        gLightCells.world[i][2] = 2560;
+        gLightCells.depth[i] = 0x7FFFFFFF;
+    }
+    const int centre = 120 * 320 + 160;
+    std::vector<SPointLight> lights(9);
+    for (auto& p : lights) {
+        p.position = {0.0f, 0.0f, 10.0f};
+        p.kind = 2;
+        p.radius = 1280;
+        p.radiusSquared = int64_t{1280} * 1280;
+        p.intensity = 0x10000;
+        p.intensityStep = 0x20000;
+    }
+    camera.ambient = 0;
+    camera.clearLightBuffer();
+    camera.addPointLight(&lights[0], 0);
+    EXPECT_EQ(gLightCells.light[centre], 63) << "an open ray: full level";
+    std::memset(gLightCells.depth, 0, sizeof gLightCells.depth);
+    for (int k = 1; k < 8; ++k) {
+        camera.clearLightBuffer();
+        camera.addPointLight(&lights[k], 0);
+        EXPECT_EQ(gLightCells.light[centre], 0) << "light " << k + 1 << " is shadowed";
+    }
+    EXPECT_EQ(gPointLightCacheCount, 8);
+    camera.clearLightBuffer();
+    camera.addPointLight(&lights[8], 0);
+    EXPECT_EQ(gLightCells.light[centre], 50) << "((r^2 - 0) >> 16) x 2.0, no rays";
+    // The first light comes from its cached record.
+    camera.clearLightBuffer();
+    camera.addPointLight(&lights[0], 0);
+    EXPECT_EQ(gLightCells.light[centre], 63);
+    camera.endScene(1);
+}
+
+TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
+    CVantorLight light(256, 256);
+    placeLight(light);
+    const std::vector<uint16_t> map = lightDepthMap(256, 256, 3000);
+    std::memcpy(light.depthMap, map.data(), map.size() * 2);
+    const std::vector<uint8_t> texels = filterTexels(63);
+    light.filterTexels = texels.data();
+    const int32_t lit[3] = {0, 0, 2560}, shadowed[3] = {0, 0, 4000};
+    // Five samples, each (63 << 10) x 43690 >> 16.
+    EXPECT_EQ(shadowLightAt(lit, &light, 43690), 43007); // 64512 x 43690 >> 16
+    EXPECT_EQ(shadowLightAt(shadowed, &light, 43690), 0);
+    light.shadowTest = 0;
+    light.farDistance = 20.0f;
+    EXPECT_EQ(shadowLightAt(lit, &light, 1000), 500); // 1000 x (20 - 10) / 20
+    const CVector away(0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(camera.lightIntensityAt(lit, &light, &away), 0) << "a surface facing away";
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// Golden frame of the demo box-man drawn through the renderer at 32 bits: two walk frames up close, one far
+// away (a coarser LOD) and one without his left forearm, whose caps close the wounds. A mismatch writes
+// <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden picture.
+#include "core/model/deformable_instance.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/span.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/raster/vertex_light.h"
+#include "engine/render/renderer.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/demo_boxman.h"
+#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+void compareGolden(const CRasterTarget& target, const std::string& name) {
+    std::vector<uint32_t> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels[static_cast<size_t>(y) * kWidth + x] = target.pixel(x, y) & 0xFFFFFF;
+    const std::string problem = compareGoldenFrame(pixels, kWidth, kHeight, name);
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+class SkinnedGolden : public ::testing::Test {
+  protected:
+    SFixedView savedView = gFixedView;
+    SClipWindow savedWindow = ClipWindow;
+    uint32_t savedFog = gFogColor, savedColor = gColor;
+    void SetUp() override {
+        ASSERT_TRUE(writeDemoBoxMan(tree.root()));
+        flushSkeletons();
+        initSinCosTables(); // fills fixed tables; nothing to restore
+        initTexture();
+        setReferenceSceneView();
+        gFixedView.zoom = 0x10000;
+        setAmbient(0xA000);
+    }
+    void TearDown() override {
+        flushSkeletons();
+        close3DTextures();
+        gFixedView = savedView;
+        ClipWindow = savedWindow;
+        gFogColor = savedFog;
+        gColor = savedColor;
+        gClipNeeded = 0;
+        gRenderMode = 0;
+        gDepthMode = 0;
+        gCullMode = 0;
+        resetVertexLighting();
+    }
+    CTempTree tree;
+};
+
+TEST_F(SkinnedGolden, WalkFramesFarLodAndDetachedArm) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    auto man = std::make_unique<CDeformableModelInstance>();
+    man->setModelName("boxman.dfm");
+    man->preCache();
+    const int walk = man->getSkeleton()->findMotion("walk", 1);
+    const struct {
+        float frame;
+        float x, y, z, heading;
+        const char* detach;
+        int lod; // the LOD expected from the distance
+    } figures[] = {
+        {0.0f, -1.25f, -1.8f, 2.6f, 3.14159f, nullptr, 0},
+        {3.5f, -0.3f, -1.8f, 2.6f, 2.4f, nullptr, 0},
+        {2.0f, 0.75f, -1.8f, 2.6f, 3.14159f, "l4arm01", 0},
+        {1.0f, 5.0f, -1.8f, 30.0f, 3.9f, nullptr, 1},
+    };
+    for (const auto& f : figures) {
+        man->resetPartStatus();
+        if (f.detach) man->partStatus[man->getModelPtr()->findPart(f.detach, 1)] = 0;
+        man->setMotion(walk, f.frame);
+        man->updatePose();
+        const float offset[3] = {f.x, f.y, f.z};
+        gRenderer->pushTransform(0.0f, f.heading, 0.0f, offset);
+        man->render(-1, 0xC5, 1, 0);
+        gRenderer->popTransform();
+        EXPECT_EQ(man->pointsLOD, f.lod);
+    }
+    compareGolden(target, "boxman32");
+}
+
+} // namespace

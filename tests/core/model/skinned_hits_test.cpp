@@ -1,0 +1,320 @@
+// Hits on skinned models: exact segment fractions and gModelRayHit, detached parts, the bone nearest a
+// point, dismembering into a body-part actor, shattering into shards, the memory report, the world's
+// model collision table, and aiming a subtree.
+#include "core/seams/model_collision_seams.h"
+#include "core/seams/skinned_model_seams.h"
+#include "tests/core/model/strip_model.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A body-part actor's mesh lists as the seam hands them over.
+struct FakeBodyPart {
+    std::vector<std::array<int32_t, 3>> vertices;
+    std::vector<uint8_t> tris; // 60 bytes each
+    std::vector<int32_t> triTextures;
+    std::vector<std::string> textures;
+    int setupCalls = 0;
+};
+
+FakeBodyPart* fakeOf(CVantorActor* actor) {
+    return reinterpret_cast<FakeBodyPart*>(actor);
+}
+
+struct Shard {
+    CVector corners[3];
+    int32_t u[3], v[3];
+    std::string texture;
+    int value;
+};
+std::vector<Shard> gShards;
+FakeBodyPart* gNextBodyPart = nullptr;
+
+class SkinnedHits : public strip::StripTest {
+  protected:
+    void SetUp() override {
+        strip::StripTest::SetUp();
+        gShards.clear();
+        SSkinnedModelSeam& s = gSkinnedModelSeam;
+        s.bodyPartSetCounts = [](CVantorActor* a, int vertices, int tris) {
+            fakeOf(a)->vertices.resize(static_cast<size_t>(vertices));
+            fakeOf(a)->tris.resize(static_cast<size_t>(tris) * 60);
+            fakeOf(a)->triTextures.resize(static_cast<size_t>(tris));
+        };
+        s.bodyPartMesh = [](CVantorActor* a) {
+            FakeBodyPart* p = fakeOf(a);
+            return SBodyPartMesh{
+                static_cast<int32_t>(p->vertices.size()), reinterpret_cast<int32_t(*)[3]>(p->vertices.data()),
+                static_cast<int32_t>(p->triTextures.size()), p->tris.data(), p->triTextures.data()};
+        };
+        s.bodyPartFindOrAddTexture = [](CVantorActor* a, const char* name) {
+            auto& names = fakeOf(a)->textures;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name) return static_cast<int>(i);
+            names.push_back(name);
+            return static_cast<int>(names.size() - 1);
+        };
+        s.bodyPartSetupMesh = [](CVantorActor* a) { ++fakeOf(a)->setupCalls; };
+        s.createBodyPart = [](const CVector&, const CVector&, const CVector*, CVantorActor*) {
+            return reinterpret_cast<CVantorActor*>(gNextBodyPart);
+        };
+        s.spawnGlassParticle = [](const CVector corners[3], const int32_t u[3], const int32_t v[3],
+                                  SLongTextureHandle* texture, int value) {
+            Shard shard{{corners[0], corners[1], corners[2]},
+                        {u[0], u[1], u[2]},
+                        {v[0], v[1], v[2]},
+                        texture->name,
+                        value};
+            gShards.push_back(shard);
+        };
+    }
+    void TearDown() override {
+        gSkinnedModelSeam = defaultSkinnedModelSeam();
+        gNextBodyPart = nullptr;
+    }
+    // The three corners (vertex, u, v) of a 60-byte face record.
+    static std::array<int32_t, 9> corners(const FakeBodyPart& part, int triangle) {
+        std::array<int32_t, 9> out{};
+        std::memcpy(out.data(), part.tris.data() + triangle * 60 + 24, sizeof(int32_t) * 9);
+        return out;
+    }
+};
+
+TEST_F(SkinnedHits, SegmentFractionsAndTheRecordedHit) {
+    // From z = 5 straight down: the arm's triangle at z = 1 (fraction 0.4) before the body's at z = 0.
+    const CVector start(0.2f, 0.2f, 5.0f), down(0, 0, -10);
+    gModelRayHit = {-7, {0, 0, 0}, -7, -7};
+    EXPECT_FLOAT_EQ(instance->exactRayTrace({5, 5, 5}, down), 1.01f); // misses all
+    EXPECT_EQ(gModelRayHit.part, -7);
+    EXPECT_EQ(gModelRayHit.triangle, -7);
+
+    const struct {
+        int armStatus;
+        CVector start, delta;
+        float fraction;
+        int part, triangle;
+    } cases[] = {
+        {1, start, down, 0.4f, 1, 3},
+        {0, start, down, 0.5f, 0, 0},           // the detached arm is not hit
+        {1, {0.8f, 0.8f, 5}, down, 0.5f, 0, 1}, // beside the arm: the body's second triangle
+        {1, {1.2f, 0.1f, 5}, down, 0.5f, 0, 2},
+        {1, {0.2f, 0.2f, 5}, {0, 0, -3.5f}, 1.01f, -1, -1}, // ends before the arm
+        {1, {0.2f, 0.2f, -5}, {0, 0, 10}, 1.01f, -1, -1},   // from behind: one-sided triangles
+    };
+    for (const auto& c : cases) {
+        instance->partStatus[1] = c.armStatus;
+        gModelRayHit = {-1, {0, 0, 0}, -1, -1};
+        EXPECT_NEAR(instance->exactRayTrace(c.start, c.delta), c.fraction, 1e-6);
+        EXPECT_EQ(gModelRayHit.part, c.part);
+        EXPECT_EQ(gModelRayHit.triangle, c.triangle);
+        if (c.part >= 0) {
+            EXPECT_EQ(gModelRayHit.lod, 1); // the LOD before the last
+            EXPECT_NEAR(gModelRayHit.normal.z, 1.0f, 1e-6);
+        }
+    }
+    // The body's cap lies on its first triangle, reversed; caps are never tested, even uncovered.
+    instance->partStatus[1] = 0;
+    EXPECT_NEAR(instance->exactRayTrace({0.2f, 0.2f, -5}, {0, 0, 10}), 1.01f, 1e-6);
+
+    // Through the world's collision table: the triangle's index and its dominant bone.
+    instance->partStatus[1] = 1;
+    SExactMeshHit hit{};
+    EXPECT_NEAR(gModelCollision.deformableExactRayTrace(instance.get(), start, down, &hit), 0.4f, 1e-6);
+    EXPECT_EQ(hit.triangle, 3);
+    EXPECT_EQ(hit.triangleCode, 3);
+    EXPECT_EQ(hit.lod, 1);
+    EXPECT_EQ(gModelCollision.deformableTriangleDominantBone(instance.get(), hit.lod, hit.triangle), 1);
+}
+
+TEST_F(SkinnedHits, ClosestBoneAndSegmentDistance) {
+    const struct {
+        CVector a, b, point;
+        float distance;
+    } segments[] = {
+        {{0, 0, 0}, {2, 0, 0}, {1, 3, 0}, 3.0f},  // over the middle
+        {{0, 0, 0}, {2, 0, 0}, {-3, 4, 0}, 5.0f}, // before a
+        {{0, 0, 0}, {2, 0, 0}, {5, 0, 4}, 5.0f},  // beyond b
+        {{1, 1, 1}, {1, 1, 1}, {1, 4, 5}, 5.0f},  // no length
+    };
+    for (const auto& s : segments)
+        EXPECT_FLOAT_EQ(distanceToSegment(s.a, s.b, s.point), s.distance);
+
+    // Root at the origin, Arm at (2,0,0), Hand at (2,2,0): the answer is the parent end of the nearest
+    // bone-to-parent segment.
+    const CVector at[3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}};
+    for (int b = 0; b < 3; ++b) {
+        instance->boneMatrices[b].t(0) = at[b].x;
+        instance->boneMatrices[b].t(1) = at[b].y;
+        instance->boneMatrices[b].t(2) = at[b].z;
+    }
+    EXPECT_EQ(instance->findClosestBone({1, 0.3f, 0}), 0);
+    EXPECT_EQ(instance->findClosestBone({2.2f, 1.5f, 0}), 1);
+    EXPECT_EQ(instance->findClosestBone({2, 0, 0}), 0); // on both: the first wins
+}
+
+TEST_F(SkinnedHits, DismemberingMovesThePartIntoTheActor) {
+    // The actor already holds two vertices and one triangle; the arm's triangle (7,5,6) and cap (2,5,7)
+    // use vertices 2, 5, 6 and 7, which become 2, 3, 4 and 5 in that order.
+    FakeBodyPart part;
+    part.vertices = {{1, 2, 3}, {4, 5, 6}};
+    part.tris.resize(60);
+    part.triTextures = {9};
+    part.textures = {"other"};
+    instance->partTexture[1] = 1;
+    instance->dismember(reinterpret_cast<CVantorActor*>(&part), 1);
+    EXPECT_EQ(instance->partStatus[1], 0);
+    EXPECT_EQ(instance->pointsLOD, 1);
+    ASSERT_EQ(part.vertices.size(), 6u);
+    const std::array<int32_t, 3> expected[4] = {{0, 256, 0}, {0, 0, 256}, {256, 0, 256}, {0, 256, 256}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(part.vertices[static_cast<size_t>(2 + i)], expected[i]) << i;
+    ASSERT_EQ(part.triTextures.size(), 3u);
+    EXPECT_EQ(part.triTextures[0], 9);
+    // u and v in 16.16: the file's 65536 is stored as 256 in 8.8 and comes back as 65536.
+    EXPECT_EQ(corners(part, 1), (std::array<int32_t, 9>{5, 0, 0, 3, 65536, 0, 4, 0, 65536}));
+    EXPECT_EQ(corners(part, 2), (std::array<int32_t, 9>{2, 256, 0, 3, 512, 0, 5, 768, 0}));
+    EXPECT_EQ(part.textures, (std::vector<std::string>{"other", "s1_b"}));
+    EXPECT_EQ(part.triTextures[1], 1);
+    EXPECT_EQ(part.triTextures[2], 1);
+
+    // Without an actor only the status changes; made through the body-part seam, the mesh is finished.
+    instance->resetPartStatus();
+    instance->dismember(nullptr, 0);
+    EXPECT_EQ(instance->partStatus[0], 0);
+    FakeBodyPart made;
+    gNextBodyPart = &made;
+    instance->resetPartStatus();
+    EXPECT_EQ(instance->createBodyPartFromModel(0, {}, {}, {}, nullptr),
+              reinterpret_cast<CVantorActor*>(&made));
+    EXPECT_EQ(made.vertices.size(), 5u); // the body's triangles and cap use vertices 0..4
+    EXPECT_EQ(made.triTextures.size(), 4u);
+    EXPECT_EQ(made.setupCalls, 1);
+    gNextBodyPart = nullptr;
+    EXPECT_EQ(instance->createBodyPartFromModel(1, {}, {}, {}, nullptr), nullptr);
+    EXPECT_EQ(instance->partStatus[1], 0);
+
+    // LOD 1 for shadows only: the cut comes from LOD 0; a shadow LOD cannot be cut.
+    mesh.lodTable[1].shadowOnly = 1;
+    instance->dismember(nullptr, 1);
+    EXPECT_EQ(instance->pointsLOD, 0);
+    ScopedFatalThrow fatal;
+    EXPECT_THROW(
+        try {
+            mesh.dismember(1, reinterpret_cast<CVantorActor*>(&part), 0, instance->points, 0);
+        } catch (const FatalErrorException& e) {
+            EXPECT_STREQ(e.what(), "CDeformableModel::dismember - can't dismember shadow LOD.");
+            throw;
+        },
+        FatalErrorException);
+}
+
+TEST_F(SkinnedHits, ShardsPerTriangleAndUncoveredCap) {
+    instance->partTexture[0] = 1;
+    instance->shatter({10, 0, 0}, {0, 0, 0}, 0);
+    ASSERT_EQ(gShards.size(), 4u); // the four ordinary triangles, no cap
+    // The arm's triangle (7,5,6) moved by (10,0,0).
+    const Shard& arm = gShards[3];
+    EXPECT_EQ(arm.corners[0], CVector(10, 1, 1));
+    EXPECT_EQ(arm.corners[1], CVector(10, 0, 1));
+    EXPECT_EQ(arm.corners[2], CVector(11, 0, 1));
+    EXPECT_EQ(arm.u[1], 65536);
+    EXPECT_EQ(arm.texture, "s0_b");
+    EXPECT_EQ(arm.value, 0xFFFF);
+    EXPECT_EQ(gShards[2].texture, "s1_b"); // the body's third triangle in the body's set
+
+    // The arm detached: the body's three triangles and its cap towards the arm.
+    gShards.clear();
+    instance->partStatus[1] = 0;
+    instance->shatter({0, 0, 0}, {0, 0, 0}, 0);
+    ASSERT_EQ(gShards.size(), 4u);
+    EXPECT_EQ(gShards[3].corners[1], CVector(0, 1, 0)); // cap (0,2,1)
+    EXPECT_EQ(gShards[3].texture, "s1_a");
+
+    // Turned half a turn about y: x and z change sign.
+    gShards.clear();
+    instance->shatter({0, 0, 0}, {0, 3.14159265f, 0}, 0);
+    EXPECT_NEAR(gShards[0].corners[1].x, -1.0f, 1e-5); // vertex 1 at (1,0,0)
+}
+
+TEST(SkinnedMemory, ReportCountsBothManagers) {
+    CTempTree tree;
+    tree.write("data/strip.skl", fixture::writeSkeleton(strip::skeleton()));
+    tree.write("models/strip.dfm", fixture::writeDfm(strip::model()));
+    flushSkeletons();
+    char text[100];
+    reportSkeletonMemory(text, sizeof text);
+    EXPECT_STREQ(text, "0 skeletons, 0 bytes, 0 models, 0 bytes");
+    ASSERT_NE(loadDeformableModel("strip.dfm"), nullptr);
+    reportSkeletonMemory(text, sizeof text);
+    // (3 bones x 16 + 24) x 1 frame; per LOD 4 triangles x 22 + 2 caps x 26 + 8 vertices x 52, three LODs.
+    EXPECT_STREQ(text, "1 skeletons, 72 bytes, 1 models, 1668 bytes");
+    flushSkeletons();
+}
+
+TEST_F(SkinnedHits, AimingTurnsForwardOntoTheTarget) {
+    const CVector targets[] = {{0, 0, 5}, {5, 0, 0}, {0, 3, 3}, {-2, -1, -4}};
+    for (const CVector& target : targets) {
+        instance->resetPose();
+        instance->aimBones(target, 1.0f, 0, {1, 0, 0, 0}, constantBoneWeight);
+        instance->buildBoneMatrices();
+        const CVector forward = xformRotate(instance->boneMatrices[0], {0, 0, 1});
+        const float length = std::sqrt(target.x * target.x + target.y * target.y + target.z * target.z);
+        EXPECT_NEAR(forward.x, target.x / length, 1e-5);
+        EXPECT_NEAR(forward.y, target.y / length, 1e-5);
+        EXPECT_NEAR(forward.z, target.z / length, 1e-5);
+    }
+    // Below the threshold nothing turns.
+    instance->resetPose();
+    instance->aimBones({5, 0, 0}, 0.0005f, 0, {1, 0, 0, 0}, constantBoneWeight);
+    EXPECT_FLOAT_EQ(instance->boneRotations[0].w, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SkinnedHits, ScratchTablesLimitTheLod) {
+    ScopedFatalThrow fatal;
+    const struct {
+        int vertices;
+        void (*call)(CDeformableModel*, CDeformableModelInstance*);
+        const char* text;
+    } cases[] = {
+        {5001,
+         [](CDeformableModel* m, CDeformableModelInstance* i) {
+             m->exactRayTrace(0, {}, {}, i->points, i->partStatus);
+         },
+         "CDeformableModel::exactRayTrace - too many vertices!"},
+        {4001,
+         [](CDeformableModel* m, CDeformableModelInstance* i) {
+             m->dismember(0, reinterpret_cast<CVantorActor*>(i), 0, i->points, 0);
+         },
+         "CDeformableModel::dismember - too many vertices!"},
+        {3001,
+         [](CDeformableModel* m, CDeformableModelInstance* i) {
+             m->shatter({}, {}, 0, i->points, i->partStatus, i->partTexture);
+         },
+         "CDeformableModel::shatter - too many vertices!"},
+    };
+    // One vertex past each table: refused before any point is read.
+    const int real = mesh.vertexCount[0];
+    for (const auto& c : cases) {
+        mesh.vertexCount[0] = c.vertices;
+        try {
+            c.call(&mesh, instance.get());
+            ADD_FAILURE() << c.text;
+        } catch (const FatalErrorException& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+    }
+    mesh.vertexCount[0] = real;
+}
+
+} // namespace
