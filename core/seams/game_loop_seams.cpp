@@ -310,8 +310,21 @@ const C3DSCamera* seamCurrentCamera() {
     return gLoopSeamAnswers.camera;
 }
 
-int seamMouseWalk(SPlayerControls&, int, int, int) {
-    trace("seamMouseWalk");
+int seamMouseRay(int, int, CVector& start, CVector& end) {
+    trace("seamMouseRay");
+    const SLoopSeamAnswers& a = gLoopSeamAnswers;
+    start = CVector(a.mouseRayStart[0], a.mouseRayStart[1], a.mouseRayStart[2]);
+    end = CVector(a.mouseRayEnd[0], a.mouseRayEnd[1], a.mouseRayEnd[2]);
+    return a.mouseRay;
+}
+
+int seamDoorHandlePosition(CVantorActor*, CVector&) {
+    trace("seamDoorHandlePosition");
+    return 0;
+}
+
+int seamActorDeathState(CVantorActor*) {
+    trace("seamActorDeathState");
     return 0;
 }
 

@@ -14,13 +14,15 @@
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
 //   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
 //     blend, inventory keys, aim mode, position and angles
-//   path maps and the picking ray (the Mouse scheme)
+//   the set camera's picking ray, doors' handles and actors' death states (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
 //   the director is game_object_seams.h's seamChooseCameraForFocus
 #pragma once
 
 struct SPlayerControls;
 class C3DSCamera;
+class CVantorActor;
+class CVector;
 
 // Called with the seam's name on every seam call; tests record the order or change the answers.
 using LoopSeamTrace = void (*)(const char* name);
@@ -37,6 +39,8 @@ struct SLoopSeamAnswers {
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
     const C3DSCamera* camera = nullptr; // the set's current camera
+    int mouseRay = 0;                   // seamMouseRay answers this ray
+    float mouseRayStart[3] = {}, mouseRayEnd[3] = {};
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
@@ -134,7 +138,6 @@ void seamSetWeatherMode(int mode);
 void seamScaleHeads(float factor);
 
 // The local hero.
-class CVector;
 void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank);
 void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank);
 void seamHeroPlaceUnderMouse(int x, int y);
@@ -145,6 +148,10 @@ int seamHeroWeaponDrawn();
 int seamHeroRookBlend();
 // The set's current camera (none until the set frame lands).
 const C3DSCamera* seamCurrentCamera();
-// The Mouse scheme's walking (picking ray, path maps, target actor) at the point in the 640 x 480
-// view; 1 when it handled the pass. Answers 0: no hero to walk.
-int seamMouseWalk(SPlayerControls& controls, int viewX, int viewY, int buttons);
+// The set camera's ray through a point of the 640 x 480 view: from the camera to the world point under
+// it (its depth buffer). 0 without a camera; the stand-in answers gLoopSeamAnswers.mouseRay.
+int seamMouseRay(int viewX, int viewY, CVector& start, CVector& end);
+// A door's handle, where a click on it sends the hero; 0 for an actor that is not a door.
+int seamDoorHandlePosition(CVantorActor* actor, CVector& position);
+// An actor's death state (0 alive, 1 dying, 2 dead); the stand-in answers 0.
+int seamActorDeathState(CVantorActor* actor);
