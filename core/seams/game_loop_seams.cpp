@@ -4,6 +4,7 @@
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
 SLoopSeamAnswers gLoopSeamAnswers;
@@ -202,16 +203,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-const char* seamOverlaySetLine() {
-    trace("seamOverlaySetLine");
-    return "Set: (none) Camera: \"(none)\" group 0";
-}
-
-const char* seamOverlayHeroLine() {
-    trace("seamOverlayHeroLine");
-    return "Hero : (none)";
-}
-
 int seamPolygonCount() {
     trace("seamPolygonCount");
     return 0;
@@ -275,6 +266,7 @@ void seamMissionProcess() {
 // The local hero.
 int seamHeroDeathState() {
     trace("seamHeroDeathState");
+    if (CHero* hero = localHero()) return hero->getDeathState();
     return gLoopSeamAnswers.heroDeathState;
 }
 
@@ -283,12 +275,14 @@ SPlayerControls* seamLocalControls() {
     return &gNoHeroControls;
 }
 
-void seamHeroSetAimMode(int) {
+void seamHeroSetAimMode(int mode) {
     trace("seamHeroSetAimMode");
+    if (CHero* hero = localHero()) hero->aimMode = mode;
 }
 
 int seamHeroWeaponDrawn() {
     trace("seamHeroWeaponDrawn");
+    if (CHero* hero = localHero()) return hero->isWeaponDrawn();
     return gLoopSeamAnswers.weaponDrawn;
 }
 
@@ -370,7 +364,7 @@ void seamScaleHeads(float) {
     trace("seamScaleHeads");
 }
 
-// With no hero the slew flies a placement of its own, kept here between frames.
+// The slew flies the local hero; with no hero, a placement of its own kept here between frames.
 namespace {
 CVector gSlewPosition{0.0f, 0.0f, 0.0f};
 float gSlewAngles[3] = {};
@@ -378,6 +372,13 @@ float gSlewAngles[3] = {};
 
 void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank) {
     trace("seamHeroGetPlacement");
+    if (CHero* hero = localHero()) {
+        position = hero->position;
+        pitch = hero->orient.x;
+        heading = hero->orient.y;
+        bank = hero->orient.z;
+        return;
+    }
     position = gSlewPosition;
     pitch = gSlewAngles[0];
     heading = gSlewAngles[1];
@@ -386,6 +387,12 @@ void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float
 
 void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank) {
     trace("seamHeroSetPlacement");
+    if (CHero* hero = localHero()) {
+        hero->position = position;
+        hero->orient = CVector(pitch, heading, bank);
+        hero->updateOrientation();
+        return;
+    }
     gSlewPosition = position;
     gSlewAngles[0] = pitch;
     gSlewAngles[1] = heading;

@@ -12,8 +12,9 @@
 //   the game hook's banner; the heap report line
 //   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
-//   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
-//     blend, inventory keys, aim mode, position and angles
+//   the local hero's classes: special blend, inventory keys, the control record; death state, weapon
+//     drawn, aim mode and placement go to the stand-in hero (hero_seams.h) when there is a local hero,
+//     else answer "no hero"
 //   the set camera's picking ray, doors' handles and actors' death states (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
 //   the director is game_object_seams.h's seamChooseCameraForFocus
@@ -97,9 +98,7 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-// The developer overlay's lines that need the set, the hero, the renderer and the sound memory.
-const char* seamOverlaySetLine();  // "Set: %s Camera: \"%s\" group %d"
-const char* seamOverlayHeroLine(); // "Hero : ... xyz and ... pbh"
+// The developer overlay's lines that need the renderer and the sound memory.
 int seamPolygonCount();
 void seamDrawOverlayMemoryLines(int height); // SFX, texture cache, skeleton and texture-size lines
 void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
