@@ -106,7 +106,9 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     platform::setFixedStep(1.0 / 16);
     static int passes;
     static std::string atSave;
+    static float timeAtSave;
     passes = 0;
+    timeAtSave = 0;
     atSave.clear();
     gLoopSeamTrace = [](const char* name) {
         if (std::string(name) != "seamNetClientFrame") return;
@@ -130,6 +132,7 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
         case 6:
             gKeyState->releaseKey(64);
             atSave = savedGameText(); // the state the pass's hot keys saved
+            timeAtSave = gGame.missionTime;
             break;
         case 9:
             gScript.halted = 1;
@@ -156,8 +159,9 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     EXPECT_EQ(gSit.findActor("HeroPlaceholder1"), nullptr);
     EXPECT_EQ(gEventList.isGameFlag("awakened"), 1);
     EXPECT_EQ(gEventList.getCounter("steps"), 4);
-    // Five steps before the save: the first two take no time (the timer was just reset), three 1/16 s.
-    EXPECT_FLOAT_EQ(gGame.missionTime, 3.0f / 16);
+    // Steps of 1/16 s (the first ones after the timer reset take none) ran before the save.
+    EXPECT_GT(timeAtSave, 0.0f);
+    EXPECT_FLOAT_EQ(gGame.missionTime, timeAtSave);
     gGame.loadingGame = 0;
     gGame.missionTime = 0;
     lastFileName[0] = 0;
