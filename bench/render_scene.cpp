@@ -29,32 +29,9 @@
 
 namespace {
 
-void BM_RenderScene(benchmark::State& state) {
-    CRasterTarget target(640, 480, 32);
-    setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
-    initTexture();
-    initSpanKernels();
-    loadReferenceSceneTextures();
-    setReferenceSceneView();
-    const SReferenceScene scene = buildReferenceScene();
-    for (auto _ : state) {
-        target.fillDepth(0);
-        drawReferenceScene(scene);
-        benchmark::ClobberMemory();
-    }
-    std::vector<uint32_t> pixels(640 * 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            pixels[static_cast<size_t>(y) * 640 + x] = target.pixel(x, y) & 0xFFFFFF;
-    platform::writePng("render_scene.png", 640, 480, pixels.data());
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    close3DTextures();
-}
-BENCHMARK(BM_RenderScene)->Unit(benchmark::kMillisecond);
-
-void BM_RenderSceneFrontEnd(benchmark::State& state) {
+// Draws frames of the scene with `frame` into a 640 x 480 x 32 target as long as the benchmark asks,
+// then writes the last one as `picture`.
+template <typename Frame> void runSceneFrames(benchmark::State& state, const char* picture, Frame frame) {
     CRasterTarget target(640, 480, 32);
     setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     initTexture();
@@ -63,24 +40,38 @@ void BM_RenderSceneFrontEnd(benchmark::State& state) {
     setReferenceSceneView();
     const SReferenceScene scene = buildReferenceScene();
     const std::vector<SFaceSlot> faces = referenceSceneFaces(scene, true);
-    CVantorRenderer& r = *gRenderer;
-    r.setClipping(1);
-    r.setPlaneCulling(1);
     for (auto _ : state) {
         target.fillDepth(0);
-        prepareReferenceScene(scene);
-        drawReferenceSceneFaceLists(scene, faces);
+        frame(scene, faces);
         benchmark::ClobberMemory();
     }
     std::vector<uint32_t> pixels(640 * 480);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             pixels[static_cast<size_t>(y) * 640 + x] = target.pixel(x, y) & 0xFFFFFF;
-    platform::writePng("render_scene_front_end.png", 640, 480, pixels.data());
+    platform::writePng(picture, 640, 480, pixels.data());
     state.counters["ms_per_frame"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     close3DTextures();
+}
+
+void BM_RenderScene(benchmark::State& state) {
+    runSceneFrames(
+        state, "render_scene.png",
+        [](const SReferenceScene& scene, const std::vector<SFaceSlot>&) { drawReferenceScene(scene); });
+}
+BENCHMARK(BM_RenderScene)->Unit(benchmark::kMillisecond);
+
+// The front end with clipping and plane culling on, as models draw.
+void BM_RenderSceneFrontEnd(benchmark::State& state) {
+    gRenderer->setClipping(1);
+    gRenderer->setPlaneCulling(1);
+    runSceneFrames(state, "render_scene_front_end.png",
+                   [](const SReferenceScene& scene, const std::vector<SFaceSlot>& faces) {
+                       prepareReferenceScene(scene);
+                       drawReferenceSceneFaceLists(scene, faces);
+                   });
 }
 BENCHMARK(BM_RenderSceneFrontEnd)->Unit(benchmark::kMillisecond);
 

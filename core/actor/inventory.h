@@ -76,6 +76,14 @@ class CInventory {
     void showItemBox();
     void showHealthBox();
     void toggleHudSize();
+    // Drawn for the local hero only, outside cinematics: the 2D pass and the set's render.
+    void drawHud();
+    void drawItemModels();
+
+    // The art and the item dictionary, shared by every inventory: loaded at the start of each game loop
+    // (fatal when a picture is missing), freed at its end.
+    static void loadArt();
+    static void freeArt();
 };
 
 // Whether a weapon's class fits a weapon group (0..6).

@@ -5,7 +5,10 @@
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
 #include "core/mission/mission.h"
-#include "core/seams/model_seams.h"
+#include "core/model/box.h"
+#include "core/model/cloth.h"
+#include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
 #include "shape/edittool.h"
 #include "support/stream/stream.h"
 
@@ -522,4 +525,8 @@ void propRuleList(CRuleList* list, const char* description) {
         }
     }
     endSubBlock(description, "Rule list closing brace");
+}
+
+void propertyFormatError(const char* description, const char* typeWord) {
+    propertyError(description, typeWord);
 }

@@ -36,6 +36,8 @@ int propertyCommentsOff();
 using PropertyErrorHook = void (*)(const char* message);
 void setPropertyErrorHook(PropertyErrorHook hook);
 void resetPropertyIo();
+// The property format's error for the block being read or written (a class's own lists use it).
+[[noreturn]] void propertyFormatError(const char* description, const char* typeWord);
 
 // Writes one actor block: "{ <class> "<name>"", its properties one tab deeper, "} <class> "<name>"".
 void saveActorProperties(CVantorActor* actor, COutStream* stream);

@@ -1,11 +1,14 @@
 // The 2D pass of a frame over the drawn 3D picture, the developer overlay, the F4 screenshots and the
 // movie recorder's frames.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
+#include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -167,8 +170,8 @@ void draw2DPass() {
     CGame& g = gGame;
     const int w = FrameBuffer.width, h = FrameBuffer.height;
     seamLockFrame();
-    if (seamFieldNotesOpen())
-        seamDrawFieldNotes();
+    if (gFieldNotes.open)
+        gFieldNotes.draw();
     else if (seamPuzzleOpen())
         seamDrawPuzzle();
     else if (g.headView)
@@ -186,7 +189,7 @@ void draw2DPass() {
         std::snprintf(text, sizeof text, "%.0f", gEventList.getTimerRemaining(blood));
         if (gMediumFont) gMediumFont->printCenteredBetween(0, w, 50, 1, -1, text);
     }
-    seamDrawInventory();
+    if (CInventory* inventory = localInventory()) inventory->drawHud();
     if (g.showLightDepthMaps) seamDrawLightDepthMaps();
     fillRect(0, 0, w - 1, 1, 0);
     fillRect(0, h - 2, w - 1, h - 1, 0);

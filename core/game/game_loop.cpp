@@ -3,6 +3,8 @@
 #include "core/game/game_loop.h"
 #include "engine/render/ruru_model.h"
 
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
@@ -11,6 +13,7 @@
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -152,8 +155,8 @@ PassEnd menus(bool& shown) {
     if (!gKeyState->wasPressed(kKeyEscape)) return PassEnd::Continue;
     gNetMenu.clear();
     gGame.singleStep = 0;
-    if (seamFieldNotesOpen()) {
-        seamCloseFieldNotes();
+    if (gFieldNotes.open) {
+        gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
         seamClosePuzzles();
     } else if (seamHeroDeathState() > 1) {
@@ -209,7 +212,7 @@ void startOfRun() {
     g.showQuickHelp = g.headView = g.monsterVision = g.heroActionFlag = 0;
     g.headViewDebug = g.characterDebug = 0;
     netMenuOpen = 0;
-    seamCloseFieldNotes();
+    gFieldNotes.open = 0;
     seamClosePuzzles();
     g.developerMode = 0;
 
@@ -234,6 +237,7 @@ void startOfRun() {
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    if (localInventory()) CInventory::loadArt();
 }
 
 // One pass of the loop; Leave ends it with `result`.
@@ -246,7 +250,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     g.playerControls();
     if (seamHeroDeathState() != 0) {
         g.headView = 0;
-        seamCloseFieldNotes();
+        gFieldNotes.open = 0;
         seamClosePuzzles();
     }
     if (!seamSetHasCamera()) {
@@ -304,7 +308,7 @@ void endOfRun() {
     seamSetReleaseScene();
     g.timeFactor = 1.0f;
     gNetMenu.clear();
-    seamFreeInventoryArt();
+    CInventory::freeArt();
 }
 
 } // namespace
@@ -344,8 +348,12 @@ void CGame::doFrame() {
     const bool accelerated = gAccelerated != 0;
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-    const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
-    if (sceneShown) seamSetRender();
+    const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
+    if (sceneShown) {
+        seamSetRender();
+        // The set render draws the inventory boxes' backdrops and item models.
+        if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+    }
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
     seamNetClientFrame();
     if (slewMode) {
@@ -391,7 +399,7 @@ void CGame::simulate() {
     seamTrainGroundProcess();
     seamWeatherProcess();
     debugKeys();
-    seamFieldNotesInput();
+    gFieldNotes.process();
     seamPuzzleUpdate();
     seamSetProcess();
     timed("gSit->process()", [] { seamMissionProcess(); });

@@ -7,6 +7,7 @@
 #include "core/actor/inventory.h"
 #include "core/base/fatal.h"
 #include "core/game/game.h"
+#include "core/journal/field_notes.h"
 #include "core/seams/game_loop_seams.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
@@ -180,7 +181,7 @@ void CGame::setDefaultKeys() {
 }
 
 void CGame::playerControls() {
-    if (netMenuOpen || seamFieldNotesOpen() || seamPuzzleOpen()) {
+    if (netMenuOpen || gFieldNotes.open || seamPuzzleOpen()) {
         clearControls();
         return;
     }
@@ -212,7 +213,7 @@ void CGame::clearControls() {
     *seamLocalControls() = SPlayerControls{};
     std::memset(gPreviousKeyDown, 0, sizeof gPreviousKeyDown);
     gLastControlCamera = seamCurrentCamera();
-    if (seamFieldNotesOpen() || seamPuzzleOpen()) return;
+    if (gFieldNotes.open || seamPuzzleOpen()) return;
     gPreviousMouseButtons = 0;
     setMousePosition(FrameBuffer.width / 2, FrameBuffer.height / 2);
 }

@@ -778,7 +778,7 @@ namespace {
 // The lobby and the games it prepares, until it ends; then the game is left, telling the others.
 void playNetworkGames() {
     lastFileName[0] = 0;
-    while (seamNetLobby())
+    while (gNetGame.lobby())
         gSit.run();
     gNetGame.disconnect(true);
 }

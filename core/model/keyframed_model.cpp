@@ -186,9 +186,9 @@ int CKeyFramedModel::readBinary(CInStream* stream, int64_t available, char* erro
     if (materials > kMaxKeyFramedMaterials) return fail(error, errorSize, "Too many materials!");
     if (parts > kMaxKeyFramedParts) return fail(error, errorSize, "Too many parts!");
     if (frames > 0 && vertices == 0) return fail(error, errorSize, kBinaryReadError);
-    const int64_t need = static_cast<int64_t>(frames) * vertices * 12 + static_cast<int64_t>(polys) * 76 +
-                         materials * 24 + parts * 8 + (version == 4 ? 28 : 24);
-    if (need > available) return fail(error, errorSize, kBinaryReadError);
+    const double need = static_cast<double>(frames) * vertices * 12 + static_cast<double>(polys) * 76 +
+                        materials * 24 + parts * 8 + (version == 4 ? 28 : 24);
+    if (need > static_cast<double>(available)) return fail(error, errorSize, kBinaryReadError);
     allocate(vertices, polys, materials, parts, frames);
     if (!readExact(stream, vertexList, static_cast<int64_t>(frames) * vertices * 12))
         return fail(error, errorSize, kBinaryReadError);
@@ -239,9 +239,9 @@ int CKeyFramedModel::readText(CInStream* stream, int64_t available, char* error,
     if (parts > kMaxKeyFramedParts) return fail(error, errorSize, "Too many parts!");
     if (frames > 0 && vertices == 0) return fail(error, errorSize, kTextReadError);
     // The shortest lines: "0,0,0\n" a vertex, "0,3, 0,0,0, 0,0,0, 0,0,0\n" a face.
-    const int64_t need = static_cast<int64_t>(frames) * vertices * 6 + static_cast<int64_t>(polys) * 26 +
-                         materials * 2 + parts * 4;
-    if (need > available) return fail(error, errorSize, kTextReadError);
+    const double need = static_cast<double>(frames) * vertices * 6 + static_cast<double>(polys) * 26 +
+                        materials * 2 + parts * 4;
+    if (need > static_cast<double>(available)) return fail(error, errorSize, kTextReadError);
     allocate(vertices, polys, materials, parts, frames);
     int32_t collision = 0, opacityList = 0;
     if (!value(&collision)) return fail(error, errorSize, kTextReadError);

@@ -77,7 +77,12 @@ class CNetGame {
     // disconnected us, -2 the socket failed.
     bool beginJoin(const IpAddr& server);
     int pollJoin();
+    // 0 when a notice went unanswered (the local reset happens anyway), else 1.
     int disconnect(bool notify);
+    // What the waits call between their rounds: a flip of the screen that pumps the window's messages,
+    // false when the player pressed Esc; tests that step the clock themselves put their own here.
+    bool (*pump)() = nullptr;
+    bool pumpScreen();
 
     // The barrier at sync point `code` (1 the host started, 2 loaded, 3 and 4 before the main loop):
     // false when the player gave up with Esc. beginSync and pollSync are its steps (pollSync: true once

@@ -1,4 +1,4 @@
-// The game's script context: the game object, the sound layer, the mission, the inventories, the
+// The game's script context: the game object, the sound layer, the mission, the hero's inventory, the
 // settings file and the toolkit's boxes are real; every other operation goes through its seam in
 // core/seams/script_seams.h.
 #include "core/actor/hero_inventory.h"

@@ -37,10 +37,6 @@ void seamGameHookBanner() {
     trace("seamGameHookBanner");
 }
 
-void seamCloseFieldNotes() {
-    trace("seamCloseFieldNotes");
-}
-
 void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
@@ -73,10 +69,6 @@ void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
 
-void seamFreeInventoryArt() {
-    trace("seamFreeInventoryArt");
-}
-
 int seamNetSync(int) {
     trace("seamNetSync");
     return gLoopSeamAnswers.netSyncOk;
@@ -98,11 +90,6 @@ void seamNetDisconnect() {
     trace("seamNetDisconnect");
 }
 
-int seamNetLobby() {
-    trace("seamNetLobby");
-    return 0;
-}
-
 unsigned seamNetFrameSeed() {
     trace("seamNetFrameSeed");
     return 0;
@@ -121,11 +108,6 @@ void seamOptionMenu() {
 int seamSetHasCamera() {
     trace("seamSetHasCamera");
     return gLoopSeamAnswers.hasCamera;
-}
-
-int seamFieldNotesOpen() {
-    trace("seamFieldNotesOpen");
-    return gLoopSeamAnswers.fieldNotesOpen;
 }
 
 int seamPuzzleOpen() {
@@ -167,10 +149,6 @@ void seamUnlockFrame() {
     trace("seamUnlockFrame");
 }
 
-void seamDrawFieldNotes() {
-    trace("seamDrawFieldNotes");
-}
-
 void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
 }
@@ -181,10 +159,6 @@ void seamDrawHeadView() {
 
 void seamDrawMonsterView() {
     trace("seamDrawMonsterView");
-}
-
-void seamDrawInventory() {
-    trace("seamDrawInventory");
 }
 
 void seamDrawLightDepthMaps() {
@@ -243,10 +217,6 @@ void seamTrainGroundProcess() {
 
 void seamWeatherProcess() {
     trace("seamWeatherProcess");
-}
-
-void seamFieldNotesInput() {
-    trace("seamFieldNotesInput");
 }
 
 void seamPuzzleUpdate() {

@@ -8,7 +8,7 @@
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
-//   field notes (journal) and puzzle screens; the inventory display and its art
+//   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
@@ -35,7 +35,7 @@ struct SLoopSeamAnswers {
     int netSyncOk = 1;      // the start-up synchronisation succeeds
     int netCatchingUp = 0;  // the network game is catching up on missed frames
     int netClient = 0, netHost = 0;
-    int fieldNotesOpen = 0, puzzleOpen = 0;
+    int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
@@ -53,7 +53,6 @@ void seamSetCameraHeight(int height);
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
-void seamCloseFieldNotes();
 void seamClosePuzzles();
 void seamSetBuildScene();
 void seamSetReleaseScene();
@@ -61,8 +60,7 @@ void seamSetApplyLightStates(int count, const int* on);
 void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamShowCamera(int index);
-void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures, inventory art
-void seamFreeInventoryArt();
+void seamLoadFrameArt();   // light-filter and water textures, effect models, gore textures
 int seamNetSync(int code); // 1 when every player reached the code
 void seamNetSetPlaying();
 void seamNetServerFrame();
@@ -70,14 +68,12 @@ void seamNetClientFrame();
 void seamNetDisconnect();
 // The network game's lobby: brings the players together and prepares the chosen mission (loads it,
 // creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
-int seamNetLobby();
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
 void seamOptionMenu();
 
 // A pass.
 int seamSetHasCamera();
-int seamFieldNotesOpen();
 int seamPuzzleOpen();
 
 // The frame.
@@ -89,11 +85,9 @@ void seamSetRenderStaticLights();
 void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
 void seamLockFrame();
 void seamUnlockFrame();
-void seamDrawFieldNotes();
 void seamDrawPuzzle();
 void seamDrawHeadView();
 void seamDrawMonsterView();
-void seamDrawInventory();
 void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
@@ -116,7 +110,6 @@ void seamWaterProcess();
 void seamFireProcess(float seconds);
 void seamTrainGroundProcess();
 void seamWeatherProcess();
-void seamFieldNotesInput();
 void seamPuzzleUpdate();
 void seamSetProcess();
 void seamMissionProcess();

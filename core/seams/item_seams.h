@@ -34,7 +34,7 @@ class CBoxActor : public CVantorActor {
     int canBePushed = 0;
     ActorRef pushedByActor;
     char pushSound[64] = "";
-    char useEvent[64] = "";
+    char useEvent[32] = ""; // a persistent event name
     CVector camOrient{0, 0, 0};
     int boxKind = 0;
     void archive() override;

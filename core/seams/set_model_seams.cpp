@@ -46,7 +46,16 @@ void texture(SLongTextureHandle* handle) {
     CVR::texture(handle);
 }
 
-const SSetModelServices kDefault = {rotate, light, drawFaces, colorRun, noBounds, texture};
+void shortTexture(STextureHandle* handle) {
+    CVR::texture(handle);
+}
+
+void drawTris(const SFaceRecord* faces, int count, int32_t mode) {
+    gRenderer->drawTriList(faces, count, mode);
+}
+
+const SSetModelServices kDefault = {rotate,   light,   drawFaces,    colorRun,
+                                    noBounds, texture, shortTexture, drawTris};
 
 } // namespace
 

@@ -23,8 +23,11 @@ struct SSetModelServices {
     void (*lightVertexColorRun)(const int32_t point[3], int first, int count);
     // CVantorSet::addProjectedBounds over vertices first..first+count-1.
     void (*addProjectedBounds)(int first, int count);
-    // CVR::texture.
+    // CVR::texture, for long and short handles.
     void (*selectTexture)(SLongTextureHandle* handle);
+    void (*selectShortTexture)(STextureHandle* handle);
+    // CVantorRenderer::drawTriList over 60-byte three-corner records.
+    void (*drawTriList)(const SFaceRecord* faces, int count, int32_t renderMode);
 };
 
 extern SSetModelServices gSetModel;

@@ -251,6 +251,14 @@ void CVantorRenderer::setProjectionMode(int m) {
     if (m == 1) FATAL("Ortho isn't supported any more");
 }
 
+void CVantorRenderer::refreshTexture(STextureHandle* handle) {
+    selectAndUploadTexture(handle);
+}
+
+void CVantorRenderer::uploadTexture(STextureHandle* handle) {
+    selectAndUploadTexture(handle);
+}
+
 void CVantorRenderer::setObjectPositionFixed(int32_t x, int32_t y, int32_t z) {
     const int32_t position[3] = {x, y, z};
     setObjectPos(position);

@@ -91,6 +91,9 @@ class CVantorRenderer {
     void setShadeFloat(float f) { setShadeLevel(static_cast<int32_t>(f * 65535)); }
     void setAdditive(int on) { setAdditiveBlend(on); }
     void setProjectionMode(int m);
+    // Select the texture and send its pixels again (after they changed in memory).
+    void refreshTexture(STextureHandle* handle);
+    void uploadTexture(STextureHandle* handle);
 
     // Object placement.
     void setObjectPositionFixed(int32_t x, int32_t y, int32_t z);

@@ -7,7 +7,10 @@
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
 #include "core/mission/mission.h"
-#include "core/seams/model_seams.h"
+#include "core/model/box.h"
+#include "core/model/cloth.h"
+#include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
 #include "support/stream/stream.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 

@@ -1,7 +1,13 @@
 // Key-framed models and the physical pieces built on them, chosen by the input's first byte: "K" a .kfm
 // file (either form) that is then drawn at every frame and asked every collision query. Refusals come
 // back through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer
-// reports fail.
+// reports fail. "C" a .cth file, a zero byte and its mesh (a .kfm), then worn without a wearer and stepped
+// with wind, an impulse and a floor, and drawn. "H" a chain's property block (the second byte picks the
+// loaded version), then set up and stepped.
+#include "core/actor/actor_type.h"
+#include "core/actor/property_io.h"
+#include "core/model/chain.h"
+#include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
 #include "core/seams/set_model_seams.h"
 #include "support/stream/stream.h"
@@ -42,6 +48,51 @@ void fuzzKeyFramed(CInStream& in) {
     }
 }
 
+void fuzzCloth(const uint8_t* data, size_t size) {
+    size_t split = 0;
+    while (split < size && data[split] != 0)
+        ++split;
+    if (split >= size) return;
+    CInStreamMemory cth(data, static_cast<int>(split));
+    CInStreamMemory mesh(data + split + 1, static_cast<int>(size - split - 1));
+    static CCloth* cloth = new CCloth;
+    char error[300];
+    if (!cloth->read(&cth, "fuzz.cth", error, sizeof error, &mesh)) return;
+    cloth->attach(CVector(0, 0, 0), CVector(0, 0.5f, 0), nullptr);
+    gSetWind = CVector(0, 0, -2);
+    cloth->impulse = CVector(0.5f, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        cloth->update(CVector(0, 0, 0.1f * i), CVector(0, 0.5f + 0.1f * i, 0), 0.03f, -1.0f, nullptr);
+    gSetWind = CVector(0, 0, 0);
+    cloth->render(nullptr);
+    if (cloth->vertexCount > 0) {
+        cloth->releaseCloth(0);
+        cloth->rotate(CVector(0.1f, 0.2f, 0.3f));
+    }
+}
+
+void fuzzChain(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    setLoadedVersionsToCurrent();
+    CChain::loadedVersion = 1 + data[0] % 4;
+    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
+    CChain chain;
+    try {
+        chain.load(&in);
+    } catch (const FatalErrorException&) {
+        resetPropertyIo();
+        setLoadedVersionsToCurrent();
+        return;
+    }
+    setLoadedVersionsToCurrent();
+    chain.target = ActorRef();
+    chain.setup();
+    chain.visible = 1;
+    for (int i = 0; i < 3; ++i)
+        chain.process(0.05f);
+    chain.getLocalBox();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (data[0]) {
         case 'K':
             fuzzKeyFramed(in);
+            break;
+        case 'C':
+            fuzzCloth(data + 1, size - 1);
+            break;
+        case 'H':
+            fuzzChain(data + 1, size - 1);
             break;
         default:
             break;

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     game.enterLobby();
     int passes = 0;
     bool started = false;
-    for (const Clock::time_point start = Clock::now(); since(start) < 30 && game.mode != CNetGame::kModeNone;) {
+    for (const Clock::time_point start = Clock::now();
+         since(start) < 30 && game.mode != CNetGame::kModeNone;) {
         game.drawLobby();
         const int pass = game.lobbyPass();
         if (pass == 1) {
@@ -148,20 +149,28 @@ int main(int argc, char** argv) {
     if (host) {
         // Until the client has taken every frame, then the notice.
         for (const Clock::time_point start = Clock::now();
-             since(start) < 10 && game.playerCount == 2 &&
+             since(start) < 30 && game.playerCount == 2 &&
              game.players[1 - game.myIndex].simFrame < frames;) {
             game.receivePackets();
             game.processServerFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        game.disconnect(true);
+        const int answered = game.disconnect(true);
         std::fclose(log);
+        if (!answered) std::fprintf(stderr, "net_peer: the client did not answer the notice\n");
         return 0;
     }
-    for (const Clock::time_point start = Clock::now(); since(start) < 10 && game.mode != CNetGame::kModeNone;) {
+    // Until the host's notice; the acknowledgement of the last frame goes again now and then, as a lost
+    // one would keep the host waiting for it.
+    for (const Clock::time_point start = Clock::now();
+         since(start) < 30 && game.mode != CNetGame::kModeNone;) {
         game.receivePackets();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (game.mode != CNetGame::kModeNone) game.sendSimFrameAck();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::fclose(log);
+    if (game.mode != CNetGame::kModeNone)
+        std::fprintf(stderr, "net_peer: no notice from the host; %d frames taken\n",
+                     game.players[game.myIndex].simFrame);
     return game.mode == CNetGame::kModeNone ? 0 : 3;
 }

@@ -8,7 +8,10 @@
 #include "core/actor/property_io.h"
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
-#include "core/seams/model_seams.h"
+#include "core/model/box.h"
+#include "core/model/cloth.h"
+#include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
 
 class CTestCharacter : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTestCharacter)

@@ -93,9 +93,9 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamCloseFieldNotes", "seamSetBuildScene", "seamResetEffectPools",
-                           "seamSetGamma",        "seamLoadFrameArt",  "seamNetSync",
-                           "seamNetSetPlaying",   "seamHeroSetAimMode"};
+    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma",
+                           "seamLoadFrameArt",  "seamNetSync",          "seamNetSetPlaying",
+                           "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
@@ -106,12 +106,12 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
                           "seamSetProcessLights",   "seamGoreProcess",
                           "seamWaterProcess",       "seamFireProcess",
                           "seamTrainGroundProcess", "seamWeatherProcess",
-                          "seamFieldNotesInput",    "seamPuzzleUpdate",
-                          "seamSetProcess",         "seamMissionProcess",
+                          "seamPuzzleUpdate",       "seamSetProcess",
+                          "seamMissionProcess",
 
                           "seamNetServerFrame",     "seamSetRenderStaticLights",
                           "seamSetFlatShade",       "seamLockFrame",
-                          "seamDrawInventory",      "seamUnlockFrame"};
+                          "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
@@ -121,7 +121,6 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     // The game sound starts once, after the first complete pass; the end stops it and frees the art.
     EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(isSoundActive(), 0);
-    EXPECT_GE(find("seamFreeInventoryArt"), 0);
     // Each step uses the time measured at the end of the frame before: nothing at first (the timer was
     // just reset), then the fixed 1/16 s (4096 ticks) of each presented frame.
     ASSERT_EQ(steps_.size(), 3u);

@@ -27,11 +27,18 @@ void bounds(int first, int count) {
 void texture(SLongTextureHandle* handle) {
     gCalls.push_back({std::string("texture ") + handle->name});
 }
+void shortTexture(STextureHandle* handle) {
+    gCalls.push_back({std::string("texture ") + handle->name});
+}
+void tris(const SFaceRecord* list, int count, int32_t mode) {
+    gCalls.push_back({"tris " + std::to_string(count) + (mode == -1 ? "" : " mode " + std::to_string(mode)),
+                      list, gRenderer->planeCulling, gCullMode});
+}
 } // namespace
 
 CModelRecorder::CModelRecorder() : saved_(gSetModel) {
     gCalls.clear();
-    gSetModel = {rotate, light, faces, run, bounds, texture};
+    gSetModel = {rotate, light, faces, run, bounds, texture, shortTexture, tris};
 }
 
 CModelRecorder::~CModelRecorder() {

@@ -1,7 +1,8 @@
 // The set's queries with actors: each collision type, ties with the grid and between actors, the ignore
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
+#include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
-#include "core/seams/model_seams.h"
 #include "tests/core/set/set_fakes.h"
 
 #include <cmath>

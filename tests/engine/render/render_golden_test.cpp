@@ -103,29 +103,12 @@ class RenderGolden : public ::testing::Test {
         for (size_t i = 0; i < fog.size(); ++i)
             fog[i] = gRenderVertices[i].fog;
         std::memset(gRenderVertices, 0, sizeof(SRenderVertex) * fog.size());
-        for (size_t i = 0; i < scene.triangles.size(); ++i)
-            for (int k = 0; k < 3; ++k) {
-                const SSceneTriangle& t = scene.triangles[i];
-                const int32_t slot = static_cast<int32_t>(3 * i + k);
-                const auto vertex = CRuruWriter()
-                                        .vertices(slot, {t.point[k][0], t.point[k][1], t.point[k][2]})
-                                        .normals(slot, {t.normal[k][0], t.normal[k][1], t.normal[k][2]})
-                                        .end()
-                                        .bytes();
-                gObjectFog = fog[static_cast<size_t>(slot)];
-                EXPECT_EQ(runDisplayList(vertex.data()), 0);
-            }
-        CRuruWriter model;
-        int texture = -1;
-        for (size_t i = 0; i < scene.triangles.size(); ++i) {
-            const SSceneTriangle& t = scene.triangles[i];
-            if (t.texture != texture) model.texture(referenceSceneTexture(t.texture)->name);
-            texture = t.texture;
-            const int32_t first = static_cast<int32_t>(3 * i);
-            model.face(41,
-                       {{first, t.u[0], t.v[0]}, {first + 1, t.u[1], t.v[1]}, {first + 2, t.u[2], t.v[2]}});
+        const std::vector<std::vector<uint8_t>> vertices = referenceSceneVertexModels(scene);
+        for (size_t slot = 0; slot < vertices.size(); ++slot) {
+            gObjectFog = fog[slot];
+            EXPECT_EQ(runDisplayList(vertices[slot].data()), 0);
         }
-        const auto bytes = model.end().bytes();
+        const std::vector<uint8_t> bytes = referenceSceneFaceModel(scene);
         gObjectFog = 1; // fogged faces: 0xCD
         EXPECT_EQ(runDisplayList(bytes.data()), 0);
     }

@@ -406,6 +406,30 @@ TEST_F(Indexed, RecordModeDrawingPicksItsDepthModeAndFlatShade) {
     EXPECT_EQ(gRenderMode, 0x5A5Au);
 }
 
+int gCallbackRows = 0;
+void countRows(int, SScanEdge*, SScanEdge*) {
+    ++gCallbackRows;
+}
+
+TEST_F(Indexed, SpanCallbackPolygonsAlwaysClipAndDrawNothingInShadowMode) {
+    CVantorRenderer& r = *gRenderer;
+    const auto poly = CRuruWriter().poly(25, {0, 1, 2}).bytes();
+    const auto* p = reinterpret_cast<const SPolyRecord*>(poly.data());
+    r.setClipping(0); // the callback path clips whatever the flag says
+    gCallbackRows = 0;
+    EXPECT_EQ(r.spanFuncPoly(p, countRows), 1);
+    EXPECT_EQ(gRenderMode, 0xC4u);
+    EXPECT_EQ(gDepthMode, DM_VERTEX_RECIPROCAL);
+    EXPECT_EQ(gCallbackRows, 36); // rows 4 to 39: from the top vertex to the row before the bottom one
+    r.setShadowMode(1);
+    gCallbackRows = 0;
+    gRenderMode = 0x5A5A;
+    EXPECT_EQ(r.spanFuncPoly(p, countRows), 0);
+    EXPECT_EQ(gCallbackRows, 0);
+    EXPECT_EQ(gRenderMode, 0x5A5Au);
+    r.setShadowMode(0);
+}
+
 TEST(RendererWords, InvertedDepthAndPlugInWordAreStored) {
     const int32_t savedInverted = gInvertedDepth;
     setInvertedDepth(1);

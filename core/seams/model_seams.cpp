@@ -1,3 +1,0 @@
-#include "core/seams/model_seams.h"
-
-#include <cstdio>
