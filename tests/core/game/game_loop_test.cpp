@@ -52,6 +52,7 @@ class GameLoop : public ::testing::Test {
             if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
         };
         steps_.clear();
+        gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
         gGame.restorePending = 0;
         gGame.letterboxMode = 0;

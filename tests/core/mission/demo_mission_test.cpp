@@ -57,6 +57,7 @@ TEST(DemoMission, StartsSavesAndLoadsBack) {
     lastFileName[0] = 0;
     gSit.clear();
     gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
 }
 
 TEST(DemoMission, TheDemoTreesSavedGameLoads) {
@@ -80,6 +81,7 @@ TEST(DemoMission, TheDemoTreesSavedGameLoads) {
     lastFileName[0] = 0;
     gSit.clear();
     gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
 }
 
 std::string savedGameText() {
@@ -167,6 +169,7 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     lastFileName[0] = 0;
     gSit.clear();
     gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
     gScript.halted = 0;
     gEventList.resetGameFlags();
 }
