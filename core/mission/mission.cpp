@@ -8,6 +8,7 @@
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
 #include "core/game/player_controls.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/saved_game.h"
@@ -714,7 +715,7 @@ void CVantorMission::run() {
         }
     }
     if (gGame.showStatistics) gGame.showMissionStatistics();
-    seamFieldNotesReset();
+    gFieldNotes.reset();
 }
 
 void formatMissionTime(float seconds, char* text, int size) {
@@ -735,7 +736,7 @@ void playChosenMission(int menuMode) {
     } else if (getFileSize("world", name) < 0) {
         return;
     }
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     gEventList.resetGameFlags();
     int keepCaches = 1;
     if (strcasecmp(name, lastFileName) != 0) {

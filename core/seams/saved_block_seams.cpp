@@ -28,11 +28,7 @@ int seamSetStateSave(COutStream*) {
     return 1;
 }
 void seamSetStateLoad(CInStream*) {}
-int seamFieldNotesSave(COutStream*) {
-    return 1;
-}
-void seamFieldNotesLoad(CInStream*) {}
-void seamFieldNotesReset() {}
+
 void seamFlushKeyFramedModels() {
     trace("key-framed models flushed");
 }

@@ -1,4 +1,4 @@
-// Saved-game and mission blocks of subsystems not built yet (gore, effect pools, set state, field notes)
+// Saved-game and mission blocks of subsystems not built yet (gore, effect pools, set state)
 // and the mission's calls into the key-framed models and the set at play: each writes and reads nothing and
 // traces "[seam]", so the rows and version gates around them stand. Each subsystem's issue replaces its pair.
 #pragma once
@@ -14,9 +14,6 @@ int seamEffectsSave(COutStream* stream);
 void seamEffectsLoad(CInStream* stream);
 int seamSetStateSave(COutStream* stream);
 void seamSetStateLoad(CInStream* stream);
-int seamFieldNotesSave(COutStream* stream);
-void seamFieldNotesLoad(CInStream* stream);
-void seamFieldNotesReset();
 // The key-framed model manager: emptied with the caches; its in-use marks cleared before the actors
 // mark what they use, and the models nobody marked freed after.
 void seamFlushKeyFramedModels();
