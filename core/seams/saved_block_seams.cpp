@@ -29,11 +29,6 @@ int seamSetStateSave(COutStream*) {
 }
 void seamSetStateLoad(CInStream*) {}
 
-void seamFlushKeyFramedModels() {
-    trace("key-framed models flushed");
-}
-void seamUnmarkKeyFramedModels() {}
-void seamPurgeUnusedKeyFramedModels() {}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
