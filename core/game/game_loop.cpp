@@ -1,6 +1,7 @@
 // The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
 // frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
 #include "core/game/game_loop.h"
+#include "core/frontend/frontend.h"
 #include "engine/render/ruru_model.h"
 
 #include "core/actor/hero_inventory.h"
@@ -94,7 +95,7 @@ PassEnd pauseMenu() {
     case 1:
         gKeyState->setExtendedKeys(0);
         gGame.restoreMenuRes();
-        seamOptionMenu();
+        optionMenu(1);
         gGame.setGameRes();
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();

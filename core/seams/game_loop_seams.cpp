@@ -100,10 +100,6 @@ int seamMissionBodyCount() {
     return gSit.getBodyCount();
 }
 
-void seamOptionMenu() {
-    trace("seamOptionMenu");
-}
-
 // A pass.
 int seamSetHasCamera() {
     trace("seamSetHasCamera");

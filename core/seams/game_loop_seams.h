@@ -10,7 +10,7 @@
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
 //   puzzle screens
 //   the game hook's banner; the heap report line
-//   the mission's body count; the option menu
+//   the mission's body count
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
 //   the local hero's classes: special blend, inventory keys, the control record; death state, weapon
 //     drawn, aim mode and placement go to the stand-in hero (hero_seams.h) when there is a local hero,
@@ -70,7 +70,6 @@ void seamNetDisconnect();
 // creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
-void seamOptionMenu();
 
 // A pass.
 int seamSetHasCamera();
