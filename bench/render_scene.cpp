@@ -1,8 +1,10 @@
 // One frame of the reference scene at 640 x 480 x 32 on one core: transform, light, select, clip and
 // rasterise 2,000 lit, fogged, textured triangles (goal: at most 2 ms a frame, and at most twice the
 // time of Mesa's llvmpipe on one thread drawing the same triangles through plain OpenGL, loaded at run
-// time through EGL surfaceless and used only here). The frames are written as render_scene.png and
-// render_scene_llvmpipe.png in the current folder.
+// time through EGL surfaceless and used only here). The front-end road draws the same frame as a
+// model through the renderer: transform, light, each face's plane test and drawFaceList per texture
+// run (goal: at most 1.15 times the rasteriser road). The frames are written as render_scene.png,
+// render_scene_front_end.png and render_scene_llvmpipe.png in the current folder.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
@@ -19,13 +21,17 @@
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/raster/vertex_light.h"
+#include "engine/render/renderer.h"
 #include "platform/png.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/render_scenes.h"
 
 namespace {
 
-void BM_RenderScene(benchmark::State& state) {
+// Draws frames of the scene with `frame` into a 640 x 480 x 32 target as long as the benchmark asks,
+// then writes the last one as `picture`.
+template <typename Frame> void runSceneFrames(benchmark::State& state, const char* picture, Frame frame) {
     CRasterTarget target(640, 480, 32);
     setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     initTexture();
@@ -33,22 +39,41 @@ void BM_RenderScene(benchmark::State& state) {
     loadReferenceSceneTextures();
     setReferenceSceneView();
     const SReferenceScene scene = buildReferenceScene();
+    const std::vector<SFaceSlot> faces = referenceSceneFaces(scene, true);
     for (auto _ : state) {
         target.fillDepth(0);
-        drawReferenceScene(scene);
+        frame(scene, faces);
         benchmark::ClobberMemory();
     }
     std::vector<uint32_t> pixels(640 * 480);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             pixels[static_cast<size_t>(y) * 640 + x] = target.pixel(x, y) & 0xFFFFFF;
-    platform::writePng("render_scene.png", 640, 480, pixels.data());
+    platform::writePng(picture, 640, 480, pixels.data());
     state.counters["ms_per_frame"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     close3DTextures();
 }
+
+void BM_RenderScene(benchmark::State& state) {
+    runSceneFrames(
+        state, "render_scene.png",
+        [](const SReferenceScene& scene, const std::vector<SFaceSlot>&) { drawReferenceScene(scene); });
+}
 BENCHMARK(BM_RenderScene)->Unit(benchmark::kMillisecond);
+
+// The front end with clipping and plane culling on, as models draw.
+void BM_RenderSceneFrontEnd(benchmark::State& state) {
+    gRenderer->setClipping(1);
+    gRenderer->setPlaneCulling(1);
+    runSceneFrames(state, "render_scene_front_end.png",
+                   [](const SReferenceScene& scene, const std::vector<SFaceSlot>& faces) {
+                       prepareReferenceScene(scene);
+                       drawReferenceSceneFaceLists(scene, faces);
+                   });
+}
+BENCHMARK(BM_RenderSceneFrontEnd)->Unit(benchmark::kMillisecond);
 
 // The OpenGL entry points the comparison uses, bound through eglGetProcAddress.
 struct SGl {

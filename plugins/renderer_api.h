@@ -77,6 +77,18 @@ struct SApiScreenVertex {
 };
 static_assert(sizeof(SApiScreenVertex) == 32);
 
+// The mini-3D layer's 64-byte clip vertex, as APIDLLpolyListTL receives it: camera position and 1/z,
+// clip flags, pixel position, texture position, colour channels and fog from 0 to 1.
+struct SApiClipVertex {
+    float x, y, z, rhw;
+    uint32_t flags;
+    float screenX, screenY;
+    float u, v;
+    float blue, green, red, alpha, fog;
+    uint32_t spare[2];
+};
+static_assert(sizeof(SApiClipVertex) == 64);
+
 // The entry points in the loader's table order (after APIDLLInformation): name, required (1) or
 // optional (0), result, argument list.
 #define MORVALE_RENDERER_ENTRIES(X)                                                                          \
@@ -132,11 +144,11 @@ static_assert(sizeof(SApiScreenVertex) == 32);
     X(APIDLLlockFrameX, 0, int, (void))                                                                      \
     X(APIDLLunlockFrameX, 0, int, (void))                                                                    \
     X(APIDLLtoggleX, 0, int, (void))                                                                         \
-    X(APIDLLsetViewport, 0, int, (float x, float y, float width, float height, float zNear, float zFar))     \
-    X(APIDLLsetLightConstants, 0, int, (const float* constants))                                             \
-    X(APIDLLsetLightVector, 0, int, (const float* direction))                                                \
-    X(APIDLLsetAmbientLight, 0, int, (float red, float green, float blue))                                   \
-    X(APIDLLsetTransform, 0, int, (int which, const float* matrix))                                          \
+    X(APIDLLsetViewport, 0, int, (float x0, float y0, float x1, float y1, float zNear, float zFar))          \
+    X(APIDLLsetLightConstants, 0, int, (float a, float b, float c, float opacity))                           \
+    X(APIDLLsetLightVector, 0, int, (const float* direction, float intensity))                               \
+    X(APIDLLsetAmbientLight, 0, int, (float level))                                                          \
+    X(APIDLLsetTransform, 0, int, (const float* matrix, float scaleX, float scaleY))                         \
     X(APIDLLpolyList, 0, int,                                                                                \
       (const void* vertices, int count, const uint16_t* indices, int triangles, uint32_t renderMode))        \
     X(APIDLLpolyList2, 0, int,                                                                               \
@@ -160,13 +172,13 @@ static_assert(sizeof(SApiScreenVertex) == 32);
     X(APIDLLresetTextureCache, 0, int, (void))                                                               \
     X(APIDLLenableCulling, 0, int, (int on))                                                                 \
     X(APIDLLenableClipping, 0, int, (int on))                                                                \
-    X(APIDLLsetTextureClamp, 0, int, (int on))                                                               \
-    X(APIDLLsetFog, 0, int, (int on, float start, float end, uint32_t color))                                \
+    X(APIDLLsetTextureClamp, 0, int, (int a, int b))                                                         \
+    X(APIDLLsetFog, 0, int, (float red, float green, float blue, float start, float end))                    \
     X(APIDLLresetDynamicLight, 0, int, (void))                                                               \
     X(APIDLLaddDynamicLight, 0, int,                                                                         \
       (const float* position, const float* direction, float range, float angle, float red, float green,      \
        float blue))                                                                                          \
-    X(APIDLLdynamicLightHint, 0, int, (const int* flags))
+    X(APIDLLdynamicLightHint, 0, int, (const uint8_t* flags))
 
 // Entry point types (PFN_APIDLLinit, ...) and the library's declarations.
 typedef int (*PFN_APIDLLInformation)(void* module, SApiDllInfo* info);

@@ -1,9 +1,14 @@
 // Writes the demo data tree into the folder given (the executable's folder when none is given).
 #include "platform/system.h"
 #include "tests/fixtures/art_texture_writer.h"
+#include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/demo_models.h"
+#include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/renderer_demo.h"
 
 #include <cstdio>
 #include <string>
@@ -11,8 +16,18 @@
 int main(int argc, char** argv) {
     const std::string root = argc > 1 ? argv[1] : platform::programDirectory();
     std::string error;
-    if (root.empty() || !writeProgramTree(root, {}, &error) || !writeDemoTextures(root) ||
-        !writeDemoBoxMan(root) || !writeDemoProps(root)) {
+    // One writer a line: each part of the game adds its own.
+    bool ok = !root.empty() && writeProgramTree(root, {}, &error);
+    ok = ok && writeDemoTextures(root);
+    ok = ok && writeDemoBoxMan(root);
+    ok = ok && writeDemoBackdrops(root);
+    ok = ok && writeDemoProps(root);
+    ok = ok && writeActorSounds(root);
+    ok = ok && writeDemoModels(root);
+    ok = ok && writeRendererDemo(root);
+    // Last: the game saves the demo mission it starts from the rest of the tree.
+    ok = ok && writeDemoSavedGame(root, &error);
+    if (!ok) {
         std::fprintf(stderr, "mkdemo: cannot write the demo tree in %s: %s\n", root.c_str(), error.c_str());
         return 1;
     }

@@ -2,7 +2,7 @@
 // memory figures, then start-up, the title menu and shut-down.
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
-#include "core/seams/startup_seams.h"
+#include "core/frontend/frontend.h"
 #include "core/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -47,7 +47,7 @@ int WinMain(int /*showMode*/) {
     gFreePageFile = memory.freeSwap + memory.freePhysical;
 
     startUp();
-    seamTitleMenu();
+    titleMenu();
     shutDown();
     std::exit(0);
 }

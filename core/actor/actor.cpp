@@ -28,6 +28,7 @@ CVantorActor::CVantorActor()
 }
 
 CVantorActor::~CVantorActor() {
+    pinFollowingSounds();
     createStatus = kActorDestroyed;
     // The five particle systems go with the actor's own storage.
 }

@@ -112,6 +112,10 @@ class CVantorActor {
     float rayIntersect(const CVector& start, const CVector& delta, SActorRayHit* hit, SCollisionInfo* info,
                        int collisionType, const CBoundingBox3D* segmentBox);
 
+    // Sounds that follow this actor's position keep playing at its last place from now on (the destructor
+    // calls it, so the sound thread never reads a destroyed actor).
+    void pinFollowingSounds();
+
     // Prints "<name>::getClassName()" to the console and returns the class record's name.
     const char* getClassName() const;
 

@@ -1,5 +1,6 @@
 // The actor's world box by collision type and the exact ray test against one actor.
 #include "core/actor/actor.h"
+#include "core/actor/actor_local.h"
 #include "core/base/fatal.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/set/set.h"
@@ -13,9 +14,10 @@ CVector normalised(const CVector& v) {
     return length > 0.0f ? v * (1.0f / length) : CVector(0, 0, 0);
 }
 
-// The segment s..s+d against the vertical cylinder about the local y axis from bottom to top.
-float rayCylinder(const CVector& s, const CVector& d, float bottom, float top, float radius,
-                  CVector* normal) {
+} // namespace
+
+float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom, float top, float radius,
+                               CVector* normal) {
     const float r2 = radius * radius;
     if (s.x * s.x + s.z * s.z >= r2) {
         const float g = std::sqrt(d.x * d.x + d.z * d.z);
@@ -59,8 +61,6 @@ float rayCylinder(const CVector& s, const CVector& d, float bottom, float top, f
     return 2.0f;
 }
 
-} // namespace
-
 CBoundingBox3D CVantorActor::getWorldBox(const SCollisionInfo* info, int collisionType) {
     CBoundingBox3D box;
     if (collisionType == eCollisionBox || collisionType == eCollisionCustom) {
@@ -100,7 +100,8 @@ float CVantorActor::rayIntersect(const CVector& start, const CVector& delta, SAc
     if (collisionType == eCollisionBox)
         t = getLocalBox().intersectRay(s, d, &normal);
     else if (collisionType == eCollisionCylinder)
-        t = rayCylinder(s, d, info->cylinderBottom, info->cylinderTop, info->cylinderRadius, &normal);
+        t = intersectCylinderSegment(s, d, info->cylinderBottom, info->cylinderTop, info->cylinderRadius,
+                                     &normal);
     else
         t = customRayIntersect(s, d, &normal);
     if (!(t >= 0.0f && t <= 1.0f)) return 2.0f;

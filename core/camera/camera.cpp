@@ -34,7 +34,7 @@ struct SSavedDisplay {
     uint8_t* rows[kMaxCameraHeight];
     uint32_t redShift, greenShift, blueShift;
 } gSavedDisplay;
-SViewState gMainView; // the camera's main view record, for isBoxVisible
+SCameraViewState gMainView; // the camera's main view record, for isBoxVisible
 
 int32_t mul16(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
@@ -88,8 +88,8 @@ uint8_t* alignedBuffer(uint8_t* block) {
 
 } // namespace
 
-SViewState saveRendererView() {
-    SViewState s;
+SCameraViewState saveRendererView() {
+    SCameraViewState s;
     const SFixedView& fv = gFixedView;
     std::memcpy(s.t, fv.t, sizeof s.t);
     std::memcpy(s.cameraPos, fv.cameraPos, sizeof s.cameraPos);
@@ -101,7 +101,7 @@ SViewState saveRendererView() {
     return s;
 }
 
-void restoreRendererView(const SViewState& s) {
+void restoreRendererView(const SCameraViewState& s) {
     SFixedView& fv = gFixedView;
     std::memcpy(fv.t, s.t, sizeof s.t);
     std::memcpy(fv.cameraPos, s.cameraPos, sizeof s.cameraPos);
@@ -520,7 +520,7 @@ SFixedPoint CVantorCamera::projectPointMainView(const int32_t world[3]) const {
 
 int CVantorCamera::isBoxInFrustum(const CVector& at, const CVector& angles, const CVector& boxMin,
                                   const CVector& boxMax) {
-    const SViewState saved = saveRendererView();
+    const SCameraViewState saved = saveRendererView();
     pushMatrix();
     std::memcpy(gFixedView.v, view, sizeof view);
     gFixedView.t[0] = gFixedView.t[1] = gFixedView.t[2] = 0;
@@ -556,7 +556,7 @@ int CVantorCamera::isSphereInFrustum(const CVector& point, float radius) const {
 int CVantorCamera::isBoxVisible(const int32_t corners[8][3]) {
     static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                          {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    const SViewState saved = saveRendererView();
+    const SCameraViewState saved = saveRendererView();
     restoreRendererView(gMainView);
     SRenderVertex* v = gRenderVertices;
     for (int i = 0; i < 8; ++i)

@@ -34,13 +34,13 @@ struct SViewSlot {
 
 // The renderer's fixed-point view (eye, angles, rotation, inverse, projection scale), as saved by
 // beginBackgroundScene and isBoxVisible.
-struct SViewState {
+struct SCameraViewState {
     int32_t t[3], cameraPos[3], cameraAngles[3], e[3];
     int32_t v[9], inverseV[9];
     int32_t zoom;
 };
-SViewState saveRendererView();
-void restoreRendererView(const SViewState& state);
+SCameraViewState saveRendererView();
+void restoreRendererView(const SCameraViewState& state);
 
 // The renderer's camera set from floats: position x 256 truncated; the matrix through its Euler
 // angles, its entries x 65536 and the projection scales of the current 3D window.

@@ -25,12 +25,12 @@ namespace {
 constexpr int kFullFogWeight = 16320; // 64 x 255
 
 // Gamma-corrected level, clamped to 128 so that a full channel times it stays a signed 16-bit value.
-int gain(int level) {
+[[gnu::always_inline]] inline int gain(int level) {
     const int g = static_cast<int>(gIntensityTable[level & 0xFF] & 0xFF);
     return g > 128 ? 128 : g;
 }
 
-int fogWeight(int fog, int lightForFog) {
+[[gnu::always_inline]] inline int fogWeight(int fog, int lightForFog) {
     const int i = fog + lightForFog / 2;
     return 64 * (i > 255 ? 255 : i);
 }
@@ -53,7 +53,7 @@ struct SPair {
     int g0, g1, f0, f1;
 };
 
-SPair pairAt(const SRelightRow& in, int x, int step, int odd) {
+[[gnu::always_inline]] inline SPair pairAt(const SRelightRow& in, int x, int step, int odd) {
     if (step == 2) {
         const int c = x >> 1;
         int a = in.light[c], b = in.light[c + 1];
@@ -156,7 +156,90 @@ void smoothLightBuffer(const uint8_t* light, uint8_t* out, int w, int h) {
 
 void relightRow32(uint32_t* out, const SRelightRow& in, int step, int odd, bool useSse2) {
     const int dither[2] = {odd ? 4 : 0, odd ? 12 : 8};
-    relightRow(in, step, odd, dither, useSse2, [&](int x, uint32_t p) { out[x] = p; });
+    int done = 0;
+#if defined(__SSE2__)
+    // Eight pixels an iteration: the gains and fog weights gathered as 16-bit values, spread to the four
+    // channel lanes of each pixel, and four pixel pairs composed in registers of eight lanes.
+    if (useSse2) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fog = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(in.fogColour)), zero);
+        const __m128i fog64 = _mm_slli_epi16(_mm_unpacklo_epi64(fog, fog), 6);
+        const __m128i full = _mm_set1_epi16(kFullFogWeight);
+        const __m128i d =
+            _mm_unpacklo_epi64(_mm_set1_epi16(short(dither[0])), _mm_set1_epi16(short(dither[1])));
+        auto pair = [&](__m128i c, __m128i g, __m128i f) {
+            const __m128i a = _mm_mulhi_epi16(_mm_mullo_epi16(c, g), _mm_sub_epi16(full, f));
+            const __m128i b = _mm_mulhi_epi16(fog64, f);
+            return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(a, b), d), 4);
+        };
+        // Two pixels a cell: the cells' light levels (averaged with the row below on odd rows) and their
+        // gains are made once per row; the second pixel's gain is the mean of its cell's and the next.
+        alignas(16) uint8_t level[352];
+        alignas(16) uint16_t cellGain[352];
+        const int cells = in.count / 2 + 1; // the last pair reads the cell after it
+        const bool rowed = step == 2 && cells + 4 <= 336;
+        if (rowed)
+            for (int c = 0; c < cells + 4; ++c) {
+                const int a = c < cells ? (odd ? (in.light[c] + in.lightBelow[c]) >> 1 : in.light[c]) : 0;
+                level[c] = static_cast<uint8_t>(a);
+                cellGain[c] = static_cast<uint16_t>(gain(a));
+            }
+        const __m128i limit = _mm_set1_epi16(255);
+        for (; done + 8 <= in.count; done += 8) {
+            __m128i gv = zero, fv = zero;
+            if (rowed) {
+                const int c = done / 2;
+                const __m128i g0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cellGain + c));
+                const __m128i gNext = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cellGain + c + 1));
+                gv = _mm_unpacklo_epi16(g0, _mm_srli_epi16(_mm_add_epi16(g0, gNext), 1));
+                int32_t next, fogBytes;
+                std::memcpy(&next, level + c + 1, 4);
+                std::memcpy(&fogBytes, in.fog + c, 4);
+                const __m128i half = _mm_srli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(next), zero), 1);
+                const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(fogBytes), zero), half);
+                const __m128i f4 = _mm_slli_epi16(_mm_min_epi16(sum, limit), 6);
+                fv = _mm_unpacklo_epi16(f4, f4);
+            } else {
+                // pinsrw needs constant lane numbers: the four pairs are spelled out.
+#define MORVALE_GATHER_PAIR(k)                                                                               \
+    {                                                                                                        \
+        const SPair p = pairAt(in, done + 2 * (k), step, odd);                                               \
+        gv = _mm_insert_epi16(_mm_insert_epi16(gv, p.g0, 2 * (k)), p.g1, 2 * (k) + 1);                       \
+        fv = _mm_insert_epi16(_mm_insert_epi16(fv, p.f0, 2 * (k)), p.f1, 2 * (k) + 1);                       \
+    }
+                MORVALE_GATHER_PAIR(0)
+                MORVALE_GATHER_PAIR(1)
+                MORVALE_GATHER_PAIR(2)
+                MORVALE_GATHER_PAIR(3)
+#undef MORVALE_GATHER_PAIR
+            }
+            const __m128i gLo = _mm_unpacklo_epi16(gv, gv), gHi = _mm_unpackhi_epi16(gv, gv);
+            const __m128i fLo = _mm_unpacklo_epi16(fv, fv), fHi = _mm_unpackhi_epi16(fv, fv);
+            const __m128i* src = reinterpret_cast<const __m128i*>(in.background + done);
+            const __m128i bg0 = _mm_loadu_si128(src), bg1 = _mm_loadu_si128(src + 1);
+            const __m128i p0 = pair(_mm_unpacklo_epi8(bg0, zero), _mm_unpacklo_epi32(gLo, gLo),
+                                    _mm_unpacklo_epi32(fLo, fLo));
+            const __m128i p1 = pair(_mm_unpackhi_epi8(bg0, zero), _mm_unpackhi_epi32(gLo, gLo),
+                                    _mm_unpackhi_epi32(fLo, fLo));
+            const __m128i p2 = pair(_mm_unpacklo_epi8(bg1, zero), _mm_unpacklo_epi32(gHi, gHi),
+                                    _mm_unpacklo_epi32(fHi, fHi));
+            const __m128i p3 = pair(_mm_unpackhi_epi8(bg1, zero), _mm_unpackhi_epi32(gHi, gHi),
+                                    _mm_unpackhi_epi32(fHi, fHi));
+            __m128i* dst = reinterpret_cast<__m128i*>(out + done);
+            _mm_storeu_si128(dst, _mm_packus_epi16(p0, p1));
+            _mm_storeu_si128(dst + 1, _mm_packus_epi16(p2, p3));
+        }
+    }
+#endif
+    SRelightRow rest = in;
+    rest.background += done;
+    rest.count -= done;
+    if (step == 2) {
+        rest.light += done / 2, rest.lightBelow += done / 2, rest.fog += done / 2;
+    } else {
+        rest.light += done, rest.lightBelow += done, rest.fog += done;
+    }
+    relightRow(rest, step, odd, dither, useSse2, [&](int x, uint32_t p) { out[done + x] = p; });
 }
 
 void relightRow16(uint16_t* out, const SRelightRow& in, int step, int odd, bool useSse2) {

@@ -8,6 +8,7 @@
 #include "core/math/matrix.h"
 #include "core/set/world_grid.h"
 #include "engine/2d/buffer_ops.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"
 #include "wincore/input.h"
 
@@ -73,6 +74,10 @@ void drawSky(SSky* sky, const char* name, int32_t shade) {
     sky->shade = shade;
     setSkyBounds(gWorldGrid.getMinCorner(), gWorldGrid.getMaxCorner());
     gRenderer->setObjectPosition(gSkyCentre.x, gSkyCentre.y, gSkyCentre.z);
+    // Dome points are relative to the centre: the eye in that frame is the camera's position minus it.
+    pushMatrix();
+    for (int i = 0; i < 3; ++i)
+        gFixedView.t[i] = gFixedView.cameraPos[i] - gObjectPosition[i];
     CVR::texture(&sky->texture);
     const int32_t a = static_cast<int32_t>(256.0 * std::sin(3.0 * kPi / 16.0) * gSkyRadius);
     const int32_t t = static_cast<int32_t>(256.0 * gSkyRadius);
@@ -93,6 +98,7 @@ void drawSky(SSky* sky, const char* name, int32_t shade) {
             const int32_t v0 = 0xFFFFFF - k * 0x400000, v1 = 0xFFFFFF - (k + 1) * 0x400000;
             drawFace({base, base + 1, base + 5, base + 4}, {u0, u0, u1, u1}, {v0, v1, v1, v0});
         }
+    popMatrix();
 }
 
 void SOrbitCamera::reset(int flags) {

@@ -1,6 +1,8 @@
 // The game's event context: what exists is done for real (the mission's actors, the actor base, the
 // registry, gGame, the file layer, the console); every other operation goes through its seam.
 #include "core/actor/actor.h"
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/event/event_context.h"
 #include "core/game/game.h"
@@ -8,6 +10,7 @@
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
+#include "core/seams/hero_seams.h"
 #include "engine/file/file.h"
 
 #include <cstdio>
@@ -103,14 +106,25 @@ class CGameEventContext final : public CEventContext {
     }
 
     void setHeroGadget(CVantorActor* hero, int gadget, int value) override {
-        seamEventSetHeroGadget(hero, gadget, value);
+        if (CInventory* inventory = heroInventory(hero))
+            (gadget == 0 ? inventory->compassOn : inventory->spsOn) = value;
     }
-    int isWeaponDrawn(CVantorActor* hero) override { return seamEventIsWeaponDrawn(hero); }
+    int isWeaponDrawn(CVantorActor* hero) override {
+        auto* h = static_cast<CHero*>(asActorOfType(hero, CHero::actorType.hash));
+        return h ? h->isWeaponDrawn() : 0;
+    }
     int gasMaskState(CVantorActor* hero) override { return seamEventGasMaskState(hero); }
-    int heroHasItem(const char* itemName) override { return seamEventHeroHasItem(itemName); }
-    int heroHasKey(int mask) override { return seamEventHeroHasKey(mask); }
+    int heroHasItem(const char* itemName) override {
+        CInventory* inventory = localInventory();
+        return inventory && inventory->findItemByName(itemName) ? 1 : 0;
+    }
+    int heroHasKey(int mask) override {
+        CInventory* inventory = localInventory();
+        return inventory ? inventory->useKey(mask, 0) : 0;
+    }
     int hasItemType(CVantorActor* hero, const char* classExpression) override {
-        return seamEventHasItemType(hero, classExpression);
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->hasItemOfClass(classExpression) : 0;
     }
 
     void setDoorState(CVantorActor* door, int state) override { seamEventSetDoorState(door, state); }

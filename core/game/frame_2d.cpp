@@ -1,5 +1,7 @@
 // The 2D pass of a frame over the drawn 3D picture, the developer overlay, the F4 screenshots and the
 // movie recorder's frames.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
@@ -158,7 +160,7 @@ void draw2DPass() {
         std::snprintf(text, sizeof text, "%.0f", gEventList.getTimerRemaining(blood));
         if (gMediumFont) gMediumFont->printCenteredBetween(0, w, 50, 1, -1, text);
     }
-    seamDrawInventory();
+    if (CInventory* inventory = localInventory()) inventory->drawHud();
     if (g.showLightDepthMaps) seamDrawLightDepthMaps();
     fillRect(0, 0, w - 1, 1, 0);
     fillRect(0, h - 2, w - 1, h - 1, 0);

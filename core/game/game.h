@@ -61,6 +61,21 @@ class CGame {
     void displayBitmap(const char* name, int width, int height, float seconds);
     void showPendingBitmap();
     void drawQuickHelp();
+    // Missions (core/mission): the front end's START, the end-of-mission screens, the credits and the
+    // network game's entry points. Each returns when its screen or game has ended.
+    void playMission(int menuMode);
+    void showMissionStatistics();
+    void showLevelStatistics();
+    void rollCredits();
+    void hostGame();
+    void joinGame();
+    // Saved games (core/mission/saved_game.cpp). saveGame answers 1 when the game was saved (null asks
+    // for a name); loadGame 1 when a game was loaded (null lets the player pick), and runs it (and any
+    // restore it asks for) when runAfterLoading is set; requestRestore lets the player pick a saved game
+    // for the caller of the running loop to load.
+    int saveGame(const char* name);
+    int loadGame(const char* name, int runAfterLoading);
+    void requestRestore();
 
     // Settings (the names are the settings keys).
     int gamePIXX = 640, gamePIXY = 480, gameBPP = 32;

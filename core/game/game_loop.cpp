@@ -3,21 +3,24 @@
 #include "core/game/game_loop.h"
 #include "engine/render/ruru_model.h"
 
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -95,15 +98,15 @@ PassEnd pauseMenu() {
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
         if (FrameBuffer.height > 240)
-            seamUseNormalFont();
+            useNormalFont();
         else
-            seamUseSmallFont();
+            useSmallFont();
         break;
     case 2:
-        seamRequestRestore();
+        gGame.requestRestore();
         break;
     case 3:
-        seamSaveGame();
+        gGame.saveGame(nullptr);
         break;
     case 4:
         if (CEditorTools::askYesNo("%s", translateMessage("Quit"))) end = PassEnd::Leave;
@@ -176,7 +179,7 @@ void gameOverMenu() {
         list.add(translateMessage("Load game"));
         list.add(translateMessage("Quit"));
         const int choice = list.run(translateMessage("Game Over"), 0, 0);
-        if (choice == 0) seamRequestRestore();
+        if (choice == 0) gGame.requestRestore();
         if (choice >= 0 || gQuitRequested) return;
     }
 }
@@ -233,6 +236,7 @@ void startOfRun() {
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    if (localInventory()) CInventory::loadArt();
 }
 
 // One pass of the loop; Leave ends it with `result`.
@@ -303,7 +307,7 @@ void endOfRun() {
     seamSetReleaseScene();
     g.timeFactor = 1.0f;
     gNetMenu.clear();
-    seamFreeInventoryArt();
+    CInventory::freeArt();
 }
 
 } // namespace
@@ -344,7 +348,11 @@ void CGame::doFrame() {
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
-    if (sceneShown) seamSetRender();
+    if (sceneShown) {
+        seamSetRender();
+        // The set render draws the inventory boxes' backdrops and item models.
+        if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+    }
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
     seamNetClientFrame();
     if (slewMode) {
@@ -441,13 +449,13 @@ void CGame::setGameRes() {
     }
     enterAcceleratedMode();
     seamSetCameraHeight(FrameBuffer.height);
-    if (FrameBuffer.height < 384) seamUseSmallFont();
+    if (FrameBuffer.height < 384) useSmallFont();
 }
 
 void CGame::restoreMenuRes() {
     leaveAcceleratedMode();
     if (!(FrameBuffer.height == 480 && FrameBuffer.bitsPerPixel == 32)) setScreenResolution(640, 480, 32);
-    seamUseNormalFont();
+    useNormalFont();
     fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     drawPicture("test_logo", 640, 480, 0x8000);
     flipScreen();

@@ -1,5 +1,7 @@
 // The hot keys of a running game, the cheat codes typed on the keyboard, the developer tweak keys,
 // the movie recorder's set-up and the quick help page.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
@@ -9,6 +11,7 @@
 #include "core/game/game_loop_local.h"
 #include "core/game/input_name.h"
 #include "core/math/vector.h"
+#include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
@@ -142,7 +145,7 @@ void cheatAction(int index) {
         if (dev) g.characterDebug = !g.characterDebug;
         break;
     case 11:
-        if (seamGiveSkeletonKey()) g.showMessage("You have the skeleton key", kCheatMessageSeconds);
+        if (giveSkeletonKey()) g.showMessage("You have the skeleton key", kCheatMessageSeconds);
         break;
     case 12:
         toggleMessage(g.godMode, "God mode enabled", "God mode disabled");
@@ -186,7 +189,7 @@ void cheatAction(int index) {
         if (dev) toggleMessage(g.singleStep, "Single step enabled", "Single step disabled");
         break;
     case 25:
-        seamRestoreBattery();
+        if (CInventory* inventory = localInventory()) inventory->battery = 100.0f;
         g.showMessage("Flashlight battery restored", kCheatMessageSeconds);
         break;
     case 26:
@@ -262,11 +265,11 @@ void CGame::hotKeys() {
     if (dev && !gMovieRecorder.armed && held(kCtrl) && FrameBuffer.height >= 480 && pressed(47))
         showRenderDebug = !showRenderDebug;
     // 8: saving and loading.
-    if (letterboxMode == 0 && held(kCtrl) && pressed(31)) seamSaveGame();
-    if (letterboxMode == 0 && held(60)) seamSaveGame();
-    if (held(61)) seamRequestRestore();
-    if (letterboxMode == 0 && held(64)) seamQuickSave();
-    if (!scriptDebug && held(67)) seamQuickLoad();
+    if (letterboxMode == 0 && held(kCtrl) && pressed(31)) saveGame(nullptr);
+    if (letterboxMode == 0 && held(60)) saveGame(nullptr);
+    if (held(61)) requestRestore();
+    if (letterboxMode == 0 && held(64)) quickSave();
+    if (!scriptDebug && held(67)) quickLoad();
     // 9, 10.
     if (pressed(59)) showQuickHelp = !showQuickHelp;
     if (devOrShots && pressed(14)) showConsole = !showConsole;

@@ -2,6 +2,8 @@
 // pass, the gamepad's pseudo keys and the clearing of the record.
 #include "core/game/player_controls.h"
 
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/base/fatal.h"
 #include "core/game/game.h"
 #include "core/seams/game_loop_seams.h"
@@ -55,15 +57,17 @@ void pulsesAndInventory(CGame& g, SPlayerControls& c) {
     c.spare = changed(g.keySpare) ? down(g.keySpare) : 0;
     c.drop = changed(g.keyDrop) ? down(g.keyDrop) : 0;
     const bool weaponsLocked = seamHeroRookBlend() != 0;
-    if (pressed(g.keyNextWeapon) && !weaponsLocked) seamHeroNextWeapon(1);
-    if (pressed(g.keyPrevWeapon) && !weaponsLocked) seamHeroNextWeapon(0);
-    if (pressed(g.keyWeapon1) && !weaponsLocked) seamHeroSelectWeaponGroup(0);
-    if (pressed(g.keyWeapon2) && !weaponsLocked) seamHeroSelectWeaponGroup(3);
-    if (pressed(g.keyWeapon3) && !weaponsLocked) seamHeroSelectWeaponGroup(6);
-    if (pressed(g.keyNextItem)) seamHeroNextItem(1);
-    if (pressed(g.keyPrevItem)) seamHeroNextItem(0);
-    if (pressed(g.keyNextAmmo)) seamHeroNextAmmo();
-    if (pressed(g.keyItemDesc)) seamToggleInventoryDisplay();
+    CInventory* inventory = localInventory();
+    if (!inventory) return;
+    if (pressed(g.keyNextWeapon) && !weaponsLocked) inventory->nextWeapon(nullptr, 5, 1);
+    if (pressed(g.keyPrevWeapon) && !weaponsLocked) inventory->nextWeapon(nullptr, 5, -1);
+    if (pressed(g.keyWeapon1) && !weaponsLocked) inventory->nextWeapon(nullptr, 0, 1);
+    if (pressed(g.keyWeapon2) && !weaponsLocked) inventory->nextWeapon(nullptr, 3, 1);
+    if (pressed(g.keyWeapon3) && !weaponsLocked) inventory->nextWeapon(nullptr, 6, 1);
+    if (pressed(g.keyNextItem)) inventory->nextItem(1);
+    if (pressed(g.keyPrevItem)) inventory->nextItem(-1);
+    if (pressed(g.keyNextAmmo)) inventory->nextAmmoType(1);
+    if (pressed(g.keyItemDesc)) inventory->toggleHudSize();
 }
 
 void keyboardScheme(CGame& g, SPlayerControls& c) {

@@ -29,6 +29,7 @@ struct SMouseWalkState {
     float stuckTime = 0.0f;
     float lastHeroPosition[3] = {};
     int heldButtons = 0;
+    int setChanged = 0; // set by the mission's set change; the next Mouse pass stops walking
 };
 extern SMouseWalkState gMouseWalk;
 

@@ -5,15 +5,24 @@
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
+#include "core/game/player_controls.h"
 #include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/saved_game.h"
+#include "core/model/deformable_model.h"
+#include "core/model/skeleton.h"
+#include "core/net/net_game.h"
 #include "core/script/script.h"
+#include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/saved_block_seams.h"
+#include "core/set/set.h"
+#include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/file/file.h"
+#include "engine/raster/texture_cache.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/stream/stream.h"
@@ -28,6 +37,7 @@
 CVantorMission gSit;
 char chainMissionName[100];
 char endPictureName[100] = "test_logo";
+char gJoinServerAddress[101] = "127.0.0.1";
 int heroCount = 0;
 CHero* heroes[kMaxHero];
 int localHeroIndex = 0;
@@ -49,6 +59,15 @@ bool isPlainDataName(const char* name) {
 namespace {
 
 CVantorActor* gLoaded[kMaxLoadedActors];
+
+// The set's actor list becomes these actors; the set rebuilds its collision list and its class lists.
+void publishSetActors(CVantorActor* const* actors, int count) {
+    gSet->setActors.count = count;
+    for (int i = 0; i < count; ++i)
+        gSet->setActors.actors[i] = actors[i];
+    gSet->buildCollisionActorList();
+    seamMissionSetActorListsChanged();
+}
 
 // Bounded reads of the mission text: every field has its width, and a row that is cut or too long is
 // fatal, naming the row.
@@ -152,9 +171,11 @@ void CVantorMission::clearActors() {
         destroyActor(actor);
     }
     lastActor = nullptr;
-    seamMissionSetActorListsChanged();
+    setActorCount = activeActorCount = 0;
+    publishSetActors(setActors, 0);
     heroCount = 0;
     setUpSet = -1;
+    gSet->resetActorVolumes();
     deleteCount = 0;
 }
 
@@ -171,7 +192,7 @@ void CVantorMission::load(const char* fileName, int keepCaches) {
 void CVantorMission::load(CInStream* stream, int keepCaches) {
     CMissionReader r(stream);
     clear();
-    if (!keepCaches) seamMissionFlushCaches();
+    if (!keepCaches) flushCaches();
 
     r.skipComment("version comment");
     int actorVersion = 0;
@@ -262,8 +283,7 @@ void CVantorMission::load(CInStream* stream, int keepCaches) {
             if (!actor) FATAL("CVantorMission::load - actor list count mismatch #2!");
             CVantorActor* next = actor->nextInMission;
             if (CHero* hero = static_cast<CHero*>(asActorOfType(actor, CHero::actorType.hash)))
-                for (int k = 0; k < hero->itemCount; ++k)
-                    removeActor(hero->items[k]);
+                hero->inventory[0].takeItemsFromMission();
             actor = next;
         }
         hasInventoryActors = 0;
@@ -308,7 +328,7 @@ int CVantorMission::saveStream(COutStream* stream) {
     int carried = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
-            carried += hero->itemCount;
+            carried += hero->inventory[0].count;
     put(printStream(stream, "// actor count\n%d\n", countActors()));
     put(printStream(stream, "// inventory actor count\n%d\n", carried));
     put(printStream(stream, "// actor name list\n"));
@@ -319,9 +339,9 @@ int CVantorMission::saveStream(COutStream* stream) {
     }
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
-            for (int k = 0; k < hero->itemCount; ++k) {
+            for (int k = 0; k < hero->inventory[0].count; ++k) {
                 if (++names > kMaxLoadedActors) FATAL("Too many actors");
-                CVantorActor* item = hero->items[k];
+                CVantorActor* item = hero->inventory[0].items[k];
                 put(printStream(stream, "%s \"%s\"\n", item->getActorType()->name, item->name));
             }
     put(printStream(stream, "// actor data list\n"));
@@ -451,14 +471,28 @@ void CVantorMission::setCurrentSet(int index) {
     if (index == currentSet) return;
     currentSet = index;
     if (index >= 0 && index < setCount) seamMissionSwitchSet(setNames[index]);
+    buildSetActorList();
     if (setUpSet != currentSet) setupActors();
+    for (int i = 0; i < setActorCount; ++i)
+        setActors[i]->onSetChanged();
+    gMouseWalk.setChanged = 1;
+}
+
+void CVantorMission::flushCaches() {
+    flushTextureCache();
+    seamFlushKeyFramedModels();
+    flushSkeletons(); // the deformable models first, then the skeletons
 }
 
 void CVantorMission::setupActors() {
     gLevelIndicator.step("Setting up actors", 0);
+    unmarkSkeletonsAndModels();
+    seamUnmarkKeyFramedModels();
     int count = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission, ++count)
         a->markUsedModels();
+    purgeUnusedSkeletonsAndModels();
+    seamPurgeUnusedKeyFramedModels();
     int done = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
         a->setup();
@@ -480,15 +514,35 @@ CHeroPlaceholder* findPlaceholder(CVantorActor* from, int index) {
 }
 } // namespace
 
+namespace {
+int heroClassIndex(int kind) {
+    return kind >= 0 && kind < 10 ? kind : 9;
+}
+} // namespace
+
 int CVantorMission::createHeros(CHero* existing) {
     for (CHero*& slot : heroes)
         slot = nullptr;
-    localHeroIndex = 0;
-    heroCount = 1;
-    int heroClass = gGame.heroNumber >= 0 && gGame.heroNumber < 10 ? gGame.heroNumber : 9;
-    if (!createOneHero(0, heroClass, existing)) return 0;
-    localHero()->aimMode = gGame.aimMode;
+    if (gNetGame.mode != CNetGame::kModeNone) {
+        heroCount = gNetGame.playerCount;
+        if (heroCount >= kMaxHero)
+            FATAL("CVantorMission::createHeros - too many network players for MAX_HERO");
+        for (int j = 0; j < heroCount; ++j) {
+            if (!createOneHero(j, heroClassIndex(gNetGame.players[j].heroType), nullptr)) return 0;
+            heroes[j]->steeredFromNetwork = 1;
+            heroes[j]->controlType = 1;
+            heroes[j]->aimMode = gNetGame.players[j].gameSettings;
+        }
+        localHeroIndex = gNetGame.myIndex;
+        if (!localHero()) return 0;
+    } else {
+        localHeroIndex = 0;
+        heroCount = 1;
+        if (!createOneHero(0, heroClassIndex(gGame.heroNumber), existing)) return 0;
+        localHero()->aimMode = gGame.aimMode;
+    }
     localHero()->steeredFromNetwork = 0;
+    localHero()->controlType = 0;
     for (;;) {
         CVantorActor* a = firstActor;
         while (a && !isActorOfTypeHash(a, CHeroPlaceholder::actorType.hash))
@@ -496,7 +550,7 @@ int CVantorMission::createHeros(CHero* existing) {
         if (!a) break;
         deleteActor(a, 1);
     }
-    seamMissionSetActorListsChanged();
+    buildSetActorList();
     return 1;
 }
 
@@ -583,7 +637,7 @@ void CVantorMission::buildSetActorList() {
             FATAL("CVantorMission::buildSetActorList - Too many actors in current set!");
         setActors[setActorCount++] = a;
     }
-    seamMissionSetActorListsChanged();
+    publishSetActors(setActors, setActorCount);
 }
 
 void CVantorMission::buildActiveSetActorList() {
@@ -600,7 +654,7 @@ void CVantorMission::buildActiveSetActorList() {
             FATAL("CVantorMission::buildActiveSetActorList - Too many actors in current set!");
         activeActors[activeActorCount++] = a;
     }
-    seamMissionSetActorListsChanged();
+    publishSetActors(activeActors, activeActorCount);
 }
 
 void CVantorMission::process() {
@@ -610,7 +664,14 @@ void CVantorMission::process() {
         if (CHero* hero = localHero()) {
             hero->position = warpPosition;
             hero->setIndex = warpSet;
-            if (warpSet != currentSet) setCurrentSet(warpSet);
+            if (warpSet != currentSet) {
+                clearFrameBuffer();
+                flipScreen();
+                setCurrentSet(warpSet);
+                seamSetReleaseScene();
+                seamSetBuildScene();
+                gScript.focusChanged = 2;
+            }
         }
         warpSet = -1;
         warpPosition = CVector();
@@ -626,6 +687,8 @@ void CVantorMission::run() {
         chainMissionName[0] = 0;
         buildActiveSetActorList();
         int result = gGame.run();
+        // The headquarters set shows no last frame under the next mission's loading screen.
+        const bool fromHeadquarters = strcasecmp(gSet->geometryName, "hq.geo") == 0;
         removeActor(hero);
         hero->resetForMission();
         clear();
@@ -633,7 +696,7 @@ void CVantorMission::run() {
             destroyActor(hero);
             break;
         }
-        gLevelIndicator.begin(9, 1);
+        gLevelIndicator.begin(9, fromHeadquarters ? 0 : 1);
         char next[sizeof chainMissionName];
         std::snprintf(next, sizeof next, "%s", chainMissionName);
         if (!isPlainDataName(next) || getFileSize("world", next) < 0) {
@@ -645,10 +708,12 @@ void CVantorMission::run() {
         int ok = createHeros(hero) && prepareRun();
         gLevelIndicator.end();
         if (!ok) break;
-        flipScreen();
-        flushInput();
+        if (!fromHeadquarters) {
+            flipScreen();
+            flushInput();
+        }
     }
-    if (gGame.showStatistics) seamShowMissionStatistics();
+    if (gGame.showStatistics) gGame.showMissionStatistics();
     seamFieldNotesReset();
 }
 
@@ -660,10 +725,10 @@ void formatMissionTime(float seconds, char* text, int size) {
         if (*c == ' ') *c = '0';
 }
 
-void playMission(int menuMode) {
-    gGame.totalTime = gGame.missionTime = 0;
-    gGame.bodyCount = gGame.totalBodyCount = 0;
-    gGame.loadingGame = 0;
+namespace {
+
+// The rest of playMission, which ends early when no mission is chosen or it does not start.
+void playChosenMission(int menuMode) {
     char name[256] = "AWAKENING.msn";
     if (getFileSize("", "pod.ini") >= 0 || menuMode == 1) {
         if (!CEditorTools::pickFile("Select mission to play", "world", "*.msn", name, 0)) return;
@@ -688,6 +753,62 @@ void playMission(int menuMode) {
     gSit.run();
     if (gGame.restorePending) {
         gGame.restorePending = 0;
-        loadGame(gGame.restoreName, 1);
+        gGame.loadGame(gGame.restoreName, 1);
     }
+}
+
+} // namespace
+
+void CGame::playMission(int menuMode) {
+    totalTime = missionTime = 0;
+    bodyCount = totalBodyCount = 0;
+    loadingGame = 0;
+    CBitFont* previousFont = currentGameFont();
+    useNormalFont();
+    playChosenMission(menuMode);
+    setCurrentGameFont(previousFont);
+}
+
+void playMission(int menuMode) {
+    gGame.playMission(menuMode);
+}
+
+namespace {
+
+// The lobby and the games it prepares, until it ends; then the game is left, telling the others.
+void playNetworkGames() {
+    lastFileName[0] = 0;
+    while (seamNetLobby())
+        gSit.run();
+    gNetGame.disconnect(true);
+}
+
+} // namespace
+
+void CGame::hostGame() {
+    if (!gNetGame.hostGame()) {
+        gNetGame.disconnect(false);
+        CEditorTools::showError("Can't init network to host game.");
+        return;
+    }
+    char name[256] = {};
+    if (!CEditorTools::pickFile("Select mission to play", "world", "*.msn", name, 0)) {
+        gNetGame.disconnect(true);
+        return;
+    }
+    std::snprintf(gNetGame.missionName, sizeof gNetGame.missionName, "%s", name);
+    playNetworkGames();
+}
+
+void CGame::joinGame() {
+    char address[sizeof gJoinServerAddress];
+    std::snprintf(address, sizeof address, "%s", gJoinServerAddress);
+    if (!CEditorTools::getString("Enter Server IP", address, 100, 0)) return;
+    IpAddr server;
+    // A typed address that is not dotted numbers fails like a join that got no answer.
+    if (!server.parse(address) || !gNetGame.joinGame(server)) {
+        gNetGame.disconnect(false);
+        return;
+    }
+    playNetworkGames();
 }

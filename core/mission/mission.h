@@ -66,6 +66,8 @@ class CVantorMission {
     void chainToMission(const char* name);
     void setEndPicture(const char* name);
     int getBodyCount() { return 0; }
+    // Empties the texture cache, the key-framed models, the deformable models and the skeletons.
+    void flushCaches();
 
     // The current set's actors (every one) and its active list (those created), rebuilt each update.
     CVantorActor* setActors[kMaxSetActors] = {};
@@ -100,6 +102,9 @@ CHero* localHero();
 
 // The hero classes of a one-player game's heroNumber and a network player's hero type.
 extern const char* const kHeroClassTable[10];
+
+// The address that pre-fills the "Enter Server IP" prompt of joinGame.
+extern char gJoinServerAddress[101];
 
 // True when the name is a plain file name that stays inside its folder (no separator, root, drive, "..").
 bool isPlainDataName(const char* name);

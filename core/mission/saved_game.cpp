@@ -3,6 +3,7 @@
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
@@ -211,8 +212,8 @@ std::string compressSavedGameText(const std::string& text) {
     return bytes;
 }
 
-int saveGame(const char* name) {
-    if (gGame.letterboxMode) {
+int CGame::saveGame(const char* name) {
+    if (letterboxMode) {
         CEditorTools::showError("Unable to save during cinematic");
         return 0;
     }
@@ -303,50 +304,57 @@ int loadNamed(const char* name, int runAfterLoading) {
 
 } // namespace
 
-int loadGame(const char* name, int runAfterLoading) {
+int CGame::loadGame(const char* name, int runAfterLoading) {
     deleteTempFile();
-    gGame.loadingGame = 1;
+    loadingGame = 1;
     seamFieldNotesReset();
+    CBitFont* previousFont = currentGameFont();
+    if (runAfterLoading) useNormalFont();
     char chosen[256] = {};
     if (name) {
         std::snprintf(chosen, sizeof chosen, "%s", name);
     } else {
         if (hasMorExtension(lastFileName)) std::snprintf(chosen, sizeof chosen, "%s", lastFileName);
-        if (!CEditorTools::pickFile("Select file to load", "save", "*.mor", chosen, 0)) {
-            gGame.loadingGame = 0;
+        if (!CEditorTools::pickFile("Select file to load", "save", "*.mor", chosen, 1)) {
+            setCurrentGameFont(previousFont);
+            loadingGame = 0;
             return 0;
         }
     }
     // A given name that is refused is not tried again: the load ends.
     int loaded = loadNamed(chosen, runAfterLoading);
-    if (loaded && !runAfterLoading) return 1; // the caller runs it; loadingGame stays set until then
+    if (loaded && !runAfterLoading) {
+        setCurrentGameFont(previousFont);
+        return 1; // the caller runs it; loadingGame stays set until then
+    }
     while (loaded && runAfterLoading) {
         gSit.run();
-        if (!gGame.restorePending) break;
-        gGame.restorePending = 0;
-        std::snprintf(chosen, sizeof chosen, "%s", gGame.restoreName);
+        if (!restorePending) break;
+        restorePending = 0;
+        std::snprintf(chosen, sizeof chosen, "%s", restoreName);
         loaded = loadNamed(chosen, 1);
     }
+    setCurrentGameFont(previousFont);
     seamFieldNotesReset();
-    gGame.loadingGame = 0;
+    loadingGame = 0;
     deleteTempFile();
     return loaded;
 }
 
-void requestRestore() {
-    gGame.restorePending = 0;
-    gGame.restoreName[0] = 0;
+void CGame::requestRestore() {
+    restorePending = 0;
+    restoreName[0] = 0;
     char chosen[256] = {};
     if (hasMorExtension(lastFileName)) std::snprintf(chosen, sizeof chosen, "%s", lastFileName);
-    if (CEditorTools::pickFile("Select file to load", "save", "*.mor", chosen, 0)) {
-        gGame.restorePending = 1;
-        std::snprintf(gGame.restoreName, sizeof gGame.restoreName, "%s", chosen);
+    if (CEditorTools::pickFile("Select file to load", "save", "*.mor", chosen, 1)) {
+        restorePending = 1;
+        std::snprintf(restoreName, sizeof restoreName, "%s", chosen);
     }
 }
 
 void quickSave() {
     if (gGame.letterboxMode) return;
-    if (saveGame("quicksavedgame.mor")) gGame.showMessage("Quick Save", 2.0f);
+    if (gGame.saveGame("quicksavedgame.mor")) gGame.showMessage("Quick Save", 2.0f);
 }
 
 void quickLoad() {
@@ -358,4 +366,12 @@ void quickLoad() {
         gGame.restorePending = 1;
         std::snprintf(gGame.restoreName, sizeof gGame.restoreName, "%s", "quicksavedgame.mor");
     }
+}
+
+int saveGame(const char* name) {
+    return gGame.saveGame(name);
+}
+
+int loadGame(const char* name, int runAfterLoading) {
+    return gGame.loadGame(name, runAfterLoading);
 }

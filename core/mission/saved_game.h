@@ -25,13 +25,11 @@ int expandSavedGameFile(const std::string& bytes, std::string& text, std::string
 // The .mor file's bytes for a text.
 std::string compressSavedGameText(const std::string& text);
 
-// Saves the game as save\<name> (null asks for a name); 1 when it was saved. A failure keeps the last
-// file and shows "Warning!  Your game didn't save.".
+// Plain entry points for callers outside the game object (the front end's LOAD, tests): the same as
+// gGame.saveGame and gGame.loadGame.
 int saveGame(const char* name);
-// Loads save\<name> (null lets the player pick) and, when runAfterLoading, runs it (and any restore it
-// asks for). 1 when a game was loaded.
 int loadGame(const char* name, int runAfterLoading);
-// Lets the player pick a saved game for the caller of the running loop to load.
-void requestRestore();
+// The hot keys F6 and F9: save as "quicksavedgame.mor" with the message "Quick Save", and ask to
+// restore it (the restore waits for the end of the loop).
 void quickSave();
 void quickLoad();

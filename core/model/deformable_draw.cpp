@@ -88,7 +88,7 @@ void CDeformableModel::renderPolygons(int lod, const int32_t* partStatus, const 
         const int start = first;
         first += count;
         if (!(partStatus[p] & 1) || count <= 0) continue;
-        SLongTextureHandle* set = textures[partTexture[p]];
+        SLongTextureHandle* set = textureSet(partTexture[p]);
         if (shadowLod && !shadowPass) {
             gRenderer->setClipping(1);
             for (int t = start; t < start + count; ++t) {
@@ -120,7 +120,7 @@ void CDeformableModel::renderPolygons(int lod, const int32_t* partStatus, const 
         const int start = firstCap;
         firstCap += count;
         if (!(partStatus[p] & 1)) continue;
-        SLongTextureHandle* set = textures[partTexture[p]];
+        SLongTextureHandle* set = textureSet(partTexture[p]);
         int selected = -1;
         for (int c = start; c < start + count; ++c) {
             if (partStatus[capPartList[lod][c - triCount[lod]]] & 1) continue;

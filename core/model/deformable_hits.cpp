@@ -77,7 +77,7 @@ float CDeformableModel::exactRayTrace(int lod, const CVector& start, const CVect
 }
 
 void CDeformableModel::dismember(int lod, CVantorActor* bodyPart, int part, const int32_t (*points)[3],
-                                 int textureSet) {
+                                 int set) {
     if (!bodyPart) return;
     if (lodTable[lod].shadowOnly) FATAL("CDeformableModel::dismember - can't dismember shadow LOD.");
     const int vertices = vertexCount[lod];
@@ -123,7 +123,7 @@ void CDeformableModel::dismember(int lod, CVantorActor* bodyPart, int part, cons
                                    int32_t(list[t].v[c]) << 8};
             std::memcpy(mesh.triList + static_cast<size_t>(triangle) * sizeof face, &face, sizeof face);
             mesh.triTextureList[triangle] = gSkinnedModelSeam.bodyPartFindOrAddTexture(
-                bodyPart, textures[textureSet][triTexture[lod][t]].name);
+                bodyPart, textureSet(set)[triTexture[lod][t]].name);
             ++triangle;
         }
     };
@@ -149,8 +149,8 @@ void CDeformableModel::shatter(const CVector& position, const CVector& angles, i
             u[c] = int32_t(tri.u[c]) << 8;
             v[c] = int32_t(tri.v[c]) << 8;
         }
-        gSkinnedModelSeam.spawnGlassParticle(corners, u, v, &textures[partTexture[part]][triTexture[lod][t]],
-                                             0xFFFF);
+        gSkinnedModelSeam.spawnGlassParticle(corners, u, v,
+                                             &textureSet(partTexture[part])[triTexture[lod][t]], 0xFFFF);
     };
     int first = 0;
     for (int p = 0; p < partCount; ++p) {

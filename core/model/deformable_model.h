@@ -102,12 +102,15 @@ class CDeformableModel {
     // Drawing (deformable_draw.cpp): the LOD for a box's projected height; the triangles and caps of the
     // LOD's attached parts over gRenderVertices (already transformed from the skinned points).
     int selectLOD(const CBoundingBox3D& box) const;
+    // The textures of a set; a set index outside the model's (an instance's partTexture comes from saved
+    // properties) gives set 0.
+    SLongTextureHandle* textureSet(int set) { return textures[set >= 0 && set < textureSetCount ? set : 0]; }
     void renderPolygons(int lod, const int32_t* partStatus, const int32_t* partTexture, int32_t renderMode,
                         int noTextures);
     // Hits (deformable_hits.cpp), on points skinned for the LOD (1/256 units, model space).
     float exactRayTrace(int lod, const CVector& start, const CVector& delta, const int32_t (*points)[3],
                         const int32_t* partStatus) const;
-    void dismember(int lod, CVantorActor* bodyPart, int part, const int32_t (*points)[3], int textureSet);
+    void dismember(int lod, CVantorActor* bodyPart, int part, const int32_t (*points)[3], int set);
     void shatter(const CVector& position, const CVector& angles, int lod, const int32_t (*points)[3],
                  const int32_t* partStatus, const int32_t* partTexture);
     // Binds a skeleton without the manager or the texture selection (tools, tests and fuzzing); 0, binding

@@ -43,7 +43,7 @@ int32_t clockPlus(int32_t clock, int32_t units) {
 }
 
 // One flip of the screen, which pumps the window's messages; false when the player pressed Esc.
-bool netPump() {
+bool flipAndPump() {
     flipScreen();
     return !gKeyState->wasPressed(1);
 }
@@ -104,14 +104,48 @@ void CNetGame::resetLocal() {
     chatLines = 0;
 }
 
+bool CNetGame::pumpScreen() {
+    return pump ? pump() : flipAndPump();
+}
+
+// With notice the peers are told until they answer, behind a progress window: the client tells the
+// server for up to 3 s, the server every client for up to 5 s; then the local reset happens anyway.
 int CNetGame::disconnect(bool notify) {
-    if (notify && mode != kModeNone) {
-        // The peers are told once per call; a peer that misses it leaves on its silence limit.
-        for (int i = 0; i < playerCount; ++i)
-            if (i != myIndex) sendDisconnect(players[i].address, 1);
+    int answered = 1;
+    const bool client = mode == kModeClient && serverIndex >= 0;
+    if (notify && (client || (mode == kModeServer && playerCount > 1))) {
+        const float limit = client ? 3.0f : 5.0f;
+        CEditorTools::openPercentageWindow(client ? "Disconnecting from server..." : "Disconnecting...");
+        advanceClock();
+        const int32_t start = netClock;
+        int32_t lastSent = clockPlus(netClock, -kClockPerSecond);
+        auto waiting = [this] {
+            return mode == kModeClient ? serverIndex >= 0 : mode == kModeServer && playerCount > 1;
+        };
+        while (waiting()) {
+            advanceClock();
+            const float elapsed = secondsSince(start);
+            if (elapsed > limit) {
+                answered = 0;
+                break;
+            }
+            CEditorTools::updatePercentageWindow(elapsed * 1000.0f, limit * 1000.0f);
+            if (secondsSince(lastSent) >= 0.1f) {
+                for (int i = 0; i < playerCount; ++i)
+                    if (i != myIndex && (mode == kModeServer || i == serverIndex))
+                        sendDisconnect(players[i].address, 1);
+                lastSent = netClock;
+            }
+            receivePackets();
+            if (waiting()) pumpScreen();
+        }
+        CEditorTools::closeWindow();
+        if (!answered)
+            CEditorTools::showMessage(client ? "Couldn't contact server to disconnect."
+                                             : "Couldn't connect to all clients to disconnect.");
     }
     resetLocal();
-    return 0;
+    return answered;
 }
 
 bool CNetGame::openSocket(bool anyPortIfTaken) {
@@ -212,7 +246,7 @@ bool CNetGame::joinGame(const IpAddr& server) {
             disconnect(false);
             return false;
         }
-        if (result < 0 || !netPump()) {
+        if (result < 0 || !pumpScreen()) {
             disconnect(false);
             return false;
         }
@@ -755,7 +789,7 @@ bool CNetGame::syncPlayers(int code) {
     if (mode == kModeNone) return true;
     CEditorTools::showStatus("%s", mode == kModeServer ? "Syncing" : "Waiting on sync code from server...");
     while (!pollSync(code))
-        if (!netPump()) return false;
+        if (!pumpScreen()) return false;
     return true;
 }
 
@@ -821,7 +855,7 @@ int CNetGame::tryClientFrame() {
 
 void CNetGame::processClientFrame() {
     while (tryClientFrame() == 0)
-        netPump();
+        pumpScreen();
 }
 
 void CNetGame::sendSimFrameAck() {

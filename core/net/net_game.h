@@ -77,7 +77,12 @@ class CNetGame {
     // disconnected us, -2 the socket failed.
     bool beginJoin(const IpAddr& server);
     int pollJoin();
+    // 0 when a notice went unanswered (the local reset happens anyway), else 1.
     int disconnect(bool notify);
+    // What the waits call between their rounds: a flip of the screen that pumps the window's messages,
+    // false when the player pressed Esc; tests that step the clock themselves put their own here.
+    bool (*pump)() = nullptr;
+    bool pumpScreen();
 
     // The barrier at sync point `code` (1 the host started, 2 loaded, 3 and 4 before the main loop):
     // false when the player gave up with Esc. beginSync and pollSync are its steps (pollSync: true once
@@ -136,7 +141,13 @@ class CNetGame {
     // The lobby: until everyone is ready and the mission is loaded (true) or it is left (false). A pass
     // of it: 1 loaded and past sync point 2, -1 left, 0 go on; its screen; the local ready flag.
     bool lobby();
+    // Its start: the local player not ready at sync code 1; the server's settings or the client's state
+    // go out.
+    void enterLobby();
     int lobbyPass();
+    // Loads the mission the lobby agreed on and makes the heroes: the mission's own steps unless a
+    // test program puts its stand-in here. False when a step failed.
+    bool (*loadMission)(CNetGame& game) = nullptr;
     void drawLobby();
     void toggleReady();
 

@@ -67,8 +67,12 @@ bool CNetGame::loadLobbyMission() {
     CEditorTools::showStatus("Loading %s", missionName);
     crtSrand(static_cast<uint32_t>(randomSeed));
     setRandomSeed(static_cast<uint32_t>(randomSeed));
-    gSit.load(missionName, 0);
-    if (!gSit.createHeros(nullptr) || !gSit.prepareRun()) return false;
+    if (loadMission) {
+        if (!loadMission(*this)) return false;
+    } else {
+        gSit.load(missionName, 0);
+        if (!gSit.createHeros(nullptr) || !gSit.prepareRun()) return false;
+    }
     return syncPlayers(2);
 }
 
@@ -117,10 +121,7 @@ void CNetGame::toggleReady() {
         sendMyStateChanged();
 }
 
-bool CNetGame::lobby() {
-    if (mode == kModeNone) return false;
-    const int pauseWhenInactive = gPauseWhenInactive;
-    gPauseWhenInactive = 0;
+void CNetGame::enterLobby() {
     players[myIndex].syncCode = 1;
     players[myIndex].ready = 0;
     state = kLobby;
@@ -130,6 +131,13 @@ bool CNetGame::lobby() {
     } else {
         sendMyStateChanged();
     }
+}
+
+bool CNetGame::lobby() {
+    if (mode == kModeNone) return false;
+    const int pauseWhenInactive = gPauseWhenInactive;
+    gPauseWhenInactive = 0;
+    enterLobby();
     while (mode != kModeNone) {
         drawLobby();
         flipScreen();

@@ -4,6 +4,8 @@
 #include "core/base/fatal.h"
 #include "core/game/game.h"
 #include "core/set/world_grid.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/render/renderer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +23,7 @@ CPathMap* goalMaps[kGoalPathMaps];
 int goalAges[kGoalPathMaps];
 
 uint8_t codes[kPathMapCells];
+const CPathMap* codesOwner = nullptr; // the map whose flood the codes are
 
 struct SFloodEntry {
     int16_t column, row;
@@ -81,6 +84,7 @@ CPathMap::CPathMap() {
 }
 
 CPathMap::~CPathMap() {
+    if (codesOwner == this) codesOwner = nullptr;
     for (int i = 0; i < mapCount; ++i) {
         if (allMaps[i] != this) continue;
         std::memmove(allMaps + i, allMaps + i + 1, sizeof allMaps[0] * static_cast<size_t>(mapCount - i - 1));
@@ -219,6 +223,7 @@ bool CPathMap::lWalk(int qx, int qz, int queryFloor, int goalFloor, bool xFirst)
 
 bool CPathMap::flood(int column, int row, int level) {
     std::memset(codes, 0, sizeof codes);
+    codesOwner = this;
     queueRead = queueWrite = queueCount = 0;
     const int start = row * kPathMapSize + column;
     const int goalIndex = kPathMapCentre * kPathMapSize + kPathMapCentre;
@@ -359,6 +364,64 @@ std::string CPathMap::dumpText() const {
         text += '\n';
     }
     return text;
+}
+
+namespace {
+
+struct SCellColour {
+    uint8_t r, g, b;
+};
+
+// By step code: none (grey), N, S, E, W, NE, NW, SE, SW, the flood's start.
+constexpr SCellColour kCodeColours[10] = {{96, 96, 96},    {220, 40, 40},  {40, 200, 40},  {40, 80, 230},
+                                          {230, 210, 40},  {230, 120, 40}, {200, 40, 200}, {40, 200, 200},
+                                          {150, 150, 230}, {255, 255, 255}};
+constexpr SCellColour kQueryColour{255, 255, 255};
+constexpr SCellColour kGoalColour{255, 0, 255};
+
+int drawMapCells(const CPathMap& map) {
+    const CVector& base = gWorldGrid.getMinCorner();
+    const CVector& size = gWorldGrid.subCellSize;
+    const int first = kFirstScratchVertex - 4;
+    int32_t record[6 + 4] = {5, 4, 0, 0, 0, 0, first, first + 1, first + 2, first + 3};
+    const auto* quad = reinterpret_cast<const SPolyRecord*>(record);
+    const int queryColumn = map.queryCell[0] - map.origin[0], queryRow = map.queryCell[2] - map.origin[2];
+    int sent = 0;
+    for (int row = 0; row < kPathMapSize; ++row)
+        for (int column = 0; column < kPathMapSize; ++column) {
+            const int index = row * kPathMapSize + column;
+            if (map.floorKeys[index] == 0x7F7F7F7F || map.floors[index] < 0) continue;
+            SCellColour colour = kCodeColours[&map == codesOwner && codes[index] <= 9 ? codes[index] : 0];
+            if (row == queryRow && column == queryColumn) colour = kQueryColour;
+            if (row == kPathMapCentre && column == kPathMapCentre) colour = kGoalColour;
+            const float x0 = base.x + (map.origin[0] + column + 0.125f) * size.x;
+            const float z0 = base.z + (map.origin[2] + row + 0.125f) * size.z;
+            const float y = base.y + (map.floors[index] + 1) * size.y;
+            const float x1 = x0 + 0.75f * size.x, z1 = z0 + 0.75f * size.z;
+            const CVector corners[4] = {{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}};
+            for (int k = 0; k < 4; ++k) {
+                int32_t fixed[3];
+                corners[k].toFixed(fixed);
+                transformWorldPoint(&gRenderVertices[first + k], fixed);
+            }
+            gRenderer->setColor(colour.r, colour.g, colour.b);
+            sent += gRenderer->flatPoly(quad);
+        }
+    return sent;
+}
+
+} // namespace
+
+int drawPathMaps(const CVector* point) {
+    int pointCell[3] = {};
+    if (point) gWorldGrid.worldToSubCell(*point, pointCell);
+    int sent = 0;
+    for (int i = 0; i < mapCount; ++i) {
+        const CPathMap& map = *allMaps[i];
+        if (point ? !sameCell(pointCell, map.floodedGoal) : !(map.lastQuery.x < 10000.0f)) continue;
+        sent += drawMapCells(map);
+    }
+    return sent;
 }
 
 CPathMap* getGoalPathMap(const CVector& goalPosition) {

@@ -83,6 +83,15 @@ const uint8_t* pathMapCodes();
 // The tolerance of the attempt in progress (1..3); tests may set it before calling flood.
 extern int gPathTolerance;
 
+// Draws maps into the scene through the renderer as flat quads over their cells, each at the top of
+// its cell's floor (1/8 of a sub-cell inset): every map that has answered a question (a query position
+// below 10000), or with `point` only the maps whose flooded goal sub-cell is the point's. A cell whose
+// floor was looked up is drawn: in the colour of the step that reached it when the map is the last one
+// flooded (the step codes are shared), else grey; the query cell white and the goal cell magenta.
+// Call it in a frame's drawing, outside a shadow pass; it draws through the vertex slots just below
+// the clipper's scratch slots. Returns the number of quads sent.
+int drawPathMaps(const CVector* point);
+
 // The cached map of the goal's sub-cell (the oldest of 12 when none matches), given the goal with force.
 CPathMap* getGoalPathMap(const CVector& goal);
 // Resets every map of the global list.

@@ -1,5 +1,8 @@
-// The game's script context: the game object, the sound layer, the mission, the settings file and the
-// toolkit's boxes are real; every other operation goes through its seam in core/seams/script_seams.h.
+// The game's script context: the game object, the sound layer, the mission, the hero's inventory, the
+// settings file and the toolkit's boxes are real; every other operation goes through its seam in
+// core/seams/script_seams.h.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/script/script_context.h"
@@ -126,23 +129,41 @@ class CGameScriptContext final : public CScriptContext {
         seamScriptSetHealthFraction(character, fraction);
     }
     void addItemToInventory(CVantorActor* hero, CVantorActor* item) override {
-        seamScriptAddItemToInventory(hero, item);
+        if (CInventory* inventory = heroInventory(hero); inventory && item) inventory->addItem(item, 0);
     }
     CVantorActor* findInventoryItem(CVantorActor* hero, const char* itemName) override {
-        return seamScriptFindInventoryItem(hero, itemName);
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->findItemByName(itemName) : nullptr;
     }
     void removeInventoryItem(CVantorActor* hero, CVantorActor* item, int deleteIt) override {
-        seamScriptRemoveInventoryItem(hero, item, deleteIt);
+        removeItemFromHero(hero, item, deleteIt);
     }
-    void removeAllItems(CVantorActor* hero) override { seamScriptRemoveAllItems(hero); }
-    void removeKeys(int mask) override { seamScriptRemoveKeys(mask); }
-    CVantorActor* currentWeapon(CVantorActor* hero) override { return seamScriptCurrentWeapon(hero); }
-    int weaponCount(CVantorActor* hero) override { return seamScriptWeaponCount(hero); }
-    void nextWeapon(CVantorActor* hero) override { seamScriptNextWeapon(hero); }
-    CVantorActor* currentItem(CVantorActor* hero) override { return seamScriptCurrentItem(hero); }
-    int itemCount(CVantorActor* hero) override { return seamScriptItemCount(hero); }
-    void nextItem(CVantorActor* hero) override { seamScriptNextItem(hero); }
-    void setInventoryIndex(int index) override { seamScriptSetInventoryIndex(index); }
+    void removeAllItems(CVantorActor* hero) override {
+        if (CInventory* inventory = heroInventory(hero)) inventory->reset();
+    }
+    void removeKeys(int mask) override {
+        if (CInventory* inventory = localInventory()) inventory->removeKeys(mask);
+    }
+    CVantorActor* currentWeapon(CVantorActor* hero) override {
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->currentWeapon[inventory->owner] : nullptr;
+    }
+    int weaponCount(CVantorActor* hero) override { return inventoryWeaponCount(heroInventory(hero)); }
+    void nextWeapon(CVantorActor* hero) override {
+        if (CInventory* inventory = heroInventory(hero)) inventory->nextWeapon(nullptr, 5, 1);
+    }
+    CVantorActor* currentItem(CVantorActor* hero) override {
+        CInventory* inventory = heroInventory(hero);
+        return inventory ? inventory->currentItem[inventory->owner] : nullptr;
+    }
+    int itemCount(CVantorActor* hero) override { return inventoryItemCount(heroInventory(hero)); }
+    void nextItem(CVantorActor* hero) override {
+        if (CInventory* inventory = heroInventory(hero)) inventory->nextItem(1);
+    }
+    void setInventoryIndex(int index) override {
+        if (CInventory* inventory = localInventory(); inventory && index >= 0 && index < kInventoryOwners)
+            inventory->owner = index;
+    }
     void setWeaponDrawn(CVantorActor* hero, int drawn) override { seamScriptSetWeaponDrawn(hero, drawn); }
     void setHeroButton(CVantorActor* hero, int button, int value) override {
         seamScriptSetHeroButton(hero, button, value);

@@ -1,42 +1,109 @@
-// Stand-in bodies of the actor base's collision, sound and damage services until they are built:
-// no sound starts (handle 0), no floor is found, no shape is classified and no damage is dealt.
-#include "core/actor/actor.h"
+#include "core/seams/actor_services_seams.h"
 
-SfxHandle CVantorActor::playFootstep(float) {
-    return 0;
+#include "core/seams/trigger_seam.h"
+#include "core/set/set.h"
+
+SActorServiceSeams gActorServiceSeams;
+
+CVector seamListenerPoint() {
+    if (gActorServiceSeams.listenerSet) return gActorServiceSeams.listenerPoint;
+    if (gSet && gSet->currentCamera >= 0 && gSet->currentCamera < gSet->cameraCount)
+        return gSet->cameras[gSet->currentCamera].position;
+    return {0, 0, 0};
 }
-SfxHandle CVantorActor::playFootstepAt(const CVector&, float) {
-    return 0;
+
+int seamGoreFindBloodAt(const CVector&, int* kind) {
+    if (kind) *kind = gActorServiceSeams.bloodKind;
+    return gActorServiceSeams.bloodStrength;
 }
-SfxHandle CVantorActor::playGroundSound(const CVector&, int, float) {
-    return 0;
+
+void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind) {
+    gActorServiceSeams.footprints.push_back({point, orient, kind, strength, bloodKind});
 }
-SfxHandle CVantorActor::playSfx(const char*) {
-    return 0;
+
+void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind) {
+    gActorServiceSeams.sprays.push_back({point, direction ? *direction : CVector(0, 0, 0), count, bloodKind});
 }
-SfxHandle CVantorActor::playSfxFollow(const char*) {
-    return 0;
+
+void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed) {
+    gActorServiceSeams.leaves.push_back({point, direction, speed});
 }
-SfxHandle CVantorActor::playSfxDelayed(const char*, float) {
-    return 0;
+
+void seamInitLaserBeamParams(SLaserBeamParams* params) {
+    *params = SLaserBeamParams();
 }
-SfxHandle CVantorActor::playSfxFollowDelayed(const char*, float) {
-    return 0;
+
+void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params) {
+    gActorServiceSeams.lasers.push_back({start, direction, params});
 }
-float CVantorActor::findFloor(float, CVector*) {
-    return -1e37f;
+
+int seamGlassIsBreakable(CVantorActor*) {
+    return gActorServiceSeams.glassBreakable;
 }
-void CVantorActor::drawTargetPoints() {}
-int CVantorActor::classifyShape() {
-    return 0;
+
+void seamGlassShatter(CVantorActor* glass, const CVector& point) {
+    gActorServiceSeams.shatters.push_back({glass, point});
 }
-int CVantorActor::dealDamage(int) {
-    return 0;
+
+int seamTriggerAcceptsDamageFrom(CVantorActor*, CVantorActor*) {
+    return gActorServiceSeams.triggersAcceptDamage;
 }
-void CVantorActor::getDamageInfo(int, SDamageInfo*, CVantorActor*) {}
-int CVantorActor::isPointInside(const CVector&, float) {
-    return 0;
+
+void seamTriggerTakeDamage(CVantorActor* trigger, float amount) {
+    gActorServiceSeams.triggerDamage.push_back({trigger, amount});
+    static_cast<CTrigger*>(trigger)->hitPoints -= amount;
 }
-int CVantorActor::intersectSegment(const CVector&, const CVector&, CVector*) {
-    return 0;
+
+int seamRendererShadowMode() {
+    return gActorServiceSeams.shadowMode;
+}
+
+void seamFlashlightOn(const CVector& position, const CVector& orient, float fieldOfView, float spread) {
+    gActorServiceSeams.flashlight = {1, position, orient, fieldOfView, spread};
+}
+
+void seamAddPointLight(const CVector& position, float radius, int intensity, int intensityByte,
+                       int shadowKind) {
+    gActorServiceSeams.pointLights.push_back({position, radius, intensity, intensityByte, shadowKind});
+}
+
+CBoundingBox3D seamKeyFramedModelBox(const CKeyFramedModelInstance*) {
+    return gActorServiceSeams.modelBox;
+}
+
+void seamKeyFramedModelPreCache(CKeyFramedModelInstance*) {}
+
+void seamKeyFramedModelDraw(const CKeyFramedModelInstance* instance) {
+    gActorServiceSeams.modelDraws.push_back(instance);
+}
+
+bool seamProjectPoint(const CVector&, int*, int*) {
+    return false;
+}
+
+std::vector<SItemModelCall>& itemModelCalls() {
+    static std::vector<SItemModelCall> calls;
+    return calls;
+}
+
+std::vector<SCompassArrowCall>& compassArrowCalls() {
+    static std::vector<SCompassArrowCall> calls;
+    return calls;
+}
+
+void seamSelectCompassArrowTexture() {}
+
+void seamDrawCompassArrow(int x, int y, int width, int height, float angle) {
+    compassArrowCalls().push_back({x, y, width, height, angle});
+}
+
+float seamCurrentCameraHeading() {
+    if (gSet && gSet->currentCamera >= 0 && gSet->currentCamera < gSet->cameraCount)
+        return gSet->cameras[gSet->currentCamera].angles.y;
+    return 0.0f;
+}
+
+void seamDrawItemModel(const CVantorActor* item, const CKeyFramedModelInstance* model, int x, int y, int side,
+                       float heading, unsigned alpha) {
+    itemModelCalls().push_back({item, model, x, y, side, heading, alpha});
 }

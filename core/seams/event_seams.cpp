@@ -174,27 +174,8 @@ int seamEventGetActorBool(CVantorActor*, int) {
 void seamEventSetActorBool(CVantorActor*, int, int) {
     trace("event list: set actor bool");
 }
-void seamEventSetHeroGadget(CVantorActor*, int, int) {
-    trace("event list: set hero gadget");
-}
-int seamEventIsWeaponDrawn(CVantorActor*) {
-    trace("event list: is weapon drawn");
-    return 0;
-}
 int seamEventGasMaskState(CVantorActor*) {
     trace("event list: gas mask state");
-    return 0;
-}
-int seamEventHeroHasItem(const char*) {
-    trace("event list: hero has item");
-    return 0;
-}
-int seamEventHeroHasKey(int) {
-    trace("event list: hero has key");
-    return 0;
-}
-int seamEventHasItemType(CVantorActor*, const char*) {
-    trace("event list: has item type");
     return 0;
 }
 void seamEventSetDoorState(CVantorActor*, int) {

@@ -77,12 +77,7 @@ int seamEventGetActorBool(CVantorActor* actor, int row);
 void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 
 // Heroes and inventory.
-void seamEventSetHeroGadget(CVantorActor* hero, int gadget, int value);
-int seamEventIsWeaponDrawn(CVantorActor* hero);
 int seamEventGasMaskState(CVantorActor* hero);
-int seamEventHeroHasItem(const char* itemName);
-int seamEventHeroHasKey(int mask);
-int seamEventHasItemType(CVantorActor* hero, const char* classExpression);
 
 // Props and puzzles.
 void seamEventSetDoorState(CVantorActor* door, int state);

@@ -4,7 +4,6 @@
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
-#include "core/mission/saved_game.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
 SLoopSeamAnswers gLoopSeamAnswers;
@@ -22,14 +21,6 @@ void seamSelectRendererCard() {
 
 void seamSetCameraHeight(int) {
     trace("seamSetCameraHeight");
-}
-
-void seamUseSmallFont() {
-    trace("seamUseSmallFont");
-}
-
-void seamUseNormalFont() {
-    trace("seamUseNormalFont");
 }
 
 void seamInitFlashlight() {
@@ -81,10 +72,6 @@ void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
 
-void seamFreeInventoryArt() {
-    trace("seamFreeInventoryArt");
-}
-
 int seamNetSync(int) {
     trace("seamNetSync");
     return gLoopSeamAnswers.netSyncOk;
@@ -106,6 +93,11 @@ void seamNetDisconnect() {
     trace("seamNetDisconnect");
 }
 
+int seamNetLobby() {
+    trace("seamNetLobby");
+    return 0;
+}
+
 unsigned seamNetFrameSeed() {
     trace("seamNetFrameSeed");
     return 0;
@@ -114,14 +106,6 @@ unsigned seamNetFrameSeed() {
 int seamMissionBodyCount() {
     trace("seamMissionBodyCount");
     return gSit.getBodyCount();
-}
-
-void seamRequestRestore() {
-    trace("seamRequestRestore");
-}
-
-void seamSaveGame() {
-    trace("seamSaveGame");
 }
 
 void seamOptionMenu() {
@@ -192,10 +176,6 @@ void seamDrawHeadView() {
 
 void seamDrawMonsterView() {
     trace("seamDrawMonsterView");
-}
-
-void seamDrawInventory() {
-    trace("seamDrawInventory");
 }
 
 void seamDrawLightDepthMaps() {
@@ -309,26 +289,6 @@ int seamHeroRookBlend() {
     return gLoopSeamAnswers.rookBlend;
 }
 
-void seamHeroNextWeapon(int) {
-    trace("seamHeroNextWeapon");
-}
-
-void seamHeroSelectWeaponGroup(int) {
-    trace("seamHeroSelectWeaponGroup");
-}
-
-void seamHeroNextItem(int) {
-    trace("seamHeroNextItem");
-}
-
-void seamHeroNextAmmo() {
-    trace("seamHeroNextAmmo");
-}
-
-void seamToggleInventoryDisplay() {
-    trace("seamToggleInventoryDisplay");
-}
-
 void seamDrawFadeQuad(int, float, const float*) {
     trace("seamDrawFadeQuad");
 }
@@ -357,23 +317,11 @@ int seamEnemyNearHero(float) {
     trace("seamEnemyNearHero");
     return 0;
 }
-void seamQuickSave() {
-    trace("seamQuickSave");
-    quickSave();
-}
-void seamQuickLoad() {
-    trace("seamQuickLoad");
-    quickLoad();
-}
 void seamAdjustCameraAmbient(float) {
     trace("seamAdjustCameraAmbient");
 }
 void seamGameHookDebugMenu(int) {
     trace("seamGameHookDebugMenu");
-}
-int seamGiveSkeletonKey() {
-    trace("seamGiveSkeletonKey");
-    return 0;
 }
 void seamGiveHeroWeapons() {
     trace("seamGiveHeroWeapons");
@@ -390,9 +338,6 @@ void seamFillBackdrop(unsigned) {
 }
 void seamSetAmbientOff() {
     trace("seamSetAmbientOff");
-}
-void seamRestoreBattery() {
-    trace("seamRestoreBattery");
 }
 void seamRestoreHeroHealth() {
     trace("seamRestoreHeroHealth");

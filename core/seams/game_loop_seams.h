@@ -8,12 +8,12 @@
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
-//   field notes (journal) and puzzle screens; the inventory display and its art
+//   field notes (journal) and puzzle screens
 //   the game hook's banner; the heap report line
-//   the mission's process and body count; saved games (requestRestore, saveGame); the option menu
+//   the mission's body count; the option menu
 //   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
 //   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
-//     blend, inventory keys, aim mode, position and angles
+//     blend, aim mode, position and angles
 //   path maps and the picking ray (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
 //   the director is game_object_seams.h's seamChooseCameraForFocus
@@ -40,11 +40,9 @@ struct SLoopSeamAnswers {
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
-// Display modes and fonts.
+// Display modes.
 void seamSelectRendererCard();
 void seamSetCameraHeight(int height);
-void seamUseSmallFont();
-void seamUseNormalFont();
 
 // Start and end of the loop.
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
@@ -58,17 +56,17 @@ void seamSetApplyLightStates(int count, const int* on);
 void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamShowCamera(int index);
-void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures, inventory art
-void seamFreeInventoryArt();
+void seamLoadFrameArt();   // light-filter and water textures, effect models, gore textures
 int seamNetSync(int code); // 1 when every player reached the code
 void seamNetSetPlaying();
 void seamNetServerFrame();
 void seamNetClientFrame();
 void seamNetDisconnect();
+// The network game's lobby: brings the players together and prepares the chosen mission (loads it,
+// creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
+int seamNetLobby();
 unsigned seamNetFrameSeed();
 int seamMissionBodyCount();
-void seamRequestRestore();
-void seamSaveGame();
 void seamOptionMenu();
 
 // A pass.
@@ -89,7 +87,6 @@ void seamDrawFieldNotes();
 void seamDrawPuzzle();
 void seamDrawHeadView();
 void seamDrawMonsterView();
-void seamDrawInventory();
 void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
@@ -123,17 +120,13 @@ void seamMissionProcess();
 void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)
 void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
-void seamQuickSave();
-void seamQuickLoad();
 void seamAdjustCameraAmbient(float delta);
 void seamGameHookDebugMenu(int developerMode);
-int seamGiveSkeletonKey(); // 0 when the inventory holds "Skeleton_key" already
 void seamGiveHeroWeapons();
 void seamHitNearbyEnemies(float distance, float damage);
 const char* seamToggleFlamingAmmo(); // the message to show, or none
 void seamFillBackdrop(unsigned colour);
 void seamSetAmbientOff();
-void seamRestoreBattery();
 void seamRestoreHeroHealth();
 void seamSetWeatherMode(int mode);
 void seamScaleHeads(float factor);
@@ -148,11 +141,6 @@ SPlayerControls* seamLocalControls(); // the network game's own record, else the
 void seamHeroSetAimMode(int mode);
 int seamHeroWeaponDrawn();
 int seamHeroRookBlend();
-void seamHeroNextWeapon(int forward);
-void seamHeroSelectWeaponGroup(int group);
-void seamHeroNextItem(int forward);
-void seamHeroNextAmmo();
-void seamToggleInventoryDisplay();
 // The set's current camera (none until the set frame lands).
 const C3DSCamera* seamCurrentCamera();
 // The Mouse scheme's walking (picking ray, path maps, target actor) at the point in the 640 x 480

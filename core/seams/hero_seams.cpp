@@ -4,10 +4,15 @@
 #include "core/mission/mission.h"
 #include "platform/system.h"
 
-IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CVantorActor, 17)
+IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CVantorActor, 18)
 IMPLEMENT_ACTOR_TYPE(CStandInHero, CHero, 1)
 
-CHero::CHero() = default;
+CHero::CHero() {
+    for (CInventory& inv : inventory) {
+        inv.hero = this;
+        inv.reset();
+    }
+}
 
 CHero::~CHero() {
     for (CHero*& slot : heroes)
@@ -17,6 +22,22 @@ CHero::~CHero() {
 void CHero::archive() {
     CVantorActor::archive();
     propInt(&controlType, "controlType");
+    // From version 18 the first inventory's block follows.
+    if (loadedVersion >= 18) {
+        if (propertyMode() == ePropSave)
+            inventory[0].save(propertyOutStream());
+        else if (propertyMode() == ePropLoad)
+            inventory[0].load(propertyInStream());
+    }
+}
+
+void CHero::setup() {
+    CVantorActor::setup();
+    inventory[0].setupItems();
+}
+
+void CStandInHero::process(float dt) {
+    inventory[0].updateBattery(dt);
 }
 
 CHero* seamCreateHeroOfClass(const char* className) {

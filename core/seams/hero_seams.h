@@ -1,11 +1,11 @@
 // Stand-in for the hero base until the heroes land: a minimal abstract CHero (control record, aim mode,
-// death state 0, a carried-item list in place of the inventory) and one creatable stand-in hero, made
-// for every hero class name that is not registered. The heroes issue replaces this file.
+// death state 0, hit points, three inventories with the first one saved in its properties) and one
+// creatable stand-in hero, made for every hero class name that is not registered. The heroes issue
+// replaces this file.
 #pragma once
 
 #include "core/actor/actor.h"
-
-constexpr int kStandInMaxItems = 100;
+#include "core/actor/inventory.h"
 
 class CHero : public CVantorActor {
     DECLARE_ACTOR_TYPE(CHero)
@@ -15,17 +15,22 @@ class CHero : public CVantorActor {
     int controlType = 2;
     int aimMode = 0;
     int steeredFromNetwork = 0;
-    // Carried items (what the first inventory will hold), in order.
-    int itemCount = 0;
-    CVantorActor* items[kStandInMaxItems] = {};
+    float hitPoints = 100.0f;
+    int weaponDrawn = 0;
+    CInventory inventory[3];
 
     int getDeathState() const { return 0; }
+    int isWeaponDrawn() const { return weaponDrawn; }
+    // The base set-up, then the first inventory's items.
+    void setup() override;
     virtual void resetForMission() {}
     void archive() override;
 };
 
 class CStandInHero : public CHero {
     DECLARE_ACTOR_TYPE(CStandInHero)
+    // Runs the first inventory's battery and timers with the frame.
+    void process(float dt) override;
 };
 
 // An actor of the named hero class; the stand-in hero when the class is not registered or not a CHero.

@@ -9,7 +9,7 @@ float exactRay(CDeformableModelInstance* instance, const CVector& start, const C
     const float fraction = instance->exactRayTrace(start, delta);
     if (fraction > 1.0f) return fraction;
     hit->normal = gModelRayHit.normal;
-    hit->triangleCode = gModelRayHit.triangle;
+    hit->triangleCode = gModelRayHit.part;
     hit->lod = gModelRayHit.lod;
     hit->triangle = gModelRayHit.triangle;
     return fraction;

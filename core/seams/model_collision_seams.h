@@ -19,7 +19,7 @@ struct SExactMeshHit {
 
 struct SModelCollisionSeam {
     // CDeformableModelInstance::exactRayTrace: fraction along delta (outside 0..1 for a miss); the
-    // triangle code is the triangle's index in its LOD.
+    // triangle code is the model part hit (what a stake in a character's mesh is fixed to).
     float (*deformableExactRayTrace)(CDeformableModelInstance* instance, const CVector& start,
                                      const CVector& delta, SExactMeshHit* hit);
     // CDeformableModel::findTriangleDominantBone over the instance's bound model.

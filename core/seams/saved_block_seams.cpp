@@ -33,13 +33,12 @@ int seamFieldNotesSave(COutStream*) {
 }
 void seamFieldNotesLoad(CInStream*) {}
 void seamFieldNotesReset() {}
-void seamMissionFlushCaches() {
-    trace("CVantorMission::flushCaches");
+void seamFlushKeyFramedModels() {
+    trace("key-framed models flushed");
 }
+void seamUnmarkKeyFramedModels() {}
+void seamPurgeUnusedKeyFramedModels() {}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
-}
-void seamShowMissionStatistics() {
-    trace("CGame::showMissionStatistics");
 }

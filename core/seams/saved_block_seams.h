@@ -1,6 +1,6 @@
 // Saved-game and mission blocks of subsystems not built yet (gore, effect pools, set state, field notes)
-// and the mission's calls into the caches and the set: each writes and reads nothing and traces "[seam]",
-// so the rows and version gates around them stand. Each subsystem's issue replaces its pair.
+// and the mission's calls into the key-framed models and the set at play: each writes and reads nothing and
+// traces "[seam]", so the rows and version gates around them stand. Each subsystem's issue replaces its pair.
 #pragma once
 
 class CInStream;
@@ -17,10 +17,13 @@ void seamSetStateLoad(CInStream* stream);
 int seamFieldNotesSave(COutStream* stream);
 void seamFieldNotesLoad(CInStream* stream);
 void seamFieldNotesReset();
-void seamMissionFlushCaches();
+// The key-framed model manager: emptied with the caches; its in-use marks cleared before the actors
+// mark what they use, and the models nobody marked freed after.
+void seamFlushKeyFramedModels();
+void seamUnmarkKeyFramedModels();
+void seamPurgeUnusedKeyFramedModels();
+// The set's actor class lists (characters, enemies, targets, way points), rebuilt from its actor list.
 void seamMissionSetActorListsChanged();
-// The set frame's switch to another set of the mission: load its description file, rebuild its actor
-// lists, tell the actors and the mouse controls.
+// The set's switch to another set of the mission at play: load its description file (with the loading
+// screen and the world grid).
 void seamMissionSwitchSet(const char* setFileName);
-// The end-of-mission statistics screen and the credits (showMissionStatistics).
-void seamShowMissionStatistics();

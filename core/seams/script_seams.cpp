@@ -90,47 +90,6 @@ void seamScriptSetHealthBarMode(CVantorActor*, int) {
 void seamScriptSetHealthFraction(CVantorActor*, float) {
     trace("character: health");
 }
-void seamScriptAddItemToInventory(CVantorActor*, CVantorActor*) {
-    trace("inventory: add item");
-}
-CVantorActor* seamScriptFindInventoryItem(CVantorActor*, const char*) {
-    trace("inventory: find item");
-    return nullptr;
-}
-void seamScriptRemoveInventoryItem(CVantorActor*, CVantorActor*, int) {
-    trace("inventory: remove item");
-}
-void seamScriptRemoveAllItems(CVantorActor*) {
-    trace("inventory: remove all items");
-}
-void seamScriptRemoveKeys(int) {
-    trace("hero: remove keys");
-}
-CVantorActor* seamScriptCurrentWeapon(CVantorActor*) {
-    trace("inventory: current weapon");
-    return nullptr;
-}
-int seamScriptWeaponCount(CVantorActor*) {
-    trace("inventory: weapon count");
-    return 0;
-}
-void seamScriptNextWeapon(CVantorActor*) {
-    trace("inventory: next weapon");
-}
-CVantorActor* seamScriptCurrentItem(CVantorActor*) {
-    trace("inventory: current item");
-    return nullptr;
-}
-int seamScriptItemCount(CVantorActor*) {
-    trace("inventory: item count");
-    return 0;
-}
-void seamScriptNextItem(CVantorActor*) {
-    trace("inventory: next item");
-}
-void seamScriptSetInventoryIndex(int) {
-    trace("hero: inventory index");
-}
 void seamScriptSetWeaponDrawn(CVantorActor*, int) {
     trace("hero: weapon drawn");
 }

@@ -3,26 +3,13 @@
 // the subsystem replaces the call with the real one and removes the function here.
 //
 // Still missing:
-//   3D engine: init3D, close3D, the three values shared with the renderer plug-in
 //   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushDeformableModels, flushSkeletons (mission load)
-//   mouse cursors (CMouse::loadCursors, CMouse::shutdown), network (CNetGame::init, shutdown),
-//   puzzles (resetPuzzles), the title menu (titleMenu), the calibration screens (calibrateMonitor)
+//   puzzles (resetPuzzles)
 #pragma once
 
 #include <cstdint>
 
-// 3D engine.
-void seamSetRendererSharedValues(int a, int b, int c);
-
-// Spot-light filters, models, cursors, puzzles.
+// Spot-light filters, puzzles.
 void seamMakeSpotFilters();
-void seamLoadCursors();
-void seamMouseShutdown();
 void seamResetPuzzles();
-
-// User interface.
-// The title menu: until it lands, starts the menu music and waits for a typed key; Ctrl+D or Ctrl+L enter the
-// developer menu, Esc or a quit request return.
-void seamTitleMenu();
-void seamCalibrateMonitor();

@@ -11,6 +11,7 @@
 #include "core/seams/waypoint_seams.h"
 #include "core/set/set.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +154,15 @@ int wayPointReachable(const CVector& from, const CVector& to, int nearFlag, int 
     if (skipPath) return 1;
     CVector heading;
     return getGoalPathMap(to)->findDirection(from, &heading, 0) == 1;
+}
+
+void buildWayPointList(CVantorSet& set) {
+    SSetActorList& list = set.wayPoints;
+    list.count = 0;
+    const int n = std::clamp(set.setActors.count, 0, kMaxSetActors);
+    for (int i = 0; i < n; ++i)
+        if (asActorOfType(set.setActors.actors[i], CWayPoint::actorType.hash))
+            list.actors[list.count++] = set.setActors.actors[i];
 }
 
 CWayPoint* findGraphWayPointNear(const CVector& point, CWayPoint* start, int skipPath) {

@@ -43,6 +43,11 @@ class CPatrolPoint : public CWayPoint {
     void archive() override;
 };
 
+class CVantorSet;
+// The set's wayPoints list from its setActors: emptied, then every way point (patrol points are way
+// points) in setActors order. The part of the set's actor class lists that belongs to way points.
+void buildWayPointList(CVantorSet& set);
+
 // Whether a character at from can get to to: within 25 across and 8 up or down with nearFlag (30 and 10
 // without), then with skipPath yes, else when the goal's path map finds a path.
 int wayPointReachable(const CVector& from, const CVector& to, int nearFlag, int skipPath);

@@ -2,6 +2,8 @@
 
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
+#include "core/frontend/backdrop.h"
+#include "core/frontend/frontend.h"
 #include "core/game/game.h"
 #include "core/math/spline.h"
 #include "core/mission/mission.h"
@@ -15,7 +17,10 @@
 #include "engine/file/file.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/ini/settings.h"
+#include "engine/mini3d/mini3d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/pod/pod.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/render/interpreter.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
@@ -72,7 +77,7 @@ void firstRun() {
     gGame.gamePIXY = 480;
     gGame.gameBPP = 32;
     useDirect3D = 0;
-    seamCalibrateMonitor();
+    calibrateMonitor();
 }
 } // namespace
 
@@ -103,8 +108,10 @@ void showMemoryWarnings() {
 }
 
 void startUp() {
+    gClearDepth = 0x10000;
+    gInvertedDepth = 0;
+    gMini3DPluginFlag = 1;
     trace("start-up", "renderer shared values");
-    seamSetRendererSharedValues(0, 65536, 1);
     openErrorLog();
     trace("start-up", "error log");
     loadSettings();
@@ -134,6 +141,8 @@ void startUp() {
             "Unable to set 640x480x32bpp.  Please make sure that you have a video card with a minimum of 2MB "
             "of RAM, and the latest DirectDraw video drivers.");
     trace("start-up", "display mode");
+    platform::debugOutput((std::string(rendererStatus()) + "\n").c_str());
+    CMini3D::init();
     initFonts();
     trace("start-up", "fonts");
     showMemoryWarnings();
@@ -151,7 +160,7 @@ void startUp() {
     trace("start-up", "mission");
     seamMakeSpotFilters();
     trace("start-up", "spot filters");
-    seamLoadCursors();
+    gMouse.loadCursors();
     trace("start-up", "mouse cursors");
     gNetGame.init();
     trace("start-up", "network");
@@ -165,7 +174,7 @@ void shutDown() {
     trace("shut-down", "puzzles");
     gNetGame.shutdown();
     trace("shut-down", "network");
-    seamMouseShutdown();
+    gMouse.shutdown();
     trace("shut-down", "mouse cursor");
     gSit.shutDown();
     trace("shut-down", "mission");
@@ -176,6 +185,7 @@ void shutDown() {
     trace("shut-down", "models");
     closeTimer();
     trace("shut-down", "timer");
+    CMini3D::shutdown();
     shutdown2D();
     trace("shut-down", "2D");
     close3D();

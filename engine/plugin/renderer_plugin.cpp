@@ -103,17 +103,27 @@ void fillInitBlock() {
     w[kInitPluginWord2] = address(&gPluginWord2);
 }
 
+// Why the last load left the program in software, or what it loaded, for the program's log.
+std::string gApiStatus = "renderer plug-in: not loaded yet";
+
+void setStatus(const std::string& why) {
+    gApiStatus = "renderer plug-in: " + why;
+}
+
 // Steps shared by the full load and the probe: open, check, bind. 1 when bound.
 int openCheckAndBind() {
     const std::string path = rendererLibraryPath(rendererDLLPath);
     gApiModule = path.empty() ? nullptr : loadDynamicLibrary(path.c_str());
     if (!gApiModule) {
+        setStatus(std::string("\"") + rendererDLLPath +
+                  "\" is not a library in the program folder; software rendering");
         useDirect3D = 0;
         return 0;
     }
     auto information =
         reinterpret_cast<PFN_APIDLLInformation>(findLibrarySymbol(gApiModule, "APIDLLInformation"));
     if (!information) {
+        setStatus(path + " has no APIDLLInformation; software rendering");
         unloadRendererDLL();
         useDirect3D = 0;
         return 0;
@@ -124,17 +134,23 @@ int openCheckAndBind() {
     information(gApiModule, &got);
     makeExpectedApiDllInfo(&expected);
     if (!checkApiDllInfo(&got, &expected)) {
+        setStatus(path + " describes itself as another kind or version; software rendering");
         unloadRendererDLL();
         useDirect3D = 0;
         return 0;
     }
     gApiBindFailed = 0;
     void** slots = tableSlots();
+    const char* missing = nullptr;
     for (int i = 0; i < kApiEntryCount; ++i) {
         slots[i] = findLibrarySymbol(gApiModule, kEntryNames[i].name);
-        if (!slots[i] && kEntryNames[i].required) gApiBindFailed = 1;
+        if (!slots[i] && kEntryNames[i].required) {
+            gApiBindFailed = 1;
+            if (!missing) missing = kEntryNames[i].name;
+        }
     }
     if (gApiBindFailed) {
+        setStatus(path + " lacks " + missing + "; software rendering");
         unloadRendererDLL();
         useDirect3D = 0;
         return 0;
@@ -205,20 +221,32 @@ int checkApiDllInfo(const SApiDllInfo* got, const SApiDllInfo* expected) {
 
 int loadRendererDLL(platform::Window* window) {
     if (window) gApiWindow = window;
-    if (!useDirect3D) return 0;
+    if (!useDirect3D) {
+        setStatus("\"useDirect3D\" is off; software rendering");
+        return 0;
+    }
     if (!openCheckAndBind()) return 0;
     gApiLoaded = 1;
     gApiInitRefused = 0;
     fillInitBlock();
     gApiHost.version = kRendererApiVersion;
     gApiHost.context = gApiWindow;
+    const std::string path = rendererLibraryPath(rendererDLLPath);
     if (!gApiTable.APIDLLinit(&gApiHost, &gApiInitBlock)) {
+        setStatus(path + " refused to start (no usable OpenGL 3.3 display); software rendering");
         gApiInitRefused = 1;
         useDirect3D = 0;
         return 0;
     }
+    using NameQuery = const char* (*)();
+    auto renderer = reinterpret_cast<NameQuery>(findLibrarySymbol(gApiModule, "zandRendererName"));
+    setStatus(path + " loaded" + (renderer ? std::string(", GL renderer ") + renderer() : std::string()));
     apiSelectCard(gApiCard);
     return 1;
+}
+
+const char* rendererStatus() {
+    return gApiStatus.c_str();
 }
 
 int probeRendererDLL() {

@@ -52,6 +52,8 @@ void makeExpectedApiDllInfo(SApiDllInfo* info);
 int checkApiDllInfo(const SApiDllInfo* got, const SApiDllInfo* expected);
 
 int loadRendererDLL(platform::Window* window);
+// What the last load did: the library and GL renderer loaded, or why the program draws in software.
+const char* rendererStatus();
 int probeRendererDLL();
 int killRendererDLL();
 int unloadRendererDLL();

@@ -5,10 +5,10 @@
 
 #include "core/base/fatal.h"
 #include "core/game/game_loop.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/raster/poly_clipper.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/span.h"
@@ -284,18 +284,9 @@ const uint8_t* otherHandler(const uint8_t* r, int opcode, int* stop) {
             c = static_cast<int32_t>((c * scale) >> 16);
         return r + 8;
     }
-    case 22: {
-        const int32_t n = wordAt(r, 4);
-        if (gCurrentColour < 0)
-            gColor = 0u - static_cast<uint32_t>(gCurrentColour); // the negated colour
-        else
-            // Colours of 16 and more are palette indices of their own, not entries past the table.
-            gColor = gCurrentColour < 16 ? gPolylinePalette[gCurrentColour]
-                                         : static_cast<uint32_t>(gCurrentColour);
-        for (int i = 0; i + 1 < n; ++i)
-            drawLine3DIndexed(wordAt(r, 8 + 4 * i), wordAt(r, 12 + 4 * i));
-        return r + 8 + 4 * static_cast<int64_t>(std::max(n, 0));
-    }
+    case 22:
+        drawPolyline(r);
+        return r + 8 + 4 * static_cast<int64_t>(std::max(wordAt(r, 4), 0));
     case 29: {
         auto* a = reinterpret_cast<SAnimatedTextureRecord*>(const_cast<uint8_t*>(r));
         const int n = std::max(a->frameCount, 0);
@@ -493,11 +484,171 @@ void flushTranslucentList() {
     setAdditiveBlend(0);
 }
 
+namespace {
+
+bool outsidePlane(const SRenderVertex& v, int plane) {
+    const int64_t x = v.x, y = v.y, z = v.z;
+    switch (plane) {
+    case 0:
+        return x > z;
+    case 1:
+        return x < -z;
+    case 2:
+        return y > z;
+    default:
+        return y < -z;
+    }
+}
+
+bool insideView(const SRenderVertex& v) {
+    const int64_t x = v.x, y = v.y, z = v.z;
+    return z > 0 && x <= z && -x <= z && y <= z && -y <= z;
+}
+
+// depthMode -1: a plain line in gColor; else the two ends' depths are converted as that DepthMode
+// (DM_RECIPROCAL or DM_VERTEX_RECIPROCAL) and the line is depth-tested.
+void drawViewLine(SRenderVertex a, SRenderVertex b, int depthMode) {
+    const uint32_t common = static_cast<uint32_t>(a.screenX) & static_cast<uint32_t>(b.screenX);
+    if ((common & kClipOutside) && (common & 0xFF)) return;
+    if (!clipLineToView(a, b)) return;
+    SRenderVertex* ends = &gRenderVertices[GLOBAL_VERTEX_COUNT - 2];
+    ends[0] = a;
+    ends[1] = b;
+    projectVertexUnclipped(ends[0]);
+    projectVertexUnclipped(ends[1]);
+    const int x0 = ends[0].screenX >> 16, y0 = ends[0].screenY >> 16;
+    const int x1 = ends[1].screenX >> 16, y1 = ends[1].screenY >> 16;
+    // The ends lie inside the view pyramid, so inside the 3D window; a window larger than the frame
+    // (set up wrongly) draws nothing rather than writing past the rows.
+    for (int x : {x0, x1})
+        if (x < 0 || x >= FrameBuffer.width) return;
+    for (int y : {y0, y1})
+        if (y < 0 || y >= FrameBuffer.height || y >= kMaxScreenRows) return;
+    if (depthMode < 0) {
+        drawLine(x0, y0, x1, y1);
+        return;
+    }
+    if (depthMode == DM_RECIPROCAL)
+        setInvertedOrReciprocalDepth(ends, 2);
+    else
+        setReciprocalDepth(ends, 2);
+    drawLineZ(x0, y0, static_cast<uint32_t>(ends[0].z), x1, y1, static_cast<uint32_t>(ends[1].z));
+}
+
+bool globalVertex(int i) {
+    return i >= 0 && i < GLOBAL_VERTEX_COUNT;
+}
+
+void polyline(const uint8_t* record, bool depth) {
+    const int32_t n = wordAt(record, 4);
+    if (gCurrentColour < 0)
+        gColor = 0u - static_cast<uint32_t>(gCurrentColour); // the negated colour
+    else
+        // Colours of 16 and more are palette indices of their own, not entries past the table.
+        gColor =
+            gCurrentColour < 16 ? gPolylinePalette[gCurrentColour] : static_cast<uint32_t>(gCurrentColour);
+    for (int i = 0; i + 1 < n; ++i) {
+        const int a = wordAt(record, 8 + 4 * i), b = wordAt(record, 12 + 4 * i);
+        if (depth)
+            drawLine3DZIndexed(a, b);
+        else
+            drawLine3DIndexed(a, b);
+    }
+}
+
+} // namespace
+
+bool clipLineToView(SRenderVertex& a, SRenderVertex& b) {
+    using Cut = void (*)(const SRenderVertex&, const SRenderVertex&, SRenderVertex&, bool);
+    static const Cut cuts[4] = {intersectRight, intersectLeft, intersectBottom, intersectTop};
+    for (int pass = 0; pass < 2; ++pass)
+        for (int plane = 0; plane < 4; ++plane) {
+            const bool aOut = outsidePlane(a, plane), bOut = outsidePlane(b, plane);
+            if (aOut == bOut) continue; // both inside, or both outside and dropped below
+            SRenderVertex& end = aOut ? a : b;
+            SRenderVertex cut = end;
+            cuts[plane](aOut ? b : a, end, cut, false);
+            end = cut;
+        }
+    return insideView(a) && insideView(b);
+}
+
+void drawLine3D(const SRenderVertex& a, const SRenderVertex& b) {
+    drawViewLine(a, b, -1);
+}
+
+void drawLine3DZ(const SRenderVertex& a, const SRenderVertex& b) {
+    drawViewLine(a, b, DM_RECIPROCAL);
+}
+
+void drawLine3DVertexDepth(const SRenderVertex& a, const SRenderVertex& b) {
+    drawViewLine(a, b, DM_VERTEX_RECIPROCAL);
+}
+
 void drawLine3DIndexed(int a, int b) {
-    if (a < 0 || b < 0 || a >= GLOBAL_VERTEX_COUNT || b >= GLOBAL_VERTEX_COUNT) return;
-    const SRenderVertex& p = gRenderVertices[a];
-    const SRenderVertex& q = gRenderVertices[b];
-    // Only lines whose two ends were projected are drawn (the clipped line is not built yet).
-    if (isOutside(p) || isOutside(q)) return;
-    drawLine(p.screenX >> 16, p.screenY >> 16, q.screenX >> 16, q.screenY >> 16);
+    if (globalVertex(a) && globalVertex(b)) drawLine3D(gRenderVertices[a], gRenderVertices[b]);
+}
+
+void drawLine3DZIndexed(int a, int b) {
+    if (globalVertex(a) && globalVertex(b)) drawLine3DZ(gRenderVertices[a], gRenderVertices[b]);
+}
+
+void drawPolyline(const uint8_t* record) {
+    polyline(record, false);
+}
+
+void drawPolylineZ(const uint8_t* record) {
+    polyline(record, true);
+}
+
+void setInvertedDepth(int on) {
+    gInvertedDepth = on;
+}
+
+void setPlugin3DWord(int32_t word) {
+    gPlugin3DWord = word;
+}
+
+namespace {
+
+int drawRecordMode(const SPolyPrefix* record, int count, const int* indices, RenderMode mode,
+                   int perspective) {
+    if (!facePlaneVisible(record)) return 0;
+    chooseSpan();
+    gRenderMode = mode;
+    if (mode & RM_FLAT_SHADE) gFlatShade = flatShade(record->normal[0], record->normal[1], record->normal[2]);
+    gDepthMode = perspective                         ? DM_NEAREST_PERSPECTIVE
+                 : (mode & (RM_Z_TEST | RM_Z_WRITE)) ? DM_RECIPROCAL
+                                                     : DM_NONE;
+    clipAndScanPolygonRGB(count, indices);
+    return 1;
+}
+
+} // namespace
+
+int drawPolyRecord(const SPolyRecord* poly, RenderMode mode, int perspective) {
+    const int n = poly->count;
+    if (n < 1 || n > kMaxListIndices) return 0;
+    int indices[kMaxListIndices];
+    for (int i = 0; i < n; ++i) {
+        indices[i] = poly->indices()[i];
+        if (!globalVertex(indices[i])) return 0;
+    }
+    return drawRecordMode(poly, n, indices, mode, perspective);
+}
+
+int drawFaceRecordMode(const SFaceRecord* face, RenderMode mode, int perspective) {
+    const int n = face->count;
+    if (n < 1 || n > kMaxListIndices) return 0;
+    int indices[kMaxListIndices];
+    for (int i = 0; i < n; ++i) {
+        indices[i] = face->vertices()[i].index;
+        if (!globalVertex(indices[i])) return 0;
+    }
+    if (!facePlaneVisible(face)) return 0;
+    for (int i = 0; i < n; ++i) {
+        gRenderVertices[indices[i]].u = face->vertices()[i].u;
+        gRenderVertices[indices[i]].v = face->vertices()[i].v;
+    }
+    return drawRecordMode(face, n, indices, mode, perspective);
 }

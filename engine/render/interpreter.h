@@ -41,4 +41,27 @@ int addToFaceList(const SFaceRecord* face);
 void flushFaceList();
 void beginTranslucentList();
 void flushTranslucentList();
-void drawLine3DIndexed(int a, int b);
+
+// 3D lines between camera-space vertices in gColor: dropped when both ends lie outside one side, else
+// clipped to the view pyramid, projected through the slots 19998 and 19999 and drawn as a 2D line. The
+// Z forms convert the ends' depths (DM_RECIPROCAL) and test them against the depth buffer; the
+// VertexDepth form converts them as DM_VERTEX_RECIPROCAL (the renderer's drawLine).
+void drawLine3D(const SRenderVertex& a, const SRenderVertex& b);
+void drawLine3DZ(const SRenderVertex& a, const SRenderVertex& b);
+void drawLine3DVertexDepth(const SRenderVertex& a, const SRenderVertex& b);
+void drawLine3DIndexed(int a, int b); // two gRenderVertices entries (others: nothing)
+void drawLine3DZIndexed(int a, int b);
+// An opcode-22 record: a line from each listed vertex to the next in the polyline colour.
+void drawPolyline(const uint8_t* record);
+void drawPolylineZ(const uint8_t* record);
+// Cuts the segment's ends to the planes x = +-z, y = +-z, each against the other, twice over; true when
+// both ends then lie in the view (|x| <= z, |y| <= z, z > 0).
+bool clipLineToView(SRenderVertex& a, SRenderVertex& b);
+
+void setInvertedDepth(int on);      // gInvertedDepth
+void setPlugin3DWord(int32_t word); // the word the plug-in's init block points at
+// A polygon or face record in a mode of the caller's: plane test, gFlatShade for RM_FLAT_SHADE modes,
+// DepthMode 5 for perspective, else 1 for depth-testing or -writing modes, else 0; the face form
+// copies u, v; then the RGB clipper. 0 when culled or the record is too large or indexes outside.
+int drawPolyRecord(const SPolyRecord* poly, RenderMode mode, int perspective);
+int drawFaceRecordMode(const SFaceRecord* face, RenderMode mode, int perspective);

@@ -4,15 +4,17 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/fixed/clipper.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/raster/poly_clipper.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
+#include "engine/raster/vertex_light.h"
+#include "engine/render/interpreter.h"
 #include "wincore/display/frame_buffer.h"
 
 int32_t gPolyIndices[kMaxPolyIndices];
@@ -20,7 +22,7 @@ SCapturedFaces gCapturedFaces;
 SCapturedTextures gCapturedTextures;
 const void* gVisibleFaces[kMaxVisibleFaces];
 int32_t gObjectPosition[3];
-int32_t gEyeInObject[3];
+int32_t (&gEyeInObject)[3] = gFixedView.t;
 uint32_t gTextShadeColour = 0xFFFFFF;
 
 namespace {
@@ -249,6 +251,14 @@ void CVantorRenderer::setProjectionMode(int m) {
     if (m == 1) FATAL("Ortho isn't supported any more");
 }
 
+void CVantorRenderer::refreshTexture(STextureHandle* handle) {
+    selectAndUploadTexture(handle);
+}
+
+void CVantorRenderer::uploadTexture(STextureHandle* handle) {
+    selectAndUploadTexture(handle);
+}
+
 void CVantorRenderer::setObjectPositionFixed(int32_t x, int32_t y, int32_t z) {
     const int32_t position[3] = {x, y, z};
     setObjectPos(position);
@@ -285,11 +295,71 @@ void CVantorRenderer::popTransform() {
 }
 
 void CVantorRenderer::setCameraPositionFixed(int32_t x, int32_t y, int32_t z) {
-    setCameraPosition(x, y, z);
+    ::setCameraPosition(x, y, z);
+}
+
+void CVantorRenderer::setCameraPosition(const CVector& position) {
+    setCameraPositionFixed(static_cast<int32_t>(position.x * 256), static_cast<int32_t>(position.y * 256),
+                           static_cast<int32_t>(position.z * 256));
+}
+
+void CVantorRenderer::getCameraPositionFixed(int32_t out[3]) const {
+    ::getCameraPosition(out);
+}
+
+CVector CVantorRenderer::getCameraPosition() const {
+    int32_t eye[3];
+    ::getCameraPosition(eye);
+    return {eye[0] / 256.0f, eye[1] / 256.0f, eye[2] / 256.0f};
 }
 
 void CVantorRenderer::setCameraAnglesFixed(int a, int b, int c) {
     setCameraAngles(a, b, c);
+}
+
+void CVantorRenderer::getCameraAnglesFixed(int32_t out[3]) const {
+    ::getCameraAngles(out);
+}
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+CVector CVantorRenderer::getCameraAngles() const {
+    int32_t angles[3];
+    ::getCameraAngles(angles);
+    const auto radians = [](int32_t units) { return static_cast<float>(units * kPi / 32768.0); };
+    return {radians(angles[0]), radians(angles[2]), radians(angles[1])};
+}
+
+void CVantorRenderer::setCameraOrientation(const CVector& euler) {
+    CMatrix m;
+    m.fromEulerAngles(euler);
+    setCameraMatrix(m);
+}
+
+void CVantorRenderer::setCameraMatrix(const CMatrix& m) {
+    SFixedView& fv = gFixedView;
+    const CVector angles = m.toEulerAngles();
+    const auto units = [](float radians) { return static_cast<int32_t>(radians * 32768.0 / kPi); };
+    fv.cameraAngles[0] = units(angles.x);
+    fv.cameraAngles[1] = units(angles.z);
+    fv.cameraAngles[2] = units(angles.y);
+    for (int i = 0; i < 9; ++i)
+        fv.v[i] = static_cast<int32_t>(m.m[i] * 65536.0f);
+    const int64_t projection = fv.zoom;
+    const int64_t width = ClipWindow.right - ClipWindow.left + 1;
+    const int64_t height = ClipWindow.bottom - ClipWindow.top + 1;
+    // A zero projection or an empty window leaves that axis unscaled rather than dividing by zero.
+    if (projection != 0) {
+        scaleX = static_cast<int32_t>((int64_t{1} << 32) / projection);
+        if (height > 0) scaleY = static_cast<int32_t>((width * 65536 / height) * 65536 / projection);
+    }
+    for (int i : {0, 3, 6})
+        fv.v[i] = static_cast<int32_t>((static_cast<int64_t>(fv.v[i]) * scaleX) >> 16);
+    for (int i : {1, 4, 7})
+        fv.v[i] = static_cast<int32_t>((static_cast<int64_t>(fv.v[i]) * scaleY) >> 16);
+    updateInverseViewMatrix();
 }
 
 void CVantorRenderer::setFieldOfView(float fov) {
@@ -300,12 +370,61 @@ float CVantorRenderer::getFieldOfView() const {
     return static_cast<float>(18.0 / gFixedView.zoom * 65536.0);
 }
 
+void CVantorRenderer::setProjectionScale(float s) {
+    gFixedView.zoom = static_cast<int32_t>(65536.0 / s);
+}
+
 void CVantorRenderer::setViewport(int x, int y, int w, int h) {
     push3DWindow(x, y, w, h);
 }
 
 void CVantorRenderer::restoreViewport() {
     pop3DWindow();
+}
+
+void CVantorRenderer::saveViewState(SViewState& state) const {
+    const SFixedView& fv = gFixedView;
+    int32_t* w = state.words;
+    *w++ = ClipWindow.xScale, *w++ = ClipWindow.yScale, *w++ = ClipWindow.xCentre, *w++ = ClipWindow.yCentre;
+    w = std::copy(fv.cameraPos, fv.cameraPos + 3, w);
+    w = std::copy(fv.cameraAngles, fv.cameraAngles + 3, w);
+    *w++ = ClipWindow.left, *w++ = ClipWindow.right, *w++ = ClipWindow.top, *w++ = ClipWindow.bottom;
+    w = std::copy(fv.t, fv.t + 3, w);
+    w = std::copy(fv.v, fv.v + 9, w);
+    w = std::copy(fv.inverseV, fv.inverseV + 9, w);
+    *w = fv.zoom;
+}
+
+void CVantorRenderer::restoreViewState(const SViewState& state) {
+    SFixedView& fv = gFixedView;
+    const int32_t* w = state.words;
+    ClipWindow.xScale = *w++, ClipWindow.yScale = *w++, ClipWindow.xCentre = *w++, ClipWindow.yCentre = *w++;
+    std::copy(w, w + 3, fv.cameraPos), w += 3;
+    std::copy(w, w + 3, fv.cameraAngles), w += 3;
+    ClipWindow.left = *w++, ClipWindow.right = *w++, ClipWindow.top = *w++, ClipWindow.bottom = *w++;
+    ClipWindow.width = ClipWindow.right - ClipWindow.left + 1;
+    ClipWindow.height = ClipWindow.bottom - ClipWindow.top + 1;
+    std::copy(w, w + 3, fv.t), w += 3;
+    std::copy(w, w + 9, fv.v), w += 9;
+    std::copy(w, w + 9, fv.inverseV), w += 9;
+    fv.zoom = *w;
+}
+
+void CVantorRenderer::setAmbientLight(float level) {
+    setAmbient(static_cast<int32_t>(level * 65536));
+}
+
+void CVantorRenderer::setLightDirectionFixed(const int32_t v[3]) {
+    setLightVector(v[0], v[1], v[2]);
+}
+
+void CVantorRenderer::setLightDirection(const CVector& v) {
+    setLightVector(static_cast<int32_t>(v.x * 65536), static_cast<int32_t>(v.y * 65536),
+                   static_cast<int32_t>(v.z * 65536));
+}
+
+void CVantorRenderer::lightVertex(int index, const int32_t normal[3]) {
+    if (index >= 0 && index < GLOBAL_VERTEX_COUNT) lightGlobalVertex(index, normal);
 }
 
 int CVantorRenderer::clipAndFillPoly(int count, const int32_t* indices) {
@@ -606,6 +725,66 @@ void CVantorRenderer::vantorGZFacetList(const SPackedTri* tris, int count, int32
         scanPolygon(gPolyIndices, 3);
     }
     if (collected) apiDrawPolyList2(gRenderVertices, gVisibleFaces, collected, static_cast<uint32_t>(mode));
+}
+
+void CVantorRenderer::drawIndexedPolygons(const uint16_t* lists, int count, int stride, int32_t mode) {
+    if (captureMode) FATAL("Can't capture this type of face!");
+    if (mode == -1) mode = static_cast<int32_t>(kStandardRenderMode);
+    if (stride < 1) return;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t* list = lists + static_cast<int64_t>(i) * stride;
+        int n = 0;
+        while (n < stride && list[n] != 0xFFFF)
+            ++n;
+        if (n < 3 || n > kMaxPolyIndices) continue;
+        bool inTable = true;
+        for (int k = 0; k < n; ++k) {
+            inTable &= list[k] < GLOBAL_VERTEX_COUNT;
+            gPolyIndices[k] = list[k];
+        }
+        if (!inTable) continue;
+        if (gCullMode != 0 &&
+            !isFrontFacing(&gRenderVertices[list[0]], &gRenderVertices[list[1]], &gRenderVertices[list[2]]))
+            continue;
+        if (shadowMode) {
+            gRenderMode = 0;
+            gDepthMode = DM_NONE;
+            gSpanRoutine = spanShadowDepth;
+            if (!clipping)
+                scanPolygonDepth(gPolyIndices, n);
+            else if (clipPolygonToFrustum(n, gPolyIndices) >= 3)
+                scanClippedPolygonDepth(gClippedPolygon.vertex, gClippedPolygon.count);
+            continue;
+        }
+        gRenderMode = static_cast<RenderMode>(mode);
+        gDepthMode = DM_VERTEX_RECIPROCAL;
+        gSpanRoutine = mode == 0xC0 ? spanDepthMax : generalSpan();
+        if (clipping || isAttributed(*this)) {
+            if (gRenderMode & RM_VERTEX_RGB)
+                clipAndScanPolygonRGB(n, gPolyIndices);
+            else
+                clipAndScanPolygon(n, gPolyIndices);
+        } else if (clipPolygonToFrustum(n, gPolyIndices) >= 3) {
+            scanClippedPolygonDepth(gClippedPolygon.vertex, gClippedPolygon.count);
+        }
+    }
+}
+
+void CVantorRenderer::drawLine(int a, int b) {
+    if (a < 0 || b < 0 || a >= GLOBAL_VERTEX_COUNT || b >= GLOBAL_VERTEX_COUNT) return;
+    gColor = static_cast<uint32_t>(lineColour_);
+    drawLine3DVertexDepth(gRenderVertices[a], gRenderVertices[b]);
+}
+
+bool CVantorRenderer::isVertexVisible(SRenderVertex& vertex) const {
+    if (isOutside(vertex)) return false;
+    if (shadowMode) return true;
+    setReciprocalDepth(&vertex, 1);
+    const int x = vertex.screenX >> 16, y = vertex.screenY >> 16;
+    if (x < 0 || y < 0 || x >= FrameBuffer.width || y >= FrameBuffer.height || y >= kMaxScreenRows ||
+        !FrameBuffer.zRows[y])
+        return false;
+    return FrameBuffer.zRows[y][x] <= static_cast<uint32_t>(vertex.z);
 }
 
 void CVantorRenderer::beginCapture(int order) {

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
 #include "engine/2d/display_list.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/raster/span.h"
 
 constexpr int kMaxPolyIndices = 16;
@@ -37,7 +40,17 @@ extern SCapturedFaces gCapturedFaces;
 extern SCapturedTextures gCapturedTextures;
 extern const void* gVisibleFaces[kMaxVisibleFaces];
 extern int32_t gObjectPosition[3]; // the current object's origin, world units x 256
-extern int32_t gEyeInObject[3];    // the eye relative to the object's origin
+// The eye relative to the current object's origin: the fixed view's own vector, which object pushes
+// move and turn and transformObjectPoint subtracts, so the plane test and the transforms agree.
+extern int32_t (&gEyeInObject)[3];
+
+// The fixed-point view as one block of 36 words, saved and restored whole (mirrors draw a second view
+// inside the first): ClipWindow's xScale, yScale, xCentre, yCentre; the eye position; the camera
+// angles; ClipWindow's left, right, top, bottom; the eye in the object; the view rotation; its
+// inverse; the projection scale.
+struct SViewState {
+    int32_t words[36];
+};
 
 // The object's origin; gEyeInObject = the camera position minus it.
 void setObjectPos(const int32_t position[3]);
@@ -78,6 +91,9 @@ class CVantorRenderer {
     void setShadeFloat(float f) { setShadeLevel(static_cast<int32_t>(f * 65535)); }
     void setAdditive(int on) { setAdditiveBlend(on); }
     void setProjectionMode(int m);
+    // Select the texture and send its pixels again (after they changed in memory).
+    void refreshTexture(STextureHandle* handle);
+    void uploadTexture(STextureHandle* handle);
 
     // Object placement.
     void setObjectPositionFixed(int32_t x, int32_t y, int32_t z);
@@ -90,11 +106,29 @@ class CVantorRenderer {
 
     // Camera and projection over the fixed-point view.
     void setCameraPositionFixed(int32_t x, int32_t y, int32_t z);
+    void setCameraPosition(const CVector& position); // world units, x 256 truncated
+    void getCameraPositionFixed(int32_t out[3]) const;
+    CVector getCameraPosition() const; // world units
     void setCameraAnglesFixed(int a, int b, int c);
+    void getCameraAnglesFixed(int32_t out[3]) const;
+    CVector getCameraAngles() const; // radians (x, y, z) from the fixed (x, z, y)
+    void setCameraOrientation(const CVector& euler);
+    // The view rotation from a float rotation: angles, entries x 65536, camera x and y scaled for the
+    // projection and the 3D window's aspect, and the inverse.
+    void setCameraMatrix(const CMatrix& m);
     void setFieldOfView(float fov);
     float getFieldOfView() const;
+    void setProjectionScale(float s); // the projection scale = 65536 / s
     void setViewport(int x, int y, int w, int h);
     void restoreViewport();
+    void saveViewState(SViewState& state) const;
+    void restoreViewState(const SViewState& state);
+
+    // Lighting.
+    void setAmbientLight(float level); // 0 .. 1.0
+    void setLightDirectionFixed(const int32_t v[3]);
+    void setLightDirection(const CVector& v); // a unit vector, x 65536
+    void lightVertex(int index, const int32_t normal[3]);
 
     // Drawing entry points: 1 when the polygon went to the clipper, 0 when it was culled, rejected or
     // too large (more than 16 vertices, or an index outside gRenderVertices), which leaves the modes alone.
@@ -130,6 +164,17 @@ class CVantorRenderer {
     void drawFaceList(const SFaceRecord* faces, int count, int32_t mode); // 72-byte faces of 3 or 4
     void drawFaceArray(const uint8_t* faces, int count, int stride, int32_t mode);
     void vantorGZFacetList(const SPackedTri* tris, int count, int32_t mode);
+    // `count` lists of 16-bit vertex indices, each `stride` entries long or ended early by 0xFFFF
+    // (lists of fewer than 3 or more than 16 vertices, or indexing outside the table, are skipped).
+    // Fatal while capturing.
+    void drawIndexedPolygons(const uint16_t* lists, int count, int stride, int32_t mode);
+
+    // A clipped, depth-tested 3D line between two gRenderVertices entries in the line colour.
+    void drawLine(int a, int b);
+    // Whether a transformed vertex is in front of the depth buffer (its depth is converted in place as
+    // DM_VERTEX_RECIPROCAL). In shadow mode the drawing target is a light's 16-bit map, not a depth
+    // buffer of this kind: the answer is only whether the vertex was projected.
+    bool isVertexVisible(SRenderVertex& vertex) const;
 
     // Capture.
     void beginCapture(int order);

@@ -8,7 +8,9 @@
 #include "engine/2d/palette.h"
 #include "engine/mini3d/mini3d.h"
 #include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/span.h"
 #include "platform/system.h"
+#include "wincore/cpu.h"
 #include "wincore/display/frame_buffer.h"
 
 namespace {
@@ -39,6 +41,8 @@ class GlPlugin : public ::testing::Test {
         savedClip_ = ClipWindow;
         std::memcpy(savedPalette_, gPalette, sizeof savedPalette_);
         savedColor_ = gColor;
+        savedMMX_ = gHasMMX;
+        gHasMMX = 1;
         if (!std::filesystem::exists(platform::programDirectory() + "zand3d.so"))
             GTEST_SKIP() << "the OpenGL plug-in was not built (no EGL)";
         std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "zand3d.dll");
@@ -56,14 +60,26 @@ class GlPlugin : public ::testing::Test {
         ClipWindow = savedClip_;
         std::memcpy(gPalette, savedPalette_, sizeof savedPalette_);
         gColor = savedColor_;
+        gHasMMX = savedMMX_;
+        setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     }
     void setMode(int bits) {
         FrameBuffer.width = 64;
         FrameBuffer.height = 48;
         FrameBuffer.bitsPerPixel = bits;
+        if (bits == 32)
+            setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
+        else
+            setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
         software_.assign(64 * 48 * 4, 0);
-        for (int y = 0; y < 48; ++y)
+        depth_.assign(64 * 48, 0);
+        for (int y = 0; y < 48; ++y) {
             FrameBuffer.rows[y] = software_.data() + y * 64 * (bits / 8);
+            FrameBuffer.zRows[y] = depth_.data() + y * 64;
+        }
+        for (uint32_t i = 1; i < kReciprocalCount; ++i)
+            gReciprocals[i] = 0xFFFFFFFFu / i;
+        initLaneLevels();
         ASSERT_EQ(apiSetVideoMode(64, 48, bits), 1);
     }
     static uint32_t pixel32(int x, int y) {
@@ -73,6 +89,7 @@ class GlPlugin : public ::testing::Test {
     }
 
     std::vector<uint8_t> software_;
+    std::vector<uint32_t> depth_;
 
   private:
     int savedUse_ = 0;
@@ -81,12 +98,14 @@ class GlPlugin : public ::testing::Test {
     SClipWindow savedClip_;
     uint8_t savedPalette_[768] = {};
     uint32_t savedColor_ = 0;
+    int savedMMX_ = 0;
 };
 
+// The clip-window fill is a flat-shaded polygon in gColor: at full flat shade (lanes 0x7F80) the
+// spans give 255 x 0x7F80 / 0x8000 = 254 for 255, so 10, 200, 30 come out 9, 199, 29.
 TEST_F(GlPlugin, ClearAndFlatFillReadBackThroughTheLentFrame) {
-    gPalette[3 * 5] = 10;
-    gPalette[3 * 5 + 1] = 200;
-    gPalette[3 * 5 + 2] = 30;
+    const int32_t savedShade = gFlatShade;
+    gFlatShade = 256 + 16 * 255;
     setMode(32);
     EXPECT_EQ(gAccelerated, 1);
     EXPECT_EQ(apiClear(), 1);
@@ -94,10 +113,11 @@ TEST_F(GlPlugin, ClearAndFlatFillReadBackThroughTheLentFrame) {
     ClipWindow.top = 4;
     ClipWindow.right = 20;
     ClipWindow.bottom = 10;
-    EXPECT_EQ(apiFillClipWindow(5), 1);
+    EXPECT_EQ(apiFillClipWindow(0x0AC81E), 1);
+    gFlatShade = savedShade;
     ASSERT_EQ(apiLockFrame(), 1);
-    EXPECT_EQ(pixel32(12, 6), 0x000AC81Eu);
-    EXPECT_EQ(pixel32(8, 4), 0x000AC81Eu);
+    EXPECT_EQ(pixel32(12, 6), 0x0009C71Du);
+    EXPECT_EQ(pixel32(8, 4), 0x0009C71Du);
     EXPECT_EQ(pixel32(2, 2), 0u);
     EXPECT_EQ(pixel32(40, 30), 0u);
     EXPECT_EQ(pixel32(12, 30), 0u); // rows are top first
@@ -175,9 +195,10 @@ TEST_F(GlPlugin, Mini3DPrimitivesCoverTheSamePixelsOnBothRoads) {
         ASSERT_EQ(apiUnlockFrame(1), 1);
         CMini3D::shutdown();
     }
-    EXPECT_EQ(roads[1][10 * 64 + 10], 0x20C040u);
+    // The white texel shaded by the colour: 0x20, 0xC0, 0x40 come out 0x1F, 0xBF, 0x3F on both roads.
+    EXPECT_EQ(roads[1][10 * 64 + 10], 0x1FBF3Fu);
     EXPECT_EQ(roads[1][10 * 64 + 11], 0u);
-    EXPECT_EQ(roads[1][5 * 64 + 21], 0x20C040u);
+    EXPECT_EQ(roads[1][5 * 64 + 21], 0x1FBF3Fu);
     EXPECT_EQ(roads[1][6 * 64 + 21], 0u);
     int differing = 0;
     for (size_t i = 0; i < roads[0].size(); ++i)

@@ -195,6 +195,7 @@ TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
     if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
     SProgramTreeOptions options;
     options.movieFrames = 15;
+    options.firstTimeFlag = 0; // no calibration screens before the title menu
     ASSERT_TRUE(writeProgramTree(root.string(), options));
 
     pid_t game = fork();
@@ -210,7 +211,8 @@ TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
         _exit(127);
     }
     auto log = [&] { return readText(root / "stderr.txt"); };
-    const bool atTitle = waitFor([&] { return log().find("[seam] titleMenu") != std::string::npos; }, 60);
+    const bool atTitle =
+        waitFor([&] { return log().find("front end: title menu") != std::string::npos; }, 60);
     auto shot = [&](const char* name) {
         const fs::path file = root / name;
         run(display.name(), "import -window root '" + file.string() + "'");

@@ -2,9 +2,13 @@
 // display when one can be started. Checks the order of start-up and shut-down from the error log, the
 // logo in the last presented frame, the settings written back, the single instance and the first run.
 #include "platform/png.h"
+#include "tests/fixtures/frontend_art.h"
+#include "tests/fixtures/picture_writer.h"
+#include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/virtual_display.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -185,7 +189,8 @@ TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
     std::ofstream(folder.root() / "console.txt") << "an earlier run's console\n";
 
     pid_t first = folder.start(env, elsewhere);
-    ASSERT_TRUE(folder.waitForLog("[seam] titleMenu")) << folder.log();
+    // The first run shows the calibration screens, which wait for a key.
+    ASSERT_TRUE(folder.waitForLog("front end: monitor calibration")) << folder.log();
 
     // A second copy asks the first to come forward and leaves with 1.
     pid_t second = folder.start(env);
@@ -199,30 +204,144 @@ TEST(MorvaleEndToEnd, HeadlessRunSecondInstanceAndFirstRun) {
 
     const std::string log = folder.log();
     EXPECT_EQ(steps(log), kExpectedSteps) << log;
-    EXPECT_NE(log.find("[seam] calibrateMonitor"), std::string::npos);
+    EXPECT_NE(log.find("front end: monitor calibration"), std::string::npos);
+    EXPECT_NE(log.find("front end: title menu"), std::string::npos);
     const std::string settings = readText(folder.root() / "system" / "morvale.ini");
     EXPECT_NE(settings.find("useAGPFlag=2\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("firstTimeFlag=0\n"), std::string::npos) << settings;
 
-    // The logo was the frame on the screen until the window closed.
-    const std::vector<uint32_t> logo = logoFrame();
-    const std::vector<uint8_t> expected = platform::encodePng(640, 480, logo.data());
-    const std::string shown = readText(folder.root() / "frame.png");
-    EXPECT_TRUE(shown == std::string(expected.begin(), expected.end())) << "the last frame is not the logo";
-
     // The next run skips the calibration.
     fs::remove(folder.root() / "stderr.txt");
     pid_t again = folder.start(env);
-    ASSERT_TRUE(folder.waitForLog("[seam] titleMenu")) << folder.log();
+    ASSERT_TRUE(folder.waitForLog("front end: title menu")) << folder.log();
     kill(again, SIGTERM);
     EXPECT_EQ(waitExit(again), 0);
-    EXPECT_EQ(folder.log().find("[seam] calibrateMonitor"), std::string::npos);
+    EXPECT_EQ(folder.log().find("front end: monitor calibration"), std::string::npos);
     EXPECT_EQ(steps(folder.log()).size(), kExpectedSteps.size());
 
     // Every run seeds the random numbers afresh (the second copy leaves before it seeds).
     const std::vector<std::string> runSeeds = seeds(readText(folder.root() / "first-stderr.txt"));
     ASSERT_EQ(runSeeds.size(), 2u);
     EXPECT_NE(runSeeds[0], runSeeds[1]);
+}
+
+namespace {
+// Drawn colours pass through the blending of pictures and glyphs: compared within a few steps.
+bool near(uint32_t colour, uint32_t expected, int tolerance = 3) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>(colour >> shift & 0xFF),
+                  b = static_cast<int>(expected >> shift & 0xFF);
+        if (a - b > tolerance || b - a > tolerance) return false;
+    }
+    return true;
+}
+
+// The first and last rows in [top, bottom) holding a grey pixel whose level lies in [low, high], or -1.
+std::pair<int, int> rowsOf(const SPngImage& image, int low, int high, int top, int bottom, int left = 0) {
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < image.width; ++x) {
+            const uint32_t p = image.at(x, y);
+            const int level = static_cast<int>(p & 0xFF);
+            if ((p >> 16) == (p & 0xFF) && (p >> 8 & 0xFF) == (p & 0xFF) && level >= low && level <= high) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// The mean row of the grey pixels in [low, high] within rows [top, bottom); -1 when there are none.
+double meanRowOf(const SPngImage& image, int low, int high, int top, int bottom) {
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.at(x, y);
+            const int level = static_cast<int>(p & 0xFF);
+            if ((p >> 16) == (p & 0xFF) && (p >> 8 & 0xFF) == (p & 0xFF) && level >= low && level <= high) {
+                sum += y;
+                ++count;
+            }
+        }
+    return count ? sum / count : -1;
+}
+
+// Key presses of an input script: down on the frame, up on the next.
+void press(std::vector<SInputLine>& script, int frame, int code) {
+    script.push_back({frame, "keydown " + std::to_string(code)});
+    script.push_back({frame + 1, "keyup " + std::to_string(code)});
+}
+} // namespace
+
+// The title menu and the option menus driven by scripted keys on the fixed clock: the logo, the black
+// first title frame, the backdrop with the four entries, the selection moving, the control options with
+// the gamepad calibration cancelled and the key customisation that restores the keyboard defaults.
+TEST(MorvaleEndToEnd, TitleMenuAndControlOptionsByScriptedKeys) {
+    SProgramTreeOptions options;
+    options.firstTimeFlag = 0;
+    options.movie = false;
+    ProgramFolder folder(options);
+    ASSERT_TRUE(folder.ok());
+    enum : int { kEsc = 1, kEnter = 28, kUp = 328, kDown = 336, kRight = 333 };
+    std::vector<SInputLine> script;
+    for (int frame : {7, 8, 9, 16})
+        script.push_back({frame, "dump f" + std::to_string(frame) + ".png"});
+    press(script, 12, kUp);            // START -> QUIT
+    press(script, 18, kDown);          // START
+    press(script, 24, kDown);          // OPTIONS
+    press(script, 30, kEnter);         // the option menu
+    press(script, 36, kDown);          // Sound options
+    press(script, 42, kDown);          // Control options
+    press(script, 48, kEnter);         // the control options
+    press(script, 54, kRight);         // Keyboard/Mouse -> Gamepad
+    press(script, 60, kEsc);           // no calibration stored: the calibration starts
+    press(script, 66, kEsc);           // cancelled: Keyboard, the menu stays
+    press(script, 72, kEsc);           // the control type changed: key customisation
+    press(script, 78, kEsc);           // closes the list: the mouse bindings are refused
+    script.push_back({84, "char 13"}); // the error box
+    press(script, 90, kEsc);           // leaves the option menu: the settings are written
+    press(script, 96, kEsc);           // leaves the title menu
+    const fs::path input = folder.root() / "input.txt";
+    ASSERT_TRUE(writeInputScript(input.string(), script));
+    pid_t pid =
+        folder.start({"MORVALE_HEADLESS=1", "MORVALE_FIXED_STEP=0.0625", "MORVALE_INPUT=" + input.string()},
+                     folder.root());
+    EXPECT_EQ(waitExit(pid), 0);
+    const std::string log = folder.log();
+
+    SPngImage logo, black, title, quit;
+    ASSERT_TRUE(readStoredPng((folder.root() / "f7.png").string(), logo));
+    ASSERT_TRUE(readStoredPng((folder.root() / "f8.png").string(), black));
+    ASSERT_TRUE(readStoredPng((folder.root() / "f9.png").string(), title));
+    ASSERT_TRUE(readStoredPng((folder.root() / "f16.png").string(), quit));
+    EXPECT_TRUE(logo.pixels == logoFrame()) << "frame 7 is not the logo";
+    EXPECT_TRUE(std::all_of(black.pixels.begin(), black.pixels.end(), [](uint32_t p) { return p == 0; }));
+    // The backdrop: sky where the moon never goes, the moon's disc where the first picture has it.
+    EXPECT_TRUE(near(title.at(2, 200), kMoonSkyRgb)) << std::hex << title.at(2, 200);
+    EXPECT_TRUE(near(title.at(moonCentreX(0), kMoonCentreY), kMoonDiscRgb));
+    // "1.4" in the top right corner, in colour 250 (grey 222).
+    EXPECT_NE(rowsOf(title, 210, 226, 0, 20, 600).first, -1);
+    // Four entries below the backdrop: the selected one (START, then QUIT) in 255 (white) above or below
+    // the rest in 252 (grey 235).
+    const int selected[2] = {245, 255}, other[2] = {226, 240};
+    // (The mean rows of the two greys: START's row is above the middle of the four, QUIT's below.)
+    const double titleSelected = meanRowOf(title, selected[0], selected[1], 282, 480);
+    const double titleOther = meanRowOf(title, other[0], other[1], 282, 480);
+    ASSERT_GT(titleSelected, 0);
+    EXPECT_LT(titleSelected + 30, titleOther);
+    const double quitSelected = meanRowOf(quit, selected[0], selected[1], 282, 480);
+    const double quitOther = meanRowOf(quit, other[0], other[1], 282, 480);
+    EXPECT_GT(quitSelected, quitOther + 30);
+
+    EXPECT_NE(log.find("toolkit: [Edit key settings]"), std::string::npos) << log;
+    EXPECT_NE(log.find("toolkit: [Error] One or more keys not valid.  Restoring default controls. -> OK"),
+              std::string::npos)
+        << log;
+    const std::string settings = readText(folder.root() / "system" / "morvale.ini");
+    EXPECT_NE(settings.find("gameControl=0\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("keyFire=29\n"), std::string::npos) << settings;
 }
 
 TEST(MorvaleEndToEnd, MissingSettingsFileIsFatal) {
@@ -260,10 +379,12 @@ bool pixelOf(const fs::path& picture, int x, int y, uint32_t& colour) {
 }
 } // namespace
 
-TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
+TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheTitleBackdrop) {
     if (!onPath("Xvfb") || !onPath("import") || !onPath("convert"))
         GTEST_SKIP() << "Xvfb or ImageMagick missing";
-    ProgramFolder folder(shortMovieTree());
+    SProgramTreeOptions options = shortMovieTree();
+    options.firstTimeFlag = 0; // no calibration screens before the title menu
+    ProgramFolder folder(options);
     ASSERT_TRUE(folder.ok());
     CVirtualDisplay display;
     if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
@@ -272,7 +393,7 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
     pid_t game = folder.start({"MORVALE_HEADLESS=0", "DISPLAY=" + name, "SDL_AUDIODRIVER=dummy",
                                // The X session's own libraries keep a few blocks to the end.
                                "ASAN_OPTIONS=detect_leaks=0"});
-    const bool reached = folder.waitForLog("[seam] titleMenu");
+    const bool reached = folder.waitForLog("front end: title menu");
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few presents of the title menu
     const fs::path shot = folder.root() / "screen.png";
     const std::string grab = "import -display " + name + " -window root '" + shot.string() + "' 2>/dev/null";
@@ -284,10 +405,12 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheLogo) {
     ASSERT_TRUE(reached) << folder.log() << readText(folder.root() / "first-stderr.txt");
     EXPECT_EQ(exitCode, 0);
     ASSERT_EQ(grabbed, 0);
-    const int points[][2] = {{2, 2}, {100, 100}, {320, 240}, {600, 50}, {639, 479}};
+    // Points the moon never crosses show the night sky; below the backdrop and the menu, black.
+    const int points[][3] = {{2, 2, 1}, {100, 100, 1}, {320, 240, 1}, {600, 50, 1}, {639, 479, 0}};
     for (const auto& p : points) {
         uint32_t colour = 0;
         ASSERT_TRUE(pixelOf(shot, p[0], p[1], colour));
-        EXPECT_EQ(colour, logoPixel(p[0], p[1])) << p[0] << "," << p[1];
+        EXPECT_TRUE(near(colour, p[2] ? kMoonSkyRgb : 0u))
+            << p[0] << "," << p[1] << ": " << std::hex << colour;
     }
 }

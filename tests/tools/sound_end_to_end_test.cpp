@@ -82,6 +82,7 @@ fs::path makeFolder(const std::string& name, SProgramTreeOptions& options) {
     fs::create_directories(root / "run");
     fs::create_directories(root / "audio");
     options.movieFrames = 15;
+    options.firstTimeFlag = 0; // no calibration screens before the title menu
     if (!writeProgramTree(root.string(), options)) return {};
     fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
     return root;
@@ -101,7 +102,7 @@ bool runToTitle(const fs::path& root, const std::vector<std::string>& environmen
     }
     bool atTitle = false;
     for (int i = 0; i < 1200 && !atTitle; ++i) {
-        atTitle = readAll(root / "stderr.txt").find("[seam] titleMenu") != std::string::npos;
+        atTitle = readAll(root / "stderr.txt").find("front end: title menu") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (atTitle) std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -4,6 +4,7 @@
 #include "core/mission/mission.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
+#include "tests/core/actor/block_text.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
@@ -15,17 +16,6 @@
 #include <string>
 
 namespace {
-
-std::string saveText(CVantorActor& actor) {
-    COutStreamMemory out;
-    actor.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
-void loadText(CVantorActor& actor, const std::string& text) {
-    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
-    actor.load(&in);
-}
 
 // Loads with the given loaded version of the base class (as a mission's class table would set it).
 void loadBaseVersion(CVantorActor& actor, int version, const std::string& text) {

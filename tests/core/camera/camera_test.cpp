@@ -318,4 +318,15 @@ TEST(CameraDeathTest, ProtocolFaultsAreFatal) {
             ::testing::ExitedWithCode(1), c.text);
 }
 
+TEST(CameraDeathTest, ATallDisplayWithoutAHoldBufferIsFatal) {
+    EXPECT_EXIT(
+        {
+            CRasterTarget target(800, 600, 32);
+            CVantorCamera camera;
+            camera.init(600);
+            camera.renderBackdrop();
+        },
+        ::testing::ExitedWithCode(1), "Unable to lock hold buffer.   Please set 640x480 as your resolution.");
+}
+
 } // namespace

@@ -81,15 +81,17 @@ TEST(Compose, FourLanePathGivesThePlainPathsBytes) {
             for (auto* row : {&light, &below, &fog})
                 for (auto& b : *row)
                     b = static_cast<uint8_t>(rng());
-            const SRelightRow in{background.data(),
-                                 light.data(),
-                                 below.data(),
-                                 fog.data(),
-                                 static_cast<uint32_t>(rng()) & 0xFFFFFF,
-                                 639 + trial % 2};
             for (int step : {1, 2})
                 for (int odd : {0, 1}) {
-                    if (step == 1 && in.count > 320) continue;
+                    // A grid cell per pixel covers 320 pixels, one per two pixels 640; odd counts end mid
+                    // pair.
+                    const int count = (step == 1 ? 319 : 639) + trial % 2;
+                    const SRelightRow in{background.data(),
+                                         light.data(),
+                                         below.data(),
+                                         fog.data(),
+                                         static_cast<uint32_t>(rng()) & 0xFFFFFF,
+                                         count};
                     std::vector<uint32_t> a(640, 1), b(640, 1);
                     relightRow32(a.data(), in, step, odd, true);
                     relightRow32(b.data(), in, step, odd, false);

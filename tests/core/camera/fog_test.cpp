@@ -5,11 +5,14 @@
 
 #include "core/camera/camera.h"
 #include "core/camera/fog.h"
+#include "core/camera/light_buffer.h"
 #include "core/math/bounding_box.h"
 #include "core/set/set_text.h"
+#include "engine/raster/span.h"
 #include "engine/render/interpreter.h"
 #include "support/stream/stream.h"
 #include "tests/core/camera/camera_fixture.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
 
 namespace {
@@ -143,6 +146,52 @@ TEST_F(Fog, FogLinesOfBothVersionsMakeTheViewsFog) {
     setFogGridTime(&gFogGrid, 2, 0x8000);
     EXPECT_EQ(gFogGrid.offset[0], -320);
     EXPECT_EQ(gFogGrid.offset[2], 160);
+}
+
+} // namespace
+
+namespace {
+
+SScanEdge edgeAt(int x, int32_t depth, int32_t shade) {
+    SScanEdge e{};
+    e.x = x << 16;
+    e.depth = depth;
+    e.shade = shade;
+    return e;
+}
+
+TEST_F(Fog, FacesPaintFogAndBeamsBrightenItWhereTheyAreInFront) {
+    CRasterTarget target(320, 240, 32);
+    target.fillDepth(100);
+    target.depth(15, 5) = 300; // something nearer than the face
+    SClipWindow savedClip = ClipWindow;
+    setClipWindow(0, 0, 319, 239);
+    CVantorCamera camera;
+    camera.init(240);
+    gCurrentCamera = &camera;
+    const int savedCount = gFog.frameCount;
+    gFog.frameCount = 1;
+    std::memset(gFog.current, 0, sizeof gFog.current);
+    gFog.paintDensity = 50 * 256;
+    SScanEdge left = edgeAt(10, 200 << 8, 0), right = edgeAt(20, 200 << 8, 0);
+    paintFogSpan(5, &right, &left); // the edges in either order
+    EXPECT_EQ(gFog.current[5 * 320 + 9], 0);
+    EXPECT_EQ(gFog.current[5 * 320 + 10], 50);
+    EXPECT_EQ(gFog.current[5 * 320 + 14], 50);
+    EXPECT_EQ(gFog.current[5 * 320 + 15], 0) << "behind the nearer pixel";
+    EXPECT_EQ(gFog.current[5 * 320 + 20], 50);
+    EXPECT_EQ(gFog.current[5 * 320 + 21], 0);
+    // A beam of strength 32 (x 256) over cells 10..19: (fog x 256 + s + random) >> 8.
+    std::memset(gLightCells.random, 0, sizeof gLightCells.random);
+    gFog.refresh = 0;
+    SScanEdge beamLeft = edgeAt(10, 200 << 8, 32 << 8), beamRight = edgeAt(20, 200 << 8, 32 << 8);
+    paintBeamSpan(6, &beamLeft, &beamRight);
+    EXPECT_EQ(gFog.current[6 * 320 + 10], 32);
+    EXPECT_EQ(gFog.current[6 * 320 + 19], 32);
+    EXPECT_EQ(gFog.current[6 * 320 + 20], 0) << "the last cell is left out";
+    EXPECT_EQ(gFog.refresh, 1);
+    gFog.frameCount = savedCount;
+    ClipWindow = savedClip;
 }
 
 } // namespace

@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/camera/sky.h"
 #include "core/game/game.h"
+#include "core/set/world_grid.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/texture_cache.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/wincore/wincore_fixture.h"
 
 namespace {
@@ -39,6 +46,47 @@ TEST(Sky, ARotationOfOneSixteenthTurnShiftsOneBand) {
     skyVertexPoint(plain, 0, 0, first);
     EXPECT_EQ(first[1], static_cast<int32_t>(256.0 * gSkyRadius * std::sin(M_PI / 160.0)));
     EXPECT_EQ(first[2], static_cast<int32_t>(256.0 * gSkyRadius * std::cos(M_PI / 160.0)));
+}
+
+// Seen from inside, the dome covers everything above the horizon.
+TEST(Sky, TheDomeSurroundsAViewerInsideTheWorld) {
+    CRasterTarget target(320, 240, 32);
+    target.fillColour(0xDEADBEEF);
+    const SFixedView savedView = gFixedView;
+    const SClipWindow savedClip = ClipWindow;
+    const int32_t savedCull = gCullMode, savedClipNeeded = gClipNeeded;
+    const CVector savedMin = gWorldGrid.minCorner, savedMax = gWorldGrid.maxCorner;
+    gWorldGrid.minCorner = {0.0f, 0.0f, 0.0f};
+    gWorldGrid.maxCorner = {100.0f, 20.0f, 60.0f};
+    setClipWindow(0, 0, 319, 239);
+    const int32_t identity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+    std::memcpy(gFixedView.v, identity, sizeof identity);
+    const int32_t eye[3] = {50 * 256, 6 * 256, 30 * 256}; // above the lowest ring
+    std::memcpy(gFixedView.cameraPos, eye, sizeof eye);
+    gCullMode = 0;
+    gClipNeeded = 1;
+    initTexture();
+    STextureHandle sky = SSky::makeTexture("NITESKY.RAW");
+    auto* pixels = static_cast<uint8_t*>(std::malloc(64 * 64));
+    auto* palette = static_cast<uint8_t*>(std::calloc(768, 1));
+    std::memset(pixels, 5, 64 * 64);
+    palette[15] = 10, palette[16] = 200, palette[17] = 30;
+    setTexture(&sky, 64, pixels, palette, nullptr);
+    SSky dome;
+    drawSky(&dome, "NITESKY.RAW", 0x8000);
+    int written = 0;
+    // Polygons clipped to the window leave its outermost rows and columns unfilled; inside them the frame
+    // above the horizon is all dome.
+    for (int y = 1; y < 110; ++y)
+        for (int x = 1; x < 319; ++x)
+            written += target.pixel(x, y) != 0xDEADBEEF;
+    EXPECT_EQ(written, 109 * 318) << "every pixel above the horizon";
+    EXPECT_STREQ(dome.texture.name, "NITESKY.RAW");
+    close3DTextures();
+    gWorldGrid.minCorner = savedMin, gWorldGrid.maxCorner = savedMax;
+    gFixedView = savedView;
+    ClipWindow = savedClip;
+    gCullMode = savedCull, gClipNeeded = savedClipNeeded;
 }
 
 class OrbitCamera : public WincoreTest {

@@ -109,7 +109,7 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
 
                           "seamNetServerFrame",     "seamSetRenderStaticLights",
                           "seamSetFlatShade",       "seamLockFrame",
-                          "seamDrawInventory",      "seamUnlockFrame"};
+                          "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
@@ -119,7 +119,6 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     // The game sound starts once, after the first complete pass; the end stops it and frees the art.
     EXPECT_EQ(soundByPass_, (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(isSoundActive(), 0);
-    EXPECT_GE(find("seamFreeInventoryArt"), 0);
     // Each step uses the time measured at the end of the frame before: nothing at first (the timer was
     // just reset), then the fixed 1/16 s (4096 ticks) of each presented frame.
     ASSERT_EQ(steps_.size(), 3u);
@@ -184,13 +183,19 @@ TEST_F(GameLoop, ADeadHeroWaitsForEnterThenOffersGameOver) {
         if (pass == 2) gLoopSeamAnswers.heroDeathState = 2;
         if (pass == 5) gKeyState->pressKey(kKeyEnter);
     };
+    screen_->write("save/last.mor", "x");
     screen_->thenKey(kKeyEnter); // "Load game", the first item of "Game Over"
+    screen_->idle(2);
+    screen_->thenKey(kKeyEnter); // the one saved game of the picker
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 5);
     const auto& log = toolkitDialogLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().title, "Game Over");
-    EXPECT_EQ(count("seamRequestRestore"), 1);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].title, "Game Over");
+    EXPECT_EQ(log.back().title, "Select file to load");
+    // The restore waits for the caller of the loop.
+    EXPECT_EQ(gGame.restorePending, 1);
+    EXPECT_STREQ(gGame.restoreName, "LAST.MOR");
 }
 
 TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {

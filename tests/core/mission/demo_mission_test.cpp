@@ -4,6 +4,7 @@
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
+#include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"
@@ -46,6 +47,29 @@ TEST(DemoMission, StartsSavesAndLoadsBack) {
     EXPECT_STREQ(localHero()->name, "StandInHero0");
     gGame.loadingGame = 0;
     gGame.missionTime = 0;
+    lastFileName[0] = 0;
+    gSit.clear();
+    gScript.clear();
+}
+
+TEST(DemoMission, TheDemoTreesSavedGameLoads) {
+    CTempTree tree;
+    CToolkitScreen screen(32, tree.root());
+    installFileHooks();
+    SProgramTreeOptions options;
+    options.movie = false;
+    options.sounds = false;
+    std::string error;
+    ASSERT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
+    ASSERT_TRUE(writeDemoSavedGame(tree.root(), &error)) << error;
+    EXPECT_EQ(tree.read("art/title_cv.raw").size(), 640u * 480u);
+    ASSERT_EQ(tree.read("save/demo.mor").compare(0, 4, std::string("EFD\0", 4)), 0);
+
+    ASSERT_EQ(loadGame("demo.mor", 0), 1);
+    EXPECT_STREQ(gSit.rootName, "AWAKENING");
+    ASSERT_NE(localHero(), nullptr);
+    EXPECT_EQ(gSit.countActors(), 1); // the placeholder made way for the hero
+    gGame.loadingGame = 0;
     lastFileName[0] = 0;
     gSit.clear();
     gScript.clear();

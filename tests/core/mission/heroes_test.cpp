@@ -2,8 +2,10 @@
 #include "core/game/game.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
+#include "core/net/net_game.h"
 #include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
@@ -86,6 +88,69 @@ TEST_F(Heroes, AMissingPlaceholderIsReportedAndTheStartFails) {
     EXPECT_EQ(gSit.createHeros(nullptr), 0);
     EXPECT_EQ(localHero(), nullptr);
     EXPECT_EQ(gSit.prepareRun(), 0); // "Can't run mission - no local hero"
+}
+
+// A network game makes one hero per player at the placeholder of its index: the player's hero kind,
+// steered from the network, with the player's aim setting; this machine's player is the local hero.
+TEST_F(Heroes, ANetworkGameMakesOneHeroPerPlayer) {
+    CMissionFileWriter w;
+    w.sets = {"a.set"};
+    w.types = {{"CVantorActor", 8}, {"CHeroPlaceholder", 2}};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "HeroPlaceholder" + std::to_string(i);
+        w.actors.push_back({"CHeroPlaceholder", name,
+                            CPropertyBlockWriter("CHeroPlaceholder", name)
+                                .baseActor(8, 0, static_cast<float>(10 * i), 0, 0, 0, 0, 0)
+                                .intValue(i, "index")
+                                .quoted("CRook", "heroName")
+                                .finish()});
+    }
+    const std::string text = w.text();
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    gSit.load(&in, 1);
+    gNetGame.mode = CNetGame::kModeClient;
+    gNetGame.playerCount = 2;
+    gNetGame.myIndex = 1;
+    gNetGame.players[0].heroType = 1;
+    gNetGame.players[0].gameSettings = 0;
+    gNetGame.players[1].heroType = 3;
+    gNetGame.players[1].gameSettings = 2;
+    const int made = gSit.createHeros(nullptr);
+    const int count = heroCount, local = localHeroIndex;
+    CHero* first = heroes[0];
+    CHero* second = heroes[1];
+    gNetGame.playerCount = 4; // more than the hero list takes
+    const std::string fatal = fatalTextOf([] { gSit.createHeros(nullptr); });
+    gNetGame.mode = CNetGame::kModeNone;
+    gNetGame.playerCount = 0;
+    gNetGame.myIndex = -1;
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(local, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->steeredFromNetwork, 1);
+    EXPECT_EQ(first->controlType, 1);
+    EXPECT_EQ(second->steeredFromNetwork, 0); // the local hero
+    EXPECT_EQ(second->controlType, 0);
+    EXPECT_EQ(second->aimMode, 2);
+    EXPECT_FLOAT_EQ(second->position.x, 10.0f);
+    EXPECT_EQ(gSit.findActor("HeroPlaceholder1"), nullptr);
+    EXPECT_EQ(fatal, "CVantorMission::createHeros - too many network players for MAX_HERO");
+}
+
+TEST_F(Heroes, AJoinWithATypedAddressThatIsNotDottedNumbersJoinsNothing) {
+    CToolkitScreen screen;
+    screen.then([] {
+        for (int i = 0; i < 12; ++i)
+            CToolkitScreen::pressKey(kKeyBackspace), CToolkitScreen::releaseKey(kKeyBackspace);
+    });
+    screen.thenType("server.example");
+    screen.thenKey(kKeyEnter, '\r');
+    gGame.joinGame();
+    EXPECT_FALSE(screen.stuck);
+    EXPECT_EQ(gNetGame.mode, CNetGame::kModeNone);
+    EXPECT_STREQ(gJoinServerAddress, "127.0.0.1");
 }
 
 TEST_F(Heroes, EveryRegisteredClassSavesAndLoadsBack) {

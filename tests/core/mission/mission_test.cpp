@@ -3,16 +3,28 @@
 #include "core/actor/actor.h"
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
+#include "core/game/player_controls.h"
+#include "core/script/script.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/mission_writer.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+// Counts the set changes it is told of.
+class CSetWatcher : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CSetWatcher)
+    void onSetChanged() override { ++setChanges; }
+    int setChanges = 0;
+};
+IMPLEMENT_ACTOR_TYPE(CSetWatcher, CVantorActor, 1)
 
 namespace {
 
@@ -274,6 +286,53 @@ TEST_F(ActiveList, CreationIsDrawnOnceAndAConditionWaitsUntilItHolds) {
     EXPECT_EQ(gSit.activeActorCount, 2);
     gSit.process();
     EXPECT_EQ(gSit.activeActorCount, 2); // decided once and for all
+}
+
+TEST_F(ActiveList, AWarpToAnotherSetSwitchesSetsAndAsksForACamera) {
+    CToolkitScreen screen(32); // the switch clears and presents the screen
+    gSit.setCount = 2;
+    std::strcpy(gSit.setNames[0], "a.set");
+    std::strcpy(gSit.setNames[1], "b.set");
+    CVantorActor* hero = createActor("CStandInHero");
+    gSit.addActor(hero);
+    heroes[0] = static_cast<CHero*>(hero);
+    heroCount = 1;
+    localHeroIndex = 0;
+    gSit.setCurrentSet(0);
+    CVantorActor* stay = add(1.0f, "none", 0);
+    auto* watcher = static_cast<CSetWatcher*>(createActor("CSetWatcher"));
+    watcher->setIndex = 1;
+    gSit.addActor(watcher);
+    gSit.process();
+    ASSERT_EQ(gSet->setActors.count, 2); // the set plays the first set's created actors
+    gScript.focusChanged = 0;
+    gMouseWalk.setChanged = 0;
+
+    gSit.queueHeroWarp(CVector(5, 0, 2), 1);
+    gSit.process();
+    EXPECT_EQ(gSit.currentSet, 1);
+    EXPECT_EQ(hero->setIndex, 1);
+    EXPECT_FLOAT_EQ(hero->position.x, 5.0f);
+    EXPECT_FLOAT_EQ(hero->position.z, 2.0f);
+    EXPECT_EQ(gSit.warpSet, -1);
+    EXPECT_EQ(gScript.focusChanged, 2);
+    EXPECT_EQ(gMouseWalk.setChanged, 1);
+    EXPECT_EQ(watcher->setChanges, 1);
+    ASSERT_EQ(gSet->setActors.count, 2); // every actor of the new set, the hero first
+    EXPECT_EQ(gSet->setActors.actors[0], hero);
+    EXPECT_EQ(gSet->setActors.actors[1], watcher);
+    EXPECT_EQ(stay->setIndex, 0);
+
+    // A warp inside the set only moves the hero.
+    gSit.queueHeroWarp(CVector(1, 0, 1), 1);
+    gScript.focusChanged = 0;
+    gSit.process();
+    EXPECT_EQ(gScript.focusChanged, 0);
+    EXPECT_EQ(watcher->setChanges, 1);
+    EXPECT_FLOAT_EQ(hero->position.x, 1.0f);
+    gMouseWalk.setChanged = 0;
+    gSit.clear();
+    EXPECT_EQ(gSet->setActors.count, 0);
 }
 
 TEST(MissionTime, ShowsHoursMinutesSecondsAndHundredthsWithZeros) {

@@ -73,6 +73,12 @@ TEST_F(SkinnedDraw, RunsPerPartAndTextureWithCapsOfDetachedNeighbours) {
     EXPECT_EQ(draw(0),
               (std::vector<FacetCall>{{0, 2, 0xCD, "s0_a"}, {2, 1, 0xCD, "s0_b"}, {3, 1, 0xCD, "s1_b"}}));
     EXPECT_EQ(gCapturedTextures.last, 2); // one selection per change, none repeated
+    // A texture set the model lacks (saved properties are outside data) draws with set 0.
+    for (int bad : {2, 7, -1}) {
+        instance->partTexture[1] = bad;
+        EXPECT_EQ(draw(0).back(), (FacetCall{3, 1, 0xCD, "s0_b"})) << bad;
+    }
+    instance->partTexture[1] = 1;
 
     // Without the arm: none of its triangles or caps, and the body's cap towards it (list index 4).
     instance->partStatus[1] = 0;

@@ -4,6 +4,7 @@
 #include "core/model/deformable_instance.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/span.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +96,48 @@ TEST_F(SkinnedGolden, WalkFramesFarLodAndDetachedArm) {
         EXPECT_EQ(man->pointsLOD, f.lod);
     }
     compareGolden(target, "boxman32");
+}
+
+} // namespace
+
+namespace {
+
+// The outline view draws the edges of the posed triangles in the 2D colour and leaves clipping on; its
+// lines stay inside the box the figure was drawn in.
+TEST_F(SkinnedGolden, OutlinesFollowTheDrawnFigure) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    auto man = std::make_unique<CDeformableModelInstance>();
+    man->setModelName("boxman.dfm");
+    man->preCache();
+    const float offset[3] = {0.0f, -1.8f, 2.6f};
+    gRenderer->pushTransform(0.0f, 3.14159f, 0.0f, offset);
+    man->render(0, 0xC5, 1, 1);
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (target.pixel(x, y) & 0xFFFFFF) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LT(left, right);
+    target.fillColour(0);
+    gColor = 0xFF;
+    const uint32_t savedEntry = gColorTable32[0xFF];
+    gColorTable32[0xFF] = 0xFFFFFF;
+    gRenderer->setClipping(0);
+    man->outlinePolygons();
+    gRenderer->popTransform();
+    gColorTable32[0xFF] = savedEntry;
+    EXPECT_EQ(gRenderer->clipping, 1);
+    int lines = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (target.pixel(x, y) & 0xFFFFFF) {
+                ++lines;
+                EXPECT_TRUE(x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1)
+                    << x << "," << y;
+            }
+    EXPECT_GT(lines, 500);
 }
 
 } // namespace

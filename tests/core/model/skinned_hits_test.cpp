@@ -123,12 +123,12 @@ TEST_F(SkinnedHits, SegmentFractionsAndTheRecordedHit) {
     instance->partStatus[1] = 0;
     EXPECT_NEAR(instance->exactRayTrace({0.2f, 0.2f, -5}, {0, 0, 10}), 1.01f, 1e-6);
 
-    // Through the world's collision table: the triangle's index and its dominant bone.
+    // Through the world's collision table: the part as the triangle code, the triangle and its dominant bone.
     instance->partStatus[1] = 1;
     SExactMeshHit hit{};
     EXPECT_NEAR(gModelCollision.deformableExactRayTrace(instance.get(), start, down, &hit), 0.4f, 1e-6);
     EXPECT_EQ(hit.triangle, 3);
-    EXPECT_EQ(hit.triangleCode, 3);
+    EXPECT_EQ(hit.triangleCode, 1);
     EXPECT_EQ(hit.lod, 1);
     EXPECT_EQ(gModelCollision.deformableTriangleDominantBone(instance.get(), hit.lod, hit.triangle), 1);
 }

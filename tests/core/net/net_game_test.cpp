@@ -8,6 +8,7 @@
 #include "core/net/net_game.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
+#include "shape/toolkit_frame.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/fixtures/toolkit_screen.h"
 
@@ -44,9 +45,18 @@ SockAddr loopbackOf(const Socket& socket) {
     return address;
 }
 
+// The other machine, served between the rounds of a wait (one thread plays both).
+CNetGame* gPeer = nullptr;
+bool testPump() {
+    stepSeconds(0.01f);
+    if (gPeer) gPeer->receivePackets();
+    return true;
+}
+
 std::unique_ptr<CNetGame> makeGame(const char* name) {
     auto game = std::make_unique<CNetGame>();
     game->timer = testTimer;
+    game->pump = testPump;
     game->localPort = 0;
     game->init();
     std::strcpy(game->localName, name);
@@ -131,12 +141,31 @@ TEST(NetGame, LockstepFramesAreIdenticalAndTheClientsInputArrivesARoundTripLater
     EXPECT_LT(firstWalk, 40u);
     EXPECT_LE(server.historyCount(), CNetGame::kHistorySize);
 
-    // Disconnect with notice: the server drops the client and goes on alone.
-    client.disconnect(true);
+    // Disconnect with notice: told until it answers, the server drops the client and goes on alone.
+    gPeer = &server;
+    EXPECT_EQ(client.disconnect(true), 1);
+    gPeer = nullptr;
     EXPECT_EQ(client.mode, CNetGame::kModeNone);
-    for (int round = 0; round < 100000 && server.playerCount == 2; ++round)
-        server.receivePackets();
     EXPECT_EQ(server.playerCount, 1);
+}
+
+// A notice nobody answers is given up after 3 s (client) or 5 s (server) with a message; the local reset
+// happens anyway.
+TEST(NetGame, UnansweredNoticesAreGivenUp) {
+    for (bool fromServer : {false, true}) {
+        SPair pair;
+        ASSERT_TRUE(pair.join());
+        CNetGame& leaving = fromServer ? *pair.server : *pair.client;
+        const uint32_t before = gTestTicks;
+        EXPECT_EQ(leaving.disconnect(true), 0);
+        const float waited = static_cast<float>(gTestTicks - before) / (65536.0f * 18.0f);
+        EXPECT_NEAR(waited, fromServer ? 5.0f : 3.0f, 0.05f);
+        EXPECT_EQ(leaving.mode, CNetGame::kModeNone);
+        const std::vector<SToolkitDialogRecord>& log = toolkitDialogLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().text, fromServer ? "Couldn't connect to all clients to disconnect."
+                                              : "Couldn't contact server to disconnect.");
+    }
 }
 
 TEST(NetGame, ThirdJoinRefusedAndMalformedDatagramsChangeNothing) {
@@ -413,4 +442,42 @@ TEST(NetLobby, TheScreenShowsBothRows) {
     for (size_t i = 0; i < want.size(); ++i)
         differing += drawn[i] != want[i];
     EXPECT_EQ(differing, 0);
+}
+
+// 100,000 datagrams from a stranger: the server answers at most its 20 a second (the clock stepping a
+// tenth of a second per thousand), each receive round takes a bounded number, and play goes on.
+TEST(NetGame, AFloodFromAStrangerIsAnsweredAtABoundedRate) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    Socket stranger;
+    ASSERT_TRUE(stranger.openUDP() && stranger.setBlocking(false) && stranger.bind(0));
+    const SockAddr to = loopbackOf(server.socket);
+    SNetPacket ping;
+    ping.type = PPing;
+    uint8_t datagram[kNetBufferSize];
+    const int size = encodeNetPacket(ping, datagram);
+    int answers = 0;
+    uint8_t buffer[kNetBufferSize];
+    auto drain = [&] {
+        while (stranger.receive(buffer, sizeof buffer) > 0)
+            ++answers;
+    };
+    const uint32_t start = gTestTicks;
+    for (int sent = 0; sent < 100000; ++sent) {
+        stranger.send(datagram, size, &to);
+        if (sent % 100 == 99) {
+            server.receivePackets();
+            drain();
+        }
+        if (sent % 1000 == 999) stepSeconds(0.1f);
+    }
+    for (int round = 0; round < 2000; ++round)
+        server.receivePackets();
+    drain();
+    const float seconds = static_cast<float>(gTestTicks - start) / (65536.0f * 18.0f);
+    EXPECT_GT(answers, 0);
+    EXPECT_LE(answers, static_cast<int>((seconds + 1) * CNetGame::kUnknownAnswersPerSecond));
+    EXPECT_EQ(server.playerCount, 2);
+    EXPECT_EQ(server.mode, CNetGame::kModeServer);
 }

@@ -1,7 +1,11 @@
 #include "core/game/game.h"
 #include "core/path/path_map.h"
 #include "core/set/world_grid.h"
+#include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/render/renderer.h"
 #include "tests/core/set/grid_helpers.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/geometry_writer.h"
 
@@ -275,6 +279,69 @@ TEST_F(PathMaps, SetGoalWaitsForTheTimerOrAFarGoal) {
     map->setGoal(CVector(45.5f, 3.5f, 40.5f), 0); // the timer ran out
     EXPECT_EQ(map->goal.x, 45.5f);
     gGame.frameTicks = savedTicks;
+}
+
+// A 256 x 192 frame looking straight down from 20 units above the floor at (52.5, 48).
+class PathMapDrawing : public PathMaps {
+  protected:
+    CRasterTarget target{256, 192, 32};
+    SFixedView savedView = gFixedView;
+    SClipWindow savedWindow = ClipWindow;
+    uint32_t savedColor = gColor;
+    void SetUp() override {
+        setClipWindow(0, 0, 255, 191);
+        const int32_t down[9] = {65536, 0, 0, 0, 0, -65536, 0, 65536, 0};
+        std::memcpy(gFixedView.v, down, sizeof down);
+        gFixedView.cameraPos[0] = static_cast<int32_t>(52.5f * 256);
+        gFixedView.cameraPos[1] = 23 * 256; // the floor's top is at 3
+        gFixedView.cameraPos[2] = 48 * 256;
+        target.fillColour(0);
+    }
+    void TearDown() override {
+        gFixedView = savedView;
+        ClipWindow = savedWindow;
+        gColor = savedColor;
+        PathMaps::TearDown();
+    }
+    static uint32_t colour(int r, int g, int b) {
+        gRenderer->setColor(r, g, b);
+        return gColor & 0xFFFFFF;
+    }
+    bool shows(uint32_t colour) const {
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                if ((target.pixel(x, y) & 0xFFFFFF) == colour) return true;
+        return false;
+    }
+};
+
+TEST_F(PathMapDrawing, AnsweringMapsDrawTheirCellsInTheColoursOfTheirSteps) {
+    for (int x = 20; x <= 84; ++x)
+        if (x < 80 || x > 81) field.at(x, 45) = kWall;
+    field.load();
+    const CVector goal = field.standOn(52, 52);
+    map->setGoal(goal, 1);
+    EXPECT_EQ(drawPathMaps(nullptr), 0); // nothing asked yet
+    CVector angles;
+    ASSERT_EQ(map->findDirection(field.standOn(52, 44), &angles, 0), 1); // flooded round the wall
+    const int sent = drawPathMaps(nullptr);
+    EXPECT_GT(sent, 100);
+    EXPECT_TRUE(shows(colour(255, 0, 255))); // the goal cell
+    EXPECT_TRUE(shows(colour(40, 80, 230))); // cells reached by a step east
+    EXPECT_TRUE(shows(colour(40, 200, 40))); // and south
+    // Only the maps whose goal is the point's sub-cell.
+    EXPECT_EQ(drawPathMaps(&goal), sent);
+    const CVector elsewhere = field.standOn(60, 60);
+    EXPECT_EQ(drawPathMaps(&elsewhere), 0);
+    // Another map's flood takes the shared codes: this map's cells turn grey.
+    CPathMap other;
+    other.setGoal(field.standOn(30, 52), 1);
+    ASSERT_EQ(other.findDirection(field.standOn(30, 44), &angles, 0), 1);
+    target.fillColour(0);
+    target.fillDepth(0);
+    drawPathMaps(&goal);
+    EXPECT_TRUE(shows(colour(96, 96, 96)));
+    EXPECT_FALSE(shows(colour(40, 80, 230)));
 }
 
 } // namespace

@@ -111,6 +111,34 @@ TEST_F(WayPointWorld, SearchPrefersTwoShortEdgesOverOneLongEdge) {
     EXPECT_EQ(findGraphWayPointNear(point, alone, 1), nullptr);
 }
 
+TEST_F(WayPointWorld, TheSetListsItsWayPointsInActorOrder) {
+    const SSetActorList savedActors = gSet->setActors;
+    CWayPoint* first = add<CWayPoint>("first", {0, 0, 0}, false);
+    CTrigger* trigger = add<CTrigger>("trigger", {1, 0, 0}, false);
+    CPatrolPoint* patrol = add<CPatrolPoint>("guard1", {2, 0, 0}, false);
+    CWayPoint* last = add<CWayPoint>("last", {50, 0, 0}, false);
+    gSet->wayPoints.count = 1; // whatever was listed before goes
+    gSet->wayPoints.actors[0] = trigger;
+    gSet->setActors.count = 0;
+    for (CVantorActor* a : {static_cast<CVantorActor*>(last), static_cast<CVantorActor*>(trigger),
+                            static_cast<CVantorActor*>(patrol), static_cast<CVantorActor*>(first)})
+        gSet->setActors.actors[gSet->setActors.count++] = a;
+    buildWayPointList(*gSet);
+    ASSERT_EQ(gSet->wayPoints.count, 3);
+    EXPECT_EQ(gSet->wayPoints.actors[0], last);
+    EXPECT_EQ(gSet->wayPoints.actors[1], patrol);
+    EXPECT_EQ(gSet->wayPoints.actors[2], first);
+    // The search walks the graph over the listed way points: out of the start's reach, the other end.
+    link(first, last);
+    for (CVantorActor* a : actors)
+        a->setup();
+    EXPECT_EQ(findGraphWayPointNear({50, 0, 0}, first, 1), last);
+    gSet->setActors.count = -5; // a broken count lists nothing
+    buildWayPointList(*gSet);
+    EXPECT_EQ(gSet->wayPoints.count, 0);
+    gSet->setActors = savedActors;
+}
+
 TEST_F(WayPointWorld, SearchMatchesFloydWarshallOnRandomGraphs) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 40; ++round) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/interpreter.h"

@@ -1,0 +1,270 @@
+// The heads-up display of the local hero's inventory: the art, the boxes with counts, icons and
+// descriptions, the health bar, the battery gauge, the hint and the compass, and the boxes' backdrops with
+// the turning item models.
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
+#include "core/actor/inventory_display.h"
+#include "core/actor/weapon.h"
+#include "core/font/font_set.h"
+#include "core/font/vfont.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/seams/actor_services_seams.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/item_seams.h"
+#include "engine/2d/alpha_bitmap.h"
+#include "engine/2d/draw2d.h"
+#include "engine/render/renderer.h"
+#include "support/message/message.h"
+#include "wincore/display/frame_buffer.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kIconCount = 7;
+constexpr int kTextColour = 248;
+constexpr int kWrapLines = 10;
+constexpr int kWrapLength = 256;
+
+struct SInventoryArt {
+    CAlphaBitmap invback, invback2, weapback, weapback2, battery, hbar1, hbar2, compassBackground;
+    CAlphaBitmap icons[kIconCount];
+    int loadedHeight = -1; // the frame height the art was loaded for; -1 before the first load
+};
+
+SInventoryArt gArt;
+
+// Icon order in the table: the ammunition pictures.
+const char* const kIconNames[kIconCount] = {"tommyclip24x24",     "bullet24x24",    "lithium24x24",
+                                            "mercurybullet24x24", "shotshell24x24", "silverbullet24x24",
+                                            "holybullet24x24"};
+enum { eTommyClip, eBullet, eLithium, eMercury, eShotShell, eSilver, eHoly };
+
+uint32_t fadeAlpha(float seconds) {
+    return seconds >= 1.0f ? 65535u : static_cast<uint32_t>(seconds * 65535.0f);
+}
+
+// The ammunition icon of a weapon, or null.
+CAlphaBitmap* ammoIcon(CWeapon* weapon) {
+    if (isActorOfClassName(weapon, "CShotgun | CElephantGun") == 1) return &gArt.icons[eShotShell];
+    if (isActorOfClassName(weapon, "CTommyGun") == 1) return &gArt.icons[eTommyClip];
+    if (isActorOfClassName(weapon, "CGun") != 1) return nullptr;
+    switch (weapon->ammoType) {
+    case 0:
+        return &gArt.icons[eBullet];
+    case 1:
+        return &gArt.icons[eHoly];
+    case 3:
+        return &gArt.icons[eLithium];
+    case 7:
+        return &gArt.icons[eMercury];
+    case 8:
+        return &gArt.icons[eSilver];
+    default:
+        return nullptr;
+    }
+}
+
+struct SHudLayout {
+    int width, height; // frame
+    int boxWidth, boxHeight;
+    bool small;
+    CBitFont* font;
+    int lineHeight;
+};
+
+// The description text of a large box, wrapped and drawn line by line from the box's top left.
+void drawDescription(const SHudLayout& l, const char* text, int margin, int textArea) {
+    if (!l.font) return;
+    static char lines[kWrapLines * kWrapLength];
+    const int count = l.font->wrapText(text, lines, kWrapLines, kWrapLength, l.boxWidth - textArea);
+    for (int i = 0; i < count; ++i)
+        l.font->print(l.width - l.boxWidth + margin, l.height - l.boxHeight + margin + i * l.lineHeight,
+                      kTextColour, 0, lines + i * kWrapLength);
+}
+
+void drawCount(const SHudLayout& l, const char* text, int margin) {
+    if (!l.font || !text[0]) return;
+    l.font->print(l.width - margin - l.font->textWidth(text), l.height - margin - l.lineHeight, kTextColour,
+                  0, text);
+}
+
+} // namespace
+
+void CInventory::loadArt() {
+    loadInventoryDictionaryAndSizes();
+    const SInventorySizes& s = inventorySizes();
+    gArt.invback.load("invback", s.width, s.height);
+    gArt.invback2.load("invback2", s.height, s.height);
+    gArt.weapback.load("weapback", s.width, s.height);
+    gArt.weapback2.load("weapback2", s.height, s.height);
+    gArt.battery.load("battery", 16, 32);
+    gArt.hbar1.load("hbar1", 27, 64);
+    gArt.hbar2.load("hbar2", 27, 64);
+    for (int i = 0; i < kIconCount; ++i)
+        gArt.icons[i].load(kIconNames[i], 24, 24);
+    gArt.compassBackground.load("compass_background", 64, 64);
+    gArt.loadedHeight = gGame.gamePIXY;
+    if (gGame.gamePIXY < 384) {
+        for (CAlphaBitmap* b :
+             {&gArt.invback2, &gArt.weapback2, &gArt.hbar1, &gArt.hbar2, &gArt.compassBackground})
+            b->shrink(2, 2);
+        for (CAlphaBitmap& icon : gArt.icons)
+            icon.shrink(2, 2);
+    }
+    seamSelectCompassArrowTexture();
+}
+
+void CInventory::freeArt() {
+    for (CAlphaBitmap* b : {&gArt.invback, &gArt.invback2, &gArt.weapback, &gArt.weapback2, &gArt.battery,
+                            &gArt.hbar1, &gArt.hbar2, &gArt.compassBackground})
+        b->freeMemory();
+    for (CAlphaBitmap& icon : gArt.icons)
+        icon.freeMemory();
+    gArt.loadedHeight = -1;
+}
+
+namespace {
+bool hudShown(const CInventory& inventory) {
+    return gGame.letterboxMode == 0 && inventory.hero && inventory.hero == localHero();
+}
+
+SHudLayout layoutFor(const CInventory& inventory) {
+    SHudLayout l;
+    l.width = FrameBuffer.width;
+    l.height = FrameBuffer.height;
+    l.small = l.height < 384 && !inventory.hudLarge;
+    l.boxWidth = inventorySizes().width;
+    l.boxHeight = inventorySizes().height;
+    if (l.small) l.boxWidth /= 2, l.boxHeight /= 2;
+    l.font = l.small ? gMicroFont : gDebugFont;
+    l.lineHeight = l.font ? l.font->charCellHeight('X') : 0;
+    return l;
+}
+} // namespace
+
+namespace {
+// The art again when the frame height changed since it was loaded.
+void ensureArt() {
+    if (FrameBuffer.height == gArt.loadedHeight) return;
+    const int kept = gGame.gamePIXY;
+    gGame.gamePIXY = FrameBuffer.height;
+    CInventory::loadArt();
+    gGame.gamePIXY = kept;
+}
+} // namespace
+
+void CInventory::drawHud() {
+    if (!hudShown(*this)) return;
+    ensureArt();
+    const SHudLayout l = layoutFor(*this);
+    char text[600];
+
+    CWeapon* weapon = getCurrentWeapon();
+    if (weaponBoxTime > 0.0f && weapon) {
+        const int margin = l.small ? 8 : 16, textArea = l.small ? 40 : 112, inset = l.small ? 18 : 36;
+        const bool melee = weaponFitsGroup(weapon, 3) || weaponFitsGroup(weapon, 6);
+        text[0] = 0;
+        if (CLightGun* light = static_cast<CLightGun*>(asActorOfType(weapon, CLightGun::actorType.hash))) {
+            std::snprintf(text, sizeof text, "%d%%", static_cast<int>(light->charge * 100.0f));
+        } else if (!melee) {
+            if (CAlphaBitmap* icon = ammoIcon(weapon)) icon->draw(l.width - inset, l.height - inset, 65535);
+            if (ammoTextTime > 0.0f && !hudLarge)
+                std::snprintf(text, sizeof text, "Bullets %d", weapon->ammoCount);
+            else
+                std::snprintf(text, sizeof text, "%d", weapon->ammoCount);
+        }
+        drawCount(l, text, margin);
+        if (hudLarge) {
+            if (weaponFitsGroup(weapon, 0) || weaponFitsGroup(weapon, 1))
+                std::snprintf(text, sizeof text, "%s\n\n%s %s%s", getItemName(weapon),
+                              getItemDescription(weapon), scratchAmmo ? getItemName(scratchAmmo) : "",
+                              translateMessage(" are loaded."));
+            else
+                std::snprintf(text, sizeof text, "%s\n\n%s", getItemName(weapon), getItemDescription(weapon));
+            drawDescription(l, text, margin, textArea);
+        }
+    }
+
+    CVantorActor* item = currentItem[owner];
+    if (itemBoxTime > 0.0f && item) {
+        const int margin = l.small ? 8 : 16, textArea = l.small ? 40 : 112;
+        text[0] = 0;
+        if (CHealthItem* health = static_cast<CHealthItem*>(asActorOfType(item, CHealthItem::actorType.hash)))
+            std::snprintf(text, sizeof text, "%d x%3.0f%%", health->useCount,
+                          static_cast<double>(health->hpRestored));
+        else if (CAmmo* ammo = static_cast<CAmmo*>(asActorOfType(item, CAmmo::actorType.hash)))
+            std::snprintf(text, sizeof text, "%d x 6", ammo->ammoCount);
+        else if (isActorOfTypeHash(item, CFilmReel::actorType.hash))
+            std::snprintf(text, sizeof text, "%s", getItemName(item));
+        drawCount(l, text, margin);
+        if (hudLarge) {
+            std::snprintf(text, sizeof text, "%s\n\n%s", getItemName(item), getItemDescription(item));
+            drawDescription(l, text, margin, textArea);
+        }
+    }
+
+    if (gGame.heroActionFlag || gGame.headView) {
+        fillRect(6, l.height - 6 - static_cast<int>(27.0f * battery / 100.0f), 16, l.height - 6, 2);
+        gArt.battery.draw(4, l.height - 36, 65535);
+    }
+
+    if (itemBoxTime > 0.0f || healthBoxTime > 0.0f) {
+        const uint32_t alpha = fadeAlpha(itemBoxTime > healthBoxTime ? itemBoxTime : healthBoxTime);
+        float h = hero->hitPoints * 0.01f;
+        h = h < 0.0f ? 0.0f : h > 1.0f ? 1.0f : h;
+        const int barWidth = l.height < 384 ? 13 : 27, barHeight = l.height < 384 ? 31 : 63;
+        const int row = static_cast<int>(static_cast<float>(barHeight) * (1.0f - h));
+        gArt.hbar1.drawRect(l.width - barWidth - 4, row + 4, 0, row, gArt.hbar1.width - 1,
+                            gArt.hbar1.height - 1, alpha / 2);
+        gArt.hbar2.draw(l.width - barWidth - 4, 4, alpha / 2);
+    }
+
+    if (hintTime > 0.0f && l.font && !(l.font == gMicroFont && gUseOSFonts)) {
+        static char lines[kWrapLines * kWrapLength];
+        const int boxHeight = l.height < 384 ? inventorySizes().height / 2 : inventorySizes().height;
+        const int count = l.font->wrapText(hintText, lines, kWrapLines, kWrapLength, l.width - boxHeight - 4);
+        setShadeLevel(static_cast<int32_t>(fadeAlpha(hintTime)));
+        for (int i = 0; i < count; ++i)
+            l.font->print(4, l.height - 4 - (count - i) * l.lineHeight, kTextColour, 0,
+                          lines + i * kWrapLength);
+        setShadeLevel(0xFFFF);
+    }
+
+    if (compassOn) {
+        const int h = gArt.compassBackground.height;
+        gArt.compassBackground.draw(2, l.height - h - 2, 65535);
+        seamDrawCompassArrow(2, l.height - h - 2, gArt.compassBackground.width, h,
+                             hero->orient.y - seamCurrentCameraHeading());
+    }
+}
+
+void CInventory::drawItemModels() {
+    if (!hudShown(*this)) return;
+    ensureArt();
+    const SHudLayout l = layoutFor(*this);
+    // The model viewports are placed in 640 x 480 coordinates on larger frames.
+    const int w = l.width > 640 ? 640 : l.width, h = l.width > 640 ? 480 : l.height;
+    CWeapon* weapon = getCurrentWeapon();
+    if (weaponBoxTime > 0.0f && weapon) {
+        const uint32_t alpha = fadeAlpha(weaponBoxTime);
+        if (hudLarge)
+            gArt.weapback.draw(l.width - l.boxWidth, l.height - l.boxHeight, alpha * 2 / 3);
+        else
+            gArt.weapback2.draw(l.width - l.boxHeight, l.height - l.boxHeight, alpha * 2 / 3);
+        const int side = l.small ? 40 : 80, offset = l.small ? 44 : 88;
+        seamDrawItemModel(weapon, getModel(weapon), w - offset, h - offset, side, 1.5707964f, alpha);
+    }
+    CVantorActor* item = currentItem[owner];
+    if (itemBoxTime > 0.0f && item) {
+        const uint32_t alpha = fadeAlpha(itemBoxTime);
+        if (hudLarge)
+            gArt.invback.draw(l.width - l.boxWidth, l.height - l.boxHeight, alpha * 2 / 3);
+        else
+            gArt.invback2.draw(l.width - l.boxHeight, l.height - l.boxHeight, alpha * 2 / 3);
+        const int side = l.small ? 32 : 64, offset = l.small ? 40 : 80;
+        seamDrawItemModel(item, getModel(item), w - offset, h - offset, side, 0.0f, alpha);
+    }
+}

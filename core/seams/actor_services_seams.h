@@ -1,0 +1,138 @@
+// Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
+// not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
+// hit-point triggers, the set's listener point, the flashlight light, point lights and the key-framed
+// model's box, ray test and drawing. Every call is kept in gActorServiceSeams, where tests read it and set
+// the answers; the issue that builds each subsystem replaces its calls and removes them here.
+#pragma once
+
+#include "core/math/bounding_box.h"
+#include "core/math/vector.h"
+
+#include <vector>
+
+class CKeyFramedModelInstance;
+class CVantorActor;
+
+// The first eight fields of a laser beam parameter record.
+struct SLaserBeamParams {
+    float width = 1.0f;
+    int texture = 0;
+    int flag = 0;
+    int red = 255, green = 0, blue = 0;
+    int heroFlag = 0;
+    int furtherFlag = 0;
+};
+
+struct SFootprintCall {
+    CVector point, orient;
+    int kind, strength, bloodKind;
+};
+struct SBloodSprayCall {
+    CVector point, direction;
+    int count, bloodKind;
+};
+struct SLeafCall {
+    CVector point, direction;
+    float speed;
+};
+struct SLaserCall {
+    CVector start, direction;
+    SLaserBeamParams params;
+};
+struct SPointLightCall {
+    CVector position;
+    float radius;
+    int intensity, intensityByte, shadowKind;
+};
+struct SGlassCall {
+    CVantorActor* glass;
+    CVector point;
+};
+struct STriggerDamageCall {
+    CVantorActor* trigger;
+    float amount;
+};
+struct SFlashlightState {
+    int on = 0;
+    CVector position{0, 0, 0}, orient{0, 0, 0};
+    float fieldOfView = 32.0f, spread = 1.0f;
+};
+
+struct SActorServiceSeams {
+    // Answers.
+    int listenerSet = 0; // when 0 the listener is the current set camera's position (none: origin)
+    CVector listenerPoint{0, 0, 0};
+    int bloodStrength = 0; // what findBloodAt answers everywhere
+    int bloodKind = 0;
+    int glassBreakable = 1;
+    int triggersAcceptDamage = 0;
+    int shadowMode = 0;                                                     // the renderer draws shadow maps
+    CBoundingBox3D modelBox{{-0.25f, -0.25f, -1.0f}, {0.25f, 0.25f, 1.0f}}; // every key-framed model's box
+    // Records.
+    std::vector<SFootprintCall> footprints;
+    std::vector<SBloodSprayCall> sprays;
+    std::vector<SLeafCall> leaves;
+    std::vector<SLaserCall> lasers;
+    std::vector<SPointLightCall> pointLights;
+    std::vector<SGlassCall> shatters;
+    std::vector<STriggerDamageCall> triggerDamage;
+    std::vector<const CKeyFramedModelInstance*> modelDraws;
+    SFlashlightState flashlight;
+
+    // Clears the records and puts every answer back.
+    void reset() { *this = SActorServiceSeams(); }
+};
+
+extern SActorServiceSeams gActorServiceSeams;
+
+// The listener point the set keeps when it changes cameras.
+CVector seamListenerPoint();
+// Gore: the blood strength under a point (0 none) and its kind; a footprint decal; a spray of drops.
+int seamGoreFindBloodAt(const CVector& point, int* kind);
+void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
+void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
+// One leaf thrown up by a step.
+void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed);
+// Laser beams: the record's defaults and one traced beam.
+void seamInitLaserBeamParams(SLaserBeamParams* params);
+void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params);
+// Glass panes (CGlass) and hit-point triggers.
+int seamGlassIsBreakable(CVantorActor* glass);
+void seamGlassShatter(CVantorActor* glass, const CVector& point);
+int seamTriggerAcceptsDamageFrom(CVantorActor* trigger, CVantorActor* actor);
+void seamTriggerTakeDamage(CVantorActor* trigger, float amount);
+// The renderer's shadow mode.
+int seamRendererShadowMode();
+// The shared flashlight light: switched on at a place and orientation with a field of view and spread.
+void seamFlashlightOn(const CVector& position, const CVector& orient, float fieldOfView, float spread);
+// A point light added to the set for this frame.
+void seamAddPointLight(const CVector& position, float radius, int intensity, int intensityByte,
+                       int shadowKind);
+// The key-framed model of an instance: its bounding box, binding and drawing at frame 0 with all parts.
+CBoundingBox3D seamKeyFramedModelBox(const CKeyFramedModelInstance* instance);
+void seamKeyFramedModelPreCache(CKeyFramedModelInstance* instance);
+void seamKeyFramedModelDraw(const CKeyFramedModelInstance* instance);
+// Projects a world point through the current camera; false when it is not in front of the camera.
+bool seamProjectPoint(const CVector& world, int* x, int* y);
+
+// The inventory display's 3D parts: the "compass_arrow.raw" texture, the arrow quad turned in the screen
+// plane over the compass background, the current camera's heading, and an item's model turning in a square
+// viewport (x, y, side in pixels) at a heading, drawn with the alpha (opaque above 64999).
+struct SItemModelCall {
+    const CVantorActor* item;
+    const CKeyFramedModelInstance* model;
+    int x, y, side;
+    float heading;
+    unsigned alpha;
+};
+struct SCompassArrowCall {
+    int x, y, width, height;
+    float angle;
+};
+void seamSelectCompassArrowTexture();
+void seamDrawCompassArrow(int x, int y, int width, int height, float angle);
+float seamCurrentCameraHeading();
+void seamDrawItemModel(const CVantorActor* item, const CKeyFramedModelInstance* model, int x, int y, int side,
+                       float heading, unsigned alpha);
+std::vector<SItemModelCall>& itemModelCalls();
+std::vector<SCompassArrowCall>& compassArrowCalls();

@@ -1,0 +1,1074 @@
+// The OpenGL renderer: context and framebuffers on a thread of their own, every entry handing its work
+// to that thread and waiting for the answer. The frame is lent to the engine by reading it back and
+// taken back by uploading it; a present reads it back and hands it to the host's present. The shader
+// repeats the software spans' arithmetic (shade lanes, fog, blends, colour key) in floats.
+#include "plugins/gl/gl_renderer.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/2d/display_list.h"
+
+namespace glplugin {
+namespace {
+
+// The OpenGL calls this renderer makes, looked up through EGL.
+#define GL_FUNCTIONS(X)                                                                                      \
+    X(PFNGLGETSTRINGPROC, glGetString)                                                                       \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                           \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                           \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                                     \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                 \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                             \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                           \
+    X(PFNGLDRAWBUFFERPROC, glDrawBuffer)                                                                     \
+    X(PFNGLREADBUFFERPROC, glReadBuffer)                                                                     \
+    X(PFNGLGENTEXTURESPROC, glGenTextures)                                                                   \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                                             \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                                   \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                               \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                                     \
+    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                                               \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                               \
+    X(PFNGLVIEWPORTPROC, glViewport)                                                                         \
+    X(PFNGLCLEARCOLORPROC, glClearColor)                                                                     \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                                     \
+    X(PFNGLCLEARPROC, glClear)                                                                               \
+    X(PFNGLENABLEPROC, glEnable)                                                                             \
+    X(PFNGLDISABLEPROC, glDisable)                                                                           \
+    X(PFNGLSCISSORPROC, glScissor)                                                                           \
+    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                                                       \
+    X(PFNGLDEPTHMASKPROC, glDepthMask)                                                                       \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                                                       \
+    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                                       \
+    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                                   \
+    X(PFNGLREADPIXELSPROC, glReadPixels)                                                                     \
+    X(PFNGLFINISHPROC, glFinish)                                                                             \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                                                 \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                                 \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                               \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                                   \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                               \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                 \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                                   \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                                 \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                     \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                                     \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                                                       \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                                                       \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                                                                       \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                                                                       \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                           \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                           \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                     \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                     \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                                                     \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                           \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                   \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays)
+
+struct SGl {
+#define GL_MEMBER(type, name) type name = nullptr;
+    GL_FUNCTIONS(GL_MEMBER)
+#undef GL_MEMBER
+};
+
+// One drawn vertex: pixel position, depth (0 far .. 1 near), texture position in repeats, the three
+// shade lanes (0x8000 leaves a colour unchanged), fog-or-alpha (8.8) and the mini-3D alpha (0..65535).
+struct SGlVertex {
+    float x, y, depth;
+    float u, v;
+    float red, green, blue;
+    float fogAlpha, alpha;
+};
+
+// Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
+enum EDrawKind { kFrontEnd = 0, kMini3D = 1 };
+
+// Queued vertices past this many are drawn at once.
+constexpr size_t kMaxPendingVertices = 1 << 20;
+
+constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20,
+                   kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 texel;
+layout(location = 2) in vec3 shade;
+layout(location = 3) in vec2 extra;
+uniform vec2 frameSize;
+uniform float sampleOffset;
+out vec2 vTexel;
+out vec3 vShade;
+out vec2 vExtra;
+void main() {
+    // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
+    // pixel at its centre; the front end's spans sample pixel x at x + 1, the mini-3D spans at x.
+    vec2 at = position.xy + sampleOffset;
+    gl_Position = vec4(at / frameSize * 2.0 - 1.0, position.z * 2.0 - 1.0, 1.0);
+    vTexel = texel;
+    vShade = shade;
+    vExtra = extra;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec2 vTexel;
+in vec3 vShade;
+in vec2 vExtra;
+uniform int mode;
+uniform int kind;
+uniform int textured;
+uniform int opacityMap;
+uniform int side;
+uniform int clampTexels;
+uniform sampler2D image;
+uniform vec3 flatColour;
+uniform vec3 fogColour;
+uniform float globalOpacity;
+uniform int blendMode;
+uniform float attributeShift; // where across the pixel the spans take a row's values from
+layout(location = 0, index = 0) out vec4 colour0;
+layout(location = 0, index = 1) out vec4 colour1; // the destination's weight per channel
+
+vec2 texelPosition;
+vec3 shadeLanes;
+vec2 extra;
+
+vec4 texel() {
+    if (textured == 0) return vec4(255.0);
+    ivec2 at = ivec2(floor(texelPosition * float(side)));
+    at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
+    return floor(texelFetch(image, at, 0) * 255.0 + 0.5);
+}
+vec3 shaded(vec3 c) {
+    vec3 lanes = floor(clamp(shadeLanes, 0.0, 65535.0) / 8.0);
+    return min(floor(16.0 * c * lanes / 65536.0), vec3(255.0));
+}
+vec3 fogged(vec3 s) {
+    if ((mode & 8) == 0) return s;
+    float f = floor(clamp(extra.x, 0.0, 65535.0) / 256.0);
+    return min(floor((s * (255.0 - f) + fogColour * f) / 256.0), vec3(255.0));
+}
+// A source term of the blend, (colour x weight) >> 8 in the spans: just under half a level lower, so
+// that the framebuffer's rounding of the sum comes out as the spans' truncation.
+vec3 weighted(vec3 product) {
+    return (product / 256.0 - 0.49) / 255.0;
+}
+vec3 baseColour(vec4 t) {
+    return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
+}
+void main() {
+    texelPosition = vTexel + attributeShift * dFdx(vTexel);
+    shadeLanes = vShade + attributeShift * dFdx(vShade);
+    extra = vExtra + attributeShift * dFdx(vExtra);
+    gl_FragDepth = gl_FragCoord.z + attributeShift * dFdx(gl_FragCoord.z);
+    vec4 t = texel();
+    colour1 = vec4(0.0);
+    if (kind == 0 && (opacityMap != 0 || (mode & 2) != 0)) {
+        float A = (mode & 0x100) != 0 ? floor(clamp(extra.x, 0.0, 65535.0)) : globalOpacity * 256.0;
+        float a;
+        if (opacityMap == 0) {
+            if (t.rgb == vec3(0.0)) discard; // the colour key
+            a = floor(A / 256.0);
+        } else {
+            if (t.a == 0.0) discard;
+            a = floor(t.a * A / 65536.0);
+        }
+        if (a <= 0.0) discard;
+        colour0 = vec4(weighted(shaded(t.rgb) * a), 1.0);
+        colour1 = vec4(vec3(blendMode == 0 ? (255.0 - a) / 256.0 : 1.0), 1.0);
+        return;
+    }
+    if (kind == 0 || (mode & 0x20) == 0) {
+        colour0 = vec4(fogged(shaded(baseColour(t))) / 255.0, 1.0);
+        return;
+    }
+    if (t.a == 0.0) discard;
+    float a = floor(t.a * floor(clamp(extra.y, 0.0, 65535.0)) / 65536.0);
+    vec3 s = fogged(shaded(t.rgb));
+    colour0 = vec4(weighted(s * a), 1.0);
+    vec3 weight = blendMode == 0 ? vec3((255.0 - a) / 256.0)
+                : blendMode == 1 ? vec3(1.0)
+                : blendMode == 2 ? s / 256.0 : (255.0 - s) / 256.0;
+    colour1 = vec4(weight, 1.0);
+}
+)";
+
+struct STexture {
+    GLuint id = 0;
+    int side = 0;
+    bool opacity = false;
+    const void* handle = nullptr;
+    const void* pixels = nullptr;
+    const void* palette = nullptr;
+};
+
+float clamp01(float value) {
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
+// A 0..1 colour channel as the mini-3D spans' shade lane, (field >> 1) of field = channel x 65535.
+float laneOfUnit(float channel) {
+    const int32_t field = static_cast<int32_t>(clamp01(channel) * 65535.0f + 0.5f);
+    return static_cast<float>(field >> 1);
+}
+
+} // namespace
+
+struct CGlRenderer::SImpl {
+    SImpl() : thread_([this] { loop(); }) {}
+    ~SImpl() {
+        run([this] {
+            shutdownContext();
+            return 1;
+        });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // Runs work on the context's thread and waits for its result.
+    int run(const std::function<int()>& work) {
+        const std::function<int()> queuedFirst = [&, this] {
+            drawPending();
+            return work();
+        };
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_ = &queuedFirst;
+        done_ = false;
+        wake_.notify_all();
+        finished_.wait(lock, [this] { return done_; });
+        return result_;
+    }
+
+    uint32_t word(int index) const {
+        if (!block_ || !block_->words[index]) return 0;
+        uint32_t value;
+        std::memcpy(&value, reinterpret_cast<const void*>(block_->words[index]), sizeof value);
+        return value;
+    }
+
+    // --- Frame ---
+
+    int setVideoMode(int width, int height, int bits, uint8_t** rows) {
+        if (width <= 0 || height <= 0 || width > 4096 || height > 1200 || (bits != 16 && bits != 32))
+            return 0;
+        if (locked_) return 0;
+        width_ = width;
+        height_ = height;
+        bits_ = bits;
+        rows_ = rows;
+        frame_.assign(static_cast<size_t>(width) * height * (bits / 8), 0);
+        hold_.assign(frame_.size(), 0);
+        return run([this] { return createFrame(); });
+    }
+
+    int lend(std::vector<uint8_t>& pixels) {
+        if (!rows_ || locked_ || !frameBuffer_) return 0;
+        saved_.assign(rows_, rows_ + height_);
+        for (int y = 0; y < height_; ++y)
+            rows_[y] = pixels.data() + static_cast<size_t>(y) * rowBytes();
+        locked_ = &pixels;
+        return 1;
+    }
+
+    int takeBack(std::vector<uint8_t>& pixels) {
+        if (locked_ != &pixels) return 0;
+        for (int y = 0; y < height_; ++y)
+            rows_[y] = saved_[static_cast<size_t>(y)];
+        locked_ = nullptr;
+        return run([&, this] { return upload(pixels); });
+    }
+
+    int lockFrame() {
+        if (!rows_ || locked_ || !frameBuffer_) return 0;
+        run([this] { return readBack(frame_); });
+        return lend(frame_);
+    }
+
+    int toggle() {
+        if (!frameBuffer_) return 0;
+        run([this] { return readBack(frame_); });
+        if (!host_ || !host_->present) return 1;
+        return host_->present(host_, frame_.data(), width_, height_, rowBytes(), bits_);
+    }
+
+    int clear() {
+        return run([this] {
+            if (!frameBuffer_) return 0;
+            gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+            gl_.glDisable(GL_SCISSOR_TEST);
+            gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl_.glDepthMask(GL_TRUE);
+            gl_.glClearColor(0, 0, 0, 1);
+            gl_.glClearDepth(0.0);
+            gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return 1;
+        });
+    }
+
+    int clearZBox(int x0, int x1, int y0, int y1) {
+        return run([=, this] {
+            if (!frameBuffer_) return 0;
+            if (x1 < x0 || y1 < y0) return 1;
+            gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+            gl_.glEnable(GL_SCISSOR_TEST);
+            gl_.glScissor(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+            gl_.glDepthMask(GL_TRUE);
+            gl_.glClearDepth(0.0);
+            gl_.glClear(GL_DEPTH_BUFFER_BIT);
+            gl_.glDisable(GL_SCISSOR_TEST);
+            return 1;
+        });
+    }
+
+    // Depth copies between the frame and the master copy, by framebuffer blits.
+    int copyDepth(GLuint from, GLuint to, int x0, int y0, int x1, int y1) {
+        return run([=, this] {
+            if (!frameBuffer_) return 0;
+            const int left = std::max(0, x0), top = std::max(0, y0);
+            const int right = std::min(width_ - 1, x1), bottom = std::min(height_ - 1, y1);
+            if (right < left || bottom < top) return 1;
+            gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+            gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+            gl_.glBlitFramebuffer(left, top, right + 1, bottom + 1, left, top, right + 1, bottom + 1,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+            return 1;
+        });
+    }
+
+    // --- Textures ---
+
+    int findTexture(const void* pixels, const void* palette, int side) const {
+        for (size_t i = 0; i < textures_.size(); ++i)
+            if (textures_[i].pixels == pixels && textures_[i].palette == palette && textures_[i].side == side)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Binds the copy of these texels, making or refreshing it first when asked. rgba is filled only
+    // when the copy must be uploaded.
+    int select(const void* handle, int side, const void* pixels, const void* palette, bool opacity,
+               bool update, const std::function<void(std::vector<uint8_t>&)>& convert) {
+        if (!pixels || side < 1 || side > 2048 || (side & (side - 1))) return 0;
+        int index = findTexture(pixels, palette, side);
+        const bool upload = update || index < 0;
+        if (upload) convert(texels_);
+        return run([&, this] {
+            if (index < 0) {
+                STexture t;
+                gl_.glGenTextures(1, &t.id);
+                textures_.push_back(t);
+                index = static_cast<int>(textures_.size()) - 1;
+            }
+            STexture& t = textures_[static_cast<size_t>(index)];
+            t.side = side;
+            t.pixels = pixels;
+            t.palette = palette;
+            t.handle = handle;
+            t.opacity = opacity;
+            gl_.glActiveTexture(GL_TEXTURE0);
+            gl_.glBindTexture(GL_TEXTURE_2D, t.id);
+            if (upload) {
+                gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 texels_.data());
+                gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            }
+            current_ = index;
+            return 1;
+        });
+    }
+
+    int resetTextures() {
+        return run([this] {
+            for (STexture& t : textures_)
+                gl_.glDeleteTextures(1, &t.id);
+            textures_.clear();
+            current_ = -1;
+            return 1;
+        });
+    }
+
+    // --- Drawing ---
+
+    struct SDraw {
+        uint32_t mode;
+        EDrawKind kind;
+        GLenum primitive;
+    };
+
+    float flatChannel(int shift16, int shift32Word) const {
+        const uint32_t colour = word(kInitColor);
+        const uint32_t shift = bits_ == 32 ? word(shift32Word) : static_cast<uint32_t>(shift16);
+        return static_cast<float>(colour >> (shift & 31) & 0xFF);
+    }
+
+    // Everything a draw sets: equal states draw as one batch.
+    struct SDrawState {
+        GLenum primitive;
+        int kind;
+        uint32_t mode;
+        GLuint texture;
+        int side, opacityMap, clampTexels, blendMode;
+        float opacity;
+        float colour[3], fog[3];
+        bool operator==(const SDrawState&) const = default;
+    };
+    struct SBatch {
+        SDrawState state;
+        std::vector<SGlVertex> vertices;
+    };
+
+    // Draws are queued on the caller's side and drawn on the context's thread before the next call
+    // that waits for it (a lock, a present, a clear), so a frame costs one hand-over, not one per polygon.
+    int draw(std::vector<SGlVertex>&& list, const SDraw& how) {
+        if (list.empty()) return 1;
+        if (!frameBuffer_) return 0;
+        const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
+        // The front end draws polygons without texture or Gouraud bits by the flat depth route, whose
+        // spans read no texture: neither an opacity map nor the translucent bit applies to them.
+        const bool flatRoute = how.kind == kFrontEnd && !(how.mode & (kTextureBit | kGouraud));
+        SDrawState state{};
+        state.primitive = how.primitive;
+        state.kind = how.kind;
+        state.mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
+        state.texture = texture ? texture->id : 0;
+        state.side = texture ? texture->side : 1;
+        state.opacityMap = texture && texture->opacity && !flatRoute;
+        state.clampTexels = clampTexels_;
+        state.blendMode = static_cast<int>(word(kInitBlendMode));
+        state.opacity = static_cast<float>(static_cast<int32_t>(word(kInitGlobalOpacity)) & 0xFF);
+        const float colour[3] = {flatChannel(16, 0), flatChannel(8, 3), flatChannel(0, 6)};
+        const float* fog = how.kind == kMini3D ? fogFloat_ : fogInt_;
+        for (int c = 0; c < 3; ++c) {
+            state.colour[c] = colour[c];
+            state.fog[c] = fog[c];
+        }
+        if (!pending_.empty() && pending_.back().state == state && how.primitive == GL_TRIANGLES) {
+            std::vector<SGlVertex>& into = pending_.back().vertices;
+            into.insert(into.end(), list.begin(), list.end());
+        } else {
+            pending_.push_back({state, std::move(list)});
+        }
+        pendingVertices_ += pending_.back().vertices.size();
+        if (pendingVertices_ > kMaxPendingVertices) return run([] { return 1; });
+        return 1;
+    }
+
+    // On the context's thread: the queued batches in order.
+    void drawPending() {
+        if (pending_.empty()) return;
+        if (frameBuffer_) {
+            gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+            gl_.glUseProgram(program_);
+            gl_.glUniform2f(uniform_.frameSize, static_cast<float>(width_), static_cast<float>(height_));
+            gl_.glUniform1i(uniform_.image, 0);
+            gl_.glActiveTexture(GL_TEXTURE0);
+            gl_.glEnable(GL_DEPTH_TEST);
+            gl_.glBindVertexArray(vertexArray_);
+            gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+            for (const SBatch& batch : pending_)
+                drawBatch(batch);
+        }
+        pending_.clear();
+        pendingVertices_ = 0;
+    }
+
+    void drawBatch(const SBatch& batch) {
+        const SDrawState& state = batch.state;
+        const uint32_t mode = state.mode;
+        gl_.glUniform1f(uniform_.sampleOffset, state.kind == kMini3D ? 0.5f : -0.5f);
+        gl_.glUniform1f(uniform_.attributeShift, state.kind == kMini3D ? 0.0f : -0.5f);
+        gl_.glUniform1i(uniform_.mode, static_cast<GLint>(mode));
+        gl_.glUniform1i(uniform_.kind, state.kind);
+        gl_.glUniform1i(uniform_.textured, state.texture ? 1 : 0);
+        gl_.glUniform1i(uniform_.opacityMap, state.opacityMap);
+        gl_.glUniform1i(uniform_.side, state.side);
+        gl_.glUniform1i(uniform_.clampTexels, state.clampTexels);
+        gl_.glUniform3f(uniform_.flatColour, state.colour[0], state.colour[1], state.colour[2]);
+        gl_.glUniform3f(uniform_.fogColour, state.fog[0], state.fog[1], state.fog[2]);
+        gl_.glUniform1f(uniform_.globalOpacity, state.opacity);
+        gl_.glUniform1i(uniform_.blendMode, state.blendMode);
+        gl_.glBindTexture(GL_TEXTURE_2D, state.texture);
+        // Depth: larger is nearer; a mode of exactly "write depth" writes depth and no colour.
+        const bool depthOnly = mode == kZWrite;
+        gl_.glDepthFunc(!depthOnly && (mode & kZTest) ? GL_GEQUAL : GL_ALWAYS);
+        gl_.glDepthMask(mode & kZWrite ? GL_TRUE : GL_FALSE);
+        const GLboolean writeColour = depthOnly ? GL_FALSE : GL_TRUE;
+        gl_.glColorMask(writeColour, writeColour, writeColour, writeColour);
+        const bool translucent = state.opacityMap || (mode & kTranslucent);
+        const bool readsDestination =
+            state.kind == kFrontEnd ? translucent && (state.opacityMap || (mode & kBlend)) : (mode & kBlend);
+        if (readsDestination) {
+            gl_.glEnable(GL_BLEND);
+            gl_.glBlendFunc(GL_ONE, GL_SRC1_COLOR);
+        } else {
+            gl_.glDisable(GL_BLEND);
+        }
+        gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(SGlVertex)),
+                         batch.vertices.data(), GL_STREAM_DRAW);
+        gl_.glDrawArrays(state.primitive, 0, static_cast<GLsizei>(batch.vertices.size()));
+    }
+
+    // An engine vertex as drawn under mode: the shade lanes the general spans would start from.
+    SGlVertex fromRenderVertex(const SRenderVertex& v, uint32_t mode) const {
+        SGlVertex out{};
+        out.x = static_cast<float>(v.screenX) / 65536.0f;
+        out.y = static_cast<float>(v.screenY) / 65536.0f;
+        int64_t inverse = v.inverseZ;
+        if (inverse == 0 && v.z > 0) inverse = 0x7FFFFFFF / v.z;
+        out.depth = clamp01(static_cast<float>(inverse) / 2147483648.0f);
+        out.u = static_cast<float>(v.u) / 16777216.0f;
+        out.v = static_cast<float>(v.v) / 16777216.0f;
+        float lanes[3];
+        if (mode & kVertexRGB) {
+            const int32_t fields[3] = {v.shade, v.green, v.blue};
+            for (int c = 0; c < 3; ++c)
+                lanes[c] = static_cast<float>((static_cast<uint32_t>(fields[c]) >> 1) & 0xFFFF);
+        } else if (mode & kGouraud) {
+            uint32_t s = static_cast<uint32_t>(v.shade - 256);
+            if (s > 4095) s = 4095;
+            lanes[0] = lanes[1] = lanes[2] = static_cast<float>(8 * s);
+        } else if (mode & kFlatShade) {
+            uint32_t level = static_cast<uint32_t>(static_cast<int32_t>(word(kInitFlatShade)) - 256) >> 4;
+            if (level >= 255) level = 255;
+            lanes[0] = lanes[1] = lanes[2] = static_cast<float>(128 * level);
+        } else {
+            lanes[0] = lanes[1] = lanes[2] = 0x7F80;
+        }
+        out.red = lanes[0];
+        out.green = lanes[1];
+        out.blue = lanes[2];
+        out.fogAlpha = static_cast<float>(v.fog);
+        return out;
+    }
+
+    static SGlVertex fromScreenVertex(const SApiScreenVertex& v) {
+        SGlVertex out{};
+        out.x = v.x;
+        out.y = v.y;
+        out.depth = clamp01(v.rhw);
+        out.u = v.u;
+        out.v = v.v;
+        out.red = laneOfUnit(static_cast<float>(v.color >> 16 & 0xFF) / 255.0f);
+        out.green = laneOfUnit(static_cast<float>(v.color >> 8 & 0xFF) / 255.0f);
+        out.blue = laneOfUnit(static_cast<float>(v.color & 0xFF) / 255.0f);
+        out.alpha = std::round(static_cast<float>(v.color >> 24) / 255.0f * 65535.0f);
+        return out;
+    }
+
+    static SGlVertex fromClipVertex(const SApiClipVertex& v) {
+        SGlVertex out{};
+        out.x = v.screenX;
+        out.y = v.screenY;
+        out.depth = clamp01(v.rhw);
+        out.u = v.u;
+        out.v = v.v;
+        out.red = laneOfUnit(v.red);
+        out.green = laneOfUnit(v.green);
+        out.blue = laneOfUnit(v.blue);
+        out.alpha = std::round(clamp01(v.alpha) * 65535.0f);
+        out.fogAlpha = std::round(clamp01(v.fog) * 65535.0f);
+        return out;
+    }
+
+    void addFan(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count,
+                uint32_t mode) const {
+        for (int i = 1; i + 1 < count; ++i)
+            for (int k : {0, i, i + 1})
+                list.push_back(fromRenderVertex(*vertices[k], mode));
+    }
+
+    int rowBytes() const { return width_ * (bits_ / 8); }
+
+    // --- The context's thread ---
+
+    void loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || work_ != nullptr; });
+            if (work_) {
+                result_ = (*work_)();
+                work_ = nullptr;
+                done_ = true;
+                finished_.notify_all();
+            } else if (quit_) {
+                return;
+            }
+        }
+    }
+
+    int createContext() {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) return 0;
+        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display_ == EGL_NO_DISPLAY) return 0;
+        if (!eglInitialize(display_, nullptr, nullptr)) {
+            display_ = EGL_NO_DISPLAY;
+            return 0;
+        }
+        if (!eglBindAPI(EGL_OPENGL_API)) return shutdownContext();
+        const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint configs = 0;
+        if (!eglChooseConfig(display_, configAttributes, &config, 1, &configs) || configs < 1)
+            config = nullptr;
+        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                            3,
+                                            EGL_CONTEXT_MINOR_VERSION,
+                                            3,
+                                            EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                            EGL_NONE};
+        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
+        if (context_ == EGL_NO_CONTEXT) return shutdownContext();
+        if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return shutdownContext();
+#define GL_LOAD(type, name)                                                                                  \
+    gl_.name = reinterpret_cast<type>(eglGetProcAddress(#name));                                             \
+    if (!gl_.name) return shutdownContext();
+        GL_FUNCTIONS(GL_LOAD)
+#undef GL_LOAD
+        if (const GLubyte* name = gl_.glGetString(GL_RENDERER))
+            rendererName_ = reinterpret_cast<const char*>(name);
+        if (!createProgram()) return shutdownContext();
+        gl_.glEnable(GL_DEPTH_CLAMP);
+        return 1;
+    }
+
+    GLuint compile(GLenum kind, const char* source) {
+        GLuint shader = gl_.glCreateShader(kind);
+        gl_.glShaderSource(shader, 1, &source, nullptr);
+        gl_.glCompileShader(shader);
+        GLint ok = 0;
+        gl_.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        return ok ? shader : 0;
+    }
+
+    int createProgram() {
+        GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
+        GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+        if (!vertex || !fragment) return 0;
+        program_ = gl_.glCreateProgram();
+        gl_.glAttachShader(program_, vertex);
+        gl_.glAttachShader(program_, fragment);
+        gl_.glLinkProgram(program_);
+        GLint ok = 0;
+        gl_.glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+        if (!ok) return 0;
+#define GL_LOCATE(name) uniform_.name = gl_.glGetUniformLocation(program_, #name);
+        GL_LOCATE(frameSize)
+        GL_LOCATE(sampleOffset)
+        GL_LOCATE(attributeShift)
+        GL_LOCATE(mode)
+        GL_LOCATE(kind)
+        GL_LOCATE(textured)
+        GL_LOCATE(opacityMap)
+        GL_LOCATE(side)
+        GL_LOCATE(clampTexels)
+        GL_LOCATE(image)
+        GL_LOCATE(flatColour)
+        GL_LOCATE(fogColour)
+        GL_LOCATE(globalOpacity)
+        GL_LOCATE(blendMode)
+#undef GL_LOCATE
+        gl_.glGenVertexArrays(1, &vertexArray_);
+        gl_.glBindVertexArray(vertexArray_);
+        gl_.glGenBuffers(1, &vertexBuffer_);
+        gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+        const struct {
+            GLint size;
+            size_t offset;
+        } attributes[4] = {{3, offsetof(SGlVertex, x)},
+                           {2, offsetof(SGlVertex, u)},
+                           {3, offsetof(SGlVertex, red)},
+                           {2, offsetof(SGlVertex, fogAlpha)}};
+        for (GLuint i = 0; i < 4; ++i) {
+            gl_.glEnableVertexAttribArray(i);
+            gl_.glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
+                                      reinterpret_cast<const void*>(attributes[i].offset));
+        }
+        return 1;
+    }
+
+    int shutdownContext() {
+        if (display_ != EGL_NO_DISPLAY) {
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+            eglTerminate(display_);
+        }
+        context_ = EGL_NO_CONTEXT;
+        display_ = EGL_NO_DISPLAY;
+        frameBuffer_ = 0;
+        textures_.clear();
+        current_ = -1;
+        return 0;
+    }
+
+    GLuint depthTexture() {
+        GLuint texture = 0;
+        gl_.glGenTextures(1, &texture);
+        gl_.glBindTexture(GL_TEXTURE_2D, texture);
+        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, width_, height_, 0, GL_DEPTH_COMPONENT,
+                         GL_FLOAT, nullptr);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    int createFrame() {
+        if (context_ == EGL_NO_CONTEXT) return 0;
+        if (frameBuffer_) {
+            gl_.glDeleteFramebuffers(1, &frameBuffer_);
+            gl_.glDeleteFramebuffers(1, &masterBuffer_);
+            gl_.glDeleteTextures(3, frameTextures_);
+            frameBuffer_ = masterBuffer_ = 0;
+        }
+        gl_.glGenTextures(1, &frameTextures_[0]);
+        gl_.glBindTexture(GL_TEXTURE_2D, frameTextures_[0]);
+        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        frameTextures_[1] = depthTexture();
+        frameTextures_[2] = depthTexture();
+        gl_.glGenFramebuffers(1, &masterBuffer_);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, masterBuffer_);
+        gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, frameTextures_[2], 0);
+        gl_.glDrawBuffer(GL_NONE);
+        gl_.glReadBuffer(GL_NONE);
+        gl_.glClearDepth(0.0);
+        gl_.glClear(GL_DEPTH_BUFFER_BIT);
+        gl_.glGenFramebuffers(1, &frameBuffer_);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+        gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTextures_[0], 0);
+        gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, frameTextures_[1], 0);
+        if (gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            frameBuffer_ = 0;
+            return 0;
+        }
+        gl_.glViewport(0, 0, width_, height_);
+        gl_.glClearColor(0, 0, 0, 1);
+        gl_.glClearDepth(0.0);
+        gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return 1;
+    }
+
+    // The 16-bit format from the init block's channel shifts and scale bits (5-6-5 without a block).
+    void channelFormat(int channel, uint32_t& shift, uint32_t& scale) const {
+        static const uint32_t kShift[3] = {11, 5, 0}, kScale[3] = {3, 2, 3};
+        shift = block_ ? word(3 * channel) : kShift[channel];
+        scale = block_ ? word(3 * channel + 2) : kScale[channel];
+        if (shift > 15 || scale > 8) {
+            shift = kShift[channel];
+            scale = kScale[channel];
+        }
+    }
+
+    // The frame's pixels as the engine lays them: 0x00RRGGBB words, or 16-bit pixels whose channels
+    // are the top bits of each byte (truncated as the software packs them), top row first.
+    int readBack(std::vector<uint8_t>& pixels) {
+        if (!frameBuffer_) return 0;
+        scratch_.resize(static_cast<size_t>(width_) * height_);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+        gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl_.glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
+        if (bits_ == 32) {
+            for (uint32_t& p : scratch_)
+                p &= 0x00FFFFFFu;
+            std::memcpy(pixels.data(), scratch_.data(), pixels.size());
+            return 1;
+        }
+        uint32_t shift[3], scale[3];
+        for (int c = 0; c < 3; ++c)
+            channelFormat(c, shift[c], scale[c]);
+        for (size_t i = 0; i < scratch_.size(); ++i) {
+            const uint32_t p = scratch_[i];
+            const uint32_t channels[3] = {p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF};
+            uint32_t out = 0;
+            for (int c = 0; c < 3; ++c)
+                out |= (channels[c] >> scale[c]) << shift[c];
+            const uint16_t half = static_cast<uint16_t>(out);
+            std::memcpy(pixels.data() + 2 * i, &half, 2);
+        }
+        return 1;
+    }
+
+    int upload(const std::vector<uint8_t>& pixels) {
+        if (!frameBuffer_) return 0;
+        scratch_.resize(static_cast<size_t>(width_) * height_);
+        if (bits_ == 32) {
+            std::memcpy(scratch_.data(), pixels.data(), pixels.size());
+        } else {
+            uint32_t shift[3], scale[3];
+            for (int c = 0; c < 3; ++c)
+                channelFormat(c, shift[c], scale[c]);
+            for (size_t i = 0; i < scratch_.size(); ++i) {
+                uint16_t half;
+                std::memcpy(&half, pixels.data() + 2 * i, 2);
+                uint32_t out = 0;
+                for (int c = 0; c < 3; ++c)
+                    out |= ((half >> shift[c]) & (0xFFu >> scale[c])) << scale[c] << (16 - 8 * c);
+                scratch_[i] = out;
+            }
+        }
+        gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.glBindTexture(GL_TEXTURE_2D, frameTextures_[0]);
+        gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE,
+                            scratch_.data());
+        return 1;
+    }
+
+    SGl gl_;
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    GLuint frameBuffer_ = 0, masterBuffer_ = 0;
+    GLuint frameTextures_[3] = {}; // colour, depth, master depth
+    GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
+    struct {
+        GLint frameSize, sampleOffset, attributeShift, mode, kind, textured, opacityMap, side, clampTexels,
+            image, flatColour, fogColour, globalOpacity, blendMode;
+    } uniform_ = {};
+    std::string rendererName_;
+    SApiHost* host_ = nullptr;
+    SApiDllInitBlock* block_ = nullptr;
+    int width_ = 0, height_ = 0, bits_ = 32;
+    uint8_t** rows_ = nullptr;
+    std::vector<uint8_t> frame_, hold_, texels_;
+    std::vector<uint32_t> scratch_;
+    std::vector<uint8_t*> saved_;
+    const std::vector<uint8_t>* locked_ = nullptr;
+    std::vector<STexture> textures_;
+    int current_ = -1;
+    std::vector<SBatch> pending_;
+    size_t pendingVertices_ = 0;
+    int clampTexels_ = 0;
+    float fogInt_[3] = {}, fogFloat_[3] = {};
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    const std::function<int()>* work_ = nullptr;
+    bool done_ = false, quit_ = false;
+    int result_ = 0;
+    std::thread thread_;
+};
+
+CGlRenderer::CGlRenderer() : impl_(std::make_unique<SImpl>()) {}
+CGlRenderer::~CGlRenderer() = default;
+
+int CGlRenderer::init(SApiHost* host, SApiDllInitBlock* block) {
+    impl_->host_ = host;
+    impl_->block_ = block;
+    if (!host || host->version != kRendererApiVersion) return 0;
+    return impl_->run([this] { return impl_->createContext(); });
+}
+
+int CGlRenderer::setVideoMode(int width, int height, int bits, uint8_t** rows) {
+    return impl_->setVideoMode(width, height, bits, rows);
+}
+int CGlRenderer::lockFrame() {
+    return impl_->lockFrame();
+}
+int CGlRenderer::unlockFrame() {
+    return impl_->takeBack(impl_->frame_);
+}
+// The hold buffer keeps what was drawn into it between locks; giving it back makes it the frame.
+int CGlRenderer::lockHoldBuffer() {
+    return impl_->lend(impl_->hold_);
+}
+int CGlRenderer::unlockHoldBuffer() {
+    return impl_->takeBack(impl_->hold_);
+}
+int CGlRenderer::toggle() {
+    return impl_->toggle();
+}
+int CGlRenderer::clear() {
+    return impl_->clear();
+}
+int CGlRenderer::clearZBox(int x0, int x1, int y0, int y1) {
+    return impl_->clearZBox(x0, x1, y0, y1);
+}
+int CGlRenderer::masterZBuffer() {
+    return impl_->copyDepth(impl_->frameBuffer_, impl_->masterBuffer_, 0, 0, impl_->width_ - 1,
+                            impl_->height_ - 1);
+}
+int CGlRenderer::restoreZBuffer(int x0, int y0, int x1, int y1) {
+    return impl_->copyDepth(impl_->masterBuffer_, impl_->frameBuffer_, x0, y0, x1, y1);
+}
+int CGlRenderer::setFogColor(int red, int green, int blue) {
+    const int channels[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        impl_->fogInt_[c] = static_cast<float>(std::clamp(channels[c], 0, 255));
+    return 1;
+}
+int CGlRenderer::setFog(float red, float green, float blue) {
+    const float channels[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        impl_->fogFloat_[c] = std::floor(clamp01(channels[c]) * 255.0f);
+    return 1;
+}
+
+int CGlRenderer::selectTexture(const void* handle, int side, const uint8_t* pixels, const uint8_t* palette,
+                               const uint8_t* opacity, bool update) {
+    if (!palette) return 0;
+    return impl_->select(handle, side, pixels, palette, opacity != nullptr, update,
+                         [=](std::vector<uint8_t>& rgba) {
+                             const size_t count = static_cast<size_t>(side) * side;
+                             rgba.resize(4 * count);
+                             for (size_t i = 0; i < count; ++i) {
+                                 const uint8_t* entry = palette + 3 * pixels[i];
+                                 rgba[4 * i] = entry[0];
+                                 rgba[4 * i + 1] = entry[1];
+                                 rgba[4 * i + 2] = entry[2];
+                                 rgba[4 * i + 3] = opacity ? opacity[i] : 255;
+                             }
+                         });
+}
+
+int CGlRenderer::selectTextureBGRA(const void* handle, int side, const uint32_t* pixels, bool update) {
+    return impl_->select(handle, side, pixels, nullptr, false, update, [=](std::vector<uint8_t>& rgba) {
+        const size_t count = static_cast<size_t>(side) * side;
+        rgba.resize(4 * count);
+        for (size_t i = 0; i < count; ++i) {
+            rgba[4 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+            rgba[4 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+            rgba[4 * i + 2] = static_cast<uint8_t>(pixels[i]);
+            rgba[4 * i + 3] = static_cast<uint8_t>(pixels[i] >> 24);
+        }
+    });
+}
+
+int CGlRenderer::textureCount(int side) const {
+    return static_cast<int>(std::count_if(impl_->textures_.begin(), impl_->textures_.end(),
+                                          [side](const STexture& t) { return t.side == side; }));
+}
+
+// Handles are positions in the texture list plus one; 0 is none.
+int CGlRenderer::textureHandle(const void* handle) const {
+    for (size_t i = impl_->textures_.size(); i-- > 0;)
+        if (impl_->textures_[i].handle == handle) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int CGlRenderer::selectTextureByHandle(int handle) {
+    if (handle < 1 || handle > static_cast<int>(impl_->textures_.size())) return 0;
+    impl_->current_ = handle - 1;
+    return 1;
+}
+
+int CGlRenderer::resetTextureCache() {
+    return impl_->resetTextures();
+}
+
+int CGlRenderer::setTextureClamp(int on) {
+    impl_->clampTexels_ = on ? 1 : 0;
+    return 1;
+}
+
+int CGlRenderer::drawPolygon(SRenderVertex* const* vertices, int count, uint32_t renderMode) {
+    if (!vertices || count < 3) return 0;
+    std::vector<SGlVertex> list;
+    impl_->addFan(list, vertices, count, renderMode);
+    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
+}
+
+// Face lists in one draw: 0 polygon records with (index, u, v) corners, 1 packed triangles, 2 index
+// triples. The faces' texture positions are written into the shared vertices as the fallback does.
+int CGlRenderer::drawFaceList(SRenderVertex* base, const void* faces, int count, uint32_t renderMode,
+                              int kind) {
+    if (!base || !faces || count <= 0) return 0;
+    std::vector<SGlVertex> list;
+    for (int f = 0; f < count; ++f) {
+        SRenderVertex* corners[4];
+        int n = 3;
+        if (kind == 0) {
+            const SFaceRecord* face = static_cast<const SFaceRecord* const*>(faces)[f];
+            n = std::clamp(face->count, 0, 4);
+            for (int c = 0; c < n; ++c) {
+                const SFaceVertex& corner = face->vertices()[c];
+                corners[c] = base + corner.index;
+                corners[c]->u = corner.u;
+                corners[c]->v = corner.v;
+            }
+        } else if (kind == 1) {
+            const SPackedTri* tri = static_cast<const SPackedTri* const*>(faces)[f];
+            for (int c = 0; c < 3; ++c) {
+                corners[c] = base + tri->index[c];
+                corners[c]->u = static_cast<int32_t>(tri->u[c]) * 256;
+                corners[c]->v = static_cast<int32_t>(tri->v[c]) * 256;
+            }
+        } else {
+            const uint16_t* triple = static_cast<const uint16_t*>(faces) + 3 * f;
+            for (int c = 0; c < 3; ++c)
+                corners[c] = base + triple[c];
+        }
+        impl_->addFan(list, corners, n, renderMode);
+    }
+    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
+}
+
+namespace {
+
+// The triangles of an index list in the drawn form; triples naming a vertex past the list are skipped.
+template <typename Vertex, typename Convert>
+std::vector<SGlVertex> indexedTriangles(const Vertex* vertices, int count, const uint16_t* indices,
+                                        int triangles, Convert convert) {
+    std::vector<SGlVertex> list;
+    for (int t = 0; t < triangles; ++t) {
+        const uint16_t* triple = indices + 3 * t;
+        if (triple[0] >= count || triple[1] >= count || triple[2] >= count) continue;
+        for (int k = 0; k < 3; ++k)
+            list.push_back(convert(vertices[triple[k]]));
+    }
+    return list;
+}
+
+} // namespace
+
+int CGlRenderer::drawScreenList(const SApiScreenVertex* vertices, int count, const uint16_t* indices,
+                                int triangles, uint32_t renderMode) {
+    if (!vertices || !indices || count <= 0 || triangles <= 0) return 0;
+    return impl_->draw(indexedTriangles(vertices, count, indices, triangles, SImpl::fromScreenVertex),
+                       {renderMode, kMini3D, GL_TRIANGLES});
+}
+
+int CGlRenderer::drawClipList(const SApiClipVertex* vertices, int count, const uint16_t* indices,
+                              int triangles, uint32_t renderMode) {
+    if (!vertices || !indices || count <= 0 || triangles <= 0) return 0;
+    return impl_->draw(indexedTriangles(vertices, count, indices, triangles, SImpl::fromClipVertex),
+                       {renderMode, kMini3D, GL_TRIANGLES});
+}
+
+int CGlRenderer::drawScreenLines(const SApiScreenVertex* vertices, int count, uint32_t renderMode,
+                                 bool dots) {
+    if (!vertices || count <= 0) return 0;
+    std::vector<SGlVertex> list;
+    for (int i = 0; i < (dots ? count : count & ~1); ++i)
+        list.push_back(SImpl::fromScreenVertex(vertices[i]));
+    return impl_->draw(std::move(list),
+                       {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
+}
+
+const std::string& CGlRenderer::rendererName() const {
+    return impl_->rendererName_;
+}
+
+} // namespace glplugin

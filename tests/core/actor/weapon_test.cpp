@@ -1,0 +1,219 @@
+// The weapon base: firing and readiness, the drop and its tumble, pick-up answers, the property versions,
+// the laser sight and the flashlight.
+#include "core/actor/weapon.h"
+
+#include "core/actor/property_io.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/seams/actor_services_seams.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/item_seams.h"
+#include "core/set/set.h"
+#include "support/stream/stream.h"
+#include "tests/core/actor/block_text.h"
+#include "tests/core/set/set_fakes.h"
+#include "tests/fixtures/inventory_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+class Weapon : public ::testing::Test {
+  protected:
+    void SetUp() override { gActorServiceSeams.reset(); }
+    void TearDown() override {
+        gActorServiceSeams.reset();
+        gGame.heroActionFlag = 0;
+        gSit.clearActors();
+        gSet->resetRaytraceState();
+        setLoadedVersionsToCurrent();
+    }
+};
+
+} // namespace
+
+TEST_F(Weapon, ConstructionFireAndReadiness) {
+    CGun gun;
+    EXPECT_STREQ(gun.model.getModelName(), "gat.kfm");
+    EXPECT_EQ(gun.collisionOff, 1);
+    EXPECT_EQ(gun.ammoCount, 20);
+    EXPECT_EQ(gun.laserRange, 200.0f);
+    EXPECT_EQ(gun.canAttachLight, 1);
+    EXPECT_EQ(gun.mass, 5.0f);
+    EXPECT_EQ(gun.getCollisionInfo(nullptr), eCollisionNone);
+    EXPECT_EQ(gun.getShotDamage(), 0.0f);
+
+    const struct { int before, answer, after; } shots[] = {{0, 0, 0}, {1, 1, 0}, {6, 1, 5}, {-2, 0, -2}};
+    for (const auto& s : shots) {
+        gun.ammoCount = s.before;
+        EXPECT_EQ(gun.fire(), s.answer) << s.before;
+        EXPECT_EQ(gun.ammoCount, s.after) << s.before;
+    }
+
+    const struct {
+        float delay;
+        int ready;
+    } delays[] = {{0.0f, 1}, {-0.0f, 1}, {1e-30f, 0}, {-1e-30f, 0}, {0.5f, 0}};
+    for (const auto& d : delays) {
+        gun.fireDelay = d.delay;
+        EXPECT_EQ(gun.isReady(), d.ready) << d.delay;
+    }
+    gun.fireDelay = 0.25f;
+    gun.process(0.1f);
+    EXPECT_FLOAT_EQ(gun.fireDelay, 0.15f);
+    gun.process(0.3f);
+    EXPECT_EQ(gun.fireDelay, 0.0f); // clamped exactly
+    EXPECT_EQ(gun.isReady(), 1);
+}
+
+TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
+    CGun gun;
+    gActorServiceSeams.modelBox = CBoundingBox3D{{-0.5f, 0, -1}, {0.5f, 1, 3}};
+    gun.position = CVector(10, 2, 0);
+    gun.orient = CVector(0, 1.5707964f, 0); // facing +x
+    gun.setup();
+    EXPECT_EQ(gun.box.active, 1);
+    EXPECT_NEAR(gun.box.position.x, 11.0f, 1e-5); // the box centre (0, 0.5, 1) turned to world space
+    EXPECT_NEAR(gun.box.position.y, 2.5f, 1e-5);
+    EXPECT_EQ(gun.box.size, CVector(1, 1, 4));
+    EXPECT_EQ(gun.box.mass, 5.0f / 32); // a 5-pound weapon
+    EXPECT_EQ(gun.getMuzzlePoint(), CVector(0, 1, 3));
+
+    CStandInHero hero;
+    gun.pickedUp(&hero);
+    gun.weaponState = 4;
+    EXPECT_EQ(gun.getCarrier(), &hero);
+    EXPECT_EQ(gun.canBePickedUpBy(&hero), 0); // carried
+    gun.simTimer = 0;
+    gun.dropped(nullptr); // a null speed still tumbles
+    EXPECT_EQ(gun.getCarrier(), nullptr);
+    EXPECT_EQ(gun.weaponState, 0);
+    EXPECT_EQ(gun.simTimer, 5.0f);
+    EXPECT_EQ(gun.isSettling(), 1);
+    EXPECT_EQ(gun.canBePickedUpBy(&hero), 2);
+
+    const CVector speed(0, 0, 3);
+    gun.dropped(&speed);
+    EXPECT_EQ(gun.box.velocity, speed);
+    EXPECT_NEAR(gun.box.localVelocity.x, -3.0f, 1e-5); // world +z seen from a weapon facing +x
+    EXPECT_EQ(gun.canBePickedUpBy(&hero), 0);       // tumbling faster than 0.5
+    gun.box.localVelocity = CVector(0.3f, 0.3f, 0);
+    EXPECT_EQ(gun.canBePickedUpBy(&hero), 2);
+
+    FakeActor boxcar(eCollisionBox), other(eCollisionBox);
+    boxcar.classRecord = fakeActorType("CBoxcar");
+    EXPECT_EQ(gun.canBePickedUpBy(&boxcar), 3);
+    const struct { int state, answer; } states[] = {{0, 3}, {3, 3}, {1, 0}, {2, 0}};
+    for (const auto& s : states) {
+        gun.weaponState = s.state;
+        EXPECT_EQ(gun.canBePickedUpBy(&other), s.answer) << s.state;
+    }
+    gun.weaponState = 0;
+
+    gun.box.position = CVector(4, 5, 6);
+    for (int i = 0; i < 49; ++i) {
+        gun.process(0.1f);
+        EXPECT_EQ(gun.position, gun.box.position); // follows the box
+    }
+    EXPECT_EQ(gun.isSettling(), 1);
+    gun.process(0.2f);
+    EXPECT_EQ(gun.simTimer, 0.0f);
+    EXPECT_EQ(gun.isSettling(), 0);
+    const CVector rest = gun.position;
+    gun.box.position = CVector(7, 7, 7);
+    gun.process(0.1f);
+    EXPECT_EQ(gun.position, rest); // lies still
+}
+
+TEST_F(Weapon, PropertyVersionsOneToSeven) {
+    CStandInHero* holder = new CStandInHero;
+    std::strcpy(holder->name, "Holder");
+    gSit.addActor(holder);
+    SWeaponFields f;
+    f.model = "rev.kfm", f.carrier = "Holder", f.state = 3, f.ammoCount = 4, f.ammoType = 8,
+    f.simTimer = 2.5f;
+    for (int version = 1; version <= 7; ++version) {
+        SCOPED_TRACE(version);
+        CGun gun;
+        setLoadedVersionsToCurrent();
+        CWeapon::loadedVersion = version;
+        loadText(gun, weaponBlock("CGun", "Gun0", version, f));
+        setLoadedVersionsToCurrent();
+        EXPECT_STREQ(gun.model.getModelName(), "rev.kfm");
+        EXPECT_EQ(gun.getCarrier(), version > 2 ? holder : nullptr);
+        EXPECT_EQ(gun.weaponState, version > 3 ? 3 : 0);
+        EXPECT_EQ(gun.ammoCount, version > 3 ? 4 : 20);
+        EXPECT_EQ(gun.ammoType, version > 3 ? 8 : 0);
+        EXPECT_EQ(gun.simTimer, version > 6 ? 2.5f : 0.0f);
+        std::strcpy(gun.name, "Gun0");
+        if (version == 7) EXPECT_EQ(saveText(gun), weaponBlock("CGun", "Gun0", 7, f)); // byte for byte
+    }
+}
+
+TEST_F(Weapon, LaserSightAlongTheWeapon) {
+    FakeActor carrier(eCollisionCylinder);
+    CGun gun;
+    gActorServiceSeams.modelBox = CBoundingBox3D{{-0.5f, 0, -1}, {0.5f, 1, 3}};
+    gun.position = CVector(1, 2, 3);
+    gun.updateOrientation();
+    gun.laserColour[1] = 40, gun.laserColour[2] = 80;
+    gun.pickedUp(&carrier);
+    gun.drawLaserSight();
+    ASSERT_EQ(gActorServiceSeams.lasers.size(), 1u);
+    const SLaserCall& laser = gActorServiceSeams.lasers[0];
+    EXPECT_EQ(laser.start, CVector(1, 3, 6));
+    EXPECT_EQ(laser.direction, CVector(0, 0, 200));
+    EXPECT_EQ(laser.params.width, 10.0f);
+    EXPECT_EQ(laser.params.red, 255);
+    EXPECT_EQ(laser.params.green, 40);
+    EXPECT_EQ(laser.params.blue, 80);
+    EXPECT_EQ(laser.params.flag, 1);
+    EXPECT_EQ(laser.params.furtherFlag, 1);
+    EXPECT_EQ(laser.params.heroFlag, 0);
+    EXPECT_EQ(gSet->ray.ignoreCount, 0); // reset afterwards
+
+    CStandInHero hero;
+    gun.pickedUp(&hero);
+    gun.drawLaserSight();
+    EXPECT_EQ(gActorServiceSeams.lasers.back().params.heroFlag, 1);
+
+    gActorServiceSeams.shadowMode = 1;
+    gun.drawLaserSight();
+    gActorServiceSeams.shadowMode = 0;
+    gun.laserColour[0] = -1; // no sight
+    gun.drawLaserSight();
+    EXPECT_EQ(gActorServiceSeams.lasers.size(), 2u);
+}
+
+TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
+    CStandInHero hero;
+    CFlashlight lamp;
+    gActorServiceSeams.modelBox = CBoundingBox3D{{-0.5f, 0, -1}, {0.5f, 1, 3}};
+    lamp.pickedUp(&hero);
+    const struct {
+        float battery, spread;
+    } cases[] = {{100.0f, 1.0f}, {15.0f, 1.0f}, {7.5f, 0.5f}, {0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        hero.inventory[0].battery = c.battery;
+        lamp.aimFlashlight();
+        EXPECT_EQ(gActorServiceSeams.flashlight.on, 1);
+        EXPECT_FLOAT_EQ(gActorServiceSeams.flashlight.spread, c.spread) << c.battery;
+        EXPECT_EQ(gActorServiceSeams.flashlight.fieldOfView, 32.0f);
+    }
+    // The lamp sits a unit ahead of the muzzle along the orientation pitched down by 20 degrees.
+    const SFlashlightState& light = gActorServiceSeams.flashlight;
+    EXPECT_NEAR(light.orient.x, 0.349066f, 1e-6);
+    EXPECT_NEAR(light.position.y, 1.0f - std::sin(0.349066f), 1e-5);
+    EXPECT_NEAR(light.position.z, 3.0f + std::cos(0.349066f), 1e-5);
+    EXPECT_TRUE(gActorServiceSeams.pointLights.empty());
+    gGame.heroActionFlag = 1;
+    lamp.aimFlashlight();
+    ASSERT_EQ(gActorServiceSeams.pointLights.size(), 1u);
+    EXPECT_EQ(gActorServiceSeams.pointLights[0].radius, 5.0f);
+    EXPECT_EQ(gActorServiceSeams.pointLights[0].intensity, 0x8000);
+    EXPECT_EQ(gActorServiceSeams.pointLights[0].intensityByte, 32);
+    EXPECT_EQ(gActorServiceSeams.pointLights[0].position, light.position);
+}

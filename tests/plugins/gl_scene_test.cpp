@@ -1,0 +1,291 @@
+// The OpenGL plug-in against the software renderer on the same 640 x 480 frames, at 16 and 32 bits:
+// the reference scene, the general-mode bands of the mode sampler and a flat-coloured overlap scene.
+// The spans take a row's values from its left edge and step them a little short of the right one, so
+// on the scenes' noise textures single texels differ often; the checks are on coverage, on the mean
+// colour of each region and on who wins where flat polygons cross. The figures are printed; a frame
+// that fails writes <name>-software.png and <name>-plugin.png into the build folder.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/display_list.h"
+#include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/span.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/raster/vertex_light.h"
+#include "platform/png.h"
+#include "platform/system.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/raster_scenes.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+int channel(uint32_t p, int shift) {
+    return static_cast<int>(p >> shift & 0xFF);
+}
+
+using Frame = std::vector<uint32_t>; // 0x00RRGGBB, top row first
+
+struct SComparison {
+    double offShare = 0;   // share of pixels with a channel off by more than 8 levels
+    double meanLevels = 0; // mean absolute channel difference
+    int strayCoverage = 0; // drawn on one side only, away from any edge of the software frame
+    double agreeShare = 0; // share of pixels exactly equal
+};
+
+// The mean of each channel over a rectangle.
+std::array<double, 3> meanColour(const Frame& frame, int x0, int y0, int x1, int y1) {
+    std::array<double, 3> sum{};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum[static_cast<size_t>(c)] +=
+                    channel(frame[static_cast<size_t>(y) * kWidth + x], 16 - 8 * c);
+    for (double& v : sum)
+        v /= static_cast<double>(x1 - x0) * (y1 - y0);
+    return sum;
+}
+
+void expectMeansClose(const Frame& software, const Frame& plugin, int x0, int y0, int x1, int y1,
+                      double levels) {
+    const std::array<double, 3> a = meanColour(software, x0, y0, x1, y1),
+                                b = meanColour(plugin, x0, y0, x1, y1);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(a[c], b[c], levels)
+            << "channel " << c << " of " << x0 << "," << y0 << " - " << x1 << "," << y1;
+}
+
+SComparison compareFrames(const Frame& software, const Frame& plugin, int rows) {
+    SComparison out;
+    long off = 0, agree = 0;
+    double sum = 0;
+    const auto drawn = [&](int x, int y) { return software[static_cast<size_t>(y) * kWidth + x] != 0; };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t s = software[static_cast<size_t>(y) * kWidth + x];
+            const uint32_t p = plugin[static_cast<size_t>(y) * kWidth + x];
+            int worst = 0;
+            for (int shift : {16, 8, 0}) {
+                const int d = std::abs(channel(s, shift) - channel(p, shift));
+                worst = std::max(worst, d);
+                sum += d;
+            }
+            off += worst > 8;
+            agree += s == p;
+            if ((s == 0) != (p == 0)) {
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy)
+                    for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < kWidth && ny < rows && drawn(nx, ny) != (s != 0))
+                            edge = true;
+                    }
+                out.strayCoverage += !edge;
+            }
+        }
+    const double pixels = static_cast<double>(rows) * kWidth;
+    out.offShare = static_cast<double>(off) / pixels;
+    out.meanLevels = sum / (3 * pixels);
+    out.agreeShare = static_cast<double>(agree) / pixels;
+    return out;
+}
+
+int recordPresent(SApiHost*, const void*, int, int, int, int) {
+    return 1;
+}
+
+class GlScene : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(platform::programDirectory() + "zand3d.so"))
+            GTEST_SKIP() << "the OpenGL plug-in was not built (no EGL)";
+        active_ = true;
+        savedUse_ = useDirect3D;
+        std::memcpy(savedPath_, rendererDLLPath, sizeof savedPath_);
+        savedWindow_ = ClipWindow;
+        savedView_ = gFixedView;
+        savedFog_ = gFogColor;
+        savedColor_ = gColor;
+        std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "zand3d.dll");
+        useDirect3D = 1;
+        gApiHost.present = recordPresent;
+        ASSERT_EQ(loadRendererDLL(nullptr), 1) << "no EGL display with OpenGL 3.3 core";
+        initTexture();
+        initSpanKernels();
+    }
+    void TearDown() override {
+        if (!active_) return; // skipped before anything changed
+        killRendererDLL();
+        close3DTextures();
+        gApiHost.present = nullptr;
+        useDirect3D = savedUse_;
+        std::memcpy(rendererDLLPath, savedPath_, sizeof savedPath_);
+        ClipWindow = savedWindow_;
+        gFixedView = savedView_;
+        gFogColor = savedFog_;
+        gColor = savedColor_;
+        gClipNeeded = 0;
+        gRenderMode = 0;
+        gDepthMode = 0;
+        gGlobalOpacity = 255;
+        gFlatShade = 256;
+        gBlendMode = 0;
+        resetVertexLighting();
+        gSpanKernel = SpanKernel::Scalar;
+        setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
+    }
+
+    static void setFormat(int bits) {
+        if (bits == 32)
+            setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
+        else
+            setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
+    }
+
+    // The frame the row table points at (the lent plug-in frame while it is locked).
+    static Frame readRows(int bits) {
+        Frame frame(static_cast<size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                uint32_t p = 0;
+                std::memcpy(&p, FrameBuffer.rows[y] + static_cast<size_t>(x) * (bits / 8), bits / 8);
+                frame[static_cast<size_t>(y) * kWidth + x] = bits == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
+            }
+        return frame;
+    }
+
+    // Draws with draw() in software, then the same through the plug-in, and returns both frames.
+    template <typename Draw> void drawBoth(int bits, Draw draw, Frame& software, Frame& plugin) {
+        {
+            CRasterTarget target(kWidth, kHeight, bits);
+            setFormat(bits);
+            draw();
+            software = readRows(bits);
+        }
+        CRasterTarget target(kWidth, kHeight, bits);
+        setFormat(bits);
+        ASSERT_EQ(apiSetVideoMode(kWidth, kHeight, bits), 1);
+        apiClear();
+        draw();
+        ASSERT_EQ(apiLockFrame(), 1);
+        plugin = readRows(bits);
+        apiUnlockFrame(1);
+        apiRestoreVideoMode();
+    }
+
+    static void writeBoth(const std::string& name, const Frame& software, const Frame& plugin) {
+        const std::string base = std::string(MORVALE_BINARY_DIR) + "/" + name;
+        platform::writePng(base + "-software.png", kWidth, kHeight, software.data());
+        platform::writePng(base + "-plugin.png", kWidth, kHeight, plugin.data());
+    }
+
+  private:
+    bool active_ = false;
+    int savedUse_ = 0;
+    char savedPath_[250] = {};
+    SClipWindow savedWindow_;
+    SFixedView savedView_;
+    uint32_t savedFog_ = 0, savedColor_ = 0;
+};
+
+TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
+    const SReferenceScene scene = buildReferenceScene();
+    // The sampler's first twelve bands hold the general RenderModes; the rest are special span
+    // routines, which only the software has.
+    const int generalRows = static_cast<int>(12 * 480.0 / 19);
+    for (int bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        Frame software, plugin;
+        drawBoth(
+            bits,
+            [&] {
+                loadReferenceSceneTextures();
+                setReferenceSceneView();
+                drawReferenceScene(scene);
+            },
+            software, plugin);
+        SComparison c = compareFrames(software, plugin, kHeight);
+        std::printf("reference scene at %d bits: %.1f%% of pixels off by more than 8, mean difference %.2f "
+                    "levels, %d stray coverage pixels\n",
+                    bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
+        EXPECT_LE(c.meanLevels, 12.0);
+        EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
+        expectMeansClose(software, plugin, 0, 0, kWidth, kHeight, 3.0);
+        if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
+        drawBoth(
+            bits,
+            [&] {
+                loadReferenceSceneTextures();
+                apiSetFogColor(0x30, 0x48, 0x60); // the sampler's fog colour, which it sets in software only
+                drawModeSampler();
+            },
+            software, plugin);
+        c = compareFrames(software, plugin, generalRows);
+        std::printf(
+            "mode bands at %d bits: %.1f%% of pixels off by more than 8, mean difference %.2f levels\n", bits,
+            100 * c.offShare, c.meanLevels);
+        EXPECT_LE(c.strayCoverage, kWidth * generalRows / 1000);
+        // Each band's left (alpha) and right (additive) half, inside its edges.
+        for (int band = 0; band < 12; ++band)
+            for (int half = 0; half < 2; ++half) {
+                SCOPED_TRACE(band);
+                const int y0 = static_cast<int>(band * 480.0 / 19) + 3,
+                          y1 = static_cast<int>((band + 1) * 480.0 / 19) - 3;
+                expectMeansClose(software, plugin, half * 320 + 50, y0, half * 320 + 310, y1, 16.0);
+            }
+        if (HasFailure()) writeBoth("gl_modes" + std::to_string(bits), software, plugin);
+    }
+}
+
+// Overlapping flat polygons at crossing depths: which one wins each pixel agrees.
+TEST_F(GlScene, FlatOverlapsAgreeOnWhoWins) {
+    const auto draw = [] {
+        gRenderMode = 0xC0;
+        gDepthMode = DM_VERTEX_RECIPROCAL;
+        gClipNeeded = 0;
+        gCullMode = 0;
+        const uint32_t colours[4] = {0x00C02020, 0x0020C020, 0x002020C0, 0x00C0C020};
+        for (int i = 0; i < 24; ++i) {
+            const double x = 20 + (i * 97) % 470, y = 15 + (i * 61) % 380;
+            // Depth planar on the screen (1/z linear in x and y), tilted a different way each time.
+            const double base = 2500 + (i * 37) % 900, slopeX = ((i * 53) % 41 - 20) * 0.4,
+                         slopeY = ((i * 29) % 31 - 15) * 0.6;
+            SRenderVertex q[4] = {};
+            const double xs[4] = {x, x + 140.25, x + 120.5, x - 10.75},
+                         ys[4] = {y, y + 8.5, y + 95.25, y + 70};
+            for (int k = 0; k < 4; ++k) {
+                q[k].screenX = static_cast<int32_t>(xs[k] * 65536);
+                q[k].screenY = static_cast<int32_t>(ys[k] * 65536);
+                q[k].inverseZ = static_cast<int32_t>(base + slopeX * (xs[k] - x) + slopeY * (ys[k] - y));
+                q[k].z = 0x7FFFFFFF / q[k].inverseZ;
+            }
+            gColor = colours[i % 4];
+            gSpanRoutine = FrameBuffer.bitsPerPixel == 32 ? span32 : span16;
+            scanClippedPolygon(q, 4);
+        }
+    };
+    for (int bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        Frame software, plugin;
+        drawBoth(bits, draw, software, plugin);
+        const SComparison c = compareFrames(software, plugin, kHeight);
+        std::printf("flat overlaps at %d bits: %.2f%% of pixels agree\n", bits, 100 * c.agreeShare);
+        EXPECT_GE(c.agreeShare, 0.99);
+        if (HasFailure()) writeBoth("gl_overlap" + std::to_string(bits), software, plugin);
+    }
+}
+
+} // namespace

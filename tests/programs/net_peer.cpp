@@ -1,0 +1,176 @@
+// One machine of a two-machine network game, for the two-process tests: it hosts or joins on loopback,
+// meets the other machine in the lobby (ready once both are there), then plays frames of a stand-in
+// simulation in lockstep and logs each frame it applies: frame, seed, frame time, both players' forward
+// flags and a hash of both control records. Its own control record walks (forward) from a given frame.
+//
+//   net_peer host <port file> <log file> <frames> <walk from>
+//   net_peer join <port file> <log file> <frames> <walk from> [server port file]
+//
+// The host writes the port it took into the port file; the joiner reads it there (or from the server
+// port file, when a relay stands between). Exit 0 when the game ran its frames and ended with the host's
+// notice; 2 when the lobby or the join failed; 3 when the client was left without the notice.
+#include "core/base/crt_rand.h"
+#include "core/game/game_loop.h"
+#include "core/net/net_game.h"
+#include "shape/toolkit_frame.h"
+#include "tests/fixtures/toolkit_screen.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point gStart = Clock::now();
+
+// The network clock runs on real time (the toolkit screen stands the program's clock still).
+uint32_t realTimer() {
+    const double seconds = std::chrono::duration<double>(Clock::now() - gStart).count();
+    return static_cast<uint32_t>(static_cast<uint64_t>(seconds * 65536.0 * 18.0));
+}
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+uint32_t hashControls(const SHeroControls* controls, int count) {
+    uint32_t h = 2166136261u;
+    const auto* p = reinterpret_cast<const uint8_t*>(controls);
+    for (size_t i = 0; i < sizeof(SHeroControls) * size_t(count); ++i)
+        h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+int gLoggedFrames = 0; // frames past the game's end are not logged
+
+void logFrame(void* context, const SSimFrame& entry) {
+    if (entry.frame >= gLoggedFrames) return;
+    std::fprintf(static_cast<FILE*>(context), "%d %d %a %d %d %08" PRIx32 "\n", entry.frame, entry.seed,
+                 double(entry.frameTime), entry.controls[0].forward, entry.controls[1].forward,
+                 hashControls(entry.controls, 2));
+}
+
+int readPort(const std::string& file) {
+    for (const Clock::time_point start = Clock::now(); since(start) < 20;) {
+        std::ifstream in(file);
+        int port = 0;
+        if (in >> port && port > 0) return port;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool stubMission(CNetGame&) {
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(
+            stderr,
+            "usage: net_peer host|join <port file> <log file> <frames> <walk from> [server port file]\n");
+        return 64;
+    }
+    const bool host = std::strcmp(argv[1], "host") == 0;
+    // The toolkit screen works in a scratch folder of its own: the files are named from here.
+    const std::string portFile = std::filesystem::absolute(argv[2]).string();
+    const std::string serverPortFile = argc > 6 ? std::filesystem::absolute(argv[6]).string() : portFile;
+    const int frames = std::atoi(argv[4]);
+    const int walkFrom = std::atoi(argv[5]);
+    gLoggedFrames = frames;
+    FILE* log = std::fopen(argv[3], "w");
+    if (!log) return 64;
+
+    CToolkitScreen screen(8);
+    setToolkitPresentHook(nullptr);
+    CNetGame& game = gNetGame;
+    game.timer = realTimer;
+    game.localPort = 0;
+    game.loadMission = stubMission;
+    game.frameApplied = logFrame;
+    game.frameAppliedContext = log;
+    game.init();
+    std::snprintf(game.localName, sizeof game.localName, "%s", host ? "Host" : "Guest");
+
+    if (host) {
+        if (!game.hostGame()) return 2;
+        SockAddr bound;
+        game.socket.getLocalAddress(bound);
+        std::ofstream(portFile) << bound.port << "\n";
+    } else {
+        game.serverPort = readPort(serverPortFile);
+        IpAddr loopback;
+        loopback.setOrDie(127, 0, 0, 1);
+        if (game.serverPort == 0 || !game.joinGame(loopback)) return 2;
+    }
+
+    // The lobby: ready once both are there; the mission starts when both are.
+    game.enterLobby();
+    int passes = 0;
+    bool started = false;
+    for (const Clock::time_point start = Clock::now();
+         since(start) < 30 && game.mode != CNetGame::kModeNone;) {
+        game.drawLobby();
+        const int pass = game.lobbyPass();
+        if (pass == 1) {
+            started = true;
+            break;
+        }
+        if (pass < 0) break;
+        if (game.playerCount == 2 && !game.players[game.myIndex].ready && ++passes > 20) game.toggleReady();
+        for (int i = 0; i < game.playerCount; ++i)
+            game.updatePing(i, 2.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!started || !game.syncPlayers(3) || !game.syncPlayers(4)) return 2;
+    game.state = CNetGame::kPlaying;
+
+    // The frames: the host paces them at 60 a second; the client applies each as it comes.
+    gFrameTicks = 4096;
+    for (int frame = 0; frame < frames && game.mode != CNetGame::kModeNone; ++frame) {
+        game.getMyControls()->forward = frame >= walkFrom ? 1 : 0;
+        if (host) {
+            game.processServerFrame();
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        } else {
+            game.processClientFrame();
+        }
+    }
+    std::fflush(log);
+    if (host) {
+        // Until the client has taken every frame, then the notice.
+        for (const Clock::time_point start = Clock::now();
+             since(start) < 10 && game.playerCount == 2 &&
+             game.players[1 - game.myIndex].simFrame < frames;) {
+            game.receivePackets();
+            game.processServerFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int answered = game.disconnect(true);
+        std::fclose(log);
+        if (!answered) std::fprintf(stderr, "net_peer: the client did not answer the notice\n");
+        return 0;
+    }
+    // Until the host's notice; the acknowledgement of the last frame goes again now and then, as a lost
+    // one would keep the host waiting for it.
+    for (const Clock::time_point start = Clock::now();
+         since(start) < 10 && game.mode != CNetGame::kModeNone;) {
+        game.receivePackets();
+        if (game.mode != CNetGame::kModeNone) game.sendSimFrameAck();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fclose(log);
+    if (game.mode != CNetGame::kModeNone)
+        std::fprintf(stderr, "net_peer: no notice from the host; %d frames taken\n",
+                     game.players[game.myIndex].simFrame);
+    return game.mode == CNetGame::kModeNone ? 0 : 3;
+}

@@ -1,0 +1,105 @@
+// The real program on the demo tree, headless at a fixed step with an input script: the developer
+// menu starts the mission, F6 quick-saves, F9 quick-loads (answering the question), then the window
+// closes. The quick save is checked with the data layer's decoder.
+#include "support/codec/lzw.h"
+#include "support/stream/stream.h"
+#include "tests/fixtures/picture_writer.h"
+#include "tests/fixtures/program_tree.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
+    const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("mission-e2e-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    std::error_code ec;
+    fs::create_hard_link(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale", ec);
+    if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
+    SProgramTreeOptions options;
+    options.movie = false;
+    ASSERT_TRUE(writeProgramTree(root.string(), options));
+    // The console keeps its log in console.txt.
+    std::string settings = readFile(root / "system" / "morvale.ini");
+    const size_t debug = settings.find("[Debug]\n");
+    ASSERT_NE(debug, std::string::npos);
+    settings.insert(debug + 8, "logConsoleFlag=1\n");
+    std::ofstream(root / "system" / "morvale.ini", std::ios::binary) << settings;
+    // The demo's opening ends its mission; this script keeps the mission playing.
+    std::ofstream(root / "world" / "AWAKENING.scr", std::ios::binary)
+        << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    ASSERT_TRUE(
+        writeInputScript((root / "input.txt").string(), {{5, "char 04"},     // Ctrl+D: the developer menu
+                                                         {10, "char 1"},     // play a mission
+                                                         {40, "keydown 64"}, // F6
+                                                         {41, "keyup 64"},
+                                                         {60, "keydown 67"}, // F9
+                                                         {61, "keyup 67"},
+                                                         {75, "keydown 28"}, // "Restore quick saved game?"
+                                                         {76, "char 13"},
+                                                         {77, "keyup 28"},
+                                                         {130, "close"}}));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        setenv("MORVALE_HEADLESS", "1", 1);
+        setenv("MORVALE_FIXED_STEP", "0.0625", 1);
+        setenv("MORVALE_INPUT", (root / "input.txt").c_str(), 1);
+        execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string file = readFile(root / "save" / "quicksavedgame.mor");
+    ASSERT_GE(file.size(), 4u) << "no quick save";
+    EXPECT_EQ(file.compare(0, 4, std::string("EFD\0", 4)), 0);
+    CLZWDecompress codec(0x8000, 8);
+    codec.begin();
+    CInStreamMemory in(file.data() + 4, static_cast<int>(file.size() - 4));
+    COutStreamMemory out;
+    ASSERT_EQ(codec.process(&in, &out), 1);
+    ASSERT_EQ(codec.finish(&out), 1);
+    const std::string text(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+    EXPECT_EQ(text.compare(0, 24, "// .MOR file version\n10\n"), 0);
+    EXPECT_NE(text.find("AWAKENING\n"), std::string::npos);
+    EXPECT_NE(text.find("Game stats\n"), std::string::npos);
+
+    const std::string log = readFile(root / "stderr.txt");
+    EXPECT_NE(log.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos);
+    // The mission was read twice: at its start and from the quick save.
+    EXPECT_EQ(countOf(log, "[seam] gore reset"), 2);
+    // The loop of the loaded game reports its loading indicator.
+    EXPECT_NE(readFile(root / "console.txt").find("gLevelIndicator: Used"), std::string::npos);
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
+
+} // namespace
