@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/seams/model_seams.h"
+#include "core/model/box.h"
+#include "core/model/keyframed_manager.h"
 
 class CWeapon : public CVantorActor {
     DECLARE_ACTOR_TYPE(CWeapon)
