@@ -3,9 +3,9 @@
 #include "core/base/fatal.h"
 #include "core/path/path_map.h"
 #include "core/seams/set_load_seams.h"
-#include "core/seams/water_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_text.h"
+#include "core/set/water.h"
 #include "core/set/world_grid.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
@@ -131,23 +131,23 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
     text.comment();
     float water[2];
     if (text.floats(water, 2)) {
-        gWaterSeam.level = water[0];
-        gWaterSeam.tileSize = water[1];
+        gWater.level = water[0];
+        gWater.tileSize = water[1];
     }
-    gWaterSeam.waveAmplitude = 0.25f;
-    gWaterSeam.waterFramePeriod = 8192;
-    gWaterSeam.waterScrollU = gWaterSeam.waterScrollV = 0.0f;
+    gWaterShared.waveAmplitude = 0.25f;
+    gWaterShared.waterFramePeriod = 8192;
+    gWaterShared.waterScrollU = gWaterShared.waterScrollV = 0.0f;
     if (v >= 31) {
         text.comment();
-        text.floatIntFloatFloat(&gWaterSeam.waveAmplitude, &gWaterSeam.waterFramePeriod,
-                                &gWaterSeam.waterScrollU, &gWaterSeam.waterScrollV);
+        text.floatIntFloatFloat(&gWaterShared.waveAmplitude, &gWaterShared.waterFramePeriod,
+                                &gWaterShared.waterScrollU, &gWaterShared.waterScrollV);
     }
     text.comment();
     text.intName(&setModelOn, setModelName, sizeof setModelName);
-    gWaterSeam.wavesOn = startsWith(geometry, "ndun") ? 1 : 0;
+    gWater.wavesOn = startsWith(geometry, "ndun") ? 1 : 0;
     if (v >= 5) {
         text.comment();
-        text.ints(&gWaterSeam.wavesOn, 1);
+        text.ints(&gWater.wavesOn, 1);
     }
     skyOn = 1;
     if (v >= 6) {
