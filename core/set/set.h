@@ -208,6 +208,18 @@ class CVantorSet {
     void unblockActorVolume(CVantorActor* actor);
     void resetActorVolumes();
 
+    // The virtual director (core/set/director.cpp). chooseCamera returns 1 when it switched (or on a start
+    // without a hero); mode 0 per frame, 1 a full pass, 2 also past a hold and for any best camera.
+    int chooseCamera(CVantorActor* hero, int mode);
+    void switchCamera(int index, float holdSeconds);
+    void cancelCameraHold();
+    // Director boxes joined by overlap; every camera's directorGroup follows its position.
+    void groupDirectorBoxes();
+    int directorBoxRoot(int box);
+    int getDirectorGroup(const CVector& point); // -1 outside every box
+    // Reads data\<name>, or renders every thumbnail and writes it (a stale file is rendered again).
+    void loadZThumbs(const char* name);
+
     // Convenience reads of the last results.
     CVantorActor* getHitActor() const { return ray.hitActor; }
     const CVector& getHitNormal() const { return ray.hitNormal; }
