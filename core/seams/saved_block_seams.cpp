@@ -24,10 +24,6 @@ int seamEffectsSave(COutStream*) {
     return 1;
 }
 void seamEffectsLoad(CInStream*) {}
-int seamSetStateSave(COutStream*) {
-    return 1;
-}
-void seamSetStateLoad(CInStream*) {}
 int seamFieldNotesSave(COutStream*) {
     return 1;
 }

@@ -1,4 +1,4 @@
-// Saved-game and mission blocks of subsystems not built yet (gore, effect pools, set state, field notes)
+// Saved-game and mission blocks of subsystems not built yet (gore, effect pools, field notes)
 // and the mission's calls into the key-framed models and the set at play: each writes and reads nothing and
 // traces "[seam]", so the rows and version gates around them stand. Each subsystem's issue replaces its pair.
 #pragma once
@@ -12,8 +12,6 @@ void seamGoreLoad(CInStream* stream);
 void seamEffectsReset();
 int seamEffectsSave(COutStream* stream);
 void seamEffectsLoad(CInStream* stream);
-int seamSetStateSave(COutStream* stream);
-void seamSetStateLoad(CInStream* stream);
 int seamFieldNotesSave(COutStream* stream);
 void seamFieldNotesLoad(CInStream* stream);
 void seamFieldNotesReset();
