@@ -7,6 +7,7 @@
 #include "core/set/set_text.h"
 #include "core/set/water.h"
 #include "core/set/world_grid.h"
+#include "core/set/zthumb.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -260,7 +261,7 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
             readBox(text, &directorBoxes[i]);
             directorBoxCount = i + 1;
         }
-        seamGroupDirectorBoxes();
+        groupDirectorBoxes();
     }
 
     if (v == 14) {
@@ -281,7 +282,7 @@ void CVantorSet::load(const char* path) {
     for (int i = 0; i < kMaxSetCameras; ++i)
         cameras[i].freePvsList();
     seamTrainGroundClear();
-    seamFreeThumbs();
+    freeZThumbs();
 
     CInStreamFile in;
     if (!path || !isPlainName(path) || !in.openInDir("models", path))
@@ -316,7 +317,7 @@ void CVantorSet::load(const char* path) {
     thumbs[31] = 0;
     if (char* dot = std::strchr(thumbs, '.')) *dot = 0;
     std::strcat(thumbs, ".zth");
-    seamLoadZThumbs(thumbs);
+    loadZThumbs(thumbs);
 
     if (setModelOn) seamLoadSetModel(setModelName);
     for (int i = 0; i < cameraCount; ++i) {

@@ -420,17 +420,11 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     CPathMap watcher; // a reset forgets its last result
     watcher.lastResult = 7;
     gSet->load("FIRST.SET");
-    const std::vector<std::string> expected = {"loading:Loading set",
-                                               "freeSetModel",
-                                               "trainGroundClear",
-                                               "freeThumbs",
-                                               "trainGroundClear",
-                                               "groupDirectorBoxes",
-                                               "loading:Loading set geometry",
-                                               "loading:Loading thumbs",
-                                               "loadZThumbs:Room.zth",
-                                               "loadSetModel:windmill"};
+    const std::vector<std::string> expected = {
+        "loading:Loading set",          "freeSetModel",           "trainGroundClear",     "trainGroundClear",
+        "loading:Loading set geometry", "loading:Loading thumbs", "loadSetModel:windmill"};
     EXPECT_EQ(setLoadSeamCalls(), expected);
+    EXPECT_EQ(tree.read("data/Room.zth").size(), 12288u * static_cast<size_t>(gSet->cameraCount));
     EXPECT_STREQ(gSet->geometryName, "Room.Geo");
     ASSERT_NE(gWorldGrid.cubes, nullptr);
     EXPECT_EQ(watcher.lastResult, 0);
@@ -450,8 +444,8 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     setLoadSeamCalls().clear();
     gSet->load("second.set");
     EXPECT_EQ(gWorldGrid.cubes, cubes);
-    EXPECT_EQ(watcher.lastResult, 0); // by the volume reset
-    EXPECT_EQ(setLoadSeamCalls().back(), "loadZThumbs:ROOM.zth");
+    EXPECT_EQ(watcher.lastResult, 0);           // by the volume reset
+    EXPECT_FALSE(tree.exists("data/ROOM.zth")); // the cache was read, not written again
     gWorldGrid.clear();
 }
 
@@ -461,7 +455,7 @@ TEST_F(SetLoad, ThumbnailNamesLoseEverythingFromTheFirstDot) {
     struct SCase {
         const char* geometry;
         const char* thumbs;
-    } cases[] = {{"room.geo", "loadZThumbs:room.zth"}, {"a.b.c", "loadZThumbs:a.zth"}};
+    } cases[] = {{"room.geo", "data/room.zth"}, {"a.b.c", "data/a.zth"}};
     for (const SCase& c : cases) {
         SSetFile set = richSet(31);
         set.geometry = c.geometry;
@@ -471,7 +465,7 @@ TEST_F(SetLoad, ThumbnailNamesLoseEverythingFromTheFirstDot) {
         if (std::string(c.geometry) != "room.geo") strcpy(gSet->geometryName, c.geometry);
         setLoadSeamCalls().clear();
         gSet->load("t.set");
-        EXPECT_EQ(setLoadSeamCalls()[setLoadSeamCalls().size() - 2], c.thumbs);
+        EXPECT_TRUE(tree.exists(c.thumbs)) << c.geometry;
     }
 }
 
