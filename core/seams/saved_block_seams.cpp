@@ -24,11 +24,6 @@ int seamEffectsSave(COutStream*) {
     return 1;
 }
 void seamEffectsLoad(CInStream*) {}
-int seamSetStateSave(COutStream*) {
-    return 1;
-}
-void seamSetStateLoad(CInStream*) {}
-
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
