@@ -64,6 +64,7 @@ class CCameraView {
 
 class CVantorLight;
 struct SPointLight;
+struct SRenderVertex;
 
 class CVantorCamera : public CCameraView {
   public:
@@ -124,6 +125,21 @@ class CVantorCamera : public CCameraView {
     SFixedPoint projectPointMainView(const int32_t world[3]) const;
     SFixedPoint screenToView(const SFixedPoint& screen) const;
     SFixedPoint viewToWorld(const SFixedPoint& viewPoint) const;
+    // A view-space vector (fixed) turned into world axes through the current view slot's inverse.
+    SFixedPoint rotateToWorld(const int32_t vector[3]) const;
+    // Unit world direction of the camera's view ray through the pixel.
+    CVector getPixelRay(int column, int row) const;
+    // World position (world units) of the surface drawn at the pixel, from the depth buffer.
+    CVector getPixelWorldPos(int column, int row) const;
+    // Saves eye, position and view matrix, then stands the camera at the point with its view turned by
+    // the rotation: an offset from the point is turned by the rotation before the old view applies.
+    void pushView(const CVector& point, const CMatrix& rotation);
+    void popView();
+    // The float point x 256 (rounded) as an object point into the renderer's vertex slot; its clip word.
+    uint32_t transformFloatVertex(int slot, float x, float y, float z);
+    // The vertex's colour becomes the background pixel under its screen position (each channel << 8),
+    // or 0 when the vertex lies outside the view or the frame.
+    void sampleBackground(SRenderVertex* vertex) const;
     int isBoxInFrustum(const CVector& position, const CVector& angles, const CVector& boxMin,
                        const CVector& boxMax);
     int isSphereInFrustum(const CVector& point, float radius) const;
