@@ -64,6 +64,7 @@ class CCameraView {
 
 class CVantorLight;
 struct SPointLight;
+struct SPointLightRecord;
 struct SRenderVertex;
 
 class CVantorCamera : public CCameraView {
@@ -161,10 +162,21 @@ class CVantorCamera : public CCameraView {
     void precomputeLight(CVantorLight* light, const SDirtyRect* gridRect);
     void precomputeDirectionalLight(const CVector* direction, float intensity);
     int isLightVisible(const CVantorLight* light) const;
+    // Smallest lit row start, largest lit row end, first and last lit row of a precomputed light;
+    // (9999, 0, 9999, 0) when nothing is lit.
+    SDirtyRect getLightBounds(const CVantorLight* light) const;
     void clearLightBuffer();
     void addStaticLight(const CVantorLight* light);
     void addShadowLight(CVantorLight* light);
+    // One grid row of addShadowLight over the spans already rasterised.
+    void addShadowLightRow(CVantorLight* light, int row);
     void addPointLight(SPointLight* light, int mirror);
+    // One grid row of the uncached point-light add over the spans already rasterised.
+    void addPointLightRow(SPointLight* light, int row);
+    // The shadowed, cached point-light steps: the levels of one row's span into the record, and one
+    // cell's shadow ray toward the light's grid position (column, row, depth).
+    void cachePointLightRow(SPointLightRecord& record, SPointLight* light, int row, const int32_t* lightGrid);
+    int isPixelShadowed(int column, int row, const int32_t lightGrid[3]) const;
     void addDirectionalLight();
     int32_t lightIntensityAt(const int32_t point[3], CVantorLight* light, const CVector* normal);
 
