@@ -27,6 +27,18 @@ void placeLight(CVantorLight& light) {
     light.xCentre = light.yCentre = 128 << 16;
 }
 
+// A cached point light 10 units down +z: radius 5 units, intensity 1.0, intensity step 2.0.
+SPointLight pointLightAhead() {
+    SPointLight p;
+    p.position = {0.0f, 0.0f, 10.0f};
+    p.kind = 2;
+    p.radius = 1280;
+    p.radiusSquared = int64_t{1280} * 1280;
+    p.intensity = 0x10000;
+    p.intensityStep = 0x20000;
+    return p;
+}
+
 class LightBuffer : public ::testing::Test {
   protected:
     CRasterTarget target{320, 240, 32};
@@ -162,15 +174,7 @@ TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
         gLightCells.depth[i] = 0x7FFFFFFF;
     }
     const int centre = 120 * 320 + 160;
-    std::vector<SPointLight> lights(9);
-    for (auto& p : lights) {
-        p.position = {0.0f, 0.0f, 10.0f};
-        p.kind = 2;
-        p.radius = 1280;
-        p.radiusSquared = int64_t{1280} * 1280;
-        p.intensity = 0x10000;
-        p.intensityStep = 0x20000;
-    }
+    std::vector<SPointLight> lights(9, pointLightAhead());
     camera.ambient = 0;
     camera.clearLightBuffer();
     camera.addPointLight(&lights[0], 0);
@@ -265,13 +269,7 @@ TEST_F(LightBuffer, ShadowRaysStopAtNearerCellsOnTheWay) {
 // A point light 10 units ahead of the origin, radius 5 units; the cells of rows 5 and 6, columns 10 to
 // 12, lie at the light: the uncached add gives ((r^2 - 0) >> 16) x 2.0 = 50 a cell, the cached level 63.
 TEST_F(LightBuffer, PointLightRowsAddAndCacheOneRow) {
-    SPointLight light;
-    light.position = {0.0f, 0.0f, 10.0f};
-    light.kind = 2;
-    light.radius = 1280;
-    light.radiusSquared = int64_t{1280} * 1280;
-    light.intensity = 0x10000;
-    light.intensityStep = 0x20000;
+    SPointLight light = pointLightAhead();
     for (int r = 0; r < kGridRows; ++r)
         gLightCells.spanStart[r] = camera.width, gLightCells.spanEnd[r] = 0;
     for (int r : {5, 6}) {
