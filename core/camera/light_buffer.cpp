@@ -129,7 +129,8 @@ void CVantorCamera::precomputePixelGeometry() {
             const SFixedPoint main = screenToWorld(p);
             const uint32_t pixel =
                 background ? background[static_cast<size_t>(y * gridStep) * width + x * gridStep] : 0;
-            const int k = static_cast<int>(pixel >> 24);
+            int k = static_cast<int>(pixel >> 24);
+            if (k >= kViewSlots) k = 0; // not a view slot: the camera's own view
             const SFixedPoint world = k ? slotScreenToWorld(p, k) : main;
             L.mainWorld[i][0] = main.x, L.mainWorld[i][1] = main.y, L.mainWorld[i][2] = main.z;
             L.world[i][0] = world.x, L.world[i][1] = world.y, L.world[i][2] = world.z;
@@ -426,7 +427,8 @@ int32_t shadowLightAt(const int32_t p[3], CVantorLight* light, int32_t a) {
         int samples = 0;
         for (int k = 0; k < 5; ++k) {
             const int x = mx + offsets[k][0], y = my + offsets[k][1];
-            if (!inside(x, y)) continue;
+            // The left and upper neighbours are taken from column or row 1 on.
+            if (!inside(x, y) || (offsets[k][0] < 0 && x < 1) || (offsets[k][1] < 0 && y < 1)) continue;
             ++samples;
             if (s.z < static_cast<int32_t>(depthAt(x, y)) + 144) {
                 const int32_t sx = s.x + (offsets[k][0] << 16), sy = s.y + (offsets[k][1] << 16);

@@ -1,6 +1,7 @@
 // The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
 // frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
 #include "core/game/game_loop.h"
+#include "core/frontend/frontend.h"
 #include "engine/render/ruru_model.h"
 
 #include "core/actor/hero_inventory.h"
@@ -13,6 +14,7 @@
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -93,7 +95,7 @@ PassEnd pauseMenu() {
     case 1:
         gKeyState->setExtendedKeys(0);
         gGame.restoreMenuRes();
-        seamOptionMenu();
+        optionMenu(1);
         gGame.setGameRes();
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
@@ -154,8 +156,8 @@ PassEnd menus(bool& shown) {
     if (!gKeyState->wasPressed(kKeyEscape)) return PassEnd::Continue;
     gNetMenu.clear();
     gGame.singleStep = 0;
-    if (seamFieldNotesOpen()) {
-        seamCloseFieldNotes();
+    if (gFieldNotes.open) {
+        gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
         seamClosePuzzles();
     } else if (seamHeroDeathState() > 1) {
@@ -211,7 +213,7 @@ void startOfRun() {
     g.showQuickHelp = g.headView = g.monsterVision = g.heroActionFlag = 0;
     g.headViewDebug = g.characterDebug = 0;
     netMenuOpen = 0;
-    seamCloseFieldNotes();
+    gFieldNotes.open = 0;
     seamClosePuzzles();
     g.developerMode = 0;
 
@@ -249,7 +251,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     g.playerControls();
     if (seamHeroDeathState() != 0) {
         g.headView = 0;
-        seamCloseFieldNotes();
+        gFieldNotes.open = 0;
         seamClosePuzzles();
     }
     if (!seamSetHasCamera()) {
@@ -347,7 +349,7 @@ void CGame::doFrame() {
     const bool accelerated = gAccelerated != 0;
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-    const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
+    const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
     if (sceneShown) {
         seamSetRender();
         // The set render draws the inventory boxes' backdrops and item models.
@@ -398,7 +400,7 @@ void CGame::simulate() {
     seamTrainGroundProcess();
     seamWeatherProcess();
     debugKeys();
-    seamFieldNotesInput();
+    gFieldNotes.process();
     seamPuzzleUpdate();
     seamSetProcess();
     timed("gSit->process()", [] { seamMissionProcess(); });

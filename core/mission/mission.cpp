@@ -8,11 +8,13 @@
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
 #include "core/game/player_controls.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/saved_game.h"
 #include "core/model/deformable_model.h"
 #include "core/model/skeleton.h"
+#include "core/model/keyframed_manager.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -480,19 +482,18 @@ void CVantorMission::setCurrentSet(int index) {
 
 void CVantorMission::flushCaches() {
     flushTextureCache();
-    seamFlushKeyFramedModels();
+    flushKeyFramedModels();
     flushSkeletons(); // the deformable models first, then the skeletons
 }
 
 void CVantorMission::setupActors() {
     gLevelIndicator.step("Setting up actors", 0);
+    // Key-framed models are not swept: each actor's set-up binds its instance again by name.
     unmarkSkeletonsAndModels();
-    seamUnmarkKeyFramedModels();
     int count = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission, ++count)
         a->markUsedModels();
     purgeUnusedSkeletonsAndModels();
-    seamPurgeUnusedKeyFramedModels();
     int done = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
         a->setup();
@@ -714,7 +715,7 @@ void CVantorMission::run() {
         }
     }
     if (gGame.showStatistics) gGame.showMissionStatistics();
-    seamFieldNotesReset();
+    gFieldNotes.reset();
 }
 
 void formatMissionTime(float seconds, char* text, int size) {
@@ -735,7 +736,7 @@ void playChosenMission(int menuMode) {
     } else if (getFileSize("world", name) < 0) {
         return;
     }
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     gEventList.resetGameFlags();
     int keepCaches = 1;
     if (strcasecmp(name, lastFileName) != 0) {
@@ -778,7 +779,7 @@ namespace {
 // The lobby and the games it prepares, until it ends; then the game is left, telling the others.
 void playNetworkGames() {
     lastFileName[0] = 0;
-    while (seamNetLobby())
+    while (gNetGame.lobby())
         gSit.run();
     gNetGame.disconnect(true);
 }

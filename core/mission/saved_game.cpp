@@ -5,6 +5,7 @@
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
@@ -83,7 +84,7 @@ int writeSavedGameText(COutStream* out) {
                      static_cast<double>(gGame.totalTime), gGame.bodyCount, gGame.totalBodyCount) >= 0 &&
          ok;
     ok = (!gSet || gSet->saveState(out)) && ok;
-    ok = seamFieldNotesSave(out) && ok;
+    ok = gFieldNotes.saveState(out) && ok;
     return ok ? 1 : 0;
 }
 
@@ -172,7 +173,7 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         skipStreamLines(in, 1);
     }
     if (version >= 9 && gSet) gSet->loadState(in);
-    if (version >= 10) seamFieldNotesLoad(in);
+    if (version >= 10) gFieldNotes.loadState(in);
     return 1;
 }
 
@@ -308,7 +309,7 @@ int loadNamed(const char* name, int runAfterLoading) {
 int CGame::loadGame(const char* name, int runAfterLoading) {
     deleteTempFile();
     loadingGame = 1;
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     CBitFont* previousFont = currentGameFont();
     if (runAfterLoading) useNormalFont();
     char chosen[256] = {};
@@ -336,7 +337,7 @@ int CGame::loadGame(const char* name, int runAfterLoading) {
         loaded = loadNamed(chosen, 1);
     }
     setCurrentGameFont(previousFont);
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     loadingGame = 0;
     deleteTempFile();
     return loaded;

@@ -24,16 +24,6 @@ int seamEffectsSave(COutStream*) {
     return 1;
 }
 void seamEffectsLoad(CInStream*) {}
-int seamFieldNotesSave(COutStream*) {
-    return 1;
-}
-void seamFieldNotesLoad(CInStream*) {}
-void seamFieldNotesReset() {}
-void seamFlushKeyFramedModels() {
-    trace("key-framed models flushed");
-}
-void seamUnmarkKeyFramedModels() {}
-void seamPurgeUnusedKeyFramedModels() {}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());

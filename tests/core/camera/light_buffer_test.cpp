@@ -13,6 +13,8 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/temp_tree.h"
 
 namespace {
 
@@ -206,6 +208,45 @@ TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
     EXPECT_EQ(shadowLightAt(lit, &light, 1000), 500); // 1000 x (20 - 10) / 20
     const CVector away(0.0f, 0.0f, 1.0f);
     EXPECT_EQ(camera.lightIntensityAt(lit, &light, &away), 0) << "a surface facing away";
+}
+
+// Each background pixel carries its normal and the view slot it was drawn in; a slot byte above 7 is the
+// camera's own view.
+TEST_F(LightBuffer, PixelGeometryReadsNormalsAndViewSlotsFromTheBackground) {
+    installFileHooks();
+    CTempTree tree;
+    const SFogGrid savedGrid = gFogGrid;
+    gFogGrid.densityScale = 0;
+    std::strcpy(camera.name, "geometry");
+    const int32_t identity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+    std::memcpy(camera.inverse, identity, sizeof identity);
+    camera.eye[0] = 1000;
+    camera.xScale = camera.yScale = 160 << 16;
+    camera.xCentre = 160 << 16, camera.yCentre = 120 << 16;
+    for (int k : {0, 2}) {
+        std::memcpy(camera.slots[k].inverse, identity, sizeof identity);
+        camera.slots[k].eye[1] = 5000 * k;
+    }
+    target.fillDepth(depthValueOf(2560));
+    const struct {
+        int cell, slot;
+        int32_t worldY;
+    } cases[] = {{5 * 320 + 5, 0, 0}, {6 * 320 + 6, 2, 10000}, {7 * 320 + 7, 9, 0}};
+    for (const auto& c : cases)
+        camera.background[(c.cell / 320) * 320 + c.cell % 320] = encodeNormalPixel(0.0f, -1.0f, 0.5f, c.slot);
+    camera.precomputePixelGeometry();
+    for (const auto& c : cases) {
+        EXPECT_EQ(gLightCells.depth[c.cell], 2560) << c.slot;
+        EXPECT_EQ(gLightCells.mainWorld[c.cell][0] - 1000,
+                  gLightCells.world[c.cell][0] - (c.slot == 2 ? 0 : 1000))
+            << c.slot;
+        EXPECT_EQ(gLightCells.world[c.cell][1] - gLightCells.mainWorld[c.cell][1], c.worldY) << c.slot;
+        EXPECT_NEAR(gLightCells.normal[c.cell].y, -1.0f, 1e-6f);
+        EXPECT_NEAR(gLightCells.normal[c.cell].z, 63 / 127.0f, 1e-6f);
+    }
+    EXPECT_FLOAT_EQ(camera.farDepth, 10.0f);
+    EXPECT_TRUE(tree.exists("backdrop/geometry.fog"));
+    gFogGrid = savedGrid;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/game/game_loop.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "engine/file/file.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -50,6 +52,7 @@ class GameLoop : public ::testing::Test {
             if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
         };
         steps_.clear();
+        gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
         gGame.restorePending = 0;
         gGame.letterboxMode = 0;
@@ -91,9 +94,9 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamCloseFieldNotes", "seamSetBuildScene", "seamResetEffectPools",
-                           "seamSetGamma",        "seamLoadFrameArt",  "seamNetSync",
-                           "seamNetSetPlaying",   "seamHeroSetAimMode"};
+    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma",
+                           "seamLoadFrameArt",  "seamNetSync",          "seamNetSetPlaying",
+                           "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
@@ -104,8 +107,8 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
                           "seamSetProcessLights",   "seamGoreProcess",
                           "seamWaterProcess",       "seamFireProcess",
                           "seamTrainGroundProcess", "seamWeatherProcess",
-                          "seamFieldNotesInput",    "seamPuzzleUpdate",
-                          "seamSetProcess",         "seamMissionProcess",
+                          "seamPuzzleUpdate",       "seamSetProcess",
+                          "seamMissionProcess",
 
                           "seamNetServerFrame",     "seamSetRenderStaticLights",
                           "seamSetFlatShade",       "seamLockFrame",
@@ -223,6 +226,25 @@ TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {
     const auto& log = toolkitDialogLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().title, "Game paused");
+}
+
+TEST_F(GameLoop, ThePauseMenusSaveGameAsksForANameAndSaves) {
+    onPass_ = [](int pass) {
+        if (pass == 2) gKeyState->pressKey(1); // Escape
+        if (pass == 4) gScript.halted = 1;
+    };
+    for (int i = 0; i < 3; ++i)
+        screen_->thenKey(kKeyDown); // "Save game", the fourth item
+    screen_->thenKey(kKeyEnter, '\r');
+    screen_->idle(2);
+    screen_->thenType("slot");
+    screen_->thenKey(kKeyEnter, '\r');
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_FALSE(screen_->stuck);
+    // The prompt gives the name in capitals; the data path matches without regard to case.
+    EXPECT_GT(getFileSize("save", "slot.mor"), 4);
+    EXPECT_EQ(strcasecmp(lastFileName, "slot.mor"), 0);
+    lastFileName[0] = 0;
 }
 
 TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
