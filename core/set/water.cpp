@@ -108,8 +108,7 @@ void CWater::addVisibleTile(int i, int j) {
     ++gWaterFrame.tileCount;
 }
 
-void CWater::draw(int mode, float frameTime, int32_t frameTicks) {
-    if (level == 0.0f) return;
+void CWater::advanceFrame(float frameTime, int32_t frameTicks) {
     SWaterFrameState& f = gWaterFrame;
     f.frameClock += frameTicks;
     if (f.frameClock > gWaterShared.waterFramePeriod) {
@@ -118,8 +117,14 @@ void CWater::draw(int mode, float frameTime, int32_t frameTicks) {
     }
     f.u = wrapTexels(f.u + static_cast<int32_t>(gWaterShared.waterScrollU * frameTime * 65536));
     f.v = wrapTexels(f.v + static_cast<int32_t>(gWaterShared.waterScrollV * frameTime * 65536));
-    CVR::texture(waterPlaneTexture(f.frame));
     f.phase += frameTime * kPi;
+}
+
+void CWater::draw(int mode, float frameTime, int32_t frameTicks) {
+    if (level == 0.0f) return;
+    advanceFrame(frameTime, frameTicks);
+    SWaterFrameState& f = gWaterFrame;
+    CVR::texture(waterPlaneTexture(f.frame));
 
     const CVector& mn = gWorldGrid.getMinCorner();
     const CVector& mx = gWorldGrid.getMaxCorner();

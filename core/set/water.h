@@ -44,6 +44,8 @@ class CWater {
     // Draws the collected tiles: mode 1 lit, mode 0 decal for still water (ignored with waves). frameTime
     // is the frame's step in seconds, frameTicks the same in 1/65536 s.
     void draw(int mode, float frameTime, int32_t frameTicks);
+    // The plane's texture frame, scroll and wave phase moved on by one frame (the first steps of draw).
+    void advanceFrame(float frameTime, int32_t frameTicks);
     // Appends a tile to the visible list; fatal "Too many visible water tiles!" past 4096.
     void addVisibleTile(int i, int j);
     void process() {}

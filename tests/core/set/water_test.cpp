@@ -259,3 +259,32 @@ TEST(WaterPlane, NoPlaneListsNothingAndTheTileListHoldsFourThousandNinetySix) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WaterPlane, TextureFramesScrollAndWavesMoveOnEachFrame) {
+    const SWaterShared savedShared = gWaterShared;
+    const SWaterFrameState savedFrame = gWaterFrame;
+    gWaterShared.waterFramePeriod = 8192;
+    gWaterShared.waterScrollU = 300; // texels per second
+    gWaterShared.waterScrollV = -64;
+    gWaterFrame.frame = 15;
+    gWaterFrame.frameClock = 0;
+    gWaterFrame.u = gWaterFrame.v = 0;
+    gWaterFrame.phase = 0;
+    CWater water;
+    water.advanceFrame(0, 4096);
+    water.advanceFrame(0, 4096); // exactly one period: not past it yet
+    EXPECT_EQ(gWaterFrame.frame, 15);
+    water.advanceFrame(0, 4096);
+    EXPECT_EQ(gWaterFrame.frame, 0); // wrapped after 15
+    EXPECT_EQ(gWaterFrame.frameClock, 4096);
+    water.advanceFrame(1.0f, 0);
+    EXPECT_EQ(gWaterFrame.u, 44 << 16);  // 300 texels brought back into [0, 256)
+    EXPECT_EQ(gWaterFrame.v, 192 << 16); // -64 texels likewise
+    EXPECT_NEAR(gWaterFrame.phase, 3.14159265f, 1e-5f);
+    gWaterShared = savedShared;
+    gWaterFrame = savedFrame;
+}
+
+} // namespace
