@@ -33,11 +33,6 @@ int seamFieldNotesSave(COutStream*) {
 }
 void seamFieldNotesLoad(CInStream*) {}
 void seamFieldNotesReset() {}
-void seamFlushKeyFramedModels() {
-    trace("key-framed models flushed");
-}
-void seamUnmarkKeyFramedModels() {}
-void seamPurgeUnusedKeyFramedModels() {}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());

@@ -17,11 +17,6 @@ void seamSetStateLoad(CInStream* stream);
 int seamFieldNotesSave(COutStream* stream);
 void seamFieldNotesLoad(CInStream* stream);
 void seamFieldNotesReset();
-// The key-framed model manager: emptied with the caches; its in-use marks cleared before the actors
-// mark what they use, and the models nobody marked freed after.
-void seamFlushKeyFramedModels();
-void seamUnmarkKeyFramedModels();
-void seamPurgeUnusedKeyFramedModels();
 // The set's actor class lists (characters, enemies, targets, way points), rebuilt from its actor list.
 void seamMissionSetActorListsChanged();
 // The set's switch to another set of the mission at play: load its description file (with the loading
