@@ -65,7 +65,10 @@ void BM_PluginScene(benchmark::State& state) {
     close3DTextures();
     killRendererDLL();
 }
+// Wall time, and the CPU time of the whole process (the caller and the renderer's thread), which a
+// busy machine inflates less.
 BENCHMARK(BM_PluginScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PluginScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SoftwareScene(benchmark::State& state) {
     CRasterTarget target(640, 480, 32);

@@ -3,10 +3,11 @@
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/demo_boxman.h"
-#include "tests/fixtures/demo_props.h"
-#include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/demo_models.h"
+#include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
+#include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     ok = ok && writeActorSounds(root);
     ok = ok && writeDemoModels(root);
     ok = ok && writeRendererDemo(root);
+    ok = ok && writeDemoJournal(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

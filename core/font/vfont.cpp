@@ -10,8 +10,9 @@
 
 #include "core/base/fatal.h"
 #include "core/font/text_font.h"
-#include "core/seams/mini3d_seam.h"
+#include "engine/2d/display_list.h"
 #include "engine/file/file.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "support/stream/stream.h"
 
 namespace {
@@ -78,6 +79,8 @@ void CBitFont::reset() {
 }
 
 void CBitFont::freeAcceleratedBuffers() {
+    delete texture_;
+    texture_ = nullptr;
     delete[] vertexStorage_;
     delete[] indices_;
     vertexStorage_ = vertices_ = nullptr;
@@ -227,12 +230,6 @@ void CBitFont::loadDescription(const char* fileName) {
 void CBitFont::setYOffset(int offset, int firstChar, int lastChar) {
     for (int c = firstChar < 0 ? 0 : firstChar; c <= lastChar && c <= 255; ++c)
         glyphYOffsets_[c] = offset;
-}
-
-void CBitFont::setAcceleration(int on) {
-    freeAcceleratedBuffers();
-    accelerated_ = on;
-    // The font texture is built only on a display that runs through the renderer plug-in.
 }
 
 int CBitFont::charWidth(int c) const {
@@ -529,9 +526,10 @@ int CBitFont::printfCenteredInWindow(int y, int colour, int shadow, const char* 
 
 int CBitFont::drawText(const char* text, int x, int y, int colour, int shadow) {
     if (!text) return 0;
-    if (accelerated_ && seamFontAcceleratedDisplay()) {
+    if (accelerated_ && gAccelerated) {
         if (osFont_ && substitute_) return substitute_->queueString(text, x, y, colour, shadow);
-        return 0; // textured quads need the plug-in's font texture, which is never built here
+        computeAcceleratedColour(colour);
+        return drawAccelerated(text, x, y);
     }
     if (osFont_ && substitute_) {
         char line[kFontFormatBufferSize];

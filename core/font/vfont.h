@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CTextFont;
+struct STextureHandle;
 
 constexpr int kMaxFontBitmaps = 4;
 constexpr int kSpaceChar = 32;
@@ -140,6 +141,11 @@ class CBitFont {
   private:
     void reset();
     void freeAcceleratedBuffers();
+    // Accelerated drawing: the string as textured quads in the queue, and the queue drawn through the
+    // mini-3D layer.
+    int drawAccelerated(const char* text, int x, int y);
+    void queueGlyph(int c, int x, int y);
+    void flushAccelerated();
     int drawLines(const char* text, int x, int y, int colour, int shadow);
     void computeAcceleratedColour(int colour);
 
@@ -150,8 +156,9 @@ class CBitFont {
     int32_t bitmapWidths_[kMaxFontBitmaps] = {};
     uint8_t bitmapPalettes_[kMaxFontBitmaps][768] = {};
     uint32_t bitmapPixelTables_[kMaxFontBitmaps][256] = {};
-    uint8_t* vertexStorage_ = nullptr; // accelerated drawing: kFontAccelVertices vertices of 32 bytes
-    uint8_t* vertices_ = nullptr;      // its 32-byte-aligned start
+    STextureHandle* texture_ = nullptr; // accelerated drawing: the font texture
+    uint8_t* vertexStorage_ = nullptr;  // accelerated drawing: kFontAccelVertices vertices of 32 bytes
+    uint8_t* vertices_ = nullptr;       // its 32-byte-aligned start
     uint16_t* indices_ = nullptr;
     int32_t vertexCount_ = 0, indexCount_ = 0;
     uint32_t acceleratedColour_ = 0;

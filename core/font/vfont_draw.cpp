@@ -4,10 +4,10 @@
 
 #include "core/base/fatal.h"
 #include "core/font/vfont.h"
-#include "core/seams/mini3d_seam.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/mini3d/mini3d.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/render/renderer.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -128,6 +128,10 @@ int CBitFont::drawGlyph(int c, int x, int y, int colour, int shadow) {
     const int advance = glyphWidths_[c] + charSpacing_;
     const uint8_t* data = glyphData_[c];
     if (!data) return advance;
+    if (accelerated_ && vertices_ && gAccelerated) {
+        queueGlyph(c, x, y);
+        return advance;
+    }
     if (shadow != kNoShadow && !accelerated_)
         drawGlyph(c, x + shadowOffset_[0], y + shadowOffset_[1], shadow, kNoShadow);
 

@@ -4,6 +4,7 @@
 #include "core/frontend/backdrop.h"
 #include "core/frontend/frontend.h"
 #include "core/game/game.h"
+#include "core/mission/end_screens.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
 #include "core/seams/frontend_seams.h"
@@ -44,6 +45,7 @@ void translateItems(const char* const* names, char (*texts)[256], const char** i
 } // namespace
 
 int processMenuList(const char* const* items, int count, int& selected, int y, const char* title) {
+    if (count > 0 && selected >= count) selected = count - 1; // a menu whose last item went away
     CBitFont* font = gThemeFont;
     const int cell = font->charCellHeight('X');
     if (title) {
@@ -185,7 +187,7 @@ void optionMenu(int fromGame) {
             controlOptionsMenu();
             if (gGame.gameControl != before) customizeKeys();
         } else if (choice == 3) {
-            seamRollCredits();
+            rollCredits();
             gSound.startMenuMusic();
         }
         if (pressed(kMenuKeyEsc)) break;

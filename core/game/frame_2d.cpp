@@ -8,8 +8,13 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
+#include "core/journal/field_notes.h"
+#include "core/mission/mission.h"
+#include "core/model/deformable_model.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/hero_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
 #include "engine/2d/screenshot.h"
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <numbers>
 #include <strings.h>
 
 namespace {
@@ -117,12 +123,14 @@ void developerOverlay() {
     char line[256];
     ++gOverlayFrames;
     gOverlayTime += g.frameTime;
-    drawString2D(seamOverlaySetLine(), 0, h - 22);
+    overlaySetLine(line, sizeof line);
+    drawString2D(line, 0, h - 22);
     std::snprintf(line, sizeof line, "FR: %f, AVG: %f, PC: %d",
                   g.frameTime != 0.0f ? 1.0f / g.frameTime : 0.0f,
                   gOverlayTime != 0.0f ? gOverlayFrames / gOverlayTime : 0.0f, seamPolygonCount());
     drawString2D(line, 0, h - 11);
-    drawString2D(seamOverlayHeroLine(), 0, 0);
+    overlayHeroLine(line, sizeof line);
+    drawString2D(line, 0, 0);
     std::snprintf(line, sizeof line, "Slew : %s, Virtual Director : %s", g.slewMode ? "On" : "Off",
                   g.virtualDirector ? "On" : "Off");
     drawString2D(line, 0, 11);
@@ -132,17 +140,41 @@ void developerOverlay() {
         drawString2D(line, 0, h - 77);
     }
     seamDrawOverlayMemoryLines(h);
+    reportSkeletonMemory(line, sizeof line);
+    drawString2D(line, 0, h - 44);
     drawString2D(g.debugLine, 0, h - 33);
 }
 
 } // namespace
 
+void overlaySetLine(char* line, size_t size) {
+    const int set = gSit.currentSet;
+    const char* setName = set >= 0 && set < gSit.setCount ? gSit.setNames[set] : "(none)";
+    const int camera = gSet->currentCamera;
+    const bool hasCamera = camera >= 0 && camera < gSet->cameraCount;
+    std::snprintf(line, size, "Set: %s Camera: \"%s\" group %d", setName,
+                  hasCamera ? gSet->cameras[camera].name : "(none)",
+                  hasCamera ? gSet->cameras[camera].cameraGroup : 0);
+}
+
+void overlayHeroLine(char* line, size_t size) {
+    const CHero* hero = localHero();
+    if (!hero) {
+        std::snprintf(line, size, "Hero : (none)");
+        return;
+    }
+    constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+    std::snprintf(line, size, "Hero : %4.2f,%4.2f,%4.2f xyz and %3.2f,%3.2f,%3.2f pbh", hero->position.x,
+                  hero->position.y, hero->position.z, hero->orient.x * kDegrees, hero->orient.z * kDegrees,
+                  hero->orient.y * kDegrees);
+}
+
 void draw2DPass() {
     CGame& g = gGame;
     const int w = FrameBuffer.width, h = FrameBuffer.height;
     seamLockFrame();
-    if (seamFieldNotesOpen())
-        seamDrawFieldNotes();
+    if (gFieldNotes.open)
+        gFieldNotes.draw();
     else if (seamPuzzleOpen())
         seamDrawPuzzle();
     else if (g.headView)

@@ -1,6 +1,8 @@
 // The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
 // frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
 #include "core/game/game_loop.h"
+#include "core/frontend/frontend.h"
+#include "core/net/net_game.h"
 #include "engine/render/ruru_model.h"
 
 #include "core/actor/hero_inventory.h"
@@ -13,6 +15,7 @@
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -93,7 +96,7 @@ PassEnd pauseMenu() {
     case 1:
         gKeyState->setExtendedKeys(0);
         gGame.restoreMenuRes();
-        seamOptionMenu();
+        optionMenu(1);
         gGame.setGameRes();
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
@@ -146,7 +149,7 @@ PassEnd menus(bool& shown) {
         gNetMenu.clear();
         netMenuOpen = 0;
         if (choice == 0) {
-            seamNetDisconnect();
+            gNetGame.disconnect(true);
             return PassEnd::Leave;
         }
         return PassEnd::Continue;
@@ -154,16 +157,16 @@ PassEnd menus(bool& shown) {
     if (!gKeyState->wasPressed(kKeyEscape)) return PassEnd::Continue;
     gNetMenu.clear();
     gGame.singleStep = 0;
-    if (seamFieldNotesOpen()) {
-        seamCloseFieldNotes();
+    if (gFieldNotes.open) {
+        gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
         seamClosePuzzles();
     } else if (seamHeroDeathState() > 1) {
         return PassEnd::Leave;
-    } else if (gLoopSeamAnswers.netClient) {
+    } else if (gNetGame.mode == CNetGame::kModeClient) {
         openNetMenu("Leave network game",
                     "You are connect to a network game.\nDo you want to leave the game?");
-    } else if (gLoopSeamAnswers.netHost) {
+    } else if (gNetGame.mode == CNetGame::kModeServer) {
         openNetMenu("Abort network game", "You are hosting a network game.\nDo you want to abort the game?");
     } else {
         shown = true;
@@ -211,7 +214,7 @@ void startOfRun() {
     g.showQuickHelp = g.headView = g.monsterVision = g.heroActionFlag = 0;
     g.headViewDebug = g.characterDebug = 0;
     netMenuOpen = 0;
-    seamCloseFieldNotes();
+    gFieldNotes.open = 0;
     seamClosePuzzles();
     g.developerMode = 0;
 
@@ -249,19 +252,19 @@ PassEnd onePass(int& result, bool& soundStarted) {
     g.playerControls();
     if (seamHeroDeathState() != 0) {
         g.headView = 0;
-        seamCloseFieldNotes();
+        gFieldNotes.open = 0;
         seamClosePuzzles();
     }
     if (!seamSetHasCamera()) {
         gScript.focusChanged = 2;
         chooseCamera(gScript.focusChanged);
-    } else if (g.virtualDirector && !g.skipCinematic && !gLoopSeamAnswers.netCatchingUp && !g.headView) {
+    } else if (g.virtualDirector && !g.skipCinematic && !gNetGame.nextFrameReady && !g.headView) {
         chooseCamera(gScript.focusChanged);
     }
     g.doFrame();
     bool menuShown = false;
     const PassEnd menuEnd = menus(menuShown);
-    if (g.skipCinematic || gLoopSeamAnswers.netCatchingUp || menuShown) {
+    if (g.skipCinematic || gNetGame.nextFrameReady || menuShown) {
         pumpMessages();
     } else {
         if (gAccelerated) {
@@ -315,11 +318,11 @@ void endOfRun() {
 int CGame::run() {
     startOfRun();
     int result = 0;
-    if (seamNetSync(3) && seamNetSync(4)) {
-        seamNetSetPlaying();
+    if (gNetGame.syncPlayers(3) && gNetGame.syncPlayers(4)) {
+        if (gNetGame.mode != CNetGame::kModeNone) gNetGame.state = CNetGame::kPlaying;
         resetFrameTimer();
         clearControls();
-        seamNetServerFrame();
+        gNetGame.processServerFrame();
         gLevelIndicator.end();
         seamHeroSetAimMode(aimMode);
         showStatistics = 0;
@@ -333,28 +336,28 @@ int CGame::run() {
 
 void CGame::doFrame() {
     const uint32_t paintStart = readTimer();
-    if (skipCinematic || gLoopSeamAnswers.netCatchingUp) {
+    if (skipCinematic || gNetGame.nextFrameReady) {
         slewMode = 0;
-        seamNetClientFrame();
+        gNetGame.processClientFrame();
         simulate();
         if (skipCinematic)
             slamDT(0.25f);
         else
             updateFrameTimer();
-        seamNetServerFrame();
+        gNetGame.processServerFrame();
         return;
     }
     const bool accelerated = gAccelerated != 0;
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-    const bool sceneShown = !seamFieldNotesOpen() && !headView && !seamPuzzleOpen();
+    const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
     if (sceneShown) {
         seamSetRender();
         // The set render draws the inventory boxes' backdrops and item models.
         if (CInventory* inventory = localInventory()) inventory->drawItemModels();
     }
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
-    seamNetClientFrame();
+    gNetGame.processClientFrame();
     if (slewMode) {
         runSlew();
     } else {
@@ -362,7 +365,7 @@ void CGame::doFrame() {
         gSound.process();
     }
     updateFrameTimer();
-    seamNetServerFrame();
+    gNetGame.processServerFrame();
     if (sceneShown) seamSetRenderStaticLights();
     seamSetFlatShade(0xFFFF);
     if (timingMode != 0) printTiming("screen paint", paintStart);
@@ -373,8 +376,8 @@ void CGame::doFrame() {
 void CGame::simulate() {
     const uint32_t start = readTimer();
     inSimulate = 1;
-    const bool network = gLoopSeamAnswers.netClient || gLoopSeamAnswers.netHost;
-    setRandomSeed(network ? seamNetFrameSeed() : static_cast<uint32_t>(crtRand()));
+    const bool network = gNetGame.mode != CNetGame::kModeNone;
+    setRandomSeed(network ? static_cast<uint32_t>(gNetGame.randomSeed) : static_cast<uint32_t>(crtRand()));
     updateScreenTransition();
     updateFade();
     timed("gFilterFX->process()", [] { seamFilterFxProcess(); });
@@ -398,7 +401,7 @@ void CGame::simulate() {
     seamTrainGroundProcess();
     seamWeatherProcess();
     debugKeys();
-    seamFieldNotesInput();
+    gFieldNotes.process();
     seamPuzzleUpdate();
     seamSetProcess();
     timed("gSit->process()", [] { seamMissionProcess(); });

@@ -17,5 +17,13 @@ int nextScreenshotNumber(const char* directory);
 // One recorded movie frame, outWidth x outHeight (at most the screen's), as RGB byte triples.
 #include <cstdio>
 void writeMovieFrame(std::FILE* file, int outWidth, int outHeight);
+// The Mouse scheme's walking at the point of the view (viewWidth x viewHeight) for a pass of dt seconds.
+struct SPlayerControls;
+void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int viewHeight, float dt);
+// The developer overlay's set line (set file, camera, camera group) and local-hero line (position;
+// pitch, bank and heading in degrees).
+#include <cstddef>
+void overlaySetLine(char* line, size_t size);
+void overlayHeroLine(char* line, size_t size);
 // The live-sound list of the 2D pass (a cheat switches it).
 extern int gShowSoundList;

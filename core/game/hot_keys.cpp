@@ -10,6 +10,7 @@
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/input_name.h"
+#include "core/journal/field_notes.h"
 #include "core/math/vector.h"
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
@@ -227,7 +228,7 @@ void CGame::hotKeys() {
         if (pressed(keyMap)) raise("GoToMap");
         if (pressed(keyCompass)) raise("GoToCompass");
         if (pressed(keyUseSPS)) raise("UseSPS");
-        if (seamFieldNotesOpen() && seamEnemyNearHero(15.0f)) seamCloseFieldNotes();
+        if (gFieldNotes.open && seamEnemyNearHero(15.0f)) gFieldNotes.open = 0;
         if (dev && held(kCtrl) && pressed(18)) {
             virtualDirector = !virtualDirector;
             if (virtualDirector) {

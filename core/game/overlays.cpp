@@ -4,6 +4,7 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
+#include "core/journal/field_notes.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "engine/2d/draw2d.h"
@@ -149,7 +150,7 @@ void CGame::updateScreenTransition() {
 // carrying into the unused byte. Only at 32 bits per pixel.
 void CGame::drawScreenTransition() {
     const SScreenTransition& t = gScreenTransition;
-    if (t.state == 0 || seamFieldNotesOpen() || FrameBuffer.bitsPerPixel != 32 || !FrameBuffer.pixels) return;
+    if (t.state == 0 || gFieldNotes.open || FrameBuffer.bitsPerPixel != 32 || !FrameBuffer.pixels) return;
     seamTransitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
     const int64_t limit = static_cast<int64_t>(t.radius * t.radius);
     const int width = FrameBuffer.width, height = FrameBuffer.height;

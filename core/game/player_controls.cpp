@@ -1,11 +1,13 @@
 // The player controls: the key bindings, the four control schemes that fill the control record each
 // pass, the gamepad's pseudo keys and the clearing of the record.
 #include "core/game/player_controls.h"
+#include "core/game/game_loop_local.h"
 
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/fatal.h"
 #include "core/game/game.h"
+#include "core/journal/field_notes.h"
 #include "core/seams/game_loop_seams.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
@@ -116,15 +118,14 @@ void keyboardMouseScheme(CGame& g, SPlayerControls& c) {
     if (std::fabs(my) > std::fabs(c.pitch)) c.pitch = my;
 }
 
-// The Mouse scheme without a world: the record is zeroed, the pulses and inventory keys run, and
-// walking needs the picking ray and the path maps, which answer nothing yet.
+// The Mouse scheme: the record is zeroed, the pulses and inventory keys run, then the walking.
 void mouseScheme(CGame& g, SPlayerControls& c) {
     int viewX = 0, viewY = 0;
     mouseSchemePoint(gMouseX, gMouseY, FrameBuffer.width, FrameBuffer.height, viewX, viewY);
     c = SPlayerControls{};
     pulsesAndInventory(g, c);
-    if (seamMouseWalk(c, viewX, viewY, gMouseButtons)) return;
-    gMouseWalk.heldButtons = gMouseButtons;
+    const bool tall = FrameBuffer.height > 480;
+    mouseWalk(c, viewX, viewY, tall ? 640 : FrameBuffer.width, tall ? 480 : FrameBuffer.height, g.frameTime);
 }
 
 } // namespace
@@ -180,7 +181,7 @@ void CGame::setDefaultKeys() {
 }
 
 void CGame::playerControls() {
-    if (netMenuOpen || seamFieldNotesOpen() || seamPuzzleOpen()) {
+    if (netMenuOpen || gFieldNotes.open || seamPuzzleOpen()) {
         clearControls();
         return;
     }
@@ -212,7 +213,7 @@ void CGame::clearControls() {
     *seamLocalControls() = SPlayerControls{};
     std::memset(gPreviousKeyDown, 0, sizeof gPreviousKeyDown);
     gLastControlCamera = seamCurrentCamera();
-    if (seamFieldNotesOpen() || seamPuzzleOpen()) return;
+    if (gFieldNotes.open || seamPuzzleOpen()) return;
     gPreviousMouseButtons = 0;
     setMousePosition(FrameBuffer.width / 2, FrameBuffer.height / 2);
 }

@@ -8,12 +8,14 @@
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
 #include "core/game/player_controls.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/saved_game.h"
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
+#include "core/model/keyframed_manager.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -487,6 +489,7 @@ void CVantorMission::flushCaches() {
 
 void CVantorMission::setupActors() {
     gLevelIndicator.step("Setting up actors", 0);
+    // Key-framed models are not swept: each actor's set-up binds its instance again by name.
     unmarkSkeletonsAndModels();
     int count = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission, ++count)
@@ -713,7 +716,7 @@ void CVantorMission::run() {
         }
     }
     if (gGame.showStatistics) gGame.showMissionStatistics();
-    seamFieldNotesReset();
+    gFieldNotes.reset();
 }
 
 void formatMissionTime(float seconds, char* text, int size) {
@@ -734,7 +737,7 @@ void playChosenMission(int menuMode) {
     } else if (getFileSize("world", name) < 0) {
         return;
     }
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     gEventList.resetGameFlags();
     int keepCaches = 1;
     if (strcasecmp(name, lastFileName) != 0) {
@@ -777,7 +780,7 @@ namespace {
 // The lobby and the games it prepares, until it ends; then the game is left, telling the others.
 void playNetworkGames() {
     lastFileName[0] = 0;
-    while (seamNetLobby())
+    while (gNetGame.lobby())
         gSit.run();
     gNetGame.disconnect(true);
 }

@@ -5,10 +5,12 @@
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
+#include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/saved_block_seams.h"
+#include "core/set/set.h"
 #include "engine/file/file.h"
 #include "shape/edittool.h"
 #include "support/codec/lzw.h"
@@ -81,8 +83,8 @@ int writeSavedGameText(COutStream* out) {
     ok = printStream(out, "Game stats\n%f,%f,%d,%d\n", static_cast<double>(gGame.missionTime),
                      static_cast<double>(gGame.totalTime), gGame.bodyCount, gGame.totalBodyCount) >= 0 &&
          ok;
-    ok = seamSetStateSave(out) && ok;
-    ok = seamFieldNotesSave(out) && ok;
+    ok = (!gSet || gSet->saveState(out)) && ok;
+    ok = gFieldNotes.saveState(out) && ok;
     return ok ? 1 : 0;
 }
 
@@ -170,8 +172,8 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         }
         skipStreamLines(in, 1);
     }
-    if (version >= 9) seamSetStateLoad(in);
-    if (version >= 10) seamFieldNotesLoad(in);
+    if (version >= 9 && gSet) gSet->loadState(in);
+    if (version >= 10) gFieldNotes.loadState(in);
     return 1;
 }
 
@@ -307,7 +309,7 @@ int loadNamed(const char* name, int runAfterLoading) {
 int CGame::loadGame(const char* name, int runAfterLoading) {
     deleteTempFile();
     loadingGame = 1;
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     CBitFont* previousFont = currentGameFont();
     if (runAfterLoading) useNormalFont();
     char chosen[256] = {};
@@ -335,7 +337,7 @@ int CGame::loadGame(const char* name, int runAfterLoading) {
         loaded = loadNamed(chosen, 1);
     }
     setCurrentGameFont(previousFont);
-    seamFieldNotesReset();
+    gFieldNotes.reset();
     loadingGame = 0;
     deleteTempFile();
     return loaded;

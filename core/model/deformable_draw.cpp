@@ -24,11 +24,11 @@ constexpr int kBoneNameSlot = 19999;
 constexpr int kBoneLineSlots[2] = {19997, 19998};
 
 // A three-corner face record (60 bytes) for the flat drawing of shadow LODs.
-struct STriFace {
+struct SFlatFace {
     SPolyPrefix prefix;
     SFaceVertex corners[3];
 };
-static_assert(sizeof(STriFace) == 60);
+static_assert(sizeof(SFlatFace) == 60);
 
 // The colour of a shadow-LOD triangle drawn in the normal pass: the unit normal of its transformed corners
 // taken back through the current view-object rotation, one component per channel around mid grey.
@@ -53,7 +53,7 @@ void setDirectionColour(const SPackedTri& tri) {
 }
 
 void drawFlatTriangle(const SPackedTri& tri) {
-    STriFace face{};
+    SFlatFace face{};
     face.prefix.count = 3;
     for (int c = 0; c < 3; ++c)
         face.corners[c] = {tri.index[c], int32_t(tri.u[c]) << 8, int32_t(tri.v[c]) << 8};

@@ -3,6 +3,7 @@
 // report of both model managers. Scratch tables of fixed size: no allocation during hits and deaths.
 #include "core/base/fatal.h"
 #include "core/math/matrix.h"
+#include "core/model/body_part.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
 #include "core/seams/skinned_model_seams.h"
@@ -37,13 +38,6 @@ void partRanges(const CDeformableModel& model, int lod, int part, int* firstTri,
     }
 }
 
-// A three-corner face record as the body-part actor keeps it (60 bytes).
-struct STriFaceRecord {
-    SPolyPrefix prefix;
-    SFaceVertex corners[3];
-};
-static_assert(sizeof(STriFaceRecord) == 60);
-
 } // namespace
 
 float CDeformableModel::exactRayTrace(int lod, const CVector& start, const CVector& delta,
@@ -76,7 +70,7 @@ float CDeformableModel::exactRayTrace(int lod, const CVector& start, const CVect
     return best;
 }
 
-void CDeformableModel::dismember(int lod, CVantorActor* bodyPart, int part, const int32_t (*points)[3],
+void CDeformableModel::dismember(int lod, CBodyPart* bodyPart, int part, const int32_t (*points)[3],
                                  int set) {
     if (!bodyPart) return;
     if (lodTable[lod].shadowOnly) FATAL("CDeformableModel::dismember - can't dismember shadow LOD.");
@@ -100,36 +94,36 @@ void CDeformableModel::dismember(int lod, CVantorActor* bodyPart, int part, cons
     for (int i = 0; i < vertices; ++i)
         marked += gVertexMarks[i];
 
-    const SBodyPartMesh before = gSkinnedModelSeam.bodyPartMesh(bodyPart);
-    gSkinnedModelSeam.bodyPartSetCounts(bodyPart, before.vertexCount + marked, before.triCount + tris + caps);
-    const SBodyPartMesh mesh = gSkinnedModelSeam.bodyPartMesh(bodyPart);
+    const int firstVertex = bodyPart->vertexCount;
+    const int firstFace = bodyPart->triCount;
+    bodyPart->setCounts(firstVertex + marked, firstFace + tris + caps);
 
     // Marks become the new indices (plus one, so that zero stays "unused").
-    int next = before.vertexCount;
+    int next = firstVertex;
     for (int i = 0; i < vertices; ++i) {
         if (!gVertexMarks[i]) continue;
-        std::memcpy(mesh.vertexList[next], points[i], sizeof(int32_t) * 3);
+        std::memcpy(bodyPart->vertexList[next], points[i], sizeof(int32_t) * 3);
         gVertexMarks[i] = ++next;
     }
-    if (next != mesh.vertexCount) FATAL("CDeformableModel::dismember - Hell froze 1!");
+    if (next != bodyPart->vertexCount) FATAL("CDeformableModel::dismember - Hell froze 1!");
 
-    int triangle = before.triCount;
+    int face = firstFace;
     auto append = [&](int from, int count) {
         for (int t = from; t < from + count; ++t) {
-            STriFaceRecord face{};
-            face.prefix.count = 3;
+            STriFace& out = bodyPart->triList[face];
+            out = STriFace{};
+            out.count = 3;
             for (int c = 0; c < 3; ++c)
-                face.corners[c] = {gVertexMarks[list[t].index[c]] - 1, int32_t(list[t].u[c]) << 8,
-                                   int32_t(list[t].v[c]) << 8};
-            std::memcpy(mesh.triList + static_cast<size_t>(triangle) * sizeof face, &face, sizeof face);
-            mesh.triTextureList[triangle] = gSkinnedModelSeam.bodyPartFindOrAddTexture(
-                bodyPart, textureSet(set)[triTexture[lod][t]].name);
-            ++triangle;
+                out.entries[c] = {gVertexMarks[list[t].index[c]] - 1, int32_t(list[t].u[c]) << 8,
+                                  int32_t(list[t].v[c]) << 8};
+            bodyPart->triTextureList[face] =
+                bodyPart->findOrAddTexture(textureSet(set)[triTexture[lod][t]].name);
+            ++face;
         }
     };
     append(firstTri, tris);
     append(firstCap, caps);
-    if (triangle != mesh.triCount) FATAL("CDeformableModel::dismember - Hell froze 2!");
+    if (face != bodyPart->triCount) FATAL("CDeformableModel::dismember - Hell froze 2!");
 }
 
 void CDeformableModel::shatter(const CVector& position, const CVector& angles, int lod,
@@ -209,7 +203,7 @@ int CDeformableModelInstance::findClosestBone(const CVector& point) const {
     return result;
 }
 
-void CDeformableModelInstance::dismember(CVantorActor* bodyPart, int part) {
+void CDeformableModelInstance::dismember(CBodyPart* bodyPart, int part) {
     CDeformableModel* model = getModelPtr();
     const int lod = model->lodCount > 1 && !model->lodTable[1].shadowOnly ? 1 : 0;
     ensurePoints(lod);
@@ -217,12 +211,12 @@ void CDeformableModelInstance::dismember(CVantorActor* bodyPart, int part) {
     partStatus[part] = 0;
 }
 
-CVantorActor* CDeformableModelInstance::createBodyPartFromModel(int part, const CVector& position,
-                                                                const CVector& orientation,
-                                                                const CVector& motion, CVantorActor* owner) {
-    CVantorActor* bodyPart = gSkinnedModelSeam.createBodyPart(position, orientation, &motion, owner);
+CBodyPart* CDeformableModelInstance::createBodyPartFromModel(int part, const CVector& position,
+                                                             const CVector& orientation,
+                                                             const CVector& motion, CVantorActor* owner) {
+    CBodyPart* bodyPart = createBodyPart(position, orientation, &motion, owner, 0, 0, 0);
     dismember(bodyPart, part);
-    if (bodyPart) gSkinnedModelSeam.bodyPartSetupMesh(bodyPart);
+    if (bodyPart) bodyPart->setupMesh();
     return bodyPart;
 }
 

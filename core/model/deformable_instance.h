@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+class CBodyPart;
+class CVantorActor;
+
 constexpr int kModelPartCount = kMaxModelParts;
 
 struct SPose {
@@ -116,9 +119,9 @@ class CDeformableModelInstance : public CMotionController {
     float exactRayTrace(const CVector& start, const CVector& delta);
     int findClosestBone(const CVector& point) const;
     // Moves the part's triangles into the body-part actor (when given) and detaches the part.
-    void dismember(CVantorActor* bodyPart, int part);
-    CVantorActor* createBodyPartFromModel(int part, const CVector& position, const CVector& orientation,
-                                          const CVector& motion, CVantorActor* owner);
+    void dismember(CBodyPart* bodyPart, int part);
+    CBodyPart* createBodyPartFromModel(int part, const CVector& position, const CVector& orientation,
+                                       const CVector& motion, CVantorActor* owner);
     void shatter(const CVector& position, const CVector& angles, int lod);
     void framesPlayed(float fromFrame, float toFrame, float weight) override;
 

@@ -4,6 +4,7 @@
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
 SLoopSeamAnswers gLoopSeamAnswers;
@@ -34,10 +35,6 @@ const char* seamHeapReportLine() {
 
 void seamGameHookBanner() {
     trace("seamGameHookBanner");
-}
-
-void seamCloseFieldNotes() {
-    trace("seamCloseFieldNotes");
 }
 
 void seamClosePuzzles() {
@@ -72,55 +69,15 @@ void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
 
-int seamNetSync(int) {
-    trace("seamNetSync");
-    return gLoopSeamAnswers.netSyncOk;
-}
-
-void seamNetSetPlaying() {
-    trace("seamNetSetPlaying");
-}
-
-void seamNetServerFrame() {
-    trace("seamNetServerFrame");
-}
-
-void seamNetClientFrame() {
-    trace("seamNetClientFrame");
-}
-
-void seamNetDisconnect() {
-    trace("seamNetDisconnect");
-}
-
-int seamNetLobby() {
-    trace("seamNetLobby");
-    return 0;
-}
-
-unsigned seamNetFrameSeed() {
-    trace("seamNetFrameSeed");
-    return 0;
-}
-
 int seamMissionBodyCount() {
     trace("seamMissionBodyCount");
     return gSit.getBodyCount();
-}
-
-void seamOptionMenu() {
-    trace("seamOptionMenu");
 }
 
 // A pass.
 int seamSetHasCamera() {
     trace("seamSetHasCamera");
     return gLoopSeamAnswers.hasCamera;
-}
-
-int seamFieldNotesOpen() {
-    trace("seamFieldNotesOpen");
-    return gLoopSeamAnswers.fieldNotesOpen;
 }
 
 int seamPuzzleOpen() {
@@ -162,10 +119,6 @@ void seamUnlockFrame() {
     trace("seamUnlockFrame");
 }
 
-void seamDrawFieldNotes() {
-    trace("seamDrawFieldNotes");
-}
-
 void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
 }
@@ -192,16 +145,6 @@ void seamDrawHeapReport(int) {
 
 void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
-}
-
-const char* seamOverlaySetLine() {
-    trace("seamOverlaySetLine");
-    return "Set: (none) Camera: \"(none)\" group 0";
-}
-
-const char* seamOverlayHeroLine() {
-    trace("seamOverlayHeroLine");
-    return "Hero : (none)";
 }
 
 int seamPolygonCount() {
@@ -246,10 +189,6 @@ void seamWeatherProcess() {
     trace("seamWeatherProcess");
 }
 
-void seamFieldNotesInput() {
-    trace("seamFieldNotesInput");
-}
-
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
 }
@@ -267,6 +206,7 @@ void seamMissionProcess() {
 // The local hero.
 int seamHeroDeathState() {
     trace("seamHeroDeathState");
+    if (CHero* hero = localHero()) return hero->getDeathState();
     return gLoopSeamAnswers.heroDeathState;
 }
 
@@ -275,12 +215,14 @@ SPlayerControls* seamLocalControls() {
     return &gNoHeroControls;
 }
 
-void seamHeroSetAimMode(int) {
+void seamHeroSetAimMode(int mode) {
     trace("seamHeroSetAimMode");
+    if (CHero* hero = localHero()) hero->aimMode = mode;
 }
 
 int seamHeroWeaponDrawn() {
     trace("seamHeroWeaponDrawn");
+    if (CHero* hero = localHero()) return hero->isWeaponDrawn();
     return gLoopSeamAnswers.weaponDrawn;
 }
 
@@ -302,8 +244,21 @@ const C3DSCamera* seamCurrentCamera() {
     return gLoopSeamAnswers.camera;
 }
 
-int seamMouseWalk(SPlayerControls&, int, int, int) {
-    trace("seamMouseWalk");
+int seamMouseRay(int, int, CVector& start, CVector& end) {
+    trace("seamMouseRay");
+    const SLoopSeamAnswers& a = gLoopSeamAnswers;
+    start = CVector(a.mouseRayStart[0], a.mouseRayStart[1], a.mouseRayStart[2]);
+    end = CVector(a.mouseRayEnd[0], a.mouseRayEnd[1], a.mouseRayEnd[2]);
+    return a.mouseRay;
+}
+
+int seamDoorHandlePosition(CVantorActor*, CVector&) {
+    trace("seamDoorHandlePosition");
+    return 0;
+}
+
+int seamActorDeathState(CVantorActor*) {
+    trace("seamActorDeathState");
     return 0;
 }
 
@@ -349,7 +304,7 @@ void seamScaleHeads(float) {
     trace("seamScaleHeads");
 }
 
-// With no hero the slew flies a placement of its own, kept here between frames.
+// The slew flies the local hero; with no hero, a placement of its own kept here between frames.
 namespace {
 CVector gSlewPosition{0.0f, 0.0f, 0.0f};
 float gSlewAngles[3] = {};
@@ -357,6 +312,13 @@ float gSlewAngles[3] = {};
 
 void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank) {
     trace("seamHeroGetPlacement");
+    if (CHero* hero = localHero()) {
+        position = hero->position;
+        pitch = hero->orient.x;
+        heading = hero->orient.y;
+        bank = hero->orient.z;
+        return;
+    }
     position = gSlewPosition;
     pitch = gSlewAngles[0];
     heading = gSlewAngles[1];
@@ -365,6 +327,12 @@ void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float
 
 void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank) {
     trace("seamHeroSetPlacement");
+    if (CHero* hero = localHero()) {
+        hero->position = position;
+        hero->orient = CVector(pitch, heading, bank);
+        hero->updateOrientation();
+        return;
+    }
     gSlewPosition = position;
     gSlewAngles[0] = pitch;
     gSlewAngles[1] = heading;

@@ -8,19 +8,21 @@
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
-//   field notes (journal) and puzzle screens
+//   puzzle screens
 //   the game hook's banner; the heap report line
-//   the mission's body count; the option menu
-//   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
-//   the local hero (heroes seam: "no hero" until missions land): death state, weapon drawn, special
-//     blend, aim mode, position and angles
-//   path maps and the picking ray (the Mouse scheme)
+//   the mission's body count
+//   the local hero's classes: special blend, inventory keys, the control record; death state, weapon
+//     drawn, aim mode and placement go to the stand-in hero (hero_seams.h) when there is a local hero,
+//     else answer "no hero"
+//   the set camera's picking ray, doors' handles and actors' death states (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
 //   the director is game_object_seams.h's seamChooseCameraForFocus
 #pragma once
 
 struct SPlayerControls;
 class C3DSCamera;
+class CVantorActor;
+class CVector;
 
 // Called with the seam's name on every seam call; tests record the order or change the answers.
 using LoopSeamTrace = void (*)(const char* name);
@@ -29,14 +31,13 @@ extern LoopSeamTrace gLoopSeamTrace;
 struct SLoopSeamAnswers {
     int heroDeathState = 0; // 0 alive, 1 dying, 2 dead
     int hasCamera = 1;      // the set has a current camera
-    int netSyncOk = 1;      // the start-up synchronisation succeeds
-    int netCatchingUp = 0;  // the network game is catching up on missed frames
-    int netClient = 0, netHost = 0;
-    int fieldNotesOpen = 0, puzzleOpen = 0;
+    int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
     const C3DSCamera* camera = nullptr; // the set's current camera
+    int mouseRay = 0;                   // seamMouseRay answers this ray
+    float mouseRayStart[3] = {}, mouseRayEnd[3] = {};
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
@@ -48,7 +49,6 @@ void seamSetCameraHeight(int height);
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
-void seamCloseFieldNotes();
 void seamClosePuzzles();
 void seamSetBuildScene();
 void seamSetReleaseScene();
@@ -56,22 +56,11 @@ void seamSetApplyLightStates(int count, const int* on);
 void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamShowCamera(int index);
-void seamLoadFrameArt();   // light-filter and water textures, effect models, gore textures
-int seamNetSync(int code); // 1 when every player reached the code
-void seamNetSetPlaying();
-void seamNetServerFrame();
-void seamNetClientFrame();
-void seamNetDisconnect();
-// The network game's lobby: brings the players together and prepares the chosen mission (loads it,
-// creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
-int seamNetLobby();
-unsigned seamNetFrameSeed();
+void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
 int seamMissionBodyCount();
-void seamOptionMenu();
 
 // A pass.
 int seamSetHasCamera();
-int seamFieldNotesOpen();
 int seamPuzzleOpen();
 
 // The frame.
@@ -83,7 +72,6 @@ void seamSetRenderStaticLights();
 void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
 void seamLockFrame();
 void seamUnlockFrame();
-void seamDrawFieldNotes();
 void seamDrawPuzzle();
 void seamDrawHeadView();
 void seamDrawMonsterView();
@@ -91,11 +79,9 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-// The developer overlay's lines that need the set, the hero, the renderer and the sound memory.
-const char* seamOverlaySetLine();  // "Set: %s Camera: \"%s\" group %d"
-const char* seamOverlayHeroLine(); // "Hero : ... xyz and ... pbh"
+// The developer overlay's lines that need the renderer and the sound memory.
 int seamPolygonCount();
-void seamDrawOverlayMemoryLines(int height); // SFX, texture cache, skeleton and texture-size lines
+void seamDrawOverlayMemoryLines(int height); // SFX, texture cache and texture-size lines
 void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
@@ -111,7 +97,6 @@ void seamWaterProcess();
 void seamFireProcess(float seconds);
 void seamTrainGroundProcess();
 void seamWeatherProcess();
-void seamFieldNotesInput();
 void seamPuzzleUpdate();
 void seamSetProcess();
 void seamMissionProcess();
@@ -132,7 +117,6 @@ void seamSetWeatherMode(int mode);
 void seamScaleHeads(float factor);
 
 // The local hero.
-class CVector;
 void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank);
 void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank);
 void seamHeroPlaceUnderMouse(int x, int y);
@@ -143,6 +127,10 @@ int seamHeroWeaponDrawn();
 int seamHeroRookBlend();
 // The set's current camera (none until the set frame lands).
 const C3DSCamera* seamCurrentCamera();
-// The Mouse scheme's walking (picking ray, path maps, target actor) at the point in the 640 x 480
-// view; 1 when it handled the pass. Answers 0: no hero to walk.
-int seamMouseWalk(SPlayerControls& controls, int viewX, int viewY, int buttons);
+// The set camera's ray through a point of the 640 x 480 view: from the camera to the world point under
+// it (its depth buffer). 0 without a camera; the stand-in answers gLoopSeamAnswers.mouseRay.
+int seamMouseRay(int viewX, int viewY, CVector& start, CVector& end);
+// A door's handle, where a click on it sends the hero; 0 for an actor that is not a door.
+int seamDoorHandlePosition(CVantorActor* actor, CVector& position);
+// An actor's death state (0 alive, 1 dying, 2 dead); the stand-in answers 0.
+int seamActorDeathState(CVantorActor* actor);

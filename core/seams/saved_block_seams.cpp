@@ -24,15 +24,6 @@ int seamEffectsSave(COutStream*) {
     return 1;
 }
 void seamEffectsLoad(CInStream*) {}
-int seamSetStateSave(COutStream*) {
-    return 1;
-}
-void seamSetStateLoad(CInStream*) {}
-int seamFieldNotesSave(COutStream*) {
-    return 1;
-}
-void seamFieldNotesLoad(CInStream*) {}
-void seamFieldNotesReset() {}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());

@@ -52,20 +52,7 @@ void standInShard(const CVector*, const int32_t*, const int32_t*, SLongTextureHa
     ++glassShardsDropped;
 }
 
-CVantorActor* noBodyPart(const CVector&, const CVector&, const CVector*, CVantorActor*) {
-    return nullptr;
-}
-void noSetCounts(CVantorActor*, int, int) {}
-SBodyPartMesh noMesh(CVantorActor*) {
-    return {0, nullptr, 0, nullptr, nullptr};
-}
-int noTexture(CVantorActor*, const char*) {
-    return 0;
-}
-void noSetup(CVantorActor*) {}
-
-const SSkinnedModelSeam kDefault = {standInLight, standInDraw, standInShard, noBodyPart,
-                                    noSetCounts,  noMesh,      noTexture,    noSetup};
+const SSkinnedModelSeam kDefault = {standInLight, standInDraw, standInShard};
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/seams/startup_seams.h"
 #include "core/startup/startup.h"
@@ -15,6 +16,8 @@ void debugEditorMenu() {
         clearFrameBuffer();
         drawString2D("Morvale(R) Debug/editor Menu", 0, 0);
         drawString2D("1. Play a mission", 0, 22);
+        drawString2D("2. Host game", 0, 33);
+        drawString2D("3. Join game", 0, 44);
         drawString2D("Z. Display memory usage info", 0, 187);
         flipScreen();
         flushInput();
@@ -22,6 +25,10 @@ void debugEditorMenu() {
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
         if (c == '1') {
             playMission(0);
+        } else if (c == '2') {
+            gGame.hostGame();
+        } else if (c == '3') {
+            gGame.joinGame();
         } else if (c == 'Z') {
             char report[512];
             CEditorTools::getHeapReport(report, sizeof report);

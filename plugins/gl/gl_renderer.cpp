@@ -91,6 +91,7 @@ struct SGlVertex {
     float u, v;
     float red, green, blue;
     float fogAlpha, alpha;
+    float slot; // the batch's texture unit, -1 for none
 };
 
 // Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
@@ -98,6 +99,8 @@ enum EDrawKind { kFrontEnd = 0, kMini3D = 1 };
 
 // Queued vertices past this many are drawn at once.
 constexpr size_t kMaxPendingVertices = 1 << 20;
+// Texture units one batch binds (the shader's image table).
+constexpr int kBatchTextures = 8;
 
 constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20,
                    kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
@@ -107,11 +110,13 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texel;
 layout(location = 2) in vec3 shade;
 layout(location = 3) in vec2 extra;
+layout(location = 4) in float slot;
 uniform vec2 frameSize;
 uniform float sampleOffset;
 out vec2 vTexel;
 out vec3 vShade;
 out vec2 vExtra;
+flat out int vSlot;
 void main() {
     // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
     // pixel at its centre; the front end's spans sample pixel x at x + 1, the mini-3D spans at x.
@@ -120,6 +125,7 @@ void main() {
     vTexel = texel;
     vShade = shade;
     vExtra = extra;
+    vSlot = int(slot);
 }
 )";
 
@@ -127,18 +133,17 @@ const char* const kFragmentShader = R"(#version 330 core
 in vec2 vTexel;
 in vec3 vShade;
 in vec2 vExtra;
+flat in int vSlot;
 uniform int mode;
 uniform int kind;
-uniform int textured;
 uniform int opacityMap;
-uniform int side;
+uniform int sides[8];
 uniform int clampTexels;
-uniform sampler2D image;
+uniform sampler2D images[8];
 uniform vec3 flatColour;
 uniform vec3 fogColour;
 uniform float globalOpacity;
 uniform int blendMode;
-uniform float attributeShift; // where across the pixel the spans take a row's values from
 layout(location = 0, index = 0) out vec4 colour0;
 layout(location = 0, index = 1) out vec4 colour1; // the destination's weight per channel
 
@@ -147,10 +152,22 @@ vec3 shadeLanes;
 vec2 extra;
 
 vec4 texel() {
-    if (textured == 0) return vec4(255.0);
+    if (vSlot < 0) return vec4(255.0);
+    int side = sides[vSlot];
     ivec2 at = ivec2(floor(texelPosition * float(side)));
     at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
-    return floor(texelFetch(image, at, 0) * 255.0 + 0.5);
+    vec4 t;
+    switch (vSlot) {
+    case 0: t = texelFetch(images[0], at, 0); break;
+    case 1: t = texelFetch(images[1], at, 0); break;
+    case 2: t = texelFetch(images[2], at, 0); break;
+    case 3: t = texelFetch(images[3], at, 0); break;
+    case 4: t = texelFetch(images[4], at, 0); break;
+    case 5: t = texelFetch(images[5], at, 0); break;
+    case 6: t = texelFetch(images[6], at, 0); break;
+    default: t = texelFetch(images[7], at, 0); break;
+    }
+    return floor(t * 255.0 + 0.5);
 }
 vec3 shaded(vec3 c) {
     vec3 lanes = floor(clamp(shadeLanes, 0.0, 65535.0) / 8.0);
@@ -170,10 +187,9 @@ vec3 baseColour(vec4 t) {
     return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
 }
 void main() {
-    texelPosition = vTexel + attributeShift * dFdx(vTexel);
-    shadeLanes = vShade + attributeShift * dFdx(vShade);
-    extra = vExtra + attributeShift * dFdx(vExtra);
-    gl_FragDepth = gl_FragCoord.z + attributeShift * dFdx(gl_FragCoord.z);
+    texelPosition = vTexel;
+    shadeLanes = vShade;
+    extra = vExtra;
     vec4 t = texel();
     colour1 = vec4(0.0);
     if (kind == 0 && (opacityMap != 0 || (mode & 2) != 0)) {
@@ -369,7 +385,15 @@ struct CGlRenderer::SImpl {
         if (!pixels || side < 1 || side > 2048 || (side & (side - 1))) return 0;
         int index = findTexture(pixels, palette, side);
         const bool upload = update || index < 0;
-        if (upload) convert(texels_);
+        if (!upload) {
+            // A copy is held: no GL work, so nothing waits for the renderer's thread.
+            STexture& t = textures_[static_cast<size_t>(index)];
+            t.handle = handle;
+            t.opacity = opacity;
+            current_ = index;
+            return 1;
+        }
+        convert(texels_);
         return run([&, this] {
             if (index < 0) {
                 STexture t;
@@ -427,15 +451,18 @@ struct CGlRenderer::SImpl {
         GLenum primitive;
         int kind;
         uint32_t mode;
-        GLuint texture;
-        int side, opacityMap, clampTexels, blendMode;
+        int opacityMap, clampTexels, blendMode;
         float opacity;
         float colour[3], fog[3];
         bool operator==(const SDrawState&) const = default;
     };
+    // A batch binds up to kBatchTextures textures, one a unit; each vertex names its unit.
     struct SBatch {
         SDrawState state;
         std::vector<SGlVertex> vertices;
+        GLuint textures[kBatchTextures] = {};
+        int sides[kBatchTextures] = {};
+        int textureCount = 0;
     };
 
     // Draws are queued on the caller's side and drawn on the context's thread before the next call
@@ -451,8 +478,6 @@ struct CGlRenderer::SImpl {
         state.primitive = how.primitive;
         state.kind = how.kind;
         state.mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
-        state.texture = texture ? texture->id : 0;
-        state.side = texture ? texture->side : 1;
         state.opacityMap = texture && texture->opacity && !flatRoute;
         state.clampTexels = clampTexels_;
         state.blendMode = static_cast<int>(word(kInitBlendMode));
@@ -463,15 +488,30 @@ struct CGlRenderer::SImpl {
             state.colour[c] = colour[c];
             state.fog[c] = fog[c];
         }
-        if (!pending_.empty() && pending_.back().state == state && how.primitive == GL_TRIANGLES) {
-            std::vector<SGlVertex>& into = pending_.back().vertices;
-            into.insert(into.end(), list.begin(), list.end());
-        } else {
-            pending_.push_back({state, std::move(list)});
+        int slot = -1;
+        if (!pending_.empty() && pending_.back().state == state)
+            slot = texture ? slotIn(pending_.back(), *texture) : -1;
+        if (pending_.empty() || !(pending_.back().state == state) || slot == -2) {
+            pending_.push_back({state, {}});
+            slot = texture ? slotIn(pending_.back(), *texture) : -1;
         }
-        pendingVertices_ += pending_.back().vertices.size();
+        for (SGlVertex& v : list)
+            v.slot = static_cast<float>(slot);
+        std::vector<SGlVertex>& into = pending_.back().vertices;
+        into.insert(into.end(), list.begin(), list.end());
+        pendingVertices_ += list.size();
         if (pendingVertices_ > kMaxPendingVertices) return run([] { return 1; });
         return 1;
+    }
+
+    // The texture's unit in the batch, taking a free one; -2 when all are taken.
+    static int slotIn(SBatch& batch, const STexture& texture) {
+        for (int i = 0; i < batch.textureCount; ++i)
+            if (batch.textures[i] == texture.id) return i;
+        if (batch.textureCount == kBatchTextures) return -2;
+        batch.textures[batch.textureCount] = texture.id;
+        batch.sides[batch.textureCount] = texture.side;
+        return batch.textureCount++;
     }
 
     // On the context's thread: the queued batches in order.
@@ -481,8 +521,6 @@ struct CGlRenderer::SImpl {
             gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
             gl_.glUseProgram(program_);
             gl_.glUniform2f(uniform_.frameSize, static_cast<float>(width_), static_cast<float>(height_));
-            gl_.glUniform1i(uniform_.image, 0);
-            gl_.glActiveTexture(GL_TEXTURE0);
             gl_.glEnable(GL_DEPTH_TEST);
             gl_.glBindVertexArray(vertexArray_);
             gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -497,18 +535,19 @@ struct CGlRenderer::SImpl {
         const SDrawState& state = batch.state;
         const uint32_t mode = state.mode;
         gl_.glUniform1f(uniform_.sampleOffset, state.kind == kMini3D ? 0.5f : -0.5f);
-        gl_.glUniform1f(uniform_.attributeShift, state.kind == kMini3D ? 0.0f : -0.5f);
         gl_.glUniform1i(uniform_.mode, static_cast<GLint>(mode));
         gl_.glUniform1i(uniform_.kind, state.kind);
-        gl_.glUniform1i(uniform_.textured, state.texture ? 1 : 0);
         gl_.glUniform1i(uniform_.opacityMap, state.opacityMap);
-        gl_.glUniform1i(uniform_.side, state.side);
+        for (int i = 0; i < batch.textureCount; ++i) {
+            gl_.glUniform1i(uniform_.sides[i], batch.sides[i]);
+            gl_.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+            gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[i]);
+        }
         gl_.glUniform1i(uniform_.clampTexels, state.clampTexels);
         gl_.glUniform3f(uniform_.flatColour, state.colour[0], state.colour[1], state.colour[2]);
         gl_.glUniform3f(uniform_.fogColour, state.fog[0], state.fog[1], state.fog[2]);
         gl_.glUniform1f(uniform_.globalOpacity, state.opacity);
         gl_.glUniform1i(uniform_.blendMode, state.blendMode);
-        gl_.glBindTexture(GL_TEXTURE_2D, state.texture);
         // Depth: larger is nearer; a mode of exactly "write depth" writes depth and no colour.
         const bool depthOnly = mode == kZWrite;
         gl_.glDepthFunc(!depthOnly && (mode & kZTest) ? GL_GEQUAL : GL_ALWAYS);
@@ -591,11 +630,28 @@ struct CGlRenderer::SImpl {
         return out;
     }
 
+    // The polygon as a fan of triangles. The spans sample coverage a pixel to the right of where they
+    // take a row's starting values: every value is moved half a pixel back along x.
     void addFan(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count,
                 uint32_t mode) const {
-        for (int i = 1; i + 1 < count; ++i)
-            for (int k : {0, i, i + 1})
-                list.push_back(fromRenderVertex(*vertices[k], mode));
+        for (int i = 1; i + 1 < count; ++i) {
+            SGlVertex t[3] = {fromRenderVertex(*vertices[0], mode), fromRenderVertex(*vertices[i], mode),
+                              fromRenderVertex(*vertices[i + 1], mode)};
+            const float ab[2] = {t[1].x - t[0].x, t[1].y - t[0].y},
+                        ac[2] = {t[2].x - t[0].x, t[2].y - t[0].y};
+            const float area = ab[0] * ac[1] - ac[0] * ab[1];
+            if (area != 0) {
+                float SGlVertex::*fields[] = {&SGlVertex::depth,   &SGlVertex::u,     &SGlVertex::v,
+                                              &SGlVertex::red,     &SGlVertex::green, &SGlVertex::blue,
+                                              &SGlVertex::fogAlpha};
+                for (float SGlVertex::*f : fields) {
+                    const float gradient = ((t[1].*f - t[0].*f) * ac[1] - (t[2].*f - t[0].*f) * ab[1]) / area;
+                    for (SGlVertex& v : t)
+                        v.*f -= 0.5f * gradient;
+                }
+            }
+            list.insert(list.end(), t, t + 3);
+        }
     }
 
     int rowBytes() const { return width_ * (bits_ / 8); }
@@ -678,19 +734,21 @@ struct CGlRenderer::SImpl {
 #define GL_LOCATE(name) uniform_.name = gl_.glGetUniformLocation(program_, #name);
         GL_LOCATE(frameSize)
         GL_LOCATE(sampleOffset)
-        GL_LOCATE(attributeShift)
         GL_LOCATE(mode)
         GL_LOCATE(kind)
-        GL_LOCATE(textured)
         GL_LOCATE(opacityMap)
-        GL_LOCATE(side)
         GL_LOCATE(clampTexels)
-        GL_LOCATE(image)
         GL_LOCATE(flatColour)
         GL_LOCATE(fogColour)
         GL_LOCATE(globalOpacity)
         GL_LOCATE(blendMode)
 #undef GL_LOCATE
+        gl_.glUseProgram(program_);
+        for (int i = 0; i < kBatchTextures; ++i) {
+            const std::string index = "[" + std::to_string(i) + "]";
+            uniform_.sides[i] = gl_.glGetUniformLocation(program_, ("sides" + index).c_str());
+            gl_.glUniform1i(gl_.glGetUniformLocation(program_, ("images" + index).c_str()), i);
+        }
         gl_.glGenVertexArrays(1, &vertexArray_);
         gl_.glBindVertexArray(vertexArray_);
         gl_.glGenBuffers(1, &vertexBuffer_);
@@ -698,11 +756,12 @@ struct CGlRenderer::SImpl {
         const struct {
             GLint size;
             size_t offset;
-        } attributes[4] = {{3, offsetof(SGlVertex, x)},
+        } attributes[5] = {{3, offsetof(SGlVertex, x)},
                            {2, offsetof(SGlVertex, u)},
                            {3, offsetof(SGlVertex, red)},
-                           {2, offsetof(SGlVertex, fogAlpha)}};
-        for (GLuint i = 0; i < 4; ++i) {
+                           {2, offsetof(SGlVertex, fogAlpha)},
+                           {1, offsetof(SGlVertex, slot)}};
+        for (GLuint i = 0; i < 5; ++i) {
             gl_.glEnableVertexAttribArray(i);
             gl_.glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
                                       reinterpret_cast<const void*>(attributes[i].offset));
@@ -844,8 +903,9 @@ struct CGlRenderer::SImpl {
     GLuint frameTextures_[3] = {}; // colour, depth, master depth
     GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
     struct {
-        GLint frameSize, sampleOffset, attributeShift, mode, kind, textured, opacityMap, side, clampTexels,
-            image, flatColour, fogColour, globalOpacity, blendMode;
+        GLint frameSize, sampleOffset, mode, kind, opacityMap, clampTexels, flatColour, fogColour,
+            globalOpacity, blendMode;
+        GLint sides[kBatchTextures];
     } uniform_ = {};
     std::string rendererName_;
     SApiHost* host_ = nullptr;

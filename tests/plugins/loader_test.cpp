@@ -11,6 +11,7 @@
 #include "engine/2d/display_list.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "platform/system.h"
+#include "tests/plugins/plugin_frame.h"
 #include "wincore/display/frame_buffer.h"
 
 namespace {
@@ -27,37 +28,15 @@ void clearLog() {
 // Loads with the setting on and a small software frame; everything it changes is put back.
 class Loader : public ::testing::Test {
   protected:
-    void SetUp() override {
-        savedUse_ = useDirect3D;
-        std::memcpy(savedPath_, rendererDLLPath, sizeof savedPath_);
-        savedFrame_ = FrameBuffer;
-        FrameBuffer.width = 8;
-        FrameBuffer.height = 4;
-        FrameBuffer.bitsPerPixel = 32;
-        pixels_.assign(8 * 4 * 4, 0);
-        for (int y = 0; y < 4; ++y)
-            FrameBuffer.rows[y] = pixels_.data() + y * 32;
-    }
     void TearDown() override {
         killRendererDLL();
         gApiCard = 0;
         gApiFogColor[0] = gApiFogColor[1] = gApiFogColor[2] = 0;
-        useDirect3D = savedUse_;
-        std::memcpy(rendererDLLPath, savedPath_, sizeof savedPath_);
-        FrameBuffer = savedFrame_;
     }
-    int load(const char* name) {
-        std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "%s", name);
-        useDirect3D = 1;
-        return loadRendererDLL(nullptr);
-    }
+    static int load(const char* name) { return CPluginFrame::load(name); }
 
-    std::vector<uint8_t> pixels_;
-
-  private:
-    int savedUse_ = 0;
-    char savedPath_[250] = {};
-    SFrameBuffer savedFrame_;
+    CPluginFrame frame_{8, 4};
+    std::vector<uint8_t>& pixels_ = frame_.pixels_;
 };
 
 TEST_F(Loader, InformationBlockAndExportsDecideTheLoad) {

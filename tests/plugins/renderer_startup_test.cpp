@@ -58,7 +58,7 @@ int runUntilTitle(const fs::path& root, const std::string& library, const std::s
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end &&
-           readText(root / "stderr.txt").find("[seam] titleMenu") == std::string::npos)
+           readText(root / "stderr.txt").find("front end: title menu") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, SIGTERM);
     int status = 0;

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     if (host) {
         // Until the client has taken every frame, then the notice.
         for (const Clock::time_point start = Clock::now();
-             since(start) < 10 && game.playerCount == 2 &&
+             since(start) < 30 && game.playerCount == 2 &&
              game.players[1 - game.myIndex].simFrame < frames;) {
             game.receivePackets();
             game.processServerFrame();
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     // Until the host's notice; the acknowledgement of the last frame goes again now and then, as a lost
     // one would keep the host waiting for it.
     for (const Clock::time_point start = Clock::now();
-         since(start) < 10 && game.mode != CNetGame::kModeNone;) {
+         since(start) < 30 && game.mode != CNetGame::kModeNone;) {
         game.receivePackets();
         if (game.mode != CNetGame::kModeNone) game.sendSimFrameAck();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

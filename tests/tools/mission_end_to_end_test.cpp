@@ -43,6 +43,7 @@ TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
     SProgramTreeOptions options;
     options.movie = false;
+    options.firstTimeFlag = 0; // no monitor calibration before the title menu
     ASSERT_TRUE(writeProgramTree(root.string(), options));
     // The console keeps its log in console.txt.
     std::string settings = readFile(root / "system" / "morvale.ini");
@@ -54,16 +55,19 @@ TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     std::ofstream(root / "world" / "AWAKENING.scr", std::ios::binary)
         << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
     ASSERT_TRUE(
-        writeInputScript((root / "input.txt").string(), {{5, "char 04"},     // Ctrl+D: the developer menu
-                                                         {10, "char 1"},     // play a mission
-                                                         {40, "keydown 64"}, // F6
-                                                         {41, "keyup 64"},
-                                                         {60, "keydown 67"}, // F9
-                                                         {61, "keyup 67"},
-                                                         {75, "keydown 28"}, // "Restore quick saved game?"
-                                                         {76, "char 13"},
-                                                         {77, "keyup 28"},
-                                                         {130, "close"}}));
+        writeInputScript((root / "input.txt").string(), {{20, "keydown 29"}, // Ctrl+D: the developer menu
+                                                         {21, "keydown 32"},
+                                                         {22, "keyup 32"},
+                                                         {23, "keyup 29"},
+                                                         {30, "char 1"},     // play a mission
+                                                         {65, "keydown 64"}, // F6
+                                                         {66, "keyup 64"},
+                                                         {85, "keydown 67"}, // F9
+                                                         {86, "keyup 67"},
+                                                         {100, "keydown 28"}, // "Restore quick saved game?"
+                                                         {101, "char 13"},
+                                                         {102, "keyup 28"},
+                                                         {155, "close"}}));
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);

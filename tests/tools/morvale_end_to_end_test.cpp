@@ -393,11 +393,18 @@ TEST(MorvaleEndToEnd, WindowUnderVirtualDisplayShowsTheTitleBackdrop) {
     pid_t game = folder.start({"MORVALE_HEADLESS=0", "DISPLAY=" + name, "SDL_AUDIODRIVER=dummy",
                                // The X session's own libraries keep a few blocks to the end.
                                "ASAN_OPTIONS=detect_leaks=0"});
-    const bool reached = folder.waitForLog("front end: title menu");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few presents of the title menu
+    // A loaded machine may take long to start the window's renderer: the wait is generous.
+    const bool reached = folder.waitForLog("front end: title menu", 240);
     const fs::path shot = folder.root() / "screen.png";
     const std::string grab = "import -display " + name + " -window root '" + shot.string() + "' 2>/dev/null";
-    const int grabbed = std::system(grab.c_str());
+    // Screenshots until the title menu has been presented (the sky in the middle), at most a minute.
+    int grabbed = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (uint32_t middle = 0; reached && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        grabbed = std::system(grab.c_str());
+        if (grabbed == 0 && pixelOf(shot, 320, 240, middle) && near(middle, kMoonSkyRgb)) break;
+    }
     kill(game, SIGTERM);
     const int exitCode = waitExit(game);
     display.stop();

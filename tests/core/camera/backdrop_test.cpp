@@ -287,6 +287,51 @@ TEST_F(Backdrop, AShortPaletteOrPictureReadsAsFarAsItGoes) {
     EXPECT_EQ(camera.background[5], 0u) << "colour 3 lies past the palette's end: black";
 }
 
+// On a 512 x 384 display the frames read from the cache are shrunk in place to the 256 x 192 grid.
+TEST_F(Backdrop, FogFramesShrinkToTheGridOfA384RowDisplay) {
+    const std::vector<uint8_t> grid = testGrid();
+    std::vector<uint8_t> amounts(kFogFrameSize);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            amounts[y * 320 + x] = static_cast<uint8_t>(x ^ (y * 3));
+    const SFogCacheFile file = makeFogCache(grid, amounts, 1, 320, 240, EFogForm::uncoded);
+    tree.write("backdrop/small.fog", std::string(file.bytes.begin(), file.bytes.end()));
+    writeBackdrop(tree, "small", backdropTestImage(), backdropTestPalette());
+    CRasterTarget target(512, 384, 32);
+    CVantorCamera camera;
+    camera.init(384);
+    gFogGrid.densityScale = 0x1000;
+    std::memset(gFogGrid.drift, 0, sizeof gFogGrid.drift);
+    camera.loadImage("small.raw");
+    EXPECT_EQ(gFog.frameCount, 1);
+    const struct {
+        int column, row, fromColumn, fromRow;
+    } cells[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {4, 4, 5, 5}, {255, 191, 318, 238}, {100, 50, 125, 62}};
+    for (const auto& c : cells)
+        EXPECT_EQ(gFog.frames[0][c.row * 320 + c.column], amounts[c.fromRow * 320 + c.fromColumn])
+            << c.column << "," << c.row;
+}
+
+TEST_F(Backdrop, TheDemoTreesBackdropsLoadForBothCameras) {
+    ASSERT_TRUE(writeDemoBackdrops(tree.root()));
+    CRasterTarget target(640, 480, 32);
+    gRedShift = 16, gGreenShift = 8, gBlueShift = 0;
+    gFogGrid.densityScale = 0;
+    const std::vector<uint8_t> palette = backdropTestPalette();
+    uint32_t first[2];
+    for (int view = 0; view < 2; ++view) {
+        CVantorCamera camera;
+        camera.init(480);
+        camera.background[0] = 0xABCDEF;
+        camera.loadImage(view ? "demo02.raw" : "demo01.raw");
+        first[view] = camera.background[0];
+        const int i = gBackdropImage[0];
+        EXPECT_EQ(first[view],
+                  static_cast<uint32_t>(palette[3 * i]) << 16 | palette[3 * i + 1] << 8 | palette[3 * i + 2]);
+    }
+    EXPECT_NE(first[0], first[1]) << "the two views differ";
+}
+
 std::vector<uint8_t> readHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

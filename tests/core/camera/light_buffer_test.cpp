@@ -13,6 +13,8 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/temp_tree.h"
 
 namespace {
 
@@ -23,6 +25,18 @@ void placeLight(CVantorLight& light) {
     light.view[0] = light.view[4] = light.view[8] = 0x10000;
     light.xScale = light.yScale = 64 << 16;
     light.xCentre = light.yCentre = 128 << 16;
+}
+
+// A cached point light 10 units down +z: radius 5 units, intensity 1.0, intensity step 2.0.
+SPointLight pointLightAhead() {
+    SPointLight p;
+    p.position = {0.0f, 0.0f, 10.0f};
+    p.kind = 2;
+    p.radius = 1280;
+    p.radiusSquared = int64_t{1280} * 1280;
+    p.intensity = 0x10000;
+    p.intensityStep = 0x20000;
+    return p;
 }
 
 class LightBuffer : public ::testing::Test {
@@ -160,15 +174,7 @@ TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
         gLightCells.depth[i] = 0x7FFFFFFF;
     }
     const int centre = 120 * 320 + 160;
-    std::vector<SPointLight> lights(9);
-    for (auto& p : lights) {
-        p.position = {0.0f, 0.0f, 10.0f};
-        p.kind = 2;
-        p.radius = 1280;
-        p.radiusSquared = int64_t{1280} * 1280;
-        p.intensity = 0x10000;
-        p.intensityStep = 0x20000;
-    }
+    std::vector<SPointLight> lights(9, pointLightAhead());
     camera.ambient = 0;
     camera.clearLightBuffer();
     camera.addPointLight(&lights[0], 0);
@@ -190,6 +196,118 @@ TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
     camera.endScene(1);
 }
 
+TEST_F(LightBuffer, LightBoundsSpanTheLitRows) {
+    CVantorLight light(4, 4);
+    const SDirtyRect none = camera.getLightBounds(&light);
+    EXPECT_EQ((std::vector<int>{none.x0, none.x1, none.y0, none.y1}), (std::vector<int>{9999, 0, 9999, 0}));
+    light.litRowStart[3] = 5, light.litRowEnd[3] = 9;
+    light.litRowStart[7] = 2, light.litRowEnd[7] = 4;
+    light.litRowStart[200] = 0, light.litRowEnd[200] = 0; // one lit cell at column 0
+    const SDirtyRect b = camera.getLightBounds(&light);
+    EXPECT_EQ((std::vector<int>{b.x0, b.x1, b.y0, b.y1}), (std::vector<int>{0, 9, 3, 200}));
+}
+
+// A moving light at the origin looking down +z, its far distance 20 units (J = 5120, shift 11); the
+// cells of row 5, columns 10 to 12, lie 10 units ahead and meet its map at texel (128, 128).
+TEST_F(LightBuffer, AShadowLightRowAddsByTheMapDepthAtTheCell) {
+    const struct {
+        uint16_t mapDepth;
+        int level; // 10 + ((J - I) x 20) >> 11, or 10 when the map holds something nearer or nothing
+    } cases[] = {{2500, 10 + 25}, {2433, 10 + 26}, {2432, 10}, {5120, 10}};
+    const std::vector<uint8_t> texels = filterTexels(20);
+    for (const auto& c : cases) {
+        CVantorLight light(256, 256);
+        const std::vector<uint16_t> map = lightDepthMap(256, 256, c.mapDepth);
+        std::memcpy(light.depthMap, map.data(), map.size() * 2);
+        placeLight(light);
+        light.farDistance = 20.0f;
+        light.filterTexels = texels.data();
+        for (int r = 0; r < kGridRows; ++r)
+            gLightCells.spanStart[r] = camera.gridWidth, gLightCells.spanEnd[r] = 0;
+        for (int r : {5, 6}) {
+            gLightCells.spanStart[r] = 10, gLightCells.spanEnd[r] = 13;
+            for (int col = 0; col < 320; ++col) {
+                const int i = r * 320 + col;
+                gLightCells.mainWorld[i][0] = gLightCells.mainWorld[i][1] = 0;
+                gLightCells.mainWorld[i][2] = 2560;
+                gLightCells.normal[i] = {0.0f, 0.0f, 1.0f};
+                gLightCells.volume[i] = 1;
+            }
+        }
+        std::memset(gLightCells.light, 10, sizeof gLightCells.light);
+        camera.addShadowLightRow(&light, 5);
+        EXPECT_EQ(gLightCells.light[5 * 320 + 10], c.level) << c.mapDepth;
+        EXPECT_EQ(gLightCells.light[5 * 320 + 12], c.level) << c.mapDepth;
+        EXPECT_EQ(gLightCells.light[5 * 320 + 13], 10) << "the span ends before its end column";
+        EXPECT_EQ(gLightCells.light[6 * 320 + 10], 10) << "only the row asked for";
+    }
+}
+
+// Cell (10, 10) at depth 2600 casts its ray toward a light at grid (26, 10), depth 1000: one cell and
+// 100 depth units a step. A cell on the way whose depth lies more than 128 in front of the ray blocks it.
+TEST_F(LightBuffer, ShadowRaysStopAtNearerCellsOnTheWay) {
+    target.depth(10, 10) = 0x7FFFFFFFu / 2600;
+    const int32_t lightGrid[3] = {26, 10, 1000};
+    const struct {
+        int column;
+        int32_t depth;
+        int shadowed;
+    } cases[] = {
+        {15, 1971, 1},               // step 5: the ray is at 2100
+        {15, 1972, 0}, {26, 871, 1}, // the last step reaches the light's own cell at 1000
+        {9, 0, 0},                   // behind the cell: never visited
+        {27, 0, 0},                  // beyond the light
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < kGridCells; ++i)
+            gLightCells.depth[i] = 0x7FFFFFFF;
+        gLightCells.depth[10 * 320 + c.column] = c.depth;
+        EXPECT_EQ(camera.isPixelShadowed(10, 10, lightGrid), c.shadowed) << c.column << " " << c.depth;
+    }
+}
+
+// A point light 10 units ahead of the origin, radius 5 units; the cells of rows 5 and 6, columns 10 to
+// 12, lie at the light: the uncached add gives ((r^2 - 0) >> 16) x 2.0 = 50 a cell, the cached level 63.
+TEST_F(LightBuffer, PointLightRowsAddAndCacheOneRow) {
+    SPointLight light = pointLightAhead();
+    for (int r = 0; r < kGridRows; ++r)
+        gLightCells.spanStart[r] = camera.width, gLightCells.spanEnd[r] = 0;
+    for (int r : {5, 6}) {
+        gLightCells.spanStart[r] = 10, gLightCells.spanEnd[r] = 12;
+        for (int col = 0; col < 320; ++col) {
+            const int i = r * 320 + col;
+            gLightCells.world[i][0] = gLightCells.world[i][1] = 0;
+            gLightCells.world[i][2] = 2560;
+            gLightCells.volume[i] = 1;
+        }
+    }
+    gLightCells.world[5 * 320 + 11][0] = 1280; // a radius away: outside
+    std::memset(gLightCells.light, 0, sizeof gLightCells.light);
+    camera.addPointLightRow(&light, 5);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 10], 50);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 11], 0);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 12], 50);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 13], 0);
+    EXPECT_EQ(gLightCells.light[6 * 320 + 10], 0) << "only the row asked for";
+
+    auto record = std::make_unique<SPointLightRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    camera.cachePointLightRow(*record, &light, 5, nullptr);
+    camera.cachePointLightRow(*record, &light, 7, nullptr);
+    EXPECT_EQ(record->level[5 * 320 + 10], 63);
+    EXPECT_EQ(record->level[5 * 320 + 11], 0);
+    EXPECT_EQ(record->start[5], 10);
+    EXPECT_EQ(record->end[5], 12);
+    EXPECT_EQ(record->start[7], 320) << "an empty span caches nothing";
+    EXPECT_EQ(record->end[7], -1);
+    // With every cell of the depth table at 0 the shadow ray toward the light is blocked.
+    std::memset(gLightCells.depth, 0, sizeof gLightCells.depth);
+    const int32_t lightGrid[3] = {160, 120, 2560};
+    camera.cachePointLightRow(*record, &light, 6, lightGrid);
+    EXPECT_EQ(record->level[6 * 320 + 10], 0);
+    EXPECT_EQ(record->start[6], 320);
+}
+
 TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
     CVantorLight light(256, 256);
     placeLight(light);
@@ -206,6 +324,45 @@ TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
     EXPECT_EQ(shadowLightAt(lit, &light, 1000), 500); // 1000 x (20 - 10) / 20
     const CVector away(0.0f, 0.0f, 1.0f);
     EXPECT_EQ(camera.lightIntensityAt(lit, &light, &away), 0) << "a surface facing away";
+}
+
+// Each background pixel carries its normal and the view slot it was drawn in; a slot byte above 7 is the
+// camera's own view.
+TEST_F(LightBuffer, PixelGeometryReadsNormalsAndViewSlotsFromTheBackground) {
+    installFileHooks();
+    CTempTree tree;
+    const SFogGrid savedGrid = gFogGrid;
+    gFogGrid.densityScale = 0;
+    std::strcpy(camera.name, "geometry");
+    const int32_t identity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+    std::memcpy(camera.inverse, identity, sizeof identity);
+    camera.eye[0] = 1000;
+    camera.xScale = camera.yScale = 160 << 16;
+    camera.xCentre = 160 << 16, camera.yCentre = 120 << 16;
+    for (int k : {0, 2}) {
+        std::memcpy(camera.slots[k].inverse, identity, sizeof identity);
+        camera.slots[k].eye[1] = 5000 * k;
+    }
+    target.fillDepth(depthValueOf(2560));
+    const struct {
+        int cell, slot;
+        int32_t worldY;
+    } cases[] = {{5 * 320 + 5, 0, 0}, {6 * 320 + 6, 2, 10000}, {7 * 320 + 7, 9, 0}};
+    for (const auto& c : cases)
+        camera.background[(c.cell / 320) * 320 + c.cell % 320] = encodeNormalPixel(0.0f, -1.0f, 0.5f, c.slot);
+    camera.precomputePixelGeometry();
+    for (const auto& c : cases) {
+        EXPECT_EQ(gLightCells.depth[c.cell], 2560) << c.slot;
+        EXPECT_EQ(gLightCells.mainWorld[c.cell][0] - 1000,
+                  gLightCells.world[c.cell][0] - (c.slot == 2 ? 0 : 1000))
+            << c.slot;
+        EXPECT_EQ(gLightCells.world[c.cell][1] - gLightCells.mainWorld[c.cell][1], c.worldY) << c.slot;
+        EXPECT_NEAR(gLightCells.normal[c.cell].y, -1.0f, 1e-6f);
+        EXPECT_NEAR(gLightCells.normal[c.cell].z, 63 / 127.0f, 1e-6f);
+    }
+    EXPECT_FLOAT_EQ(camera.farDepth, 10.0f);
+    EXPECT_TRUE(tree.exists("backdrop/geometry.fog"));
+    gFogGrid = savedGrid;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "core/frontend/frontend.h"
 #include "core/frontend/frontend_local.h"
 #include "core/game/game.h"
+#include "core/game/game_loop.h"
+#include "core/game/input_name.h"
 #include "engine/ini/settings.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
@@ -12,6 +14,7 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/frontend_art.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
@@ -254,6 +257,31 @@ TEST_F(FrontEnd, EscapeOnGamepadWithoutCalibrationCalibratesAndCancellingKeepsTh
     EXPECT_EQ(gQuitRequested, 0) << "the menu did not end by its keys";
 }
 
+TEST_F(FrontEnd, GamepadCalibrationStoresTheCentreAndTheRange) {
+    const int saved[3] = {gJoystickX, gJoystickY, gJoystickPresent};
+    gJoystickPresent = 0; // no stick is read: the readings stay as set here
+    gJoystickX = 30000;
+    gJoystickY = 31000;
+    gGame.gameControl = 2;
+    keys({kEnter, kEnter});
+    EXPECT_TRUE(calibrateGamepad());
+    EXPECT_EQ(gGame.xCenter, 30000);
+    EXPECT_EQ(gGame.yCenter, 31000);
+    EXPECT_EQ(gGame.xStickMin, 30000);
+    EXPECT_EQ(gGame.xStickMax, 30000);
+    EXPECT_EQ(gGame.yStickMin, 31000);
+    EXPECT_EQ(gGame.yStickMax, 31000);
+    EXPECT_EQ(gGame.gameControl, 2);
+    // Escape in the second step cancels: no calibration, Keyboard.
+    keys({kEnter, kEsc});
+    EXPECT_FALSE(calibrateGamepad());
+    EXPECT_EQ(gGame.xCenter, 0);
+    EXPECT_EQ(gGame.gameControl, 0);
+    gJoystickX = saved[0];
+    gJoystickY = saved[1];
+    gJoystickPresent = saved[2];
+}
+
 TEST_F(FrontEnd, SliderFollowsKeysAndMouseAndStoresOnTheLeftButton) {
     struct {
         std::string script;
@@ -396,6 +424,62 @@ TEST_F(FrontEnd, MoonAdvancesLoadsOnceAndDrawsItsPicture) {
     EXPECT_EQ(screen.pixel(10, 300), 0u); // below the picture the frame was cleared
     gMoon.freeFrames();
     EXPECT_EQ(gMoon.loaded, 0);
+}
+
+TEST_F(FrontEnd, InputNamesRotateThroughTenBuffers) {
+    const struct {
+        int code;
+        const char* name;
+    } names[] = {{599, "(none)"},       {597, "Mouse X-Axis"}, {598, "Mouse Y-Axis"}, {512, "Mouse B1"},
+                 {513, "Mouse B2"},     {524, "Mouse B3"},     {514, "Button 1"},     {523, "Button 10"},
+                 {593, "Gamepad left"}, {596, "Gamepad back"}};
+    for (const auto& n : names)
+        EXPECT_STREQ(getInputName(n.code), n.name);
+    const char* first = getInputName(599);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NE(getInputName(512), first);
+    const char* eleventh = getInputName(513);
+    EXPECT_EQ(eleventh, first); // the first buffer again, now holding the new text
+    EXPECT_STREQ(first, "Mouse B2");
+}
+
+TEST_F(FrontEnd, CursorClickAndSkullAnimationsRunTheirFramesAndEnd) {
+    ASSERT_TRUE(writeFrontEndArt(screen.root()));
+    gMouse.loadCursors();
+    gMouse.state = 0;
+    gMouse.time = 0;
+    gMouseButtons = 0;
+    gMouse.startClick(1); // no button down: nothing
+    EXPECT_EQ(gMouse.state, 0);
+    EXPECT_FALSE(gMouse.takeClick(2, 0));
+    gMouseButtons = 3;
+    gMouse.startClick(1);
+    EXPECT_EQ(gMouse.state, 1);
+    EXPECT_EQ(gMouseButtons, 3) << "startClick leaves the buttons";
+    EXPECT_TRUE(gMouse.takeClick(2, 1)); // busy: the click goes on, the bit is taken
+    EXPECT_EQ(gMouse.state, 1);
+    EXPECT_EQ(gMouseButtons, 1);
+    // 32 frames a second: a click of 7 frames ends after 7/32 s; each draw advances by the frame step.
+    const int savedTicks = gFrameTicks;
+    gFrameTicks = 65536 / 32; // one animation frame per draw
+    for (int frame = 1; frame <= 6; ++frame) {
+        gMouse.draw();
+        EXPECT_EQ(gMouse.time, frame << 16);
+    }
+    gMouse.draw();
+    EXPECT_EQ(gMouse.state, 0);
+    EXPECT_EQ(gMouse.time, 0);
+    EXPECT_TRUE(gMouse.takeClick(1, 1));
+    EXPECT_EQ(gMouse.state, 2);
+    for (int frame = 1; frame < 15; ++frame)
+        gMouse.draw();
+    EXPECT_EQ(gMouse.state, 2);
+    gMouse.draw(); // the fifteenth frame ends the skull
+    EXPECT_EQ(gMouse.state, 0);
+    gFrameTicks = savedTicks;
+    gMouseButtons = 0;
+    for (CAlphaBitmap& picture : gMouse.pictures)
+        picture.freeMemory();
 }
 
 TEST_F(FrontEnd, TitleMenuOnAShortScreenReturnsAtOnce) {

@@ -3,8 +3,10 @@
 #include "core/base/console.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
+#include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "engine/file/file.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -42,7 +45,8 @@ class GameLoop : public ::testing::Test {
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gLoopSeamTrace = [](const char* name) {
             trace_.emplace_back(name);
-            if (std::string(name) == "seamNetClientFrame") {
+            // Each pass's simulation starts with the filter effects.
+            if (std::string(name) == "seamFilterFxProcess") {
                 ++passes_;
                 soundByPass_.push_back(isSoundActive());
                 if (onPass_) onPass_(passes_);
@@ -50,6 +54,7 @@ class GameLoop : public ::testing::Test {
             if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
         };
         steps_.clear();
+        gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
         gGame.restorePending = 0;
         gGame.letterboxMode = 0;
@@ -91,25 +96,19 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamCloseFieldNotes", "seamSetBuildScene", "seamResetEffectPools",
-                           "seamSetGamma",        "seamLoadFrameArt",  "seamNetSync",
-                           "seamNetSetPlaying",   "seamHeroSetAimMode"};
+    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma", "seamLoadFrameArt",
+                           "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {"seamSetHasCamera",       "seamSetRender",
-                          "seamNetClientFrame",     "seamFilterFxProcess",
-                          "seamSetProcessLights",   "seamGoreProcess",
-                          "seamWaterProcess",       "seamFireProcess",
-                          "seamTrainGroundProcess", "seamWeatherProcess",
-                          "seamFieldNotesInput",    "seamPuzzleUpdate",
-                          "seamSetProcess",         "seamMissionProcess",
+    const char* pass[] = {
+        "seamSetHasCamera",          "seamSetRender",    "seamFilterFxProcess", "seamSetProcessLights",
+        "seamGoreProcess",           "seamWaterProcess", "seamFireProcess",     "seamTrainGroundProcess",
+        "seamWeatherProcess",        "seamPuzzleUpdate", "seamSetProcess",      "seamMissionProcess",
 
-                          "seamNetServerFrame",     "seamSetRenderStaticLights",
-                          "seamSetFlatShade",       "seamLockFrame",
-                          "seamUnlockFrame"};
+        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",       "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
@@ -135,11 +134,22 @@ TEST_F(GameLoop, APendingRestoreEndsTheLoopWithZero) {
     EXPECT_EQ(passes_, 2);
 }
 
+// A network game whose start-up synchronisation the player gives up (a client whose server never
+// answers): the loop is skipped.
 TEST_F(GameLoop, AFailedNetworkSyncSkipsTheLoop) {
-    gLoopSeamAnswers.netSyncOk = 0;
+    gNetGame.localPort = 0;
+    gNetGame.serverPort = 9; // nobody answers there
+    IpAddr loopback;
+    loopback.setOrDie(127, 0, 0, 1);
+    ASSERT_TRUE(gNetGame.beginJoin(loopback));
+    gNetGame.pump = [] { return false; }; // Esc at the first wait
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 0);
     EXPECT_GE(find("seamSetReleaseScene"), 0);
+    gNetGame.pump = nullptr;
+    gNetGame.disconnect(false);
+    gNetGame.localPort = kNetPort;
+    gNetGame.serverPort = kNetPort;
 }
 
 TEST_F(GameLoop, ASkippedCinematicRunsUndrawnQuarterSecondStepsUntilTheLetterboxCloses) {
@@ -223,6 +233,25 @@ TEST_F(GameLoop, NothingSimulatesUnderThePauseMenuAndTheSoundRestartsAfterIt) {
     const auto& log = toolkitDialogLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().title, "Game paused");
+}
+
+TEST_F(GameLoop, ThePauseMenusSaveGameAsksForANameAndSaves) {
+    onPass_ = [](int pass) {
+        if (pass == 2) gKeyState->pressKey(1); // Escape
+        if (pass == 4) gScript.halted = 1;
+    };
+    for (int i = 0; i < 3; ++i)
+        screen_->thenKey(kKeyDown); // "Save game", the fourth item
+    screen_->thenKey(kKeyEnter, '\r');
+    screen_->idle(2);
+    screen_->thenType("slot");
+    screen_->thenKey(kKeyEnter, '\r');
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_FALSE(screen_->stuck);
+    // The prompt gives the name in capitals; the data path matches without regard to case.
+    EXPECT_GT(getFileSize("save", "slot.mor"), 4);
+    EXPECT_EQ(strcasecmp(lastFileName, "slot.mor"), 0);
+    lastFileName[0] = 0;
 }
 
 TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {

@@ -6,7 +6,10 @@
 #include "core/game/loading_indicator.h"
 #include "core/game/queued_picture.h"
 #include "core/game/slew.h"
+#include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/hero_seams.h"
+#include "core/set/set.h"
 #include "platform/display.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -20,6 +23,48 @@
 #include <string>
 
 namespace {
+
+TEST(DeveloperOverlay, NamesTheSetTheCameraAndTheLocalHeroesPlace) {
+    char line[256];
+    overlayHeroLine(line, sizeof line);
+    EXPECT_STREQ(line, "Hero : (none)");
+    CHero* hero = static_cast<CHero*>(createActor("CStandInHero"));
+    heroes[0] = hero;
+    heroCount = 1;
+    localHeroIndex = 0;
+    constexpr float kRadian = 3.14159265f / 180.0f;
+    hero->position = CVector(1.5f, 2.0f, -3.0f);
+    hero->orient = CVector(10 * kRadian, 30 * kRadian, 20 * kRadian); // pitch, heading, bank
+    overlayHeroLine(line, sizeof line);
+    EXPECT_STREQ(line, "Hero : 1.50,2.00,-3.00 xyz and 10.00,20.00,30.00 pbh");
+    // The slew moves the local hero.
+    seamHeroSetPlacement(CVector(4, 5, 6), 0, 0, 0);
+    EXPECT_FLOAT_EQ(hero->position.y, 5.0f);
+    destroyActor(hero);
+    heroCount = 0;
+
+    const int savedSet = gSit.currentSet, savedCount = gSit.setCount;
+    const int savedCameras = gSet->cameraCount, savedCamera = gSet->currentCamera;
+    gSit.setCount = 1;
+    std::strcpy(gSit.setNames[0], "demo.set");
+    gSit.currentSet = 0;
+    gSet->cameraCount = 1;
+    gSet->currentCamera = 0;
+    std::strcpy(gSet->cameras[0].name, "Hall");
+    gSet->cameras[0].cameraGroup = 3;
+    overlaySetLine(line, sizeof line);
+    EXPECT_STREQ(line, "Set: demo.set Camera: \"Hall\" group 3");
+    gSet->currentCamera = -1;
+    gSit.currentSet = -1;
+    overlaySetLine(line, sizeof line);
+    EXPECT_STREQ(line, "Set: (none) Camera: \"(none)\" group 0");
+    gSit.currentSet = savedSet;
+    gSit.setCount = savedCount;
+    gSet->cameraCount = savedCameras;
+    gSet->currentCamera = savedCamera;
+    gSet->cameras[0].name[0] = 0;
+    gSet->cameras[0].cameraGroup = 0;
+}
 
 // The game's overlay state is put back after each case.
 class Overlays : public ::testing::Test {

@@ -2,8 +2,11 @@
 
 #include "core/game/game.h"
 #include "core/game/player_controls.h"
+#include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/hero_seams.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/toolkit_screen.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
@@ -225,6 +228,106 @@ TEST_F(Controls, TheMouseSchemePointStaysInsideTheCameraView) {
         EXPECT_EQ(x, c.viewX) << c.x << "," << c.y << " at " << c.width << "x" << c.height;
         EXPECT_EQ(y, c.viewY);
     }
+}
+
+// The Mouse scheme on the 640 x 480 test screen with a local hero at the origin facing +z; the set
+// camera's ray is the seam's answer (the set has no geometry, so it hits nothing and ends on the world
+// point under the mouse).
+class MouseWalk : public Controls {
+  protected:
+    void SetUp() override {
+        Controls::SetUp();
+        gGame.gameControl = 3;
+        gGame.setDefaultKeys();
+        hero_ = static_cast<CHero*>(createActor("CStandInHero"));
+        heroes[0] = hero_;
+        heroCount = 1;
+        localHeroIndex = 0;
+        gMouseWalk = SMouseWalkState{};
+    }
+    void TearDown() override {
+        destroyActor(hero_);
+        heroCount = 0;
+        gMouseWalk = SMouseWalkState{};
+        gLoopSeamAnswers = SLoopSeamAnswers{};
+        gMouseButtons = 0;
+        Controls::TearDown();
+    }
+    // One pass of 1/16 s with the mouse at (x, y) and its buttons; the ray ends at `end`.
+    static void click(int x, int y, int buttons, CVector end) {
+        gLoopSeamAnswers.mouseRay = 1;
+        const float start[3] = {0, 10, -10};
+        std::copy(start, start + 3, gLoopSeamAnswers.mouseRayStart);
+        gLoopSeamAnswers.mouseRayEnd[0] = end.x;
+        gLoopSeamAnswers.mouseRayEnd[1] = end.y;
+        gLoopSeamAnswers.mouseRayEnd[2] = end.z;
+        gMouseX = x;
+        gMouseY = y;
+        gMouseButtons = buttons;
+        pass(1.0f / 16);
+    }
+    CToolkitScreen screen_{32};
+    CHero* hero_ = nullptr;
+};
+
+TEST_F(MouseWalk, AClickSendsTheHeroRunningToThePointUntilItArrives) {
+    click(320, 240, 1, CVector(0, 0, 20));
+    EXPECT_EQ(gMouseWalk.walking, 1);
+    EXPECT_EQ(gMouseWalk.running, 1); // 20 units away: more than 10
+    EXPECT_FLOAT_EQ(gMouseWalk.target[2], 20.0f);
+    EXPECT_EQ(record().forward, 1);
+    EXPECT_EQ(record().run, 1);
+    EXPECT_EQ(record().fire, 0);
+    hero_->position = CVector(0, 0, 10);
+    click(320, 240, 0, CVector(0, 0, 20)); // held: no new click, the walk goes on
+    EXPECT_EQ(record().forward, 1);
+    hero_->position = CVector(0, 0, 18.5f); // within 2 units: arrived, the action button once
+    click(320, 240, 0, CVector(0, 0, 20));
+    EXPECT_EQ(gMouseWalk.walking, 0);
+    EXPECT_EQ(record().forward, 0);
+    EXPECT_EQ(record().fire, 1);
+    click(320, 240, 0, CVector(0, 0, 20));
+    EXPECT_EQ(record().fire, 0);
+}
+
+TEST_F(MouseWalk, AHeroThatDoesNotMoveForASecondStops) {
+    click(320, 240, 1, CVector(0, 0, 6));
+    EXPECT_EQ(gMouseWalk.running, 0); // 6 units: walking pace
+    EXPECT_EQ(record().run, 0);
+    int passes = 1;
+    while (gMouseWalk.walking && passes < 40) {
+        click(320, 240, 0, CVector(0, 0, 6));
+        ++passes;
+    }
+    EXPECT_EQ(passes, 16); // 16 passes of 1/16 s without moving
+    EXPECT_EQ(record().fire, 1);
+}
+
+TEST_F(MouseWalk, NearTheEdgeTheWalkGoesFourUnitsPastThePoint) {
+    click(10, 240, 1, CVector(3, 0, 4)); // 10 pixels from the left edge
+    EXPECT_FLOAT_EQ(gMouseWalk.target[0], 3.0f + 4.0f * 0.6f);
+    EXPECT_FLOAT_EQ(gMouseWalk.target[2], 4.0f + 4.0f * 0.8f);
+    click(100, 240, 0, CVector(3, 0, 4));
+    click(100, 240, 1, CVector(3, 0, 4)); // inside the margin: the point itself
+    EXPECT_FLOAT_EQ(gMouseWalk.target[0], 3.0f);
+}
+
+TEST_F(MouseWalk, ASetChangeStopsTheWalkAndForgetsTheButtons) {
+    click(320, 240, 1, CVector(0, 0, 20));
+    ASSERT_EQ(gMouseWalk.walking, 1);
+    gMouseWalk.setChanged = 1;
+    click(320, 240, 1, CVector(0, 0, 20));
+    EXPECT_EQ(gMouseWalk.walking, 0);
+    EXPECT_EQ(gMouseWalk.setChanged, 0);
+    EXPECT_EQ(gMouseButtons, 0);
+    EXPECT_EQ(record().forward, 0);
+    // Without a camera ray a click starts nothing.
+    gLoopSeamAnswers.mouseRay = 0;
+    gMouseButtons = 0;
+    pass(1.0f / 16);
+    gMouseButtons = 1;
+    pass(1.0f / 16);
+    EXPECT_EQ(gMouseWalk.walking, 0);
 }
 
 } // namespace

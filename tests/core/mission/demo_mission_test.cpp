@@ -1,14 +1,21 @@
 // The demo tree's mission: loaded through the file layer, started, saved and loaded again.
+#include "core/actor/property_io.h"
+#include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
+#include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
+#include "platform/input_script.h"
+#include "support/stream/stream.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "wincore/input.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +57,7 @@ TEST(DemoMission, StartsSavesAndLoadsBack) {
     lastFileName[0] = 0;
     gSit.clear();
     gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
 }
 
 TEST(DemoMission, TheDemoTreesSavedGameLoads) {
@@ -73,6 +81,97 @@ TEST(DemoMission, TheDemoTreesSavedGameLoads) {
     lastFileName[0] = 0;
     gSit.clear();
     gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
+}
+
+std::string savedGameText() {
+    setPropertyCommentsOff(1);
+    COutStreamMemory out;
+    writeSavedGameText(&out);
+    setPropertyCommentsOff(0);
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+// The demo mission played through the game loop at a fixed step: passes raise a flag and a counter,
+// add and delete actors and warp the hero; F6 saves in the middle. The save, loaded into a fresh
+// mission, gives back the running mission's text byte for byte.
+TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
+    CTempTree tree;
+    CToolkitScreen screen(32, tree.root());
+    installFileHooks();
+    SProgramTreeOptions options;
+    options.movie = false;
+    options.sounds = false;
+    std::string error;
+    ASSERT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
+    tree.write("world/AWAKENING.scr", "fadeIn\n:play\nwait(1.0)\ngoto play\n");
+    platform::setFixedStep(1.0 / 16);
+    static int passes;
+    static std::string atSave;
+    static float timeAtSave;
+    passes = 0;
+    timeAtSave = 0;
+    atSave.clear();
+    gLoopSeamTrace = [](const char* name) {
+        if (std::string(name) != "seamFilterFxProcess") return;
+        switch (++passes) {
+        case 2: {
+            gEventList.setGameFlag("awakened", 1);
+            gEventList.setCounter("steps", 4);
+            auto* marker = static_cast<CHeroPlaceholder*>(createActor("CHeroPlaceholder"));
+            marker->index = 3;
+            gSit.addActor(marker);                          // HeroPlaceholder0
+            gSit.addActor(createActor("CHeroPlaceholder")); // HeroPlaceholder1
+            break;
+        }
+        case 3:
+            gSit.markActorToDelete(gSit.findActor("HeroPlaceholder1"), 1);
+            gSit.queueHeroWarp(CVector(5, 0, 5), 0);
+            break;
+        case 5:
+            gKeyState->pressKey(64); // F6
+            break;
+        case 6:
+            gKeyState->releaseKey(64);
+            atSave = savedGameText(); // the state the pass's hot keys saved
+            timeAtSave = gGame.missionTime;
+            break;
+        case 9:
+            gScript.halted = 1;
+            break;
+        default:
+            break;
+        }
+    };
+    gGame.playMission(0);
+    gLoopSeamTrace = nullptr;
+    platform::setFixedStep(0);
+    ASSERT_EQ(passes, 9);
+    ASSERT_FALSE(atSave.empty());
+
+    gSit.clear();
+    gEventList.resetGameFlags();
+    gEventList.setCounter("steps", 0);
+    gGame.missionTime = 0;
+    ASSERT_EQ(loadGame("quicksavedgame.mor", 0), 1);
+    EXPECT_EQ(savedGameText(), atSave);
+    ASSERT_NE(localHero(), nullptr);
+    EXPECT_FLOAT_EQ(localHero()->position.x, 5.0f);
+    EXPECT_NE(gSit.findActor("HeroPlaceholder0"), nullptr);
+    EXPECT_EQ(gSit.findActor("HeroPlaceholder1"), nullptr);
+    EXPECT_EQ(gEventList.isGameFlag("awakened"), 1);
+    EXPECT_EQ(gEventList.getCounter("steps"), 4);
+    // Steps of 1/16 s (the first ones after the timer reset take none) ran before the save.
+    EXPECT_GT(timeAtSave, 0.0f);
+    EXPECT_FLOAT_EQ(gGame.missionTime, timeAtSave);
+    gGame.loadingGame = 0;
+    gGame.missionTime = 0;
+    lastFileName[0] = 0;
+    gSit.clear();
+    gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
+    gScript.halted = 0;
+    gEventList.resetGameFlags();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Golden frame of the demo box-man drawn through the renderer at 32 bits: two walk frames up close, one far
 // away (a coarser LOD) and one without his left forearm, whose caps close the wounds. A mismatch writes
-// <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden picture.
+// <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden picture. Also the
+// outline view over the same figure.
 #include "core/model/deformable_instance.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"

@@ -1,6 +1,8 @@
 // Hits on skinned models: exact segment fractions and gModelRayHit, detached parts, the bone nearest a
 // point, dismembering into a body-part actor, shattering into shards, the memory report, the world's
 // model collision table, and aiming a subtree.
+#include "core/mission/mission.h"
+#include "core/model/body_part.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/seams/skinned_model_seams.h"
 #include "tests/core/model/strip_model.h"
@@ -15,19 +17,6 @@
 
 namespace {
 
-// A body-part actor's mesh lists as the seam hands them over.
-struct FakeBodyPart {
-    std::vector<std::array<int32_t, 3>> vertices;
-    std::vector<uint8_t> tris; // 60 bytes each
-    std::vector<int32_t> triTextures;
-    std::vector<std::string> textures;
-    int setupCalls = 0;
-};
-
-FakeBodyPart* fakeOf(CVantorActor* actor) {
-    return reinterpret_cast<FakeBodyPart*>(actor);
-}
-
 struct Shard {
     CVector corners[3];
     int32_t u[3], v[3];
@@ -35,7 +24,6 @@ struct Shard {
     int value;
 };
 std::vector<Shard> gShards;
-FakeBodyPart* gNextBodyPart = nullptr;
 
 class SkinnedHits : public strip::StripTest {
   protected:
@@ -43,28 +31,6 @@ class SkinnedHits : public strip::StripTest {
         strip::StripTest::SetUp();
         gShards.clear();
         SSkinnedModelSeam& s = gSkinnedModelSeam;
-        s.bodyPartSetCounts = [](CVantorActor* a, int vertices, int tris) {
-            fakeOf(a)->vertices.resize(static_cast<size_t>(vertices));
-            fakeOf(a)->tris.resize(static_cast<size_t>(tris) * 60);
-            fakeOf(a)->triTextures.resize(static_cast<size_t>(tris));
-        };
-        s.bodyPartMesh = [](CVantorActor* a) {
-            FakeBodyPart* p = fakeOf(a);
-            return SBodyPartMesh{
-                static_cast<int32_t>(p->vertices.size()), reinterpret_cast<int32_t(*)[3]>(p->vertices.data()),
-                static_cast<int32_t>(p->triTextures.size()), p->tris.data(), p->triTextures.data()};
-        };
-        s.bodyPartFindOrAddTexture = [](CVantorActor* a, const char* name) {
-            auto& names = fakeOf(a)->textures;
-            for (size_t i = 0; i < names.size(); ++i)
-                if (names[i] == name) return static_cast<int>(i);
-            names.push_back(name);
-            return static_cast<int>(names.size() - 1);
-        };
-        s.bodyPartSetupMesh = [](CVantorActor* a) { ++fakeOf(a)->setupCalls; };
-        s.createBodyPart = [](const CVector&, const CVector&, const CVector*, CVantorActor*) {
-            return reinterpret_cast<CVantorActor*>(gNextBodyPart);
-        };
         s.spawnGlassParticle = [](const CVector corners[3], const int32_t u[3], const int32_t v[3],
                                   SLongTextureHandle* texture, int value) {
             Shard shard{{corners[0], corners[1], corners[2]},
@@ -75,14 +41,16 @@ class SkinnedHits : public strip::StripTest {
             gShards.push_back(shard);
         };
     }
-    void TearDown() override {
-        gSkinnedModelSeam = defaultSkinnedModelSeam();
-        gNextBodyPart = nullptr;
-    }
-    // The three corners (vertex, u, v) of a 60-byte face record.
-    static std::array<int32_t, 9> corners(const FakeBodyPart& part, int triangle) {
+    void TearDown() override { gSkinnedModelSeam = defaultSkinnedModelSeam(); }
+    // The three corners (vertex, u, v) of a face record.
+    static std::array<int32_t, 9> corners(const CBodyPart& part, int triangle) {
         std::array<int32_t, 9> out{};
-        std::memcpy(out.data(), part.tris.data() + triangle * 60 + 24, sizeof(int32_t) * 9);
+        for (int c = 0; c < 3; ++c) {
+            const SFaceVertex& e = part.triList[triangle].entries[c];
+            out[static_cast<size_t>(c * 3)] = e.index;
+            out[static_cast<size_t>(c * 3 + 1)] = e.u;
+            out[static_cast<size_t>(c * 3 + 2)] = e.v;
+        }
         return out;
     }
 };
@@ -162,43 +130,49 @@ TEST_F(SkinnedHits, ClosestBoneAndSegmentDistance) {
 TEST_F(SkinnedHits, DismemberingMovesThePartIntoTheActor) {
     // The actor already holds two vertices and one triangle; the arm's triangle (7,5,6) and cap (2,5,7)
     // use vertices 2, 5, 6 and 7, which become 2, 3, 4 and 5 in that order.
-    FakeBodyPart part;
-    part.vertices = {{1, 2, 3}, {4, 5, 6}};
-    part.tris.resize(60);
-    part.triTextures = {9};
-    part.textures = {"other"};
+    CBodyPart part;
+    part.setCounts(2, 1);
+    part.vertexList[0][0] = 1;
+    part.vertexList[1][0] = 4;
+    part.triTextureList[0] = part.findOrAddTexture("other");
     instance->partTexture[1] = 1;
-    instance->dismember(reinterpret_cast<CVantorActor*>(&part), 1);
+    instance->dismember(&part, 1);
     EXPECT_EQ(instance->partStatus[1], 0);
     EXPECT_EQ(instance->pointsLOD, 1);
-    ASSERT_EQ(part.vertices.size(), 6u);
+    ASSERT_EQ(part.vertexCount, 6);
+    EXPECT_EQ(part.vertexList[0][0], 1);
+    EXPECT_EQ(part.vertexList[1][0], 4);
     const std::array<int32_t, 3> expected[4] = {{0, 256, 0}, {0, 0, 256}, {256, 0, 256}, {0, 256, 256}};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(part.vertices[static_cast<size_t>(2 + i)], expected[i]) << i;
-    ASSERT_EQ(part.triTextures.size(), 3u);
-    EXPECT_EQ(part.triTextures[0], 9);
+        EXPECT_EQ((std::array<int32_t, 3>{part.vertexList[2 + i][0], part.vertexList[2 + i][1],
+                                          part.vertexList[2 + i][2]}),
+                  expected[i])
+            << i;
+    ASSERT_EQ(part.triCount, 3);
+    EXPECT_EQ(part.triTextureList[0], 0);
+    EXPECT_EQ(part.triList[1].count, 3);
     // u and v in 16.16: the file's 65536 is stored as 256 in 8.8 and comes back as 65536.
     EXPECT_EQ(corners(part, 1), (std::array<int32_t, 9>{5, 0, 0, 3, 65536, 0, 4, 0, 65536}));
     EXPECT_EQ(corners(part, 2), (std::array<int32_t, 9>{2, 256, 0, 3, 512, 0, 5, 768, 0}));
-    EXPECT_EQ(part.textures, (std::vector<std::string>{"other", "s1_b"}));
-    EXPECT_EQ(part.triTextures[1], 1);
-    EXPECT_EQ(part.triTextures[2], 1);
+    ASSERT_EQ(part.textureCount, 2);
+    EXPECT_STREQ(part.textureList[1].name, "s1_b");
+    EXPECT_EQ(part.triTextureList[1], 1);
+    EXPECT_EQ(part.triTextureList[2], 1);
 
-    // Without an actor only the status changes; made through the body-part seam, the mesh is finished.
+    // Without an actor only the status changes.
     instance->resetPartStatus();
     instance->dismember(nullptr, 0);
     EXPECT_EQ(instance->partStatus[0], 0);
-    FakeBodyPart made;
-    gNextBodyPart = &made;
+
+    // Made as an actor of the mission: the body's triangles and cap use vertices 0..4; the mesh is set up.
     instance->resetPartStatus();
-    EXPECT_EQ(instance->createBodyPartFromModel(0, {}, {}, {}, nullptr),
-              reinterpret_cast<CVantorActor*>(&made));
-    EXPECT_EQ(made.vertices.size(), 5u); // the body's triangles and cap use vertices 0..4
-    EXPECT_EQ(made.triTextures.size(), 4u);
-    EXPECT_EQ(made.setupCalls, 1);
-    gNextBodyPart = nullptr;
-    EXPECT_EQ(instance->createBodyPartFromModel(1, {}, {}, {}, nullptr), nullptr);
-    EXPECT_EQ(instance->partStatus[1], 0);
+    CBodyPart* made = instance->createBodyPartFromModel(0, {1, 2, 3}, {0, 0, 0}, {0, 5, 0}, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->vertexCount, 5);
+    EXPECT_EQ(made->triCount, 4);
+    EXPECT_EQ(made->throwVelocity, CVector(0, 5, 0));
+    EXPECT_EQ(instance->partStatus[0], 0);
+    gSit.deleteActor(made, 1);
 
     // LOD 1 for shadows only: the cut comes from LOD 0; a shadow LOD cannot be cut.
     mesh.lodTable[1].shadowOnly = 1;
@@ -206,9 +180,7 @@ TEST_F(SkinnedHits, DismemberingMovesThePartIntoTheActor) {
     EXPECT_EQ(instance->pointsLOD, 0);
     ScopedFatalThrow fatal;
     EXPECT_THROW(
-        try {
-            mesh.dismember(1, reinterpret_cast<CVantorActor*>(&part), 0, instance->points, 0);
-        } catch (const FatalErrorException& e) {
+        try { mesh.dismember(1, &part, 0, instance->points, 0); } catch (const FatalErrorException& e) {
             EXPECT_STREQ(e.what(), "CDeformableModel::dismember - can't dismember shadow LOD.");
             throw;
         },
@@ -294,7 +266,8 @@ TEST_F(SkinnedHits, ScratchTablesLimitTheLod) {
          "CDeformableModel::exactRayTrace - too many vertices!"},
         {4001,
          [](CDeformableModel* m, CDeformableModelInstance* i) {
-             m->dismember(0, reinterpret_cast<CVantorActor*>(i), 0, i->points, 0);
+             CBodyPart part;
+             m->dismember(0, &part, 0, i->points, 0);
          },
          "CDeformableModel::dismember - too many vertices!"},
         {3001,
