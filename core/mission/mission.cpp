@@ -13,6 +13,7 @@
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/saved_game.h"
 #include "core/model/deformable_model.h"
+#include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "core/model/keyframed_manager.h"
 #include "core/net/net_game.h"

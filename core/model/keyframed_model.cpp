@@ -57,6 +57,11 @@ int32_t saturateToInt(double value) {
     return static_cast<int32_t>(value);
 }
 
+bool isDrawablePosition(const CVector& p) {
+    constexpr float kLimit = 8388607.0f; // 2^31 / 256
+    return std::fabs(p.x) < kLimit && std::fabs(p.y) < kLimit && std::fabs(p.z) < kLimit;
+}
+
 void skipLines(CInStream* stream, int count) {
     for (int i = 0; i < count; ++i)
         for (;;) {

@@ -51,8 +51,6 @@ TEST_F(Morphs, FacesBecomeFansWithSharedTextureSlots) {
     EXPECT_FLOAT_EQ(model.pointList[8].x, -3.0f);
     // Flipped winding reverses the corners; a pentagon gives three triangles.
     gMorphFlipWinding = 1;
-    SModelFace pentagon{};
-    pentagon.count = 5;
     int32_t points[5][3] = {};
     struct {
         SFaceRecord head;
@@ -129,9 +127,11 @@ TEST_F(Morphs, ShadesAtTheBlendPoints) {
     for (float t : {0.0f, 0.5f, 1.5f}) {
         drawnAt.clear();
         morph.render(t);
-        if (t == 0.0f) EXPECT_EQ(drawnAt, std::vector<std::string>{"-256"}); // model 0 alone, own shape
-        if (t == 0.5f) EXPECT_EQ(drawnAt, (std::vector<std::string>{"-512", "-512"})); // both halfway
-        if (t == 1.5f) EXPECT_EQ(drawnAt, std::vector<std::string>{"-768"});           // model 1 alone
+        // Model 0 alone in its own shape at 0, both halfway at 0.5, model 1 alone at 1.5.
+        const std::vector<std::string> expected = t == 0.0f   ? std::vector<std::string>{"-256"}
+                                                  : t == 0.5f ? std::vector<std::string>{"-512", "-512"}
+                                                              : std::vector<std::string>{"-768"};
+        EXPECT_EQ(drawnAt, expected) << t;
     }
     gSetModel = saved;
     // A partner beyond the other snapshot leaves the point where it is.
