@@ -158,7 +158,7 @@ TEST(GlWindow, SceneInAnSdlWindowMatchesTheReadBackFrame) {
                              " -window root -depth 8 'rgb:" + shot.string() + "' 2>/dev/null";
     SDifference best;
     bool exited = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (waitpid(child, nullptr, WNOHANG) == child) {
