@@ -60,12 +60,17 @@ void allocFrameBuffers() {
     FrameBuffer.zPixels = alignDepth(FrameBuffer.zStorage);
 }
 
+// The row tables go with the buffers: no row may point at freed memory.
 void freeFrameBuffers() {
     std::free(FrameBuffer.pixels);
     std::free(FrameBuffer.zStorage);
     FrameBuffer.pixels = nullptr;
     FrameBuffer.zStorage = nullptr;
     FrameBuffer.zPixels = nullptr;
+    for (int y = 0; y < kMaxScreenRows; ++y) {
+        FrameBuffer.rows[y] = nullptr;
+        FrameBuffer.zRows[y] = nullptr;
+    }
 }
 
 void buildRowTables() {

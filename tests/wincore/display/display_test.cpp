@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/plugin/renderer_plugin.h"
@@ -207,6 +208,16 @@ TEST_F(Display, AcceleratedModeWithoutPluginGoesOnInSoftware) {
     leaveAcceleratedMode();
     EXPECT_EQ(FrameBuffer.accelRequested, 0);
     std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "%s", keptPath.c_str());
+}
+
+// Shut down, the frame's rows go with its buffers: clearing or drawing afterwards touches no freed memory.
+TEST_F(Display, ShutdownLeavesNoRowPointingAtFreedMemory) {
+    shutdown2D();
+    for (int y = 0; y < kMaxScreenRows; ++y) {
+        EXPECT_EQ(FrameBuffer.rows[y], nullptr) << y;
+        EXPECT_EQ(FrameBuffer.zRows[y], nullptr) << y;
+    }
+    clearFrameBuffer();
 }
 
 TEST(DisplayLayer, ShutdownIsSafeBeforeInitAndTwice) {
