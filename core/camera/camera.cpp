@@ -497,6 +497,76 @@ SFixedPoint CVantorCamera::viewToWorld(const SFixedPoint& p) const {
     return {e[0] + r[0], e[1] + r[1], e[2] + r[2]};
 }
 
+SFixedPoint CVantorCamera::rotateToWorld(const int32_t v[3]) const {
+    const int k = gRenderer ? gRenderer->getViewIndex() & (kViewSlots - 1) : 0;
+    int32_t r[3];
+    rotateColumns(k ? slots[k].inverse : inverse, v, r);
+    return {r[0], r[1], r[2]};
+}
+
+CVector CVantorCamera::getPixelRay(int column, int row) const {
+    // View-space direction (u, v, 1) of the pixel, then the inverse view matrix in doubles so that no
+    // fixed-point rounding shortens the ray.
+    const double u = xScale ? (static_cast<double>(column) * 65536.0 - xCentre) / xScale : 0.0;
+    const double v = yScale ? (static_cast<double>(row) * 65536.0 - yCentre) / yScale : 0.0;
+    double d[3];
+    for (int i = 0; i < 3; ++i)
+        d[i] = (inverse[i] * u + inverse[3 + i] * v + inverse[6 + i]) / 65536.0;
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length == 0.0) return {0.0f, 0.0f, 0.0f};
+    return {static_cast<float>(d[0] / length), static_cast<float>(d[1] / length),
+            static_cast<float>(d[2] / length)};
+}
+
+CVector CVantorCamera::getPixelWorldPos(int column, int row) const {
+    const SFixedPoint w = screenToWorld(getScreenPoint(column, row));
+    return {w.x / 256.0f, w.y / 256.0f, w.z / 256.0f};
+}
+
+void CVantorCamera::pushView(const CVector& point, const CMatrix& rotation) {
+    std::memcpy(pushed.eye, eye, sizeof eye);
+    pushed.position = position;
+    std::memcpy(pushed.view, view, sizeof view);
+    position = point;
+    eye[0] = truncToInt(point.x * 256.0);
+    eye[1] = truncToInt(point.y * 256.0);
+    eye[2] = truncToInt(point.z * 256.0);
+    // Element j x 3 + i is row i, column j of the view; the new view is the old one times the rotation.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k)
+                sum += static_cast<double>(pushed.view[k * 3 + i]) * rotation.m[k * 3 + j];
+            view[j * 3 + i] = truncToInt(sum);
+        }
+    invertFixed(view, inverse);
+}
+
+void CVantorCamera::popView() {
+    std::memcpy(eye, pushed.eye, sizeof eye);
+    position = pushed.position;
+    std::memcpy(view, pushed.view, sizeof view);
+    invertFixed(view, inverse);
+}
+
+uint32_t CVantorCamera::transformFloatVertex(int slot, float x, float y, float z) {
+    const int32_t p[3] = {static_cast<int32_t>(std::lround(x * 256.0)),
+                          static_cast<int32_t>(std::lround(y * 256.0)),
+                          static_cast<int32_t>(std::lround(z * 256.0))};
+    return projectPointToVertex(slot, p);
+}
+
+void CVantorCamera::sampleBackground(SRenderVertex* v) const {
+    v->shade = v->green = v->blue = 0;
+    if (isOutside(*v) || !background) return;
+    const int x = v->screenX >> 16, y = v->screenY >> 16;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    const uint32_t pixel = background[static_cast<size_t>(y) * width + x];
+    v->shade = static_cast<int32_t>(((pixel >> 16) & 0xFF) << 8);
+    v->green = static_cast<int32_t>(((pixel >> 8) & 0xFF) << 8);
+    v->blue = static_cast<int32_t>((pixel & 0xFF) << 8);
+}
+
 SFixedPoint CVantorCamera::project(const int32_t world[3], const int32_t* e, const int32_t* m) const {
     const int32_t d[3] = {world[0] - e[0], world[1] - e[1], world[2] - e[2]};
     int32_t v[3];

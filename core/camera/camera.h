@@ -64,6 +64,8 @@ class CCameraView {
 
 class CVantorLight;
 struct SPointLight;
+struct SPointLightRecord;
+struct SRenderVertex;
 
 class CVantorCamera : public CCameraView {
   public:
@@ -124,6 +126,21 @@ class CVantorCamera : public CCameraView {
     SFixedPoint projectPointMainView(const int32_t world[3]) const;
     SFixedPoint screenToView(const SFixedPoint& screen) const;
     SFixedPoint viewToWorld(const SFixedPoint& viewPoint) const;
+    // A view-space vector (fixed) turned into world axes through the current view slot's inverse.
+    SFixedPoint rotateToWorld(const int32_t vector[3]) const;
+    // Unit world direction of the camera's view ray through the pixel.
+    CVector getPixelRay(int column, int row) const;
+    // World position (world units) of the surface drawn at the pixel, from the depth buffer.
+    CVector getPixelWorldPos(int column, int row) const;
+    // Saves eye, position and view matrix, then stands the camera at the point with its view turned by
+    // the rotation: an offset from the point is turned by the rotation before the old view applies.
+    void pushView(const CVector& point, const CMatrix& rotation);
+    void popView();
+    // The float point x 256 (rounded) as an object point into the renderer's vertex slot; its clip word.
+    uint32_t transformFloatVertex(int slot, float x, float y, float z);
+    // The vertex's colour becomes the background pixel under its screen position (each channel << 8),
+    // or 0 when the vertex lies outside the view or the frame.
+    void sampleBackground(SRenderVertex* vertex) const;
     int isBoxInFrustum(const CVector& position, const CVector& angles, const CVector& boxMin,
                        const CVector& boxMax);
     int isSphereInFrustum(const CVector& point, float radius) const;
@@ -145,10 +162,21 @@ class CVantorCamera : public CCameraView {
     void precomputeLight(CVantorLight* light, const SDirtyRect* gridRect);
     void precomputeDirectionalLight(const CVector* direction, float intensity);
     int isLightVisible(const CVantorLight* light) const;
+    // Smallest lit row start, largest lit row end, first and last lit row of a precomputed light;
+    // (9999, 0, 9999, 0) when nothing is lit.
+    SDirtyRect getLightBounds(const CVantorLight* light) const;
     void clearLightBuffer();
     void addStaticLight(const CVantorLight* light);
     void addShadowLight(CVantorLight* light);
+    // One grid row of addShadowLight over the spans already rasterised.
+    void addShadowLightRow(CVantorLight* light, int row);
     void addPointLight(SPointLight* light, int mirror);
+    // One grid row of the uncached point-light add over the spans already rasterised.
+    void addPointLightRow(SPointLight* light, int row);
+    // The shadowed, cached point-light steps: the levels of one row's span into the record, and one
+    // cell's shadow ray toward the light's grid position (column, row, depth).
+    void cachePointLightRow(SPointLightRecord& record, SPointLight* light, int row, const int32_t* lightGrid);
+    int isPixelShadowed(int column, int row, const int32_t lightGrid[3]) const;
     void addDirectionalLight();
     int32_t lightIntensityAt(const int32_t point[3], CVantorLight* light, const CVector* normal);
 

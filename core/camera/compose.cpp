@@ -53,7 +53,8 @@ struct SPair {
     int g0, g1, f0, f1;
 };
 
-[[gnu::always_inline]] inline SPair pairAt(const SRelightRow& in, int x, int step, int odd) {
+[[gnu::always_inline]] inline SPair pairAt(const SRelightRow& in, int x, int step, int odd,
+                                           bool flat = false) {
     if (step == 2) {
         const int c = x >> 1;
         int a = in.light[c], b = in.light[c + 1];
@@ -62,7 +63,7 @@ struct SPair {
             b = (b + in.lightBelow[c + 1]) >> 1;
         }
         const int g0 = gain(a);
-        const int g1 = (g0 + gain(b)) >> 1;
+        const int g1 = flat ? g0 : (g0 + gain(b)) >> 1;
         const int f = fogWeight(in.fog[c], b);
         return {g0, g1, f, f};
     }
@@ -96,9 +97,10 @@ uint64_t composePairSse2(uint64_t pixels, const SPair& p, uint32_t fc, int d0, i
 // count (a row shifted by the shake) leaves the last pair's second pixel unwritten; the inputs are read
 // for it all the same, which the row's own length allows.
 template <typename Store>
-void relightRow(const SRelightRow& in, int step, int odd, const int dither[2], bool useSse2, Store store) {
+void relightRow(const SRelightRow& in, int step, int odd, const int dither[2], bool useSse2, Store store,
+                bool flat = false) {
     for (int x = 0; x < in.count; x += 2) {
-        const SPair p = pairAt(in, x, step, odd);
+        const SPair p = pairAt(in, x, step, odd, flat);
         const bool both = x + 1 < in.count;
 #if defined(__SSE2__)
         if (useSse2) {
@@ -137,19 +139,40 @@ uint32_t fogColourPixel() {
     return r << 16 | g << 8 | b;
 }
 
-void smoothLightBuffer(const uint8_t* light, uint8_t* out, int w, int h) {
-    for (int r = 1; r < h - 1; ++r) {
-        const uint8_t* up = light + (r - 1) * 320;
-        const uint8_t* mid = light + r * 320;
-        const uint8_t* down = light + (r + 1) * 320;
-        auto v = [&](int j) { return up[j] + 2 * mid[j] + down[j]; };
-        for (int j = 1; j < w - 1; ++j) {
-            const int s = (v(j - 1) + 2 * v(j) + v(j + 1)) >> 4;
-            out[r * 320 + j] = static_cast<uint8_t>(s > 255 ? 255 : s);
-        }
-        out[r * 320] = 0;
-        if (w > 0) out[r * 320 + w - 1] = 0;
+void smoothLightRow(const uint8_t* light, uint8_t* out, int r, int w, int stride) {
+    const uint8_t* up = light + (r - 1) * stride;
+    const uint8_t* mid = light + r * stride;
+    const uint8_t* down = light + (r + 1) * stride;
+    auto v = [&](int j) { return up[j] + 2 * mid[j] + down[j]; };
+    for (int j = 1; j < w - 1; ++j) {
+        const int s = (v(j - 1) + 2 * v(j) + v(j + 1)) >> 4;
+        out[r * stride + j] = static_cast<uint8_t>(s > 255 ? 255 : s);
     }
+    out[r * stride] = 0;
+    if (w > 0) out[r * stride + w - 1] = 0;
+}
+
+void blurPixelRow32(uint32_t* out, const uint32_t* above, const uint32_t* row, const uint32_t* below,
+                    int count) {
+    if (count <= 0) return;
+    out[0] = row[0];
+    for (int x = 1; x < count - 1; ++x) {
+        uint32_t pixel = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            auto ch = [shift](uint32_t p) { return static_cast<int>((p >> shift) & 0xFF); };
+            const int sum = 4 * ch(row[x]) +
+                            2 * (ch(row[x - 1]) + ch(row[x + 1]) + ch(above[x]) + ch(below[x])) +
+                            ch(above[x - 1]) + ch(above[x + 1]) + ch(below[x - 1]) + ch(below[x + 1]);
+            pixel |= static_cast<uint32_t>(sum >> 4) << shift;
+        }
+        out[x] = pixel;
+    }
+    if (count > 1) out[count - 1] = row[count - 1];
+}
+
+void smoothLightBuffer(const uint8_t* light, uint8_t* out, int w, int h) {
+    for (int r = 1; r < h - 1; ++r)
+        smoothLightRow(light, out, r, w, 320);
     std::memset(out, 0, 320);
     if (h > 0) std::memset(out + (h - 1) * 320, 0, 320);
 }
@@ -240,6 +263,12 @@ void relightRow32(uint32_t* out, const SRelightRow& in, int step, int odd, bool 
         rest.light += done, rest.lightBelow += done, rest.fog += done;
     }
     relightRow(rest, step, odd, dither, useSse2, [&](int x, uint32_t p) { out[done + x] = p; });
+}
+
+void relightRow32Flat(uint32_t* out, const SRelightRow& in, int odd) {
+    const int dither[2] = {odd ? 4 : 0, odd ? 12 : 8};
+    relightRow(
+        in, 2, odd, dither, false, [&](int x, uint32_t p) { out[x] = p; }, true);
 }
 
 void relightRow16(uint16_t* out, const SRelightRow& in, int step, int odd, bool useSse2) {

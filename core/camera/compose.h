@@ -14,6 +14,20 @@ uint32_t fogColourPixel();
 
 // Smooths light rows 1..h-2 of a buffer (rows 320 cells apart) into out; the border becomes 0.
 void smoothLightBuffer(const uint8_t* light, uint8_t* out, int gridWidth, int gridHeight);
+// Smooths one row (1 <= row) of a buffer whose rows lie stride cells apart: cells 1..width-2 from the
+// rows above and below with weights 1 2 1 / 2 4 2 / 1 2 1 over 16, saturating at 255; the row's first
+// and last cells become 0.
+void smoothLightRow(const uint8_t* light, uint8_t* out, int row, int width, int stride);
+inline void smoothLightRow256(const uint8_t* light, uint8_t* out, int row, int width) {
+    smoothLightRow(light, out, row, width, 256);
+}
+inline void smoothLightRow128(const uint8_t* light, uint8_t* out, int row, int width) {
+    smoothLightRow(light, out, row, width, 128);
+}
+// A 3 x 3 blur of 32-bit pixels, each byte weighted 4 (the pixel), 2 (beside, above, below) and 1
+// (diagonal) over 16, into out's pixels 1..count-2; the first and last pixels are copied.
+void blurPixelRow32(uint32_t* out, const uint32_t* above, const uint32_t* row, const uint32_t* below,
+                    int count);
 
 // Inputs of one row routine: background row, light row and the light row below it, fog row.
 struct SRelightRow {
@@ -28,6 +42,9 @@ struct SRelightRow {
 // One row at a grid step of 1 or 2 and a row parity, into 32-bit or 16-bit pixels. useSse2 picks the
 // four-lane path where the processor has it; both give the same bytes.
 void relightRow32(uint32_t* out, const SRelightRow& in, int step, int odd, bool useSse2);
+// The grid-step-2 row at 32 bits with both pixels of a cell at the cell's own gain (no interpolation
+// toward the next cell); plain arithmetic.
+void relightRow32Flat(uint32_t* out, const SRelightRow& in, int odd);
 void relightRow16(uint16_t* out, const SRelightRow& in, int step, int odd, bool useSse2);
 // One pixel without dither (the depth-edge fix-up): background c, light level, fog amount.
 uint32_t relightPixel32(uint32_t c, int light, int fog, uint32_t fogColour);

@@ -233,6 +233,18 @@ void CVantorCamera::precomputeDirectionalLight(const CVector* d, float intensity
         }
 }
 
+SDirtyRect CVantorCamera::getLightBounds(const CVantorLight* light) const {
+    SDirtyRect bounds{9999, 0, 9999, 0};
+    for (int r = 0; r < kGridRows; ++r) {
+        if (light->litRowEnd[r] < light->litRowStart[r]) continue;
+        if (light->litRowStart[r] < bounds.x0) bounds.x0 = light->litRowStart[r];
+        if (light->litRowEnd[r] > bounds.x1) bounds.x1 = light->litRowEnd[r];
+        if (r < bounds.y0) bounds.y0 = r;
+        bounds.y1 = r;
+    }
+    return bounds;
+}
+
 int CVantorCamera::isLightVisible(const CVantorLight* light) const {
     if (!light->cellLightDepth) return 0;
     int lit = 0;
@@ -276,30 +288,32 @@ void CVantorCamera::addShadowLight(CVantorLight* light) {
         L.spanEnd[r] = 0;
     }
     lightRasterizeVolume(light, this);
+    for (int r = 0; r < gridHeight && r < kGridRows; ++r)
+        addShadowLightRow(light, r);
+    gFog.refresh = 1;
+}
+
+void CVantorCamera::addShadowLightRow(CVantorLight* light, int r) {
+    SLightCells& L = gLightCells;
     const float far = light->farDistance * 256.0f;
-    if (far > 0.0f && light->depthMap) {
-        const int64_t j = static_cast<int64_t>(far);
-        int shift = scaledLog10(far) - 1;
-        if (shift < 0) shift = 0;
-        for (int r = 0; r < gridHeight && r < kGridRows; ++r) {
-            if (L.spanStart[r] == gridWidth) continue;
-            for (int c = L.spanStart[r] < 0 ? 0 : L.spanStart[r]; c < L.spanEnd[r] && c < 320; ++c) {
-                const int i = r * 320 + c;
-                if (!(L.volume[i] > depthAtCell(c, r, gridStep))) continue;
-                if (dotAxis(L.normal[i], light->orientation) < 0.0f) continue;
-                const SFixedPoint p = light->projectPoint(L.mainWorld[i]);
-                if (p.z <= 0) continue;
-                const int mx = p.x >> 16, my = p.y >> 16;
-                if (mx < 0 || my < 0 || mx >= light->mapWidth || my >= light->mapHeight) continue;
-                const int64_t depth = light->depthMap[static_cast<size_t>(my) * light->mapWidth + mx];
-                if (depth < j && p.z < depth + 128) {
-                    const int64_t t = lightFilterTexel(light, light->filterIndexAt(p.x, p.y));
-                    L.light[i] = addSaturated(L.light[i], static_cast<int32_t>(((j - depth) * t) >> shift));
-                }
-            }
+    if (!(far > 0.0f) || !light->depthMap || r < 0 || r >= kGridRows || L.spanStart[r] == gridWidth) return;
+    const int64_t j = static_cast<int64_t>(far);
+    int shift = scaledLog10(far) - 1;
+    if (shift < 0) shift = 0;
+    for (int c = L.spanStart[r] < 0 ? 0 : L.spanStart[r]; c < L.spanEnd[r] && c < 320; ++c) {
+        const int i = r * 320 + c;
+        if (!(L.volume[i] > depthAtCell(c, r, gridStep))) continue;
+        if (dotAxis(L.normal[i], light->orientation) < 0.0f) continue;
+        const SFixedPoint p = light->projectPoint(L.mainWorld[i]);
+        if (p.z <= 0) continue;
+        const int mx = p.x >> 16, my = p.y >> 16;
+        if (mx < 0 || my < 0 || mx >= light->mapWidth || my >= light->mapHeight) continue;
+        const int64_t depth = light->depthMap[static_cast<size_t>(my) * light->mapWidth + mx];
+        if (depth < j && p.z < depth + 128) {
+            const int64_t t = lightFilterTexel(light, light->filterIndexAt(p.x, p.y));
+            L.light[i] = addSaturated(L.light[i], static_cast<int32_t>(((j - depth) * t) >> shift));
         }
     }
-    gFog.refresh = 1;
 }
 
 namespace {
@@ -324,16 +338,73 @@ bool withinRadius(const int32_t cell[3], const int32_t p[3], const SPointLight& 
 }
 } // namespace
 
+int CVantorCamera::isPixelShadowed(int c, int r, const int32_t lightGrid[3]) const {
+    // March 16 steps toward the light in 8.8 on the grid, the ray depth in sixteenths.
+    const uint32_t z = depthAtCell(c, r, gridStep);
+    const int64_t cellDepth = z ? 0x7FFFFFFF / z : 0x7FFFFFFF;
+    int64_t gx = static_cast<int64_t>(c) << 8, gy = static_cast<int64_t>(r) << 8;
+    const int64_t sx = ((static_cast<int64_t>(lightGrid[0]) << 8) - gx) / 16,
+                  sy = ((static_cast<int64_t>(lightGrid[1]) << 8) - gy) / 16;
+    int64_t rd = cellDepth;
+    const int64_t sd = (lightGrid[2] - cellDepth) / 16;
+    for (int s = 0; s < 16; ++s) {
+        gx += sx, gy += sy, rd += sd;
+        const int64_t cx = gx >> 8, cy = gy >> 8;
+        if (cx < 0 || cy < 0 || cx >= 320 || cy >= kGridRows) return 0;
+        if (gLightCells.depth[cy * 320 + cx] < rd - 128) return 1;
+    }
+    return 0;
+}
+
+void CVantorCamera::cachePointLightRow(SPointLightRecord& rec, SPointLight* light, int r,
+                                       const int32_t* lightGrid) {
+    const SLightCells& L = gLightCells;
+    if (r < 0 || r >= kGridRows) return;
+    rec.start[r] = 320;
+    rec.end[r] = -1;
+    if (L.spanStart[r] > L.spanEnd[r]) return;
+    int32_t pos[3];
+    light->position.toFixed(pos);
+    const int64_t rs16 = light->radiusSquared >> 16;
+    for (int c = L.spanStart[r] < 0 ? 0 : L.spanStart[r]; c <= L.spanEnd[r] && c < 320; ++c) {
+        const int i = r * 320 + c;
+        int64_t d2;
+        if (!(L.volume[i] > depthAtCell(c, r, gridStep)) || !withinRadius(L.world[i], pos, *light, d2))
+            continue;
+        int64_t lv = rs16 ? ((light->radiusSquared - d2) >> 16) * 63 / rs16 : 0;
+        if (lightGrid && lv > 0 && isPixelShadowed(c, r, lightGrid)) lv = 0;
+        rec.level[i] = static_cast<uint8_t>(lv < 0 ? 0 : lv > 255 ? 255 : lv);
+        if (rec.level[i]) {
+            if (c < rec.start[r]) rec.start[r] = c;
+            if (c > rec.end[r]) rec.end[r] = c;
+        }
+    }
+}
+
+void CVantorCamera::addPointLightRow(SPointLight* light, int r) {
+    SLightCells& L = gLightCells;
+    if (r < 0 || r >= kGridRows) return;
+    int32_t pos[3];
+    light->position.toFixed(pos);
+    for (int c = L.spanStart[r] < 0 ? 0 : L.spanStart[r]; c <= L.spanEnd[r] && c < 320; ++c) {
+        const int i = r * 320 + c;
+        int64_t d2;
+        if (!(L.volume[i] > depthAtCell(c, r, gridStep)) || !withinRadius(L.world[i], pos, *light, d2))
+            continue;
+        const int64_t add = (((light->radiusSquared - d2) >> 16) * light->intensityStep) >> 16;
+        L.light[i] = addSaturated(L.light[i], add > 255 ? 255 : static_cast<int32_t>(add));
+    }
+}
+
 void CVantorCamera::addPointLight(SPointLight* light, int mirror) {
     if (!(gGame.haloMode != 0 || (mirror == 0 && light->kind != 0))) return;
     SLightCells& L = gLightCells;
     int32_t pos[3];
     light->position.toFixed(pos);
     const SFixedPoint proj = projectPoint(pos);
-    bool shadowRays = light->kind != 0 && proj.x != 0;
+    const bool shadowRays = light->kind != 0 && proj.x != 0;
     const int level = gCameraGridLevel;
-    const int lx = proj.x >> (16 + level), ly = proj.y >> (16 + level);
-    const int32_t lz = proj.z;
+    const int32_t lightGrid[3] = {proj.x >> (16 + level), proj.y >> (16 + level), proj.z};
     for (int r = 0; r < kGridRows; ++r) {
         L.spanStart[r] = width;
         L.spanEnd[r] = 0;
@@ -350,59 +421,18 @@ void CVantorCamera::addPointLight(SPointLight* light, int mirror) {
             SPointLightRecord& rec = gPointLightCache[gPointLightCacheCount++];
             std::memset(rec.level, 0, sizeof rec.level);
             pointLightRasterizeVolume(light, this);
-            const int64_t rs16 = light->radiusSquared >> 16;
-            for (int r = 0; r < kGridRows; ++r) {
-                rec.start[r] = 320;
-                rec.end[r] = -1;
-                if (L.spanStart[r] > L.spanEnd[r]) continue;
-                for (int c = L.spanStart[r] < 0 ? 0 : L.spanStart[r]; c <= L.spanEnd[r] && c < 320; ++c) {
-                    const int i = r * 320 + c;
-                    const uint32_t z = depthAtCell(c, r, gridStep);
-                    int64_t d2;
-                    if (!(L.volume[i] > z) || !withinRadius(L.world[i], pos, *light, d2)) continue;
-                    int64_t lv = rs16 ? ((light->radiusSquared - d2) >> 16) * 63 / rs16 : 0;
-                    if (shadowRays && lv > 0) {
-                        // March 16 steps toward the light in 8.8 on the grid, the ray depth in sixteenths.
-                        const int64_t cellDepth = z ? 0x7FFFFFFF / z : 0x7FFFFFFF;
-                        int64_t gx = static_cast<int64_t>(c) << 8, gy = static_cast<int64_t>(r) << 8;
-                        const int64_t sx = ((static_cast<int64_t>(lx) << 8) - gx) / 16,
-                                      sy = ((static_cast<int64_t>(ly) << 8) - gy) / 16;
-                        int64_t rd = cellDepth;
-                        const int64_t sd = (lz - cellDepth) / 16;
-                        for (int s = 0; s < 16; ++s) {
-                            gx += sx, gy += sy, rd += sd;
-                            const int64_t cx = gx >> 8, cy = gy >> 8;
-                            if (cx < 0 || cy < 0 || cx >= 320 || cy >= kGridRows) break;
-                            if (L.depth[cy * 320 + cx] < rd - 128) {
-                                lv = 0;
-                                break;
-                            }
-                        }
-                    }
-                    rec.level[i] = static_cast<uint8_t>(lv < 0 ? 0 : lv > 255 ? 255 : lv);
-                    if (rec.level[i]) {
-                        if (c < rec.start[r]) rec.start[r] = c;
-                        if (c > rec.end[r]) rec.end[r] = c;
-                    }
-                }
-            }
+            for (int r = 0; r < kGridRows; ++r)
+                cachePointLightRow(rec, light, r, shadowRays ? lightGrid : nullptr);
             for (int r = 0; r < kGridRows; ++r)
                 addCachedRow(rec, r, b);
             rec.owner = light;
             return;
         }
-        shadowRays = false;
     }
+    // Beyond the cache's 8 records the light is added without shadow rays.
     pointLightRasterizeVolume(light, this);
     for (int r = 0; r < kGridRows; ++r)
-        for (int c = L.spanStart[r] < 0 ? 0 : L.spanStart[r]; c <= L.spanEnd[r] && c < 320; ++c) {
-            const int i = r * 320 + c;
-            int64_t d2;
-            if (!(L.volume[i] > depthAtCell(c, r, gridStep)) || !withinRadius(L.world[i], pos, *light, d2))
-                continue;
-            const int64_t add = (((light->radiusSquared - d2) >> 16) * light->intensityStep) >> 16;
-            L.light[i] = addSaturated(L.light[i], add > 255 ? 255 : static_cast<int32_t>(add));
-        }
+        addPointLightRow(light, r);
 }
 
 void CVantorCamera::addDirectionalLight() {

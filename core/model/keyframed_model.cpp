@@ -196,7 +196,10 @@ int CKeyFramedModel::readBinary(CInStream* stream, int64_t available, char* erro
                       !readExact(stream, faceMaterialList, static_cast<int64_t>(polys) * 4)))
         return fail(error, errorSize, kBinaryReadError);
     if (materials > 0) {
-        std::memset(materialList, 0, sizeof materialList);
+        for (SLongTextureHandle& material : materialList) {
+            material = SLongTextureHandle{};
+            material.opcode = 0;
+        }
         for (int i = 0; i < materials; ++i) {
             STextureHandle record;
             if (!readExact(stream, &record, sizeof record)) return fail(error, errorSize, kBinaryReadError);

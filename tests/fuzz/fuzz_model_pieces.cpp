@@ -3,12 +3,13 @@
 // back through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer
 // reports fail. "C" a .cth file, a zero byte and its mesh (a .kfm), then worn without a wearer and stepped
 // with wind, an impulse and a floor, and drawn. "H" a chain's property block (the second byte picks the
-// loaded version), then set up and stepped.
+// loaded version), then set up and stepped. "P" a model-part stream, read at an offset and drawn.
 #include "core/actor/actor_type.h"
 #include "core/actor/property_io.h"
 #include "core/model/chain.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
+#include "core/model/vantor_part.h"
 #include "core/seams/set_model_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -93,6 +94,15 @@ void fuzzChain(const uint8_t* data, size_t size) {
     chain.getLocalBox();
 }
 
+void fuzzPart(CInStream& in) {
+    CVantorPart part;
+    char error[120];
+    const CVector offset(1, 2, 3);
+    if (!part.read(&in, &offset, error, sizeof error)) return;
+    part.currentFrame = part.frameCount - 1;
+    part.draw();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -112,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 'C':
             fuzzCloth(data + 1, size - 1);
+            break;
+        case 'P':
+            fuzzPart(in);
             break;
         case 'H':
             fuzzChain(data + 1, size - 1);

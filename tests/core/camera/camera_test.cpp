@@ -178,6 +178,112 @@ TEST_F(CameraView, SavedViewSlotsProjectForTheirViewIndex) {
     EXPECT_GT(camera.projectPointMainView(ahead).z, 0);
 }
 
+// The frame's middle pixel looks along the viewing axis; any pixel's ray, walked out, projects back onto
+// that pixel; a drawn pixel's world position lies on its ray at its depth.
+TEST_F(CameraView, PixelRaysAndPositionsFollowTheView) {
+    const CVector axis(camera.orientation.m[2], camera.orientation.m[5], camera.orientation.m[8]);
+    const int midX = camera.xCentre >> 16, midY = camera.yCentre >> 16;
+    const CVector mid = camera.getPixelRay(midX, midY);
+    EXPECT_NEAR(mid.x, axis.x, 1e-3);
+    EXPECT_NEAR(mid.y, axis.y, 1e-3);
+    EXPECT_NEAR(mid.z, axis.z, 1e-3);
+    const int pixels[][2] = {{20, 30}, {300, 200}, {midX, 5}, {4, 225}};
+    for (const auto& px : pixels) {
+        const CVector ray = camera.getPixelRay(px[0], px[1]);
+        EXPECT_NEAR(ray.x * ray.x + ray.y * ray.y + ray.z * ray.z, 1.0, 1e-5);
+        int32_t far[3];
+        (camera.position + ray * 30.0f).toFixed(far);
+        const SFixedPoint s = camera.projectPoint(far);
+        // The projection's matrix and the truncated inverse differ by a fraction of a pixel.
+        EXPECT_NEAR(s.x / 65536.0, px[0], 0.25) << px[0] << "," << px[1];
+        EXPECT_NEAR(s.y / 65536.0, px[1], 0.25) << px[0] << "," << px[1];
+        // The same point's depth written under the pixel gives it back as the pixel's world position.
+        target.depth(px[0], px[1]) = 0x7FFFFFFFu / static_cast<uint32_t>(s.z);
+        const CVector w = camera.getPixelWorldPos(px[0], px[1]);
+        EXPECT_NEAR(w.x, far[0] / 256.0, 0.05) << px[0] << "," << px[1];
+        EXPECT_NEAR(w.y, far[1] / 256.0, 0.05) << px[0] << "," << px[1];
+        EXPECT_NEAR(w.z, far[2] / 256.0, 0.05) << px[0] << "," << px[1];
+    }
+}
+
+TEST_F(CameraView, RotateToWorldTurnsViewAxesThroughTheCurrentSlot) {
+    const CVector axis(camera.orientation.m[2], camera.orientation.m[5], camera.orientation.m[8]);
+    const int32_t ahead[3] = {0, 0, 25600};
+    const SFixedPoint w = camera.rotateToWorld(ahead);
+    EXPECT_NEAR(w.x, axis.x * 25600, 2);
+    EXPECT_NEAR(w.y, axis.y * 25600, 2);
+    EXPECT_NEAR(w.z, axis.z * 25600, 2);
+    for (int i = 0; i < 9; ++i)
+        camera.slots[2].inverse[i] = -camera.inverse[i];
+    gRenderer->setViewIndex(2);
+    const SFixedPoint mirrored = camera.rotateToWorld(ahead);
+    gRenderer->setViewIndex(0);
+    EXPECT_NEAR(mirrored.x, -w.x, 1); // the truncating products round negatives down
+    EXPECT_NEAR(mirrored.y, -w.y, 1);
+    EXPECT_NEAR(mirrored.z, -w.z, 1);
+}
+
+// Standing the camera elsewhere and turning it half round the vertical: a point ahead of the old
+// axis but behind the new position's turned view moves to the middle of the frame; popView puts the
+// camera back exactly.
+TEST_F(CameraView, PushViewMovesAndTurnsTheCameraAndPopViewRestoresIt) {
+    int32_t eye[3], view[9], inverse[9];
+    std::memcpy(eye, camera.eye, sizeof eye);
+    std::memcpy(view, camera.view, sizeof view);
+    std::memcpy(inverse, camera.inverse, sizeof inverse);
+    const CVector oldPosition = camera.position;
+    const CVector axis(camera.orientation.m[2], camera.orientation.m[5], camera.orientation.m[8]);
+    const CVector at(-3.0f, 1.0f, 4.0f);
+    const CMatrix halfTurn{{-1, 0, 0, 0, 1, 0, 0, 0, -1}};
+    camera.pushView(at, halfTurn);
+    EXPECT_EQ(camera.eye[0], -3 * 256);
+    EXPECT_EQ(camera.eye[2], 4 * 256);
+    const CVector turnedAxis(-axis.x, axis.y, -axis.z);
+    int32_t ahead[3], behind[3];
+    (at + turnedAxis * 20.0f).toFixed(ahead);
+    (at + axis * 20.0f).toFixed(behind);
+    const SFixedPoint s = camera.projectPointMainView(ahead);
+    EXPECT_NEAR(s.x / 65536.0, 160.0, 1.0);
+    EXPECT_NEAR(s.y / 65536.0, 120.0, 1.0);
+    EXPECT_NEAR(s.z, 20 * 256, 2);
+    EXPECT_EQ(camera.projectPointMainView(behind), (SFixedPoint{0, 0, 0}));
+    const SFixedPoint back = camera.screenToWorld(s);
+    EXPECT_NEAR(back.x, ahead[0], 6);
+    EXPECT_NEAR(back.z, ahead[2], 6);
+    camera.popView();
+    EXPECT_EQ(std::memcmp(eye, camera.eye, sizeof eye), 0);
+    EXPECT_EQ(std::memcmp(view, camera.view, sizeof view), 0);
+    EXPECT_EQ(std::memcmp(inverse, camera.inverse, sizeof inverse), 0);
+    EXPECT_EQ(camera.position.x, oldPosition.x);
+    EXPECT_EQ(camera.position.z, oldPosition.z);
+}
+
+TEST_F(CameraView, FloatVerticesProjectAndSampleTheBackground) {
+    for (int y = 0; y < camera.height; ++y)
+        for (int x = 0; x < camera.width; ++x)
+            camera.background[y * camera.width + x] =
+                0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x5A;
+    const CVector axis(camera.orientation.m[2], camera.orientation.m[5], camera.orientation.m[8]);
+    const CVector ahead = camera.position + axis * 12.0f;
+    int32_t fixed[3];
+    ahead.toFixed(fixed);
+    const SFixedPoint expected = camera.projectPoint(fixed);
+    gRenderer->setObjectPosition(0.0f, 0.0f, 0.0f); // object points are world points
+    EXPECT_EQ(camera.transformFloatVertex(7, ahead.x, ahead.y, ahead.z), 0u);
+    SRenderVertex& v = gRenderVertices[7];
+    EXPECT_NEAR(v.screenX / 65536.0, expected.x / 65536.0, 1.0);
+    EXPECT_NEAR(v.screenY / 65536.0, expected.y / 65536.0, 1.0);
+    camera.sampleBackground(&v);
+    EXPECT_EQ(v.shade, (v.screenX >> 16) << 8);
+    EXPECT_EQ(v.green, (v.screenY >> 16) << 8);
+    EXPECT_EQ(v.blue, 0x5A << 8);
+
+    const CVector behind = camera.position - axis * 12.0f;
+    EXPECT_NE(camera.transformFloatVertex(7, behind.x, behind.y, behind.z) & kClipOutside, 0u);
+    camera.sampleBackground(&v);
+    EXPECT_EQ(v.shade | v.green | v.blue, 0);
+}
+
 TEST(CameraShake, ScriptedStepsJitterAsWorked) {
     SCameraStateGuard guard;
     CVantorCamera camera;

@@ -68,6 +68,75 @@ TEST(Compose, SmoothingKeepsAFlatLevelAndClearsTheBorder) {
     EXPECT_EQ(out[102 * 320 + 100], 0);
 }
 
+// One bright cell (160) in a buffer of each row pitch: the 1 2 1 / 2 4 2 / 1 2 1 kernel over 16 puts 40 at
+// the cell, 20 beside, above and below it, 10 on the diagonals, all measured in the buffer's own rows.
+TEST(Compose, LightRowsSmoothAtTheirOwnRowPitch) {
+    for (int stride : {320, 256, 128}) {
+        std::vector<uint8_t> light(stride * 12, 0), out(stride * 12, 0xEE);
+        light[5 * stride + 7] = 160;
+        for (int r = 4; r <= 6; ++r) {
+            if (stride == 256)
+                smoothLightRow256(light.data(), out.data(), r, stride);
+            else if (stride == 128)
+                smoothLightRow128(light.data(), out.data(), r, stride);
+            else
+                smoothLightRow(light.data(), out.data(), r, stride, stride);
+        }
+        const struct {
+            int row, column, expected;
+        } cells[] = {{5, 7, 40}, {5, 6, 20}, {5, 8, 20}, {4, 7, 20}, {6, 7, 20},
+                     {4, 6, 10}, {6, 8, 10}, {5, 9, 0},  {5, 0, 0},  {5, stride - 1, 0}};
+        for (const auto& c : cells)
+            EXPECT_EQ(out[c.row * stride + c.column], c.expected)
+                << stride << ": " << c.row << "," << c.column;
+        EXPECT_EQ(out[3 * stride + 7], 0xEE) << "rows not asked for stay";
+    }
+}
+
+// Pixel 0x10203040 at the middle row's x = 1 and the row above's x = 2: x = 1 takes 4 + 1 sixteenths of
+// it, x = 2 takes 2 + 2; the first and last pixels (blue 171 and 205) are copied and enter their
+// neighbours' blue twice: (5 x 64 + 2 x 171) >> 4 = 41 and (4 x 64 + 2 x 205) >> 4 = 41.
+TEST(Compose, PixelRowsBlurThreeByThree) {
+    const uint32_t p = 0x10203040;
+    const uint32_t above[4] = {0, 0, p, 0}, row[4] = {0xAB, p, 0, 0xCD}, below[4] = {0, 0, 0, 0};
+    uint32_t out[4] = {1, 1, 1, 1};
+    blurPixelRow32(out, above, row, below, 4);
+    EXPECT_EQ(out[0], 0xABu);
+    EXPECT_EQ(out[1], 0x050A0F29u);
+    EXPECT_EQ(out[2], 0x04080C29u);
+    EXPECT_EQ(out[3], 0xCDu);
+    const uint32_t white[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    blurPixelRow32(out, white, white, white, 3);
+    EXPECT_EQ(out[1], 0xFFFFFFFFu) << "sixteen sixteenths of 255 stay 255";
+}
+
+// Background channels 160, no fog, gamma 1.0, cells (64, 0): the flat row keeps the cell's gain 64 for
+// both pixels, (((160 x 64 x 16320) >> 16) + dither) >> 4 = 159; the interpolating row halves the second
+// pixel's gain to 32: 80. On odd rows the cell's level is the mean with the row below.
+TEST(Compose, FlatRowsKeepTheCellsGainForBothPixels) {
+    SGammaGuard gamma;
+    CVantorCamera::setGamma(65536);
+    const std::vector<uint32_t> background(8, 0x00A0A0A0);
+    const uint8_t light[5] = {64, 0, 0, 0, 0}, below[5] = {0, 0, 0, 0, 0}, fog[5] = {0, 0, 0, 0, 0};
+    const SRelightRow in{background.data(), light, below, fog, 0, 4};
+    const struct {
+        int odd;
+        uint32_t flat0, flat1, smooth1;
+    } cases[] = {
+        {0, 0x009F9F9F, 0x009F9F9F, 0x00505050},
+        {1, 0x004F4F4F, 0x00505050, 0x00282828}, // gain 32: (1275 + 4) >> 4, (1275 + 12) >> 4; 16: 40
+    };
+    for (const auto& c : cases) {
+        uint32_t flat[4] = {}, smooth[4] = {};
+        relightRow32Flat(flat, in, c.odd);
+        relightRow32(smooth, in, 2, c.odd, false);
+        EXPECT_EQ(flat[0], c.flat0) << c.odd;
+        EXPECT_EQ(flat[1], c.flat1) << c.odd;
+        EXPECT_EQ(smooth[0], flat[0]) << c.odd;
+        EXPECT_EQ(smooth[1], c.smooth1) << c.odd;
+    }
+}
+
 TEST(Compose, FourLanePathGivesThePlainPathsBytes) {
     SGammaGuard gamma;
     std::mt19937 rng(99);

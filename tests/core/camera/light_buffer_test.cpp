@@ -27,6 +27,18 @@ void placeLight(CVantorLight& light) {
     light.xCentre = light.yCentre = 128 << 16;
 }
 
+// A cached point light 10 units down +z: radius 5 units, intensity 1.0, intensity step 2.0.
+SPointLight pointLightAhead() {
+    SPointLight p;
+    p.position = {0.0f, 0.0f, 10.0f};
+    p.kind = 2;
+    p.radius = 1280;
+    p.radiusSquared = int64_t{1280} * 1280;
+    p.intensity = 0x10000;
+    p.intensityStep = 0x20000;
+    return p;
+}
+
 class LightBuffer : public ::testing::Test {
   protected:
     CRasterTarget target{320, 240, 32};
@@ -162,15 +174,7 @@ TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
         gLightCells.depth[i] = 0x7FFFFFFF;
     }
     const int centre = 120 * 320 + 160;
-    std::vector<SPointLight> lights(9);
-    for (auto& p : lights) {
-        p.position = {0.0f, 0.0f, 10.0f};
-        p.kind = 2;
-        p.radius = 1280;
-        p.radiusSquared = int64_t{1280} * 1280;
-        p.intensity = 0x10000;
-        p.intensityStep = 0x20000;
-    }
+    std::vector<SPointLight> lights(9, pointLightAhead());
     camera.ambient = 0;
     camera.clearLightBuffer();
     camera.addPointLight(&lights[0], 0);
@@ -190,6 +194,118 @@ TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
     camera.addPointLight(&lights[0], 0);
     EXPECT_EQ(gLightCells.light[centre], 63);
     camera.endScene(1);
+}
+
+TEST_F(LightBuffer, LightBoundsSpanTheLitRows) {
+    CVantorLight light(4, 4);
+    const SDirtyRect none = camera.getLightBounds(&light);
+    EXPECT_EQ((std::vector<int>{none.x0, none.x1, none.y0, none.y1}), (std::vector<int>{9999, 0, 9999, 0}));
+    light.litRowStart[3] = 5, light.litRowEnd[3] = 9;
+    light.litRowStart[7] = 2, light.litRowEnd[7] = 4;
+    light.litRowStart[200] = 0, light.litRowEnd[200] = 0; // one lit cell at column 0
+    const SDirtyRect b = camera.getLightBounds(&light);
+    EXPECT_EQ((std::vector<int>{b.x0, b.x1, b.y0, b.y1}), (std::vector<int>{0, 9, 3, 200}));
+}
+
+// A moving light at the origin looking down +z, its far distance 20 units (J = 5120, shift 11); the
+// cells of row 5, columns 10 to 12, lie 10 units ahead and meet its map at texel (128, 128).
+TEST_F(LightBuffer, AShadowLightRowAddsByTheMapDepthAtTheCell) {
+    const struct {
+        uint16_t mapDepth;
+        int level; // 10 + ((J - I) x 20) >> 11, or 10 when the map holds something nearer or nothing
+    } cases[] = {{2500, 10 + 25}, {2433, 10 + 26}, {2432, 10}, {5120, 10}};
+    const std::vector<uint8_t> texels = filterTexels(20);
+    for (const auto& c : cases) {
+        CVantorLight light(256, 256);
+        const std::vector<uint16_t> map = lightDepthMap(256, 256, c.mapDepth);
+        std::memcpy(light.depthMap, map.data(), map.size() * 2);
+        placeLight(light);
+        light.farDistance = 20.0f;
+        light.filterTexels = texels.data();
+        for (int r = 0; r < kGridRows; ++r)
+            gLightCells.spanStart[r] = camera.gridWidth, gLightCells.spanEnd[r] = 0;
+        for (int r : {5, 6}) {
+            gLightCells.spanStart[r] = 10, gLightCells.spanEnd[r] = 13;
+            for (int col = 0; col < 320; ++col) {
+                const int i = r * 320 + col;
+                gLightCells.mainWorld[i][0] = gLightCells.mainWorld[i][1] = 0;
+                gLightCells.mainWorld[i][2] = 2560;
+                gLightCells.normal[i] = {0.0f, 0.0f, 1.0f};
+                gLightCells.volume[i] = 1;
+            }
+        }
+        std::memset(gLightCells.light, 10, sizeof gLightCells.light);
+        camera.addShadowLightRow(&light, 5);
+        EXPECT_EQ(gLightCells.light[5 * 320 + 10], c.level) << c.mapDepth;
+        EXPECT_EQ(gLightCells.light[5 * 320 + 12], c.level) << c.mapDepth;
+        EXPECT_EQ(gLightCells.light[5 * 320 + 13], 10) << "the span ends before its end column";
+        EXPECT_EQ(gLightCells.light[6 * 320 + 10], 10) << "only the row asked for";
+    }
+}
+
+// Cell (10, 10) at depth 2600 casts its ray toward a light at grid (26, 10), depth 1000: one cell and
+// 100 depth units a step. A cell on the way whose depth lies more than 128 in front of the ray blocks it.
+TEST_F(LightBuffer, ShadowRaysStopAtNearerCellsOnTheWay) {
+    target.depth(10, 10) = 0x7FFFFFFFu / 2600;
+    const int32_t lightGrid[3] = {26, 10, 1000};
+    const struct {
+        int column;
+        int32_t depth;
+        int shadowed;
+    } cases[] = {
+        {15, 1971, 1},               // step 5: the ray is at 2100
+        {15, 1972, 0}, {26, 871, 1}, // the last step reaches the light's own cell at 1000
+        {9, 0, 0},                   // behind the cell: never visited
+        {27, 0, 0},                  // beyond the light
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < kGridCells; ++i)
+            gLightCells.depth[i] = 0x7FFFFFFF;
+        gLightCells.depth[10 * 320 + c.column] = c.depth;
+        EXPECT_EQ(camera.isPixelShadowed(10, 10, lightGrid), c.shadowed) << c.column << " " << c.depth;
+    }
+}
+
+// A point light 10 units ahead of the origin, radius 5 units; the cells of rows 5 and 6, columns 10 to
+// 12, lie at the light: the uncached add gives ((r^2 - 0) >> 16) x 2.0 = 50 a cell, the cached level 63.
+TEST_F(LightBuffer, PointLightRowsAddAndCacheOneRow) {
+    SPointLight light = pointLightAhead();
+    for (int r = 0; r < kGridRows; ++r)
+        gLightCells.spanStart[r] = camera.width, gLightCells.spanEnd[r] = 0;
+    for (int r : {5, 6}) {
+        gLightCells.spanStart[r] = 10, gLightCells.spanEnd[r] = 12;
+        for (int col = 0; col < 320; ++col) {
+            const int i = r * 320 + col;
+            gLightCells.world[i][0] = gLightCells.world[i][1] = 0;
+            gLightCells.world[i][2] = 2560;
+            gLightCells.volume[i] = 1;
+        }
+    }
+    gLightCells.world[5 * 320 + 11][0] = 1280; // a radius away: outside
+    std::memset(gLightCells.light, 0, sizeof gLightCells.light);
+    camera.addPointLightRow(&light, 5);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 10], 50);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 11], 0);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 12], 50);
+    EXPECT_EQ(gLightCells.light[5 * 320 + 13], 0);
+    EXPECT_EQ(gLightCells.light[6 * 320 + 10], 0) << "only the row asked for";
+
+    auto record = std::make_unique<SPointLightRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    camera.cachePointLightRow(*record, &light, 5, nullptr);
+    camera.cachePointLightRow(*record, &light, 7, nullptr);
+    EXPECT_EQ(record->level[5 * 320 + 10], 63);
+    EXPECT_EQ(record->level[5 * 320 + 11], 0);
+    EXPECT_EQ(record->start[5], 10);
+    EXPECT_EQ(record->end[5], 12);
+    EXPECT_EQ(record->start[7], 320) << "an empty span caches nothing";
+    EXPECT_EQ(record->end[7], -1);
+    // With every cell of the depth table at 0 the shadow ray toward the light is blocked.
+    std::memset(gLightCells.depth, 0, sizeof gLightCells.depth);
+    const int32_t lightGrid[3] = {160, 120, 2560};
+    camera.cachePointLightRow(*record, &light, 6, lightGrid);
+    EXPECT_EQ(record->level[6 * 320 + 10], 0);
+    EXPECT_EQ(record->start[6], 320);
 }
 
 TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
