@@ -23,13 +23,13 @@ CWeapon::CWeapon() {
 
 void CWeapon::setup() {
     CVantorActor::setup();
-    seamKeyFramedModelPreCache(&model);
+    model.preCache();
     fitBox();
     drawnThisFrame = 0;
 }
 
 void CWeapon::fitBox() {
-    if (!model.modelName[0] || createStatus != kActorAlive) return;
+    if (!model.modelPtr || createStatus != kActorAlive) return;
     const CBoundingBox3D local = getLocalBox();
     const CVector centre = localToWorld((local.min + local.max) * 0.5f);
     box.setup(centre, orient, local.max - local.min, mass);
@@ -53,18 +53,19 @@ void CWeapon::process(float dt) {
 int CWeapon::render() {
     pushTransform();
     const int visible = getLocalBox().isVisible(false) ? 1 : 0;
-    if (visible) seamKeyFramedModelDraw(&model);
+    if (visible) model.draw(0.0f, -1);
     popTransform();
     drawnThisFrame = visible && !seamRendererShadowMode() ? 1 : 0;
     return visible;
 }
 
 CBoundingBox3D CWeapon::getLocalBox() {
-    return seamKeyFramedModelBox(&model);
+    return model.getModelPtr()->boundingBox;
 }
 
 int CWeapon::canBePickedUpBy(CVantorActor* actor) {
-    if (!carriedByActor.get() && weaponState == 0 && box.active && box.localVelocity.length() > 0.5f) return 0;
+    if (!carriedByActor.get() && weaponState == 0 && box.active && box.localVelocity.length() > 0.5f)
+        return 0;
     if (carriedByActor.get()) return 0;
     if (isActorOfTypeHash(actor, kBoxcarHash)) return 3;
     if (isActorOfTypeHash(actor, CHero::actorType.hash)) return 2;

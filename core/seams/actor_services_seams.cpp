@@ -67,16 +67,6 @@ void seamAddPointLight(const CVector& position, float radius, int intensity, int
     gActorServiceSeams.pointLights.push_back({position, radius, intensity, intensityByte, shadowKind});
 }
 
-CBoundingBox3D seamKeyFramedModelBox(const CKeyFramedModelInstance*) {
-    return gActorServiceSeams.modelBox;
-}
-
-void seamKeyFramedModelPreCache(CKeyFramedModelInstance*) {}
-
-void seamKeyFramedModelDraw(const CKeyFramedModelInstance* instance) {
-    gActorServiceSeams.modelDraws.push_back(instance);
-}
-
 bool seamProjectPoint(const CVector&, int*, int*) {
     return false;
 }

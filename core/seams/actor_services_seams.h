@@ -1,8 +1,8 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
 // not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
-// hit-point triggers, the set's listener point, the flashlight light, point lights and the key-framed
-// model's box, ray test and drawing. Every call is kept in gActorServiceSeams, where tests read it and set
-// the answers; the issue that builds each subsystem replaces its calls and removes them here.
+// hit-point triggers, the set's listener point, the flashlight light and point lights. Every call is kept in
+// gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
+// its calls and removes them here.
 #pragma once
 
 #include "core/math/bounding_box.h"
@@ -66,8 +66,7 @@ struct SActorServiceSeams {
     int bloodKind = 0;
     int glassBreakable = 1;
     int triggersAcceptDamage = 0;
-    int shadowMode = 0;                                                     // the renderer draws shadow maps
-    CBoundingBox3D modelBox{{-0.25f, -0.25f, -1.0f}, {0.25f, 0.25f, 1.0f}}; // every key-framed model's box
+    int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
@@ -76,7 +75,6 @@ struct SActorServiceSeams {
     std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
     std::vector<STriggerDamageCall> triggerDamage;
-    std::vector<const CKeyFramedModelInstance*> modelDraws;
     SFlashlightState flashlight;
 
     // Clears the records and puts every answer back.
@@ -108,10 +106,6 @@ void seamFlashlightOn(const CVector& position, const CVector& orient, float fiel
 // A point light added to the set for this frame.
 void seamAddPointLight(const CVector& position, float radius, int intensity, int intensityByte,
                        int shadowKind);
-// The key-framed model of an instance: its bounding box, binding and drawing at frame 0 with all parts.
-CBoundingBox3D seamKeyFramedModelBox(const CKeyFramedModelInstance* instance);
-void seamKeyFramedModelPreCache(CKeyFramedModelInstance* instance);
-void seamKeyFramedModelDraw(const CKeyFramedModelInstance* instance);
 // Projects a world point through the current camera; false when it is not in front of the camera.
 bool seamProjectPoint(const CVector& world, int* x, int* y);
 

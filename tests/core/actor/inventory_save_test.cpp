@@ -31,10 +31,10 @@ TEST(InventorySavedGame, TheHerosItemsGoIntoTheSaveAndComeBack) {
     ASSERT_EQ(gSit.prepareRun(), 1);
     CInventory& inv = localHero()->inventory[0];
     auto* gun = new CGun;
-    std::strcpy(gun->name, "Revolver0");
+    std::strcpy(gun->name, "Revolver1");
     gun->ammoCount = 4;
     auto* key = new CKeyActor;
-    std::strcpy(key->name, "Key0");
+    std::strcpy(key->name, "Key1");
     key->keyMask = 5;
     inv.addItem(gun, 0);
     inv.addItem(key, 0);
@@ -44,7 +44,7 @@ TEST(InventorySavedGame, TheHerosItemsGoIntoTheSaveAndComeBack) {
     std::string text, refusal;
     ASSERT_EQ(expandSavedGameFile(tree.read("save/quicksavedgame.mor"), text, refusal), 1);
     EXPECT_NE(text.find("// inventory actor count\n2\n"), std::string::npos);
-    EXPECT_NE(text.find("CGun \"Revolver0\"\n"), std::string::npos);
+    EXPECT_NE(text.find("CGun \"Revolver1\"\n"), std::string::npos);
     EXPECT_NE(text.find("{ // Inventory\n"), std::string::npos);
     EXPECT_NE(text.find("} // End inventory\n"), std::string::npos);
 
@@ -53,14 +53,14 @@ TEST(InventorySavedGame, TheHerosItemsGoIntoTheSaveAndComeBack) {
     ASSERT_NE(localHero(), nullptr);
     CInventory& back = localHero()->inventory[0];
     ASSERT_EQ(back.count, 2);
-    EXPECT_STREQ(back.items[0]->name, "Revolver0");
+    EXPECT_STREQ(back.items[0]->name, "Revolver1");
     EXPECT_EQ(static_cast<CGun*>(back.items[0])->ammoCount, 4);
     EXPECT_EQ(static_cast<CKeyActor*>(back.items[1])->keyMask, 5);
     EXPECT_EQ(back.currentWeapon[0], back.items[0]);
     EXPECT_FLOAT_EQ(back.battery, 61.5f);
     EXPECT_EQ(back.itemsOwnedByMission, 0);
-    EXPECT_EQ(gSit.findActor("Revolver0"), nullptr);
-    EXPECT_EQ(gSit.findActor("Key0"), nullptr);
+    EXPECT_EQ(gSit.findActor("Revolver1"), nullptr);
+    EXPECT_EQ(gSit.findActor("Key1"), nullptr);
     gGame.loadingGame = 0;
     gGame.missionTime = 0;
     lastFileName[0] = 0;

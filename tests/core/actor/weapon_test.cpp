@@ -1,18 +1,23 @@
 // The weapon base: firing and readiness, the drop and its tumble, pick-up answers, the property versions,
-// the laser sight and the flashlight.
+// the laser sight and the flashlight, the bound model's box and drawing.
 #include "core/actor/weapon.h"
 
 #include "core/actor/property_io.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
+#include "tests/core/model/model_recorder.h"
 #include "tests/core/set/set_fakes.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/inventory_writer.h"
+#include "tests/fixtures/item_models.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +26,18 @@
 
 namespace {
 
+// Every weapon here wears "gat.kfm": a box from (-0.5, 0, -1) to (0.5, 1, 3).
 class Weapon : public ::testing::Test {
   protected:
-    void SetUp() override { gActorServiceSeams.reset(); }
+    CTempTree tree;
+    CModelRecorder recorder;
+    void SetUp() override {
+        gActorServiceSeams.reset();
+        const float min[3] = {-0.5f, 0, -1}, max[3] = {0.5f, 1, 3};
+        tree.write("models/gat.kfm", fixture::writeKfm(fixture::boxKfm(min, max, "gun.raw")));
+    }
     void TearDown() override {
+        flushKeyFramedModels();
         gActorServiceSeams.reset();
         gGame.heroActionFlag = 0;
         gSit.clearActors();
@@ -71,7 +84,6 @@ TEST_F(Weapon, ConstructionFireAndReadiness) {
 
 TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
     CGun gun;
-    gActorServiceSeams.modelBox = CBoundingBox3D{{-0.5f, 0, -1}, {0.5f, 1, 3}};
     gun.position = CVector(10, 2, 0);
     gun.orient = CVector(0, 1.5707964f, 0); // facing +x
     gun.setup();
@@ -99,7 +111,7 @@ TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
     gun.dropped(&speed);
     EXPECT_EQ(gun.box.velocity, speed);
     EXPECT_NEAR(gun.box.localVelocity.x, -3.0f, 1e-5); // world +z seen from a weapon facing +x
-    EXPECT_EQ(gun.canBePickedUpBy(&hero), 0);       // tumbling faster than 0.5
+    EXPECT_EQ(gun.canBePickedUpBy(&hero), 0);          // tumbling faster than 0.5
     gun.box.localVelocity = CVector(0.3f, 0.3f, 0);
     EXPECT_EQ(gun.canBePickedUpBy(&hero), 2);
 
@@ -156,7 +168,7 @@ TEST_F(Weapon, PropertyVersionsOneToSeven) {
 TEST_F(Weapon, LaserSightAlongTheWeapon) {
     FakeActor carrier(eCollisionCylinder);
     CGun gun;
-    gActorServiceSeams.modelBox = CBoundingBox3D{{-0.5f, 0, -1}, {0.5f, 1, 3}};
+    gun.model.preCache();
     gun.position = CVector(1, 2, 3);
     gun.updateOrientation();
     gun.laserColour[1] = 40, gun.laserColour[2] = 80;
@@ -191,7 +203,7 @@ TEST_F(Weapon, LaserSightAlongTheWeapon) {
 TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
     CStandInHero hero;
     CFlashlight lamp;
-    gActorServiceSeams.modelBox = CBoundingBox3D{{-0.5f, 0, -1}, {0.5f, 1, 3}};
+    lamp.model.preCache();
     lamp.pickedUp(&hero);
     const struct {
         float battery, spread;
@@ -216,4 +228,21 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
     EXPECT_EQ(gActorServiceSeams.pointLights[0].intensity, 0x8000);
     EXPECT_EQ(gActorServiceSeams.pointLights[0].intensityByte, 32);
     EXPECT_EQ(gActorServiceSeams.pointLights[0].position, light.position);
+}
+
+TEST_F(Weapon, TheBoxIsTheBoundModelsAndAnUnboundModelIsFatal) {
+    CGun gun;
+    EXPECT_NE(fatalTextOf([&] { gun.getLocalBox(); }).find("Tried to do something with model gat.kfm"),
+              std::string::npos);
+    gun.dropped(nullptr); // an unbound weapon fits no box
+    EXPECT_EQ(gun.box.mass, 0.0f);
+    gun.setup();
+    const CBoundingBox3D box = gun.getLocalBox();
+    EXPECT_EQ(box.min, CVector(-0.5f, 0, -1));
+    EXPECT_EQ(box.max, CVector(0.5f, 1, 3));
+    EXPECT_EQ(gun.model.getModelPtr(), loadKeyFramedModel("gat.kfm")); // one shared model
+
+    CGun missing;
+    missing.model.setModelName("nothere.kfm");
+    EXPECT_NE(fatalTextOf([&] { missing.setup(); }).find("nothere.kfm"), std::string::npos);
 }

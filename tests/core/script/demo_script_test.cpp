@@ -56,9 +56,12 @@ class DemoScriptTest : public ScriptTest {
 
 TEST_F(DemoScriptTest, TheOpeningPlaysWithBarsAndSubtitles) {
     ASSERT_EQ(gScript.load("awakening.scr"), 1);
-    ASSERT_EQ(gScript.lineCount(), 10);
+    ASSERT_EQ(gScript.lineCount(), 14); // the four starting items, then the ten lines of the opening
     ASSERT_EQ(gScript.dialog.size(), 2u);
     EXPECT_STREQ(gScript.dialog[0].soundFile, "awake1"); // no sound files in the tree
+    const char* items[] = {"Revolver0", "Bullets0", "Tonic0", "Key0"};
+    for (const char* item : items)
+        context.addActor(item, {"CVantorActor"});
     gScript.runInitSection();
     std::vector<int> bars;
     std::vector<bool> subtitles;
@@ -82,6 +85,10 @@ TEST_F(DemoScriptTest, TheOpeningPlaysWithBarsAndSubtitles) {
     EXPECT_FALSE(subtitles[25] || subtitles[30]);
     EXPECT_TRUE(gEventList.isPersistentEvent("AWAKENED"));
     EXPECT_TRUE(context.boxes.empty()) << context.boxText();
+    // The starting items go to the hero before the opening starts.
+    for (const char* item : items)
+        EXPECT_NE(context.logText().find(std::string("addItemToInventory Doc ") + item), std::string::npos)
+            << item;
 }
 
 TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
