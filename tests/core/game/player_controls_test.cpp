@@ -5,6 +5,7 @@
 #include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/seams/set_render_seams.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/controller/joystick.h"
@@ -251,16 +252,29 @@ class MouseWalk : public Controls {
         gMouseWalk = SMouseWalkState{};
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gMouseButtons = 0;
+        setCamera(0, 0);
         Controls::TearDown();
     }
-    // One pass of 1/16 s with the mouse at (x, y) and its buttons; the ray ends at `end`.
+    // The set camera, looking down +z with a 640 x 480 frame and 90 degrees across; at 0 x 0 it is put
+    // back as it starts, with no frame.
+    static void setCamera(int width, int height) {
+        CVantorCamera& camera = gSetViewCamera;
+        camera.width = width, camera.height = height;
+        camera.xScale = camera.yScale = camera.xCentre = width ? 320 << 16 : 0;
+        camera.yCentre = height ? 240 << 16 : 0;
+        std::memset(camera.inverse, 0, sizeof camera.inverse);
+        if (width) camera.inverse[0] = camera.inverse[4] = camera.inverse[8] = 0x10000;
+        camera.orientation = CMatrix{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        camera.position = CVector(0, 0, 0);
+        camera.farDepth = 999.9f;
+    }
+    // One pass of 1/16 s with the mouse at (x, y) and its buttons. Nothing is drawn under the mouse, so
+    // the camera's ray reaches its far depth (10 units): the camera stands 10 depth units before `end`
+    // on the pixel's ray.
     static void click(int x, int y, int buttons, CVector end) {
-        gLoopSeamAnswers.mouseRay = 1;
-        const float start[3] = {0, 10, -10};
-        std::copy(start, start + 3, gLoopSeamAnswers.mouseRayStart);
-        gLoopSeamAnswers.mouseRayEnd[0] = end.x;
-        gLoopSeamAnswers.mouseRayEnd[1] = end.y;
-        gLoopSeamAnswers.mouseRayEnd[2] = end.z;
+        setCamera(640, 480);
+        gSetViewCamera.farDepth = 10.0f;
+        gSetViewCamera.position = end - CVector((x - 320) / 320.0f, (y - 240) / 320.0f, 1.0f) * 10.0f;
         gMouseX = x;
         gMouseY = y;
         gMouseButtons = buttons;
@@ -322,7 +336,7 @@ TEST_F(MouseWalk, ASetChangeStopsTheWalkAndForgetsTheButtons) {
     EXPECT_EQ(gMouseButtons, 0);
     EXPECT_EQ(record().forward, 0);
     // Without a camera ray a click starts nothing.
-    gLoopSeamAnswers.mouseRay = 0;
+    setCamera(0, 0);
     gMouseButtons = 0;
     pass(1.0f / 16);
     gMouseButtons = 1;
