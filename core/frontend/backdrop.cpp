@@ -57,7 +57,11 @@ void CMoon::advance(float seconds) {
 void CMoon::draw() {
     pollSound();
     clearFrameBuffer();
-    seamSetCameraMatrix(kMenuCamera);
+    CMatrix camera;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            camera.m[r * 3 + c] = kMenuCamera[r][c];
+    gRenderer->setCameraMatrix(camera);
     gRenderer->setCameraPositionFixed(static_cast<int32_t>(kMenuCameraPosition[0] * 256),
                                       static_cast<int32_t>(kMenuCameraPosition[1] * 256),
                                       static_cast<int32_t>(kMenuCameraPosition[2] * 256));

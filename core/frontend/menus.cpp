@@ -4,6 +4,7 @@
 #include "core/frontend/backdrop.h"
 #include "core/frontend/frontend.h"
 #include "core/game/game.h"
+#include "core/mission/end_screens.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
 #include "core/seams/frontend_seams.h"
@@ -186,7 +187,7 @@ void optionMenu(int fromGame) {
             controlOptionsMenu();
             if (gGame.gameControl != before) customizeKeys();
         } else if (choice == 3) {
-            seamRollCredits();
+            rollCredits();
             gSound.startMenuMusic();
         }
         if (pressed(kMenuKeyEsc)) break;

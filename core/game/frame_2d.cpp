@@ -10,6 +10,7 @@
 #include "core/game/game_loop_local.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
+#include "core/model/deformable_model.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
@@ -139,6 +140,8 @@ void developerOverlay() {
         drawString2D(line, 0, h - 77);
     }
     seamDrawOverlayMemoryLines(h);
+    reportSkeletonMemory(line, sizeof line);
+    drawString2D(line, 0, h - 44);
     drawString2D(g.debugLine, 0, h - 33);
 }
 

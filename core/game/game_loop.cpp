@@ -1,6 +1,8 @@
 // The game loop of a running mission: the start, one pass, the menus and the end of CGame::run, the
 // frame (doFrame), the simulation step (simulate), the frame timer and the display modes.
 #include "core/game/game_loop.h"
+#include "core/frontend/frontend.h"
+#include "core/net/net_game.h"
 #include "engine/render/ruru_model.h"
 
 #include "core/actor/hero_inventory.h"
@@ -94,7 +96,7 @@ PassEnd pauseMenu() {
     case 1:
         gKeyState->setExtendedKeys(0);
         gGame.restoreMenuRes();
-        seamOptionMenu();
+        optionMenu(1);
         gGame.setGameRes();
         gKeyState->setExtendedKeys(gGame.slewMode == 0 && !netMenuOpen);
         showCurrentCamera();
@@ -147,7 +149,7 @@ PassEnd menus(bool& shown) {
         gNetMenu.clear();
         netMenuOpen = 0;
         if (choice == 0) {
-            seamNetDisconnect();
+            gNetGame.disconnect(true);
             return PassEnd::Leave;
         }
         return PassEnd::Continue;
@@ -161,10 +163,10 @@ PassEnd menus(bool& shown) {
         seamClosePuzzles();
     } else if (seamHeroDeathState() > 1) {
         return PassEnd::Leave;
-    } else if (gLoopSeamAnswers.netClient) {
+    } else if (gNetGame.mode == CNetGame::kModeClient) {
         openNetMenu("Leave network game",
                     "You are connect to a network game.\nDo you want to leave the game?");
-    } else if (gLoopSeamAnswers.netHost) {
+    } else if (gNetGame.mode == CNetGame::kModeServer) {
         openNetMenu("Abort network game", "You are hosting a network game.\nDo you want to abort the game?");
     } else {
         shown = true;
@@ -256,13 +258,13 @@ PassEnd onePass(int& result, bool& soundStarted) {
     if (!seamSetHasCamera()) {
         gScript.focusChanged = 2;
         chooseCamera(gScript.focusChanged);
-    } else if (g.virtualDirector && !g.skipCinematic && !gLoopSeamAnswers.netCatchingUp && !g.headView) {
+    } else if (g.virtualDirector && !g.skipCinematic && !gNetGame.nextFrameReady && !g.headView) {
         chooseCamera(gScript.focusChanged);
     }
     g.doFrame();
     bool menuShown = false;
     const PassEnd menuEnd = menus(menuShown);
-    if (g.skipCinematic || gLoopSeamAnswers.netCatchingUp || menuShown) {
+    if (g.skipCinematic || gNetGame.nextFrameReady || menuShown) {
         pumpMessages();
     } else {
         if (gAccelerated) {
@@ -316,11 +318,11 @@ void endOfRun() {
 int CGame::run() {
     startOfRun();
     int result = 0;
-    if (seamNetSync(3) && seamNetSync(4)) {
-        seamNetSetPlaying();
+    if (gNetGame.syncPlayers(3) && gNetGame.syncPlayers(4)) {
+        if (gNetGame.mode != CNetGame::kModeNone) gNetGame.state = CNetGame::kPlaying;
         resetFrameTimer();
         clearControls();
-        seamNetServerFrame();
+        gNetGame.processServerFrame();
         gLevelIndicator.end();
         seamHeroSetAimMode(aimMode);
         showStatistics = 0;
@@ -334,15 +336,15 @@ int CGame::run() {
 
 void CGame::doFrame() {
     const uint32_t paintStart = readTimer();
-    if (skipCinematic || gLoopSeamAnswers.netCatchingUp) {
+    if (skipCinematic || gNetGame.nextFrameReady) {
         slewMode = 0;
-        seamNetClientFrame();
+        gNetGame.processClientFrame();
         simulate();
         if (skipCinematic)
             slamDT(0.25f);
         else
             updateFrameTimer();
-        seamNetServerFrame();
+        gNetGame.processServerFrame();
         return;
     }
     const bool accelerated = gAccelerated != 0;
@@ -355,7 +357,7 @@ void CGame::doFrame() {
         if (CInventory* inventory = localInventory()) inventory->drawItemModels();
     }
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
-    seamNetClientFrame();
+    gNetGame.processClientFrame();
     if (slewMode) {
         runSlew();
     } else {
@@ -363,7 +365,7 @@ void CGame::doFrame() {
         gSound.process();
     }
     updateFrameTimer();
-    seamNetServerFrame();
+    gNetGame.processServerFrame();
     if (sceneShown) seamSetRenderStaticLights();
     seamSetFlatShade(0xFFFF);
     if (timingMode != 0) printTiming("screen paint", paintStart);
@@ -374,8 +376,8 @@ void CGame::doFrame() {
 void CGame::simulate() {
     const uint32_t start = readTimer();
     inSimulate = 1;
-    const bool network = gLoopSeamAnswers.netClient || gLoopSeamAnswers.netHost;
-    setRandomSeed(network ? seamNetFrameSeed() : static_cast<uint32_t>(crtRand()));
+    const bool network = gNetGame.mode != CNetGame::kModeNone;
+    setRandomSeed(network ? static_cast<uint32_t>(gNetGame.randomSeed) : static_cast<uint32_t>(crtRand()));
     updateScreenTransition();
     updateFade();
     timed("gFilterFX->process()", [] { seamFilterFxProcess(); });

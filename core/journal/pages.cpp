@@ -6,6 +6,7 @@
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
+#include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
@@ -661,7 +662,7 @@ void CFieldNotes::draw() {
     }
     gColor = 0; // the underline of fonts other than the hand font
     view->drawPage(currentPage);
-    if (seamCinematicPlaying()) {
+    if (gGame.letterboxMode != 0) {
         clearTooltip();
         return;
     }
@@ -699,7 +700,7 @@ void CFieldNotes::process() {
         clearTooltip();
         return;
     }
-    if (seamCinematicPlaying()) return;
+    if (gGame.letterboxMode != 0) return;
     if (!gKeyState->wasPressed(kKeyLeftMouse)) return;
     for (int s = 0; s < sectionCount; ++s)
         if (overTab(s)) {

@@ -13,7 +13,9 @@
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/saved_game.h"
 #include "core/model/deformable_model.h"
+#include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
+#include "core/model/keyframed_manager.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -481,19 +483,18 @@ void CVantorMission::setCurrentSet(int index) {
 
 void CVantorMission::flushCaches() {
     flushTextureCache();
-    seamFlushKeyFramedModels();
+    flushKeyFramedModels();
     flushSkeletons(); // the deformable models first, then the skeletons
 }
 
 void CVantorMission::setupActors() {
     gLevelIndicator.step("Setting up actors", 0);
+    // Key-framed models are not swept: each actor's set-up binds its instance again by name.
     unmarkSkeletonsAndModels();
-    seamUnmarkKeyFramedModels();
     int count = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission, ++count)
         a->markUsedModels();
     purgeUnusedSkeletonsAndModels();
-    seamPurgeUnusedKeyFramedModels();
     int done = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
         a->setup();

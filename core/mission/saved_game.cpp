@@ -10,6 +10,7 @@
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/saved_block_seams.h"
+#include "core/set/set.h"
 #include "engine/file/file.h"
 #include "shape/edittool.h"
 #include "support/codec/lzw.h"
@@ -82,7 +83,7 @@ int writeSavedGameText(COutStream* out) {
     ok = printStream(out, "Game stats\n%f,%f,%d,%d\n", static_cast<double>(gGame.missionTime),
                      static_cast<double>(gGame.totalTime), gGame.bodyCount, gGame.totalBodyCount) >= 0 &&
          ok;
-    ok = seamSetStateSave(out) && ok;
+    ok = (!gSet || gSet->saveState(out)) && ok;
     ok = gFieldNotes.saveState(out) && ok;
     return ok ? 1 : 0;
 }
@@ -171,7 +172,7 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         }
         skipStreamLines(in, 1);
     }
-    if (version >= 9) seamSetStateLoad(in);
+    if (version >= 9 && gSet) gSet->loadState(in);
     if (version >= 10) gFieldNotes.loadState(in);
     return 1;
 }

@@ -353,6 +353,7 @@ void CBodyPart::drawMesh(int32_t renderMode) {
 
 int CBodyPart::render() {
     if (backgroundState == 2) return wasVisible && fireCount > 0 ? 1 : 0;
+    if (!isDrawablePosition(position)) return wasVisible = 0;
     SFlatLighting flat(dontUseNormals);
     pushTransform();
     wasVisible = localBox.isVisible(false) ? 1 : 0;
@@ -371,7 +372,7 @@ int CBodyPart::render() {
 }
 
 int CBodyPart::renderSecondPass() {
-    if (!wasVisible || (backgroundState != 0 && fireCount == 0)) return 0;
+    if (!wasVisible || (backgroundState != 0 && fireCount == 0) || !isDrawablePosition(position)) return 0;
     SFlatLighting flat(dontUseNormals);
     if (transparentGeometryFlag) {
         pushTransform();
@@ -392,6 +393,10 @@ void CBodyPart::renderToBackground(int allowed) {
     }
     if (backgroundState == 1 && simBox.active) return;
     backgroundState = 2;
+    if (!isDrawablePosition(position)) {
+        wasVisible = 0;
+        return;
+    }
     SFlatLighting flat(dontUseNormals);
     pushTransform();
     wasVisible = localBox.isVisible(false) ? 1 : 0;

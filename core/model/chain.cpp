@@ -3,6 +3,7 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/math/approx.h"
+#include "core/model/keyframed_model.h"
 #include "core/seams/set_model_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
@@ -180,7 +181,7 @@ CBoundingBox3D CChain::getLocalBox() {
 }
 
 int CChain::renderSecondPass() {
-    if (gRenderer->isShadowMode()) return 0;
+    if (gRenderer->isShadowMode() || !isDrawablePosition(position)) return 0;
     pushTransform();
     visible = getLocalBox().isVisible(false) ? 1 : 0;
     popTransform();

@@ -57,6 +57,11 @@ int32_t saturateToInt(double value) {
     return static_cast<int32_t>(value);
 }
 
+bool isDrawablePosition(const CVector& p) {
+    constexpr float kLimit = 8388607.0f; // 2^31 / 256
+    return std::fabs(p.x) < kLimit && std::fabs(p.y) < kLimit && std::fabs(p.z) < kLimit;
+}
+
 void skipLines(CInStream* stream, int count) {
     for (int i = 0; i < count; ++i)
         for (;;) {
@@ -196,7 +201,10 @@ int CKeyFramedModel::readBinary(CInStream* stream, int64_t available, char* erro
                       !readExact(stream, faceMaterialList, static_cast<int64_t>(polys) * 4)))
         return fail(error, errorSize, kBinaryReadError);
     if (materials > 0) {
-        std::memset(materialList, 0, sizeof materialList);
+        for (SLongTextureHandle& material : materialList) {
+            material = SLongTextureHandle{};
+            material.opcode = 0;
+        }
         for (int i = 0; i < materials; ++i) {
             STextureHandle record;
             if (!readExact(stream, &record, sizeof record)) return fail(error, errorSize, kBinaryReadError);

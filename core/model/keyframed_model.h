@@ -98,5 +98,9 @@ class CKeyFramedModel {
 // gives 0).
 int32_t saturateToInt(double value);
 
+// True when every component can be taken to 1/256 units (finite and within the 32-bit range): actors
+// placed elsewhere by bad data are not drawn.
+bool isDrawablePosition(const CVector& position);
+
 // Skips count lines (through their line feeds), stopping early at the end of the stream.
 void skipLines(CInStream* stream, int count);

@@ -104,6 +104,12 @@ void CNetGame::resetLocal() {
     chatLines = 0;
 }
 
+// The server is gone (its notice, or its silence): the client resets and says so in its chat.
+void CNetGame::serverLeft(const SockAddr& server) {
+    disconnect(false);
+    addChatLine(server, 0, "", "You have been disconnected from the game");
+}
+
 bool CNetGame::pumpScreen() {
     return pump ? pump() : flipAndPump();
 }
@@ -484,7 +490,7 @@ void CNetGame::processPacket(const uint8_t* data, int size, const SockAddr& from
             if (known) removePlayer(index);
             gameSettingsChanged();
         } else if (fromServer) {
-            disconnect(false);
+            serverLeft(from);
         }
         break;
     case PSimFrame:
@@ -840,7 +846,7 @@ int CNetGame::tryClientFrame() {
     const SSimFrame* entry = findSimFrame(players[myIndex].simFrame);
     if (!entry) {
         if (secondsSince(players[serverIndex].lastHeard) >= kSilenceLimitSeconds) {
-            disconnect(false);
+            serverLeft(players[serverIndex].address);
             return -1;
         }
         if (secondsSince(lastSimFrameAckSent) > kAckInterval) sendSimFrameAck();

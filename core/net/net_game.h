@@ -182,6 +182,7 @@ class CNetGame {
 
   private:
     bool loadLobbyMission();
+    void serverLeft(const SockAddr& server);
     void ackAtOnce(); // the first frame request goes out at once
     bool openSocket(bool anyPortIfTaken);
     void resetLocal();

@@ -20,8 +20,8 @@ class CSimpleParticleSystem {
 
 // The part of a laser beam record that an actor's particle response touches.
 struct SParticleBeam {
-    int reflection = 1;
-    int response = 1;
+    float reflection = 1;
+    float response = 1;
     float spreadIn = 0;
     float spreadOut = 0;
 };

@@ -15,12 +15,6 @@ void traceOnce(const char* what, bool& done) {
 }
 } // namespace
 
-void seamRollCredits() {
-    char line[64];
-    std::snprintf(line, sizeof line, "[seam] %s\n", "CGame::rollCredits");
-    platform::debugOutput(line);
-}
-
 void seamSetFogOverride(int, int, int, int) {
     static bool done = false;
     traceOnce("CVantorSet fog override", done);
@@ -31,18 +25,7 @@ void seamSetFogOverrideDistance(int) {
     traceOnce("CVantorSet fog override distance", done);
 }
 
-void seamSetCameraMatrix(const float[3][3]) {
-    static bool done = false;
-    traceOnce("CVantorRenderer::setCameraMatrix", done);
-}
-
 void seamDrawFlameSprite(int, int, const char*) {
     static bool done = false;
     traceOnce("drawFlameSprite", done);
-}
-
-int seamCinematicPlaying() {
-    static bool done = false;
-    traceOnce("cinematic flag", done);
-    return 0;
 }

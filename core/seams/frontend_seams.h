@@ -3,22 +3,13 @@
 // and removes the function here.
 //
 // Still missing:
-//   the credits (CGame::rollCredits)
 //   the set's fog override (on/off with its light direction, the override distance)
-//   the renderer front end's camera matrix (CVantorRenderer::setCameraMatrix)
 //   the sound menu's flame quads through the renderer front end (drawFlameSprite)
-//   the game object's cinematic flag (the journal draws and reads no input while one plays)
 #pragma once
 
-// The credits roll; the stand-in traces and returns at once.
-void seamRollCredits();
 // The set's fog override: on with its three values, or off (the values ignored).
 void seamSetFogOverride(int on, int a, int b, int c);
 void seamSetFogOverrideDistance(int distance);
-// The menu camera's orientation rows (right, up, front).
-void seamSetCameraMatrix(const float rows[3][3]);
 // One spectrum flame of the sound menu: a quad 32 pixels wide and 2k high standing on the bottom row at
 // x, textured with the named flame texture, additive at half shade (render mode 35).
 void seamDrawFlameSprite(int x, int k, const char* texture);
-// Whether a cinematic plays (the game object's cinematic flag); the stand-in answers 0.
-int seamCinematicPlaying();

@@ -69,39 +69,9 @@ void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
 
-int seamNetSync(int) {
-    trace("seamNetSync");
-    return gLoopSeamAnswers.netSyncOk;
-}
-
-void seamNetSetPlaying() {
-    trace("seamNetSetPlaying");
-}
-
-void seamNetServerFrame() {
-    trace("seamNetServerFrame");
-}
-
-void seamNetClientFrame() {
-    trace("seamNetClientFrame");
-}
-
-void seamNetDisconnect() {
-    trace("seamNetDisconnect");
-}
-
-unsigned seamNetFrameSeed() {
-    trace("seamNetFrameSeed");
-    return 0;
-}
-
 int seamMissionBodyCount() {
     trace("seamMissionBodyCount");
     return gSit.getBodyCount();
-}
-
-void seamOptionMenu() {
-    trace("seamOptionMenu");
 }
 
 // A pass.

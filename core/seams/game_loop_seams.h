@@ -10,8 +10,7 @@
 //   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
 //   puzzle screens
 //   the game hook's banner; the heap report line
-//   the mission's body count; the option menu
-//   the network game (sync, state, client and server frames, catch-up, menus' disconnect, seeds)
+//   the mission's body count
 //   the local hero's classes: special blend, inventory keys, the control record; death state, weapon
 //     drawn, aim mode and placement go to the stand-in hero (hero_seams.h) when there is a local hero,
 //     else answer "no hero"
@@ -32,9 +31,6 @@ extern LoopSeamTrace gLoopSeamTrace;
 struct SLoopSeamAnswers {
     int heroDeathState = 0; // 0 alive, 1 dying, 2 dead
     int hasCamera = 1;      // the set has a current camera
-    int netSyncOk = 1;      // the start-up synchronisation succeeds
-    int netCatchingUp = 0;  // the network game is catching up on missed frames
-    int netClient = 0, netHost = 0;
     int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
@@ -58,17 +54,8 @@ void seamSetApplyLightStates(int count, const int* on);
 void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamShowCamera(int index);
-void seamLoadFrameArt();   // light-filter and water textures, effect models, gore textures
-int seamNetSync(int code); // 1 when every player reached the code
-void seamNetSetPlaying();
-void seamNetServerFrame();
-void seamNetClientFrame();
-void seamNetDisconnect();
-// The network game's lobby: brings the players together and prepares the chosen mission (loads it,
-// creates the heroes, prepareRun); 1 when a game is ready to run, 0 when the lobby ended.
-unsigned seamNetFrameSeed();
+void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
 int seamMissionBodyCount();
-void seamOptionMenu();
 
 // A pass.
 int seamSetHasCamera();
@@ -92,7 +79,7 @@ void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
 // The developer overlay's lines that need the renderer and the sound memory.
 int seamPolygonCount();
-void seamDrawOverlayMemoryLines(int height); // SFX, texture cache, skeleton and texture-size lines
+void seamDrawOverlayMemoryLines(int height); // SFX, texture cache and texture-size lines
 void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the

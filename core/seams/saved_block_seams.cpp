@@ -24,16 +24,6 @@ int seamEffectsSave(COutStream*) {
     return 1;
 }
 void seamEffectsLoad(CInStream*) {}
-int seamSetStateSave(COutStream*) {
-    return 1;
-}
-void seamSetStateLoad(CInStream*) {}
-
-void seamFlushKeyFramedModels() {
-    trace("key-framed models flushed");
-}
-void seamUnmarkKeyFramedModels() {}
-void seamPurgeUnusedKeyFramedModels() {}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());

@@ -1,5 +1,5 @@
-// Saved-game and mission blocks of subsystems not built yet (gore, effect pools, set state)
-// and the mission's calls into the key-framed models and the set at play: each writes and reads nothing and
+// Saved-game and mission blocks of subsystems not built yet (gore, effect pools) and the mission's calls
+// into the set at play: each writes and reads nothing and
 // traces "[seam]", so the rows and version gates around them stand. Each subsystem's issue replaces its pair.
 #pragma once
 
@@ -12,13 +12,6 @@ void seamGoreLoad(CInStream* stream);
 void seamEffectsReset();
 int seamEffectsSave(COutStream* stream);
 void seamEffectsLoad(CInStream* stream);
-int seamSetStateSave(COutStream* stream);
-void seamSetStateLoad(CInStream* stream);
-// The key-framed model manager: emptied with the caches; its in-use marks cleared before the actors
-// mark what they use, and the models nobody marked freed after.
-void seamFlushKeyFramedModels();
-void seamUnmarkKeyFramedModels();
-void seamPurgeUnusedKeyFramedModels();
 // The set's actor class lists (characters, enemies, targets, way points), rebuilt from its actor list.
 void seamMissionSetActorListsChanged();
 // The set's switch to another set of the mission at play: load its description file (with the loading

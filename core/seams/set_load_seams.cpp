@@ -25,18 +25,6 @@ void seamTrainGroundClear() {
     record("trainGroundClear");
 }
 
-void seamFreeThumbs() {
-    record("freeThumbs");
-}
-
-void seamLoadZThumbs(const char* name) {
-    record("loadZThumbs", name);
-}
-
-void seamGroupDirectorBoxes() {
-    record("groupDirectorBoxes");
-}
-
 void seamFreeSetModel() {
     record("freeSetModel");
 }

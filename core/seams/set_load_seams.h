@@ -1,6 +1,6 @@
-// Seams of the set load into subsystems not built yet: the loading indicator (game loop), the train ground,
-// the director's thumbnails and box grouping (set frame) and the set model (models). Each records its call
-// in a list the tests read; the issue that builds the subsystem replaces the call.
+// Seams of the set load into subsystems not built yet: the loading indicator (game loop), the train ground
+// and the set model (models). Each records its call in a list the tests read; the issue that builds the
+// subsystem replaces the call.
 #pragma once
 
 #include <string>
@@ -10,10 +10,6 @@
 void seamShowLoadingText(const char* text);
 void seamTrainGroundInit();
 void seamTrainGroundClear();
-void seamFreeThumbs();
-// Reads or builds the depth thumbnails from the named file.
-void seamLoadZThumbs(const char* name);
-void seamGroupDirectorBoxes();
 void seamFreeSetModel();
 void seamLoadSetModel(const char* name);
 

@@ -14,6 +14,7 @@
 
 class CVantorActor;
 class CInStream;
+class COutStream;
 class CDeformableModelInstance;
 class CKeyFramedModelInstance;
 struct SCylinderSweep;
@@ -207,6 +208,29 @@ class CVantorSet {
     void blockActorVolume(CVantorActor* actor);
     void unblockActorVolume(CVantorActor* actor);
     void resetActorVolumes();
+
+    // The virtual director (core/set/director.cpp). chooseCamera returns 1 when it switched (or on a start
+    // without a hero); mode 0 per frame, 1 a full pass, 2 also past a hold and for any best camera.
+    int chooseCamera(CVantorActor* hero, int mode);
+    void switchCamera(int index, float holdSeconds);
+    void cancelCameraHold();
+    // Director boxes joined by overlap; every camera's directorGroup follows its position.
+    void groupDirectorBoxes();
+    int directorBoxRoot(int box);
+    int getDirectorGroup(const CVector& point); // -1 outside every box
+    // Reads data\<name>, or renders every thumbnail and writes it (a stale file is rendered again).
+    void loadZThumbs(const char* name);
+
+    // The set's block of a saved game: the cameras' enabled flags (core/set/set_state.cpp). A count that
+    // differs from the set's shows a warning and restores the first flags; a bad version or a cut block is
+    // fatal.
+    int saveState(COutStream* stream);
+    void loadState(CInStream* stream);
+    int findCamera(const char* name); // case ignored; -1 when none
+    void enableCamera(int index, int on);
+    void enableCameraGroup(int group, int on);
+    void setSunlight(float x, float y, float z, float intensity);
+    int getRoomTypeAt(const CVector& point);
 
     // Convenience reads of the last results.
     CVantorActor* getHitActor() const { return ray.hitActor; }

@@ -5,8 +5,8 @@
 #include "core/path/path_map.h"
 #include "core/seams/character_seams.h"
 #include "core/seams/model_collision_seams.h"
-#include "core/seams/water_seams.h"
 #include "core/set/set.h"
+#include "core/set/water.h"
 #include "core/set/world_grid.h"
 
 #include <cmath>
@@ -410,7 +410,7 @@ float CVantorSet::traceBallistic(const CVector& start, const CVector& launch) {
 }
 
 int CVantorSet::isUnderWater(const CVector& point) {
-    const float level = waterLevel();
+    const float level = gWater.level;
     if (level != 0.0f && point.y < level) return 1;
     for (int i = 0; i < setActors.count; ++i) {
         CVantorActor* actor = setActors.actors[i];

@@ -3,10 +3,11 @@
 #include "core/base/fatal.h"
 #include "core/path/path_map.h"
 #include "core/seams/set_load_seams.h"
-#include "core/seams/water_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_text.h"
+#include "core/set/water.h"
 #include "core/set/world_grid.h"
+#include "core/set/zthumb.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -131,23 +132,23 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
     text.comment();
     float water[2];
     if (text.floats(water, 2)) {
-        gWaterSeam.level = water[0];
-        gWaterSeam.tileSize = water[1];
+        gWater.level = water[0];
+        gWater.tileSize = water[1];
     }
-    gWaterSeam.waveAmplitude = 0.25f;
-    gWaterSeam.waterFramePeriod = 8192;
-    gWaterSeam.waterScrollU = gWaterSeam.waterScrollV = 0.0f;
+    gWaterShared.waveAmplitude = 0.25f;
+    gWaterShared.waterFramePeriod = 8192;
+    gWaterShared.waterScrollU = gWaterShared.waterScrollV = 0.0f;
     if (v >= 31) {
         text.comment();
-        text.floatIntFloatFloat(&gWaterSeam.waveAmplitude, &gWaterSeam.waterFramePeriod,
-                                &gWaterSeam.waterScrollU, &gWaterSeam.waterScrollV);
+        text.floatIntFloatFloat(&gWaterShared.waveAmplitude, &gWaterShared.waterFramePeriod,
+                                &gWaterShared.waterScrollU, &gWaterShared.waterScrollV);
     }
     text.comment();
     text.intName(&setModelOn, setModelName, sizeof setModelName);
-    gWaterSeam.wavesOn = startsWith(geometry, "ndun") ? 1 : 0;
+    gWater.wavesOn = startsWith(geometry, "ndun") ? 1 : 0;
     if (v >= 5) {
         text.comment();
-        text.ints(&gWaterSeam.wavesOn, 1);
+        text.ints(&gWater.wavesOn, 1);
     }
     skyOn = 1;
     if (v >= 6) {
@@ -260,7 +261,7 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
             readBox(text, &directorBoxes[i]);
             directorBoxCount = i + 1;
         }
-        seamGroupDirectorBoxes();
+        groupDirectorBoxes();
     }
 
     if (v == 14) {
@@ -281,7 +282,7 @@ void CVantorSet::load(const char* path) {
     for (int i = 0; i < kMaxSetCameras; ++i)
         cameras[i].freePvsList();
     seamTrainGroundClear();
-    seamFreeThumbs();
+    freeZThumbs();
 
     CInStreamFile in;
     if (!path || !isPlainName(path) || !in.openInDir("models", path))
@@ -316,7 +317,7 @@ void CVantorSet::load(const char* path) {
     thumbs[31] = 0;
     if (char* dot = std::strchr(thumbs, '.')) *dot = 0;
     std::strcat(thumbs, ".zth");
-    seamLoadZThumbs(thumbs);
+    loadZThumbs(thumbs);
 
     if (setModelOn) seamLoadSetModel(setModelName);
     for (int i = 0; i < cameraCount; ++i) {

@@ -3,12 +3,15 @@
 // back through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer
 // reports fail. "C" a .cth file, a zero byte and its mesh (a .kfm), then worn without a wearer and stepped
 // with wind, an impulse and a floor, and drawn. "H" a chain's property block (the second byte picks the
-// loaded version), then set up and stepped.
+// loaded version), then set up and stepped. "B" a body part's property block the same way, then stepped,
+// drawn and sent into the background. "P" a model-part stream, read at an offset and drawn.
 #include "core/actor/actor_type.h"
 #include "core/actor/property_io.h"
+#include "core/model/body_part.h"
 #include "core/model/chain.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
+#include "core/model/vantor_part.h"
 #include "core/seams/set_model_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -71,6 +74,27 @@ void fuzzCloth(const uint8_t* data, size_t size) {
     }
 }
 
+void fuzzBodyPart(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    setLoadedVersionsToCurrent();
+    CBodyPart::loadedVersion = 1 + data[0] % 5;
+    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
+    CBodyPart part;
+    try {
+        part.load(&in);
+    } catch (const FatalErrorException&) {
+        resetPropertyIo();
+        setLoadedVersionsToCurrent();
+        return;
+    }
+    setLoadedVersionsToCurrent();
+    part.carriedByActor = ActorRef();
+    for (int i = 0; i < 3; ++i)
+        part.process(0.05f);
+    part.simBox.active = 0;
+    part.renderToBackground(1);
+}
+
 void fuzzChain(const uint8_t* data, size_t size) {
     if (size < 1) return;
     setLoadedVersionsToCurrent();
@@ -93,6 +117,15 @@ void fuzzChain(const uint8_t* data, size_t size) {
     chain.getLocalBox();
 }
 
+void fuzzPart(CInStream& in) {
+    CVantorPart part;
+    char error[120];
+    const CVector offset(1, 2, 3);
+    if (!part.read(&in, &offset, error, sizeof error)) return;
+    part.currentFrame = part.frameCount - 1;
+    part.draw();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -112,6 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 'C':
             fuzzCloth(data + 1, size - 1);
+            break;
+        case 'P':
+            fuzzPart(in);
+            break;
+        case 'B':
+            fuzzBodyPart(data + 1, size - 1);
             break;
         case 'H':
             fuzzChain(data + 1, size - 1);

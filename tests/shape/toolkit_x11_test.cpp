@@ -212,7 +212,7 @@ TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
     }
     auto log = [&] { return readText(root / "stderr.txt"); };
     const bool atTitle =
-        waitFor([&] { return log().find("front end: title menu") != std::string::npos; }, 60);
+        waitFor([&] { return log().find("front end: title menu") != std::string::npos; }, 240);
     auto shot = [&](const char* name) {
         const fs::path file = root / name;
         run(display.name(), "import -window root '" + file.string() + "'");

@@ -9,7 +9,7 @@
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/trigger_seam.h"
-#include "core/seams/water_seams.h"
+#include "core/set/water.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 #include "tests/core/set/console_text.h"
@@ -420,7 +420,7 @@ class Footsteps : public SoundCoreTest {
         gWorldGrid.clear();
         gSet->setActors.count = gSet->collisionActors.count = 0;
         gSet->resetRaytraceState();
-        gWaterSeam.level = 0;
+        gWater.level = 0;
         gEventList.clear();
         gSound.resetForTests();
         SoundCoreTest::TearDown();
@@ -514,7 +514,7 @@ TEST_F(Footsteps, PrintsInBloodFadeAndDirtLeavesLightPrints) {
 
 TEST_F(Footsteps, WaterWetsOnlyHeroFeet) {
     floors(eGroundWood, eGroundWood);
-    gWaterSeam.level = 3.0f;
+    gWater.level = 3.0f;
     FakeActor walker(eCollisionCylinder, {-5, 0, 0});
     EXPECT_EQ(sampleOf(walker.playFootstep(1.0f)), "footstepdirt01.wav"); // water's surface word
     EXPECT_FALSE(gEventList.isRaised("FeetAreWet"));

@@ -3,6 +3,7 @@
 #include "core/base/console.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
+#include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "engine/file/file.h"
@@ -44,7 +45,8 @@ class GameLoop : public ::testing::Test {
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gLoopSeamTrace = [](const char* name) {
             trace_.emplace_back(name);
-            if (std::string(name) == "seamNetClientFrame") {
+            // Each pass's simulation starts with the filter effects.
+            if (std::string(name) == "seamFilterFxProcess") {
                 ++passes_;
                 soundByPass_.push_back(isSoundActive());
                 if (onPass_) onPass_(passes_);
@@ -94,25 +96,19 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma",
-                           "seamLoadFrameArt",  "seamNetSync",          "seamNetSetPlaying",
+    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma", "seamLoadFrameArt",
                            "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {"seamSetHasCamera",       "seamSetRender",
-                          "seamNetClientFrame",     "seamFilterFxProcess",
-                          "seamSetProcessLights",   "seamGoreProcess",
-                          "seamWaterProcess",       "seamFireProcess",
-                          "seamTrainGroundProcess", "seamWeatherProcess",
-                          "seamPuzzleUpdate",       "seamSetProcess",
-                          "seamMissionProcess",
+    const char* pass[] = {
+        "seamSetHasCamera",          "seamSetRender",    "seamFilterFxProcess", "seamSetProcessLights",
+        "seamGoreProcess",           "seamWaterProcess", "seamFireProcess",     "seamTrainGroundProcess",
+        "seamWeatherProcess",        "seamPuzzleUpdate", "seamSetProcess",      "seamMissionProcess",
 
-                          "seamNetServerFrame",     "seamSetRenderStaticLights",
-                          "seamSetFlatShade",       "seamLockFrame",
-                          "seamUnlockFrame"};
+        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",       "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
@@ -138,11 +134,22 @@ TEST_F(GameLoop, APendingRestoreEndsTheLoopWithZero) {
     EXPECT_EQ(passes_, 2);
 }
 
+// A network game whose start-up synchronisation the player gives up (a client whose server never
+// answers): the loop is skipped.
 TEST_F(GameLoop, AFailedNetworkSyncSkipsTheLoop) {
-    gLoopSeamAnswers.netSyncOk = 0;
+    gNetGame.localPort = 0;
+    gNetGame.serverPort = 9; // nobody answers there
+    IpAddr loopback;
+    loopback.setOrDie(127, 0, 0, 1);
+    ASSERT_TRUE(gNetGame.beginJoin(loopback));
+    gNetGame.pump = [] { return false; }; // Esc at the first wait
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 0);
     EXPECT_GE(find("seamSetReleaseScene"), 0);
+    gNetGame.pump = nullptr;
+    gNetGame.disconnect(false);
+    gNetGame.localPort = kNetPort;
+    gNetGame.serverPort = kNetPort;
 }
 
 TEST_F(GameLoop, ASkippedCinematicRunsUndrawnQuarterSecondStepsUntilTheLetterboxCloses) {

@@ -113,7 +113,7 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     timeAtSave = 0;
     atSave.clear();
     gLoopSeamTrace = [](const char* name) {
-        if (std::string(name) != "seamNetClientFrame") return;
+        if (std::string(name) != "seamFilterFxProcess") return;
         switch (++passes) {
         case 2: {
             gEventList.setGameFlag("awakened", 1);

@@ -95,7 +95,9 @@ TEST_F(KeyFramedModels, EveryFormReadsTheWrittenFieldsBack) {
         EXPECT_EQ(model.spareValue, version >= 6 ? 42 : 0);
         EXPECT_EQ(model.twoSided, version >= 8 ? 1 : 0);
         EXPECT_EQ(model.envMapOpacList != nullptr, version >= 7);
-        if (model.envMapOpacList) EXPECT_EQ(model.envMapOpacList[5], 200);
+        if (model.envMapOpacList) {
+            EXPECT_EQ(model.envMapOpacList[5], 200);
+        }
         // Version 3 carries no collision flag; the others ask for the list.
         EXPECT_EQ(model.collisionTriList != nullptr, version != 3);
         EXPECT_EQ(model.collisionTriCount, version != 3 ? 12 : 0);

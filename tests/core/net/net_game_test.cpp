@@ -218,12 +218,16 @@ TEST(NetGame, ClientLeavesAfterThirtySecondsOfSilence) {
     client.state = CNetGame::kPlaying;
     pair.server->state = CNetGame::kPlaying;
     int result = 0;
-    for (int second = 0; second < 40 && result == 0; ++second) {
+    int seconds = 0;
+    for (; seconds < 40 && result == 0; ++seconds) {
         stepSeconds(1.0f);
         result = client.tryClientFrame();
     }
     EXPECT_EQ(result, -1);
+    EXPECT_EQ(seconds, 30);
     EXPECT_EQ(client.mode, CNetGame::kModeNone);
+    ASSERT_EQ(client.chatLineCount(), 1);
+    EXPECT_STREQ(client.chatLine(0).text, "You have been disconnected from the game");
 }
 
 TEST(NetGame, RemovingTheFirstPlayerMovesTheSecondDown) {

@@ -1,8 +1,8 @@
 #include "core/base/console.h"
 #include "core/path/path_map.h"
 #include "core/seams/set_load_seams.h"
-#include "core/seams/water_seams.h"
 #include "core/set/set.h"
+#include "core/set/water.h"
 #include "core/set/world_grid.h"
 #include "engine/pod/pod.h"
 #include "platform/clock.h"
@@ -113,7 +113,8 @@ class SetFile : public ::testing::Test {
         savedGroundType = gSet->defaultGroundType;
     }
     void TearDown() override {
-        gWaterSeam = SWaterSeam();
+        gWater = CWater();
+        gWaterShared = SWaterShared();
         gSet->defaultGroundType = savedGroundType;
         gSet->cameraCount = gSet->lightCount = 0;
         gSet->geometryName[0] = 0;
@@ -149,13 +150,13 @@ TEST_F(SetFile, EveryVersionReadsBackWhatItsGatesCarry) {
         EXPECT_FLOAT_EQ(s.fog.fogVel[0], 1.5f);
         EXPECT_FLOAT_EQ(s.fog.fogScalars[1], 400);
         EXPECT_FLOAT_EQ(s.fog.temperature, v >= 26 ? 28.5f : 50.0f);
-        EXPECT_FLOAT_EQ(gWaterSeam.level, -3.5f);
-        EXPECT_FLOAT_EQ(gWaterSeam.tileSize, 32);
-        EXPECT_FLOAT_EQ(gWaterSeam.waveAmplitude, v >= 31 ? 0.75f : 0.25f);
-        EXPECT_EQ(gWaterSeam.waterFramePeriod, v >= 31 ? 4096 : 8192);
+        EXPECT_FLOAT_EQ(gWater.level, -3.5f);
+        EXPECT_FLOAT_EQ(gWater.tileSize, 32);
+        EXPECT_FLOAT_EQ(gWaterShared.waveAmplitude, v >= 31 ? 0.75f : 0.25f);
+        EXPECT_EQ(gWaterShared.waterFramePeriod, v >= 31 ? 4096 : 8192);
         EXPECT_EQ(s.setModelOn, 1);
         EXPECT_STREQ(s.setModelName, "windmill");
-        EXPECT_EQ(gWaterSeam.wavesOn, v >= 5 ? 1 : 0);
+        EXPECT_EQ(gWater.wavesOn, v >= 5 ? 1 : 0);
         EXPECT_EQ(s.skyOn, v >= 6 ? 0 : 1);
         EXPECT_EQ(s.skyParam, v >= 12 ? 9000 : 16384);
         EXPECT_STREQ(s.skyName, v >= 12 ? "DAYSKY.RAW" : "NITESKY.RAW");
@@ -264,7 +265,7 @@ TEST_F(SetFile, GeometryPrefixesGiveTheOldVersionsTheirDefaults) {
         read(writeSetFile(set));
         EXPECT_EQ(gSet->defaultRoomType, c.roomType);
         EXPECT_EQ(gSet->defaultGroundType, c.groundType);
-        EXPECT_EQ(gWaterSeam.wavesOn, c.wavesOn);
+        EXPECT_EQ(gWater.wavesOn, c.wavesOn);
     }
 }
 
@@ -419,17 +420,11 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     CPathMap watcher; // a reset forgets its last result
     watcher.lastResult = 7;
     gSet->load("FIRST.SET");
-    const std::vector<std::string> expected = {"loading:Loading set",
-                                               "freeSetModel",
-                                               "trainGroundClear",
-                                               "freeThumbs",
-                                               "trainGroundClear",
-                                               "groupDirectorBoxes",
-                                               "loading:Loading set geometry",
-                                               "loading:Loading thumbs",
-                                               "loadZThumbs:Room.zth",
-                                               "loadSetModel:windmill"};
+    const std::vector<std::string> expected = {
+        "loading:Loading set",          "freeSetModel",           "trainGroundClear",     "trainGroundClear",
+        "loading:Loading set geometry", "loading:Loading thumbs", "loadSetModel:windmill"};
     EXPECT_EQ(setLoadSeamCalls(), expected);
+    EXPECT_EQ(tree.read("data/Room.zth").size(), 12288u * static_cast<size_t>(gSet->cameraCount));
     EXPECT_STREQ(gSet->geometryName, "Room.Geo");
     ASSERT_NE(gWorldGrid.cubes, nullptr);
     EXPECT_EQ(watcher.lastResult, 0);
@@ -449,8 +444,8 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     setLoadSeamCalls().clear();
     gSet->load("second.set");
     EXPECT_EQ(gWorldGrid.cubes, cubes);
-    EXPECT_EQ(watcher.lastResult, 0); // by the volume reset
-    EXPECT_EQ(setLoadSeamCalls().back(), "loadZThumbs:ROOM.zth");
+    EXPECT_EQ(watcher.lastResult, 0);           // by the volume reset
+    EXPECT_FALSE(tree.exists("data/ROOM.zth")); // the cache was read, not written again
     gWorldGrid.clear();
 }
 
@@ -460,7 +455,7 @@ TEST_F(SetLoad, ThumbnailNamesLoseEverythingFromTheFirstDot) {
     struct SCase {
         const char* geometry;
         const char* thumbs;
-    } cases[] = {{"room.geo", "loadZThumbs:room.zth"}, {"a.b.c", "loadZThumbs:a.zth"}};
+    } cases[] = {{"room.geo", "data/room.zth"}, {"a.b.c", "data/a.zth"}};
     for (const SCase& c : cases) {
         SSetFile set = richSet(31);
         set.geometry = c.geometry;
@@ -470,7 +465,7 @@ TEST_F(SetLoad, ThumbnailNamesLoseEverythingFromTheFirstDot) {
         if (std::string(c.geometry) != "room.geo") strcpy(gSet->geometryName, c.geometry);
         setLoadSeamCalls().clear();
         gSet->load("t.set");
-        EXPECT_EQ(setLoadSeamCalls()[setLoadSeamCalls().size() - 2], c.thumbs);
+        EXPECT_TRUE(tree.exists(c.thumbs)) << c.geometry;
     }
 }
 

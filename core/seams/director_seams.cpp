@@ -1,0 +1,31 @@
+#include "core/seams/director_seams.h"
+
+#include "core/set/set.h"
+#include "platform/system.h"
+
+namespace {
+void traceOnce(bool* done, const char* line) {
+    if (*done) return;
+    *done = true;
+    platform::debugOutput(line);
+}
+} // namespace
+
+void seamSetCameraView(CVantorSet* set, int camera) {
+    static bool done = false;
+    traceOnce(&done, "[seam] CVantorSet::setCameraView\n");
+    if (camera != set->currentCamera) set->previousCamera = set->currentCamera;
+    set->currentCamera = camera;
+    set->recentCameraTimer = 0.5f;
+}
+
+void seamRenderZThumb(CZThumb*, int) {
+    static bool done = false;
+    traceOnce(&done, "[seam] render depth thumbnail\n");
+}
+
+float seamThumbPixelScore(CVantorSet*, int, CVantorActor*) {
+    static bool done = false;
+    traceOnce(&done, "[seam] thumbnail pixel count\n");
+    return 0.0f;
+}

@@ -1,0 +1,247 @@
+#include "core/set/director.h"
+
+#include "core/actor/actor.h"
+#include "core/base/console.h"
+#include "core/base/fatal.h"
+#include "core/game/game.h"
+#include "core/seams/director_seams.h"
+#include "core/set/set.h"
+#include "core/set/zthumb.h"
+#include "engine/file/file.h"
+#include "engine/plugin/renderer_plugin.h"
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+SDirectorState gDirector;
+
+namespace {
+
+const SDirectorServices kDefaultServices = {seamSetCameraView, seamRenderZThumb, seamThumbPixelScore};
+
+CVector corner(const SSetBox& box, int c) {
+    const CVector local((c & 1) ? box.halfExtents.x : -box.halfExtents.x,
+                        (c & 2) ? box.halfExtents.y : -box.halfExtents.y,
+                        (c & 4) ? box.halfExtents.z : -box.halfExtents.z);
+    return box.centre + box.orientation.transform(local);
+}
+
+// The segment a..b against the box in its own frame (slab test, faces inclusive).
+bool segmentCrossesBox(const CVector& a, const CVector& b, const SSetBox& box) {
+    const CVector p = box.orientation.transformTransposed(a - box.centre);
+    const CVector q = box.orientation.transformTransposed(b - box.centre);
+    const float start[3] = {p.x, p.y, p.z}, d[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+    const float half[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
+    float lo = 0.0f, hi = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (d[axis] == 0.0f) {
+            if (std::fabs(start[axis]) > half[axis]) return false;
+            continue;
+        }
+        float t0 = (-half[axis] - start[axis]) / d[axis], t1 = (half[axis] - start[axis]) / d[axis];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+bool touches(const SSetBox& a, const SSetBox& b) {
+    for (int c = 0; c < 8; ++c) {
+        const CVector p = corner(a, c);
+        if (b.contains(p)) return true;
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(c & bit) && segmentCrossesBox(p, corner(a, c | bit), b)) return true;
+    }
+    return false;
+}
+
+bool isPlainFileName(const char* name) {
+    if (!name || !*name || std::strstr(name, "..")) return false;
+    return !std::strpbrk(name, "/\\:");
+}
+
+} // namespace
+
+SDirectorServices gDirectorServices = kDefaultServices;
+
+const SDirectorServices& defaultDirectorServices() {
+    return kDefaultServices;
+}
+
+bool directorBoxesOverlap(const SSetBox& a, const SSetBox& b) {
+    return touches(a, b) || touches(b, a);
+}
+
+int CVantorSet::directorBoxRoot(int box) {
+    if (box < 0 || box >= directorBoxCount) return -1;
+    int root = box;
+    // A link outside the table (never made here) ends the walk; a cycle cannot form because links only
+    // ever join two different roots.
+    for (int steps = 0; steps <= directorBoxCount; ++steps) {
+        const int next = directorBoxes[root].value;
+        if (next < 0 || next >= directorBoxCount) break;
+        root = next;
+    }
+    while (box != root) {
+        const int next = directorBoxes[box].value;
+        directorBoxes[box].value = root;
+        if (next < 0 || next >= directorBoxCount) break;
+        box = next;
+    }
+    return root;
+}
+
+void CVantorSet::groupDirectorBoxes() {
+    for (int i = 0; i < directorBoxCount; ++i)
+        directorBoxes[i].value = -1;
+    for (int j = 0; j < directorBoxCount; ++j)
+        for (int k = j + 1; k < directorBoxCount; ++k) {
+            const int rj = directorBoxRoot(j), rk = directorBoxRoot(k);
+            if (rj != rk && directorBoxesOverlap(directorBoxes[j], directorBoxes[k]))
+                directorBoxes[rk].value = rj;
+        }
+    for (int i = 0; i < cameraCount; ++i)
+        cameras[i].directorGroup = getDirectorGroup(cameras[i].position);
+}
+
+int CVantorSet::getDirectorGroup(const CVector& point) {
+    for (int i = 0; i < directorBoxCount; ++i)
+        if (directorBoxes[i].contains(point)) return directorBoxRoot(i);
+    return -1;
+}
+
+float scoreCamera(CVantorSet* set, int camera, CVantorActor* hero, float radius) {
+    const C3DSCamera& c = set->cameras[camera];
+    if (!c.enabled) return 0.0f;
+    if ((c.position - hero->position).length() > 200.0f) return 0.0f;
+    if (!c.isInViewBox(hero->position, radius)) return 0.0f;
+    return gDirectorServices.pixelScore(set, camera, hero);
+}
+
+void CVantorSet::switchCamera(int index, float holdSeconds) {
+    cameraOnHold = index;
+    holdTime = holdSeconds;
+}
+
+void CVantorSet::cancelCameraHold() {
+    if (holdTime > 0.0f) holdTime = 1e-20f;
+}
+
+int CVantorSet::chooseCamera(CVantorActor* hero, int mode) {
+    const float frameTime = gGame.frameTime;
+    if (!hero) {
+        if (currentCamera < 0 && cameraCount > 0) gDirectorServices.setCameraView(this, 0);
+        return 1;
+    }
+    if (currentCamera < 0) mode = 1;
+    if (mode < 2 && holdTime > 0.0f) {
+        holdTime -= frameTime;
+        if (holdTime > 0.0f) {
+            if (cameraOnHold < 0 || cameraOnHold >= cameraCount || cameraOnHold == currentCamera) return 0;
+            gDirectorServices.setCameraView(this, cameraOnHold);
+            return 1;
+        }
+        mode = 1;
+    } else {
+        holdTime = 0.0f;
+    }
+    const int savedAccelerated = gAccelerated;
+    const int savedShadow = gRenderer->isShadowMode();
+    gAccelerated = 0;
+    gRenderer->setShadowMode(0);
+
+    const CBoundingBox3D box = hero->getLocalBox();
+    const float radius = 1.5f * std::max({box.max.x, box.max.y, box.max.z}) + 1.0f;
+    const int group = getDirectorGroup(hero->position + CVector(0, 3.0f, 0));
+
+    int budget = cameraCount;
+    auto fullPass = [&] {
+        gDirector.scan = 0;
+        previousCamera = -1;
+        recentCameraTimer = 0.0f;
+    };
+    if (mode >= 1) {
+        fullPass();
+    } else {
+        budget = std::min(cameraCount, std::max(3, static_cast<int>(10.0f * cameraCount * frameTime)));
+        recentCameraTimer -= frameTime;
+        if (recentCameraTimer <= 0.0f) previousCamera = -1;
+    }
+    if (group != gDirector.lastGroup) {
+        fullPass();
+        budget = cameraCount;
+        mode = std::max(mode, 1);
+    }
+    gDirector.lastGroup = group;
+    gDirector.heroOutside = group == -1;
+
+    int switched = 0;
+    for (; budget > 0 && gDirector.scan < cameraCount; --budget, ++gDirector.scan) {
+        const int i = gDirector.scan;
+        float score;
+        if (cameras[i].directorGroup != group) {
+            score = -99999.9f;
+        } else {
+            score = scoreCamera(this, i, hero, radius);
+            if (mode == 0 && score > 0.0f) {
+                if (i == currentCamera) score *= 3.0f;
+                if (i == previousCamera) score *= 0.2f;
+            }
+        }
+        gDirector.scores[i] = score;
+    }
+    if (gDirector.scan >= cameraCount) {
+        int best = -1;
+        for (int i = 0; i < cameraCount; ++i)
+            if (gDirector.scores[i] > -1.0f && (best < 0 || gDirector.scores[i] > gDirector.scores[best]))
+                best = i;
+        if (best >= 0 &&
+            (currentCamera < 0 || mode == 2 || (gDirector.scores[best] > 0.0f && best != currentCamera))) {
+            moonOn = gDirector.heroOutside;
+            gDirectorServices.setCameraView(this, best);
+            switched = 1;
+        }
+        gDirector.scan = 0;
+    }
+    gAccelerated = savedAccelerated;
+    gRenderer->setShadowMode(savedShadow);
+    return switched;
+}
+
+void CVantorSet::loadZThumbs(const char* name) {
+    for (int i = 0; i < cameraCount; ++i) {
+        CZThumb& thumb = gZThumbs[i];
+        thumb.allocate();
+        thumb.position = cameras[i].position;
+        thumb.angles = cameras[i].angles;
+        thumb.fieldOfView = cameras[i].fieldOfView / 18.0f;
+    }
+    const bool plain = isPlainFileName(name);
+    if (!plain && gConsole)
+        gConsole->printf("Thumbnail file name %s is not a plain name: not cached\n", name);
+    if (plain) {
+        const int64_t size = getFileSize("data", name);
+        if (size >= 0) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(size));
+            std::FILE* file = openFile("data", name, "rb");
+            const bool read = file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            if (file) std::fclose(file);
+            std::string error;
+            if (read && readZThumbBytes(bytes.data(), bytes.size(), cameraCount, &error)) return;
+            if (gConsole)
+                gConsole->printf("Stale thumbnail file %s (%s): rendered again\n", name, error.c_str());
+        }
+    }
+    for (int i = 0; i < cameraCount; ++i)
+        gDirectorServices.renderZThumb(&gZThumbs[i], i);
+    if (!plain) return;
+    const std::string bytes = zThumbBytes(cameraCount);
+    if (!writeFileReplacing("data", name, bytes.data(), static_cast<int>(bytes.size())))
+        FATAL("Can't create %s", name);
+}

@@ -1,0 +1,89 @@
+#include "core/set/set_state.h"
+
+#include "core/base/fatal.h"
+#include "core/set/set.h"
+#include "shape/edittool.h"
+#include "support/stream/stream.h"
+
+#include <algorithm>
+#include <strings.h>
+
+bool readSetStateBlock(CInStream* in, int cameraCount, SSetStateBlock* block, std::string* error,
+                       bool* badVersion) {
+    *badVersion = false;
+    *block = SSetStateBlock();
+    auto cut = [&](const char* what) {
+        *error = std::string("Set saveState info is cut short at the ") + what;
+        return false;
+    };
+    scanStream(in, "%*[^\n]\n");
+    if (scanStream(in, "%d\n", &block->version) != 1) return cut("version");
+    if (block->version != kSetStateVersion) {
+        *badVersion = true;
+        *error = "Set saveState info is invalid version " + std::to_string(block->version);
+        return false;
+    }
+    scanStream(in, "%*[^\n]\n");
+    if (scanStream(in, "%d\n", &block->savedCameraCount) != 1) return cut("camera count");
+    if (block->savedCameraCount < 0) {
+        *error = "Set saveState info has a negative camera count " + std::to_string(block->savedCameraCount);
+        return false;
+    }
+    const int kept = std::min(block->savedCameraCount, cameraCount);
+    for (int i = 0; i < block->savedCameraCount; ++i) {
+        int flag = 0;
+        if (scanStream(in, "%d\n", &flag) != 1) return cut("enabled list");
+        if (i < kept) block->enabled.push_back(flag);
+    }
+    return true;
+}
+
+int CVantorSet::saveState(COutStream* out) {
+    bool ok = printStream(out, "// Set state version\n%d\n// Camera count, enabled list\n%d\n",
+                          kSetStateVersion, cameraCount) >= 0;
+    for (int i = 0; i < cameraCount; ++i)
+        ok = printStream(out, "%d\n", cameras[i].enabled) >= 0 && ok;
+    return ok ? 1 : 0;
+}
+
+void CVantorSet::loadState(CInStream* in) {
+    SSetStateBlock block;
+    std::string error;
+    bool badVersion = false;
+    if (!readSetStateBlock(in, cameraCount, &block, &error, &badVersion)) {
+        if (badVersion) FATAL("Set saveState info is invalid version %d", block.version);
+        FATAL("%s", error.c_str());
+    }
+    if (block.savedCameraCount != cameraCount)
+        CEditorTools::showWarning(
+            "The set has changed since you saved you game last.\nThere might be problems "
+            "with the virtual director.");
+    for (size_t i = 0; i < block.enabled.size(); ++i)
+        cameras[i].enabled = block.enabled[i];
+}
+
+int CVantorSet::findCamera(const char* name) {
+    for (int i = 0; i < cameraCount; ++i)
+        if (strcasecmp(cameras[i].name, name) == 0) return i;
+    return -1;
+}
+
+void CVantorSet::enableCamera(int index, int on) {
+    if (index >= 0 && index < cameraCount) cameras[index].enabled = on;
+}
+
+void CVantorSet::enableCameraGroup(int group, int on) {
+    for (int i = 0; i < cameraCount; ++i)
+        if (cameras[i].cameraGroup == group) cameras[i].enabled = on;
+}
+
+void CVantorSet::setSunlight(float x, float y, float z, float intensity) {
+    sunDirection = CVector(x, y, z);
+    sunIntensity = intensity;
+}
+
+int CVantorSet::getRoomTypeAt(const CVector& point) {
+    for (int i = 0; i < roomCount; ++i)
+        if (rooms[i].contains(point)) return rooms[i].value;
+    return defaultRoomType;
+}
