@@ -13,6 +13,7 @@
 #include "wincore/input.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -302,6 +303,21 @@ TEST_F(MouseWalk, AClickSendsTheHeroRunningToThePointUntilItArrives) {
     EXPECT_EQ(record().fire, 1);
     click(320, 240, 0, CVector(0, 0, 20));
     EXPECT_EQ(record().fire, 0);
+}
+
+// The camera stands at z = 10 looking down +z; a surface drawn 5 units ahead under the mouse ends the ray
+// there, before the far depth's 20.
+TEST_F(MouseWalk, TheRayStopsAtTheSurfaceDrawnUnderTheMouse) {
+    ASSERT_GT(FrameBuffer.height, 240);
+    ASSERT_GT(FrameBuffer.width, 320);
+    std::vector<uint32_t> row(static_cast<size_t>(FrameBuffer.width), 0);
+    row[320] = 0x7FFFFFFFu / 1280;
+    uint32_t* const saved = FrameBuffer.zRows[240];
+    FrameBuffer.zRows[240] = row.data();
+    click(320, 240, 1, CVector(0, 0, 20));
+    FrameBuffer.zRows[240] = saved;
+    EXPECT_EQ(gMouseWalk.walking, 1);
+    EXPECT_FLOAT_EQ(gMouseWalk.target[2], 15.0f);
 }
 
 TEST_F(MouseWalk, AHeroThatDoesNotMoveForASecondStops) {
