@@ -11,6 +11,7 @@
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "wincore/input.h"
 
@@ -51,11 +52,29 @@ struct SPick {
     CVantorActor* actor = nullptr;
 };
 
+// The set camera's ray through a view pixel, from the camera to the surface under the pixel in the last
+// frame's depth buffer; where nothing was drawn it reaches the camera's far depth. False before the
+// camera has a frame.
+bool mouseRay(int viewX, int viewY, CVector& start, CVector& end) {
+    const CVantorCamera& camera = gSetViewCamera;
+    if (camera.width <= 0 || camera.height <= 0) return false;
+    const int x = std::clamp(viewX, 0, camera.width - 1), y = std::clamp(viewY, 0, camera.height - 1);
+    const CVector ray = camera.getPixelRay(x, y);
+    const CMatrix& m = camera.orientation;
+    const float along = ray.x * m.m[2] + ray.y * m.m[5] + ray.z * m.m[8];
+    if (!(along > 0.0f)) return false;
+    const int32_t z = camera.getScreenPoint(x, y).z;
+    const float depth = z == 0x7FFFFFFF ? camera.farDepth : static_cast<float>(z) / 256.0f;
+    start = camera.position;
+    end = start + ray * (depth / along);
+    return true;
+}
+
 // The ray through the view point into the set, for picking, ignoring the hero.
 SPick pickAt(int viewX, int viewY, CVantorActor* hero) {
     SPick pick;
     CVector start, end;
-    if (!seamMouseRay(viewX, viewY, start, end)) return pick;
+    if (!mouseRay(viewX, viewY, start, end)) return pick;
     pick.ray = true;
     pick.point = end;
     gSet->pushRaytraceState();

@@ -244,14 +244,6 @@ const C3DSCamera* seamCurrentCamera() {
     return gLoopSeamAnswers.camera;
 }
 
-int seamMouseRay(int, int, CVector& start, CVector& end) {
-    trace("seamMouseRay");
-    const SLoopSeamAnswers& a = gLoopSeamAnswers;
-    start = CVector(a.mouseRayStart[0], a.mouseRayStart[1], a.mouseRayStart[2]);
-    end = CVector(a.mouseRayEnd[0], a.mouseRayEnd[1], a.mouseRayEnd[2]);
-    return a.mouseRay;
-}
-
 int seamDoorHandlePosition(CVantorActor*, CVector&) {
     trace("seamDoorHandlePosition");
     return 0;

@@ -36,8 +36,6 @@ struct SLoopSeamAnswers {
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
     const C3DSCamera* camera = nullptr; // the set's current camera
-    int mouseRay = 0;                   // seamMouseRay answers this ray
-    float mouseRayStart[3] = {}, mouseRayEnd[3] = {};
 };
 extern SLoopSeamAnswers gLoopSeamAnswers;
 
@@ -127,9 +125,6 @@ int seamHeroWeaponDrawn();
 int seamHeroRookBlend();
 // The set's current camera (none until the set frame lands).
 const C3DSCamera* seamCurrentCamera();
-// The set camera's ray through a point of the 640 x 480 view: from the camera to the world point under
-// it (its depth buffer). 0 without a camera; the stand-in answers gLoopSeamAnswers.mouseRay.
-int seamMouseRay(int viewX, int viewY, CVector& start, CVector& end);
 // A door's handle, where a click on it sends the hero; 0 for an actor that is not a door.
 int seamDoorHandlePosition(CVantorActor* actor, CVector& position);
 // An actor's death state (0 alive, 1 dying, 2 dead); the stand-in answers 0.

@@ -5,6 +5,7 @@
 #include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/seams/set_render_seams.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/controller/joystick.h"
@@ -12,6 +13,7 @@
 #include "wincore/input.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -251,16 +253,29 @@ class MouseWalk : public Controls {
         gMouseWalk = SMouseWalkState{};
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gMouseButtons = 0;
+        setCamera(0, 0);
         Controls::TearDown();
     }
-    // One pass of 1/16 s with the mouse at (x, y) and its buttons; the ray ends at `end`.
+    // The set camera, looking down +z with a 640 x 480 frame and 90 degrees across; at 0 x 0 it is put
+    // back as it starts, with no frame.
+    static void setCamera(int width, int height) {
+        CVantorCamera& camera = gSetViewCamera;
+        camera.width = width, camera.height = height;
+        camera.xScale = camera.yScale = camera.xCentre = width ? 320 << 16 : 0;
+        camera.yCentre = height ? 240 << 16 : 0;
+        std::memset(camera.inverse, 0, sizeof camera.inverse);
+        if (width) camera.inverse[0] = camera.inverse[4] = camera.inverse[8] = 0x10000;
+        camera.orientation = CMatrix{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        camera.position = CVector(0, 0, 0);
+        camera.farDepth = 999.9f;
+    }
+    // One pass of 1/16 s with the mouse at (x, y) and its buttons. Nothing is drawn under the mouse, so
+    // the camera's ray reaches its far depth (10 units): the camera stands 10 depth units before `end`
+    // on the pixel's ray.
     static void click(int x, int y, int buttons, CVector end) {
-        gLoopSeamAnswers.mouseRay = 1;
-        const float start[3] = {0, 10, -10};
-        std::copy(start, start + 3, gLoopSeamAnswers.mouseRayStart);
-        gLoopSeamAnswers.mouseRayEnd[0] = end.x;
-        gLoopSeamAnswers.mouseRayEnd[1] = end.y;
-        gLoopSeamAnswers.mouseRayEnd[2] = end.z;
+        setCamera(640, 480);
+        gSetViewCamera.farDepth = 10.0f;
+        gSetViewCamera.position = end - CVector((x - 320) / 320.0f, (y - 240) / 320.0f, 1.0f) * 10.0f;
         gMouseX = x;
         gMouseY = y;
         gMouseButtons = buttons;
@@ -288,6 +303,21 @@ TEST_F(MouseWalk, AClickSendsTheHeroRunningToThePointUntilItArrives) {
     EXPECT_EQ(record().fire, 1);
     click(320, 240, 0, CVector(0, 0, 20));
     EXPECT_EQ(record().fire, 0);
+}
+
+// The camera stands at z = 10 looking down +z; a surface drawn 5 units ahead under the mouse ends the ray
+// there, before the far depth's 20.
+TEST_F(MouseWalk, TheRayStopsAtTheSurfaceDrawnUnderTheMouse) {
+    ASSERT_GT(FrameBuffer.height, 240);
+    ASSERT_GT(FrameBuffer.width, 320);
+    std::vector<uint32_t> row(static_cast<size_t>(FrameBuffer.width), 0);
+    row[320] = 0x7FFFFFFFu / 1280;
+    uint32_t* const saved = FrameBuffer.zRows[240];
+    FrameBuffer.zRows[240] = row.data();
+    click(320, 240, 1, CVector(0, 0, 20));
+    FrameBuffer.zRows[240] = saved;
+    EXPECT_EQ(gMouseWalk.walking, 1);
+    EXPECT_FLOAT_EQ(gMouseWalk.target[2], 15.0f);
 }
 
 TEST_F(MouseWalk, AHeroThatDoesNotMoveForASecondStops) {
@@ -322,7 +352,7 @@ TEST_F(MouseWalk, ASetChangeStopsTheWalkAndForgetsTheButtons) {
     EXPECT_EQ(gMouseButtons, 0);
     EXPECT_EQ(record().forward, 0);
     // Without a camera ray a click starts nothing.
-    gLoopSeamAnswers.mouseRay = 0;
+    setCamera(0, 0);
     gMouseButtons = 0;
     pass(1.0f / 16);
     gMouseButtons = 1;
