@@ -9,6 +9,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
@@ -17,6 +18,8 @@
 #include "tests/core/set/console_text.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/inventory_writer.h"
+#include "tests/fixtures/item_models.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,10 @@ IMPLEMENT_ACTOR_TYPE(CCountingGun, CGun, 1)
 
 class Inventory : public ::testing::Test {
   protected:
+    // Weapons load their models at set-up: the demo's item models in a scratch tree.
+    CTempTree tree;
     void SetUp() override {
+        ASSERT_TRUE(fixture::writeItemModels(tree.root()));
         gActorServiceSeams.reset();
         hero = new CStandInHero;
         std::strcpy(hero->name, "Rook");
@@ -52,6 +58,7 @@ class Inventory : public ::testing::Test {
         gGame.letterboxMode = 0;
     }
     void TearDown() override {
+        flushKeyFramedModels();
         gSit.processDeleteQueue();
         destroyActor(hero);
         gSit.clearActors();
