@@ -12,20 +12,17 @@
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 
+#include "tests/fixtures/demo_tree_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 TEST(InventorySavedGame, TheHerosItemsGoIntoTheSaveAndComeBack) {
-    CTempTree tree;
-    CToolkitScreen screen(32, tree.root());
-    installFileHooks();
-    SProgramTreeOptions options;
-    options.movie = false;
-    options.sounds = false;
-    std::string error;
-    ASSERT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
+    SQuietDemoTree demo;
+    ASSERT_TRUE(demo.write()) << demo.error;
+    CTempTree& tree = demo.tree;
     gSit.load("AWAKENING.msn", 0);
     ASSERT_EQ(gSit.createHeros(nullptr), 1);
     ASSERT_EQ(gSit.prepareRun(), 1);

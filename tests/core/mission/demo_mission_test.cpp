@@ -17,6 +17,8 @@
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
 
+#include "tests/fixtures/demo_tree_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,14 +26,9 @@
 namespace {
 
 TEST(DemoMission, StartsSavesAndLoadsBack) {
-    CTempTree tree;
-    CToolkitScreen screen(32, tree.root());
-    installFileHooks();
-    SProgramTreeOptions options;
-    options.movie = false;
-    options.sounds = false;
-    std::string error;
-    ASSERT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
+    SQuietDemoTree demo;
+    ASSERT_TRUE(demo.write()) << demo.error;
+    CTempTree& tree = demo.tree;
 
     gSit.load("AWAKENING.msn", 0);
     EXPECT_STREQ(gSit.rootName, "AWAKENING");
@@ -61,15 +58,10 @@ TEST(DemoMission, StartsSavesAndLoadsBack) {
 }
 
 TEST(DemoMission, TheDemoTreesSavedGameLoads) {
-    CTempTree tree;
-    CToolkitScreen screen(32, tree.root());
-    installFileHooks();
-    SProgramTreeOptions options;
-    options.movie = false;
-    options.sounds = false;
-    std::string error;
-    ASSERT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
-    ASSERT_TRUE(writeDemoSavedGame(tree.root(), &error)) << error;
+    SQuietDemoTree demo;
+    ASSERT_TRUE(demo.write()) << demo.error;
+    CTempTree& tree = demo.tree;
+    ASSERT_TRUE(writeDemoSavedGame(tree.root(), &demo.error)) << demo.error;
     EXPECT_EQ(tree.read("art/title_cv.raw").size(), 640u * 480u);
     ASSERT_EQ(tree.read("save/demo.mor").compare(0, 4, std::string("EFD\0", 4)), 0);
 
@@ -96,14 +88,9 @@ std::string savedGameText() {
 // add and delete actors and warp the hero; F6 saves in the middle. The save, loaded into a fresh
 // mission, gives back the running mission's text byte for byte.
 TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
-    CTempTree tree;
-    CToolkitScreen screen(32, tree.root());
-    installFileHooks();
-    SProgramTreeOptions options;
-    options.movie = false;
-    options.sounds = false;
-    std::string error;
-    ASSERT_TRUE(writeProgramTree(tree.root(), options, &error)) << error;
+    SQuietDemoTree demo;
+    ASSERT_TRUE(demo.write()) << demo.error;
+    CTempTree& tree = demo.tree;
     tree.write("world/AWAKENING.scr", "fadeIn\n:play\nwait(1.0)\ngoto play\n");
     platform::setFixedStep(1.0 / 16);
     static int passes;
