@@ -16,6 +16,7 @@
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"
 #include "support/message/message.h"
 #include "wincore/display/frame_buffer.h"
@@ -292,8 +293,11 @@ void drawItemModel(CVantorActor* item, CKeyFramedModelInstance* instance, int x,
     gRenderer->saveViewState(saved);
     gRenderer->setViewport(x, y, side, side);
     clearZBox(x, x + side - 1, y, y + side - 1);
+    // A camera of its own at the origin looking along z, whatever the set's camera left.
     gRenderer->setCameraPositionFixed(0, 0, 0);
     gRenderer->setCameraAnglesFixed(0, 0, 0);
+    for (int32_t& t : gFixedView.t)
+        t = 0;
     gRenderer->setFieldOfView(36.0f);
     const float turn = gGame.missionTime;
     const CVector light(std::cos(turn), -0.5f, std::sin(turn));

@@ -1,5 +1,7 @@
 #include "core/seams/event_seams.h"
 
+#include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
 #include "core/sound/sound.h"
 #include "platform/system.h"
 #include "sound/sndmain.h"
@@ -61,8 +63,7 @@ void seamEventSwitchCamera(const char*, float) {
     trace("event list: switch camera");
 }
 CVantorActor* seamEventLocalHero() {
-    trace("event list: local hero");
-    return nullptr;
+    return localHero(); // the mission's local hero (the stand-in until the hero classes land)
 }
 void seamEventMissionWarpHero(CVantorActor*) {
     trace("event list: mission warp hero");
