@@ -200,30 +200,6 @@ int seamEventAnyPuzzleOpen() {
     trace("event list: any puzzle open");
     return 0;
 }
-int seamEventFieldNotesEntryState(const char*) {
-    trace("event list: field notes entry state");
-    return -1;
-}
-void seamEventFieldNotesEnableEntry(const char*) {
-    trace("event list: field notes enable entry");
-}
-void seamEventFieldNotesCompleteTask(const char*) {
-    trace("event list: field notes complete task");
-}
-int seamEventFieldNotesEnableAnnotation(const char*, const char*, char*, int) {
-    trace("event list: field notes enable annotation");
-    return 0;
-}
-void seamEventFieldNotesTurnToEntry(const char*) {
-    trace("event list: field notes turn to entry");
-}
-int seamEventFieldNotesOpen() {
-    trace("event list: field notes open");
-    return 0;
-}
-void seamEventSetFieldNotesOpen(int) {
-    trace("event list: set field notes open");
-}
 void seamEventCreateExplosion(const CVector&, float, float, float) {
     trace("event list: create explosion");
 }
