@@ -147,15 +147,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-int seamPolygonCount() {
-    trace("seamPolygonCount");
-    return 0;
-}
-
-void seamDrawOverlayMemoryLines(int) {
-    trace("seamDrawOverlayMemoryLines");
-}
-
 void seamPresentAccelerated() {
     trace("seamPresentAccelerated");
 }

@@ -13,8 +13,6 @@ void seamScriptEnableCamera(const char* camera, int enabled);
 void seamScriptEnableCameraGroup(int group, int enabled);
 int seamScriptSetCameraGroup(const char* pattern, int group);
 void seamScriptAddLightFilter(const char* light, const char* file, float value);
-int seamScriptLoadFieldNotes(const char* fileName);
-void seamScriptSetFieldNotesImageSuffix(const char* suffix);
 void seamScriptSetTalkTimer(CVantorActor* character, float seconds);
 void seamScriptWalkTo(CVantorActor* character, CVantorActor* target, float stop, float far);
 void seamScriptSetWalkTimeout(CVantorActor* character, float seconds);
