@@ -127,12 +127,12 @@ void checkBatch(const char* what, int n) {
               what[0] == 'r' ? "rotateVerticies" : "lightVerticies", what, n, GLOBAL_VERTEX_COUNT);
 }
 
-// Adds the face normal (a - b) x (c - b), normalised to 65535, to each corner's sum; returns it.
+// The face normal (b - a) x (c - a), the front side of a world triangle, normalised to 65535.
 void faceNormal(const int32_t (*points)[3], int a, int b, int c, int32_t out[3]) {
-    const double ux = points[a][0] - points[b][0], uy = points[a][1] - points[b][1],
-                 uz = points[a][2] - points[b][2];
-    const double vx = points[c][0] - points[b][0], vy = points[c][1] - points[b][1],
-                 vz = points[c][2] - points[b][2];
+    const double ux = points[b][0] - points[a][0], uy = points[b][1] - points[a][1],
+                 uz = points[b][2] - points[a][2];
+    const double vx = points[c][0] - points[a][0], vy = points[c][1] - points[a][1],
+                 vz = points[c][2] - points[a][2];
     int32_t n[3] = {static_cast<int32_t>(std::clamp(uy * vz - uz * vy, -2e9, 2e9)),
                     static_cast<int32_t>(std::clamp(uz * vx - ux * vz, -2e9, 2e9)),
                     static_cast<int32_t>(std::clamp(ux * vy - uy * vx, -2e9, 2e9))};
