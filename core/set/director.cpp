@@ -9,6 +9,8 @@
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
+#include "engine/2d/font2d.h"
+#include "engine/2d/palette.h"
 #include "engine/file/file.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/plugin/renderer_plugin.h"
@@ -371,4 +373,52 @@ void CVantorSet::loadZThumbs(const char* name) {
     const std::string bytes = zThumbBytes(cameraCount);
     if (!writeFileReplacing("data", name, bytes.data(), static_cast<int>(bytes.size())))
         FATAL("Can't create %s", name);
+}
+
+namespace {
+
+void putGrey(int x, int y, int grey) {
+    if (x < 0 || y < 0 || x >= FrameBuffer.width || y >= FrameBuffer.height || y >= kMaxScreenRows) return;
+    uint8_t* row = FrameBuffer.rows[y];
+    if (!row) return;
+    const auto g = static_cast<uint32_t>(grey);
+    if (FrameBuffer.bitsPerPixel == 32) {
+        reinterpret_cast<uint32_t*>(row)[x] = g << gRedShift | g << gGreenShift | g << gBlueShift;
+    } else if (FrameBuffer.bitsPerPixel == 16) {
+        reinterpret_cast<uint16_t*>(row)[x] = packPixel16(g << 16 | g << 8 | g);
+    } else {
+        row[x] = static_cast<uint8_t>(quickMapIndex(grey, grey, grey));
+    }
+}
+
+} // namespace
+
+void drawDirectorOverlay(CVantorSet* set) {
+    const int count = std::min(set->cameraCount, kMaxSetCameras);
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [](int a, int b) { return gDirector.scores[a] > gDirector.scores[b]; });
+    const int shown = std::min(count, 9);
+    const int bottom = FrameBuffer.height;
+    int x = 2, y = bottom - 178, rows = 0;
+    for (int n = 0; n < shown; ++n) {
+        if (FrameBuffer.width - x < kZThumbWidth) {
+            if (++rows > 2) break;
+            x = 2;
+            y += 88;
+        }
+        const int camera = order[static_cast<size_t>(n)];
+        const CZThumb& thumb = gZThumbs[camera];
+        if (thumb.depth)
+            for (int ty = 1; ty < kZThumbHeight - 1; ++ty)
+                for (int tx = 1; tx < kZThumbWidth - 1; ++tx) {
+                    const int64_t depth = static_cast<uint32_t>(thumb.depth[ty * kZThumbWidth + tx]);
+                    putGrey(x + tx, y + ty, static_cast<int>(std::min<int64_t>(255, 0xFFFFFF / (depth + 1))));
+                }
+        drawString2D(set->cameras[camera].name, x, bottom - 189 + (y - (bottom - 178)));
+        printString2D(x, y + kZThumbHeight, "%g", static_cast<double>(gDirector.scores[camera]));
+        x += kZThumbWidth + 2;
+    }
 }

@@ -118,3 +118,34 @@ TEST_F(Thumbnails, TheHeroScoresItsPixelsInFrontOfTheStaticView) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DirectorOverlay, ThumbnailsInScoreOrderWithoutTheirBorders) {
+    CRasterTarget frame(640, 480, 32);
+    auto set = std::make_unique<CVantorSet>();
+    set->cameraCount = 3;
+    const int32_t depths[3] = {0xFFFF, 0x1FFFF, 0xFFFFF}; // greys 255, 127 and 15
+    const float scores[3] = {1, 5, 3};
+    const SDirectorState saved = gDirector;
+    for (int i = 0; i < 3; ++i) {
+        gZThumbs[i].allocate();
+        std::fill(gZThumbs[i].depth, gZThumbs[i].depth + 64 * 48, depths[i]);
+        gDirector.scores[i] = scores[i];
+    }
+    drawDirectorOverlay(set.get());
+    auto grey = [](uint32_t g) { return g << gRedShift | g << gGreenShift | g << gBlueShift; };
+    const int top = 480 - 178;
+    // Camera 1 first, then 2, then 0, each 66 pixels on.
+    const uint32_t expected[3] = {grey(127), grey(15), grey(255)};
+    for (int n = 0; n < 3; ++n) {
+        const int left = 2 + 66 * n;
+        EXPECT_EQ(frame.pixel(left + 1, top + 1) & 0xFFFFFF, expected[n]) << n;
+        EXPECT_EQ(frame.pixel(left + 62, top + 46) & 0xFFFFFF, expected[n]) << n;
+        EXPECT_EQ(frame.pixel(left, top + 10), 0u) << n; // the border column is left out
+    }
+    gDirector = saved;
+    freeZThumbs();
+}
+
+} // namespace
