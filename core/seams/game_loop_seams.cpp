@@ -156,10 +156,6 @@ void seamDrawOverlayMemoryLines(int) {
     trace("seamDrawOverlayMemoryLines");
 }
 
-void seamPresentAccelerated() {
-    trace("seamPresentAccelerated");
-}
-
 // The simulation step.
 void seamFilterFxProcess() {
     trace("seamFilterFxProcess");
