@@ -269,7 +269,8 @@ PassEnd onePass(int& result, bool& soundStarted) {
         pumpMessages();
     } else {
         if (gAccelerated) {
-            seamPresentAccelerated();
+            // Drawn 0: a frame nobody drew into through the plug-in's lent frame is the software frame.
+            apiToggle(0);
             pumpMessages();
         } else {
             flipScreen();

@@ -147,10 +147,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-void seamPresentAccelerated() {
-    trace("seamPresentAccelerated");
-}
-
 // The simulation step.
 void seamFilterFxProcess() {
     trace("seamFilterFxProcess");

@@ -77,7 +77,6 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-void seamPresentAccelerated(); // the plug-in's present, while its accelerated mode is active
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
 // script's focus actor, projected through the set camera (left unchanged without one).
