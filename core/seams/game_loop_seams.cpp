@@ -53,10 +53,6 @@ void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
 
-void seamResetEffectPools() {
-    trace("seamResetEffectPools");
-}
-
 void seamSetGamma(int) {
     trace("seamSetGamma");
 }
@@ -162,10 +158,6 @@ void seamGoreProcess() {
 
 void seamWaterProcess() {
     trace("seamWaterProcess");
-}
-
-void seamFireProcess(float) {
-    trace("seamFireProcess");
 }
 
 void seamTrainGroundProcess() {
