@@ -36,3 +36,9 @@ class CStandInHero : public CHero {
 // An actor of the named hero class; the stand-in hero when the class is not registered or not a CHero.
 // Null only when creation fails.
 CHero* seamCreateHeroOfClass(const char* className);
+
+// Hero list queries over the mission's heroes. closestHeroToPoint: the hero with the smallest 3D distance
+// (the first of equals); fatal "closestHeroToPoint - no heros!" with none. isHeroInCylinder: 1 when some hero
+// is within halfHeight vertically and closer than radius horizontally.
+CHero* closestHeroToPoint(const CVector& point);
+int isHeroInCylinder(const CVector& point, float radius, float halfHeight);
