@@ -262,6 +262,8 @@ void CCharacter::applyGesture() {}
 void CCharacter::applyLookAt() {}
 void CCharacter::buildLayerCostTable() {}
 void CCharacter::updateFace() {}
+void CCharacter::updateLookAt(float, int) {}
+void CCharacter::handleMotionEvent(int) {}
 
 // Drawing.
 int CCharacter::render() {
@@ -278,37 +280,6 @@ int CCharacter::getPartValue(int) {
 // Body fire.
 void CCharacter::addFireAtBone(int) {}
 void CCharacter::updateBodyFire(float) {}
-
-// Movement and walking.
-CollisionType CCharacter::getCollisionInfo(SCollisionInfo*) {
-    return eCollisionNone;
-}
-int CCharacter::isMoving() {
-    return 0;
-}
-void CCharacter::setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) {
-    CVantorActor::setPositionAndOrient(newPosition, newOrient);
-}
-void CCharacter::getParticleResponse(SParticleBeam* beam) {
-    CVantorActor::getParticleResponse(beam);
-}
-int CCharacter::pushedBy(CVantorActor*, const CVector&) {
-    return 0;
-}
-int CCharacter::getPushTarget(CVector*) {
-    return 0;
-}
-void CCharacter::setDoorToOpen(CVantorActor*) {}
-void CCharacter::openDoorNow() {}
-int CCharacter::isDoorDone() {
-    return 1;
-}
-void CCharacter::walkTo(CVantorActor*, float, float) {}
-void CCharacter::turnToFace(CVantorActor*) {}
-void CCharacter::setWalkTimeout(float) {}
-int CCharacter::hasReachedDest() {
-    return 1;
-}
 
 int CCharacter::updateCommon(float dt) {
     soundCooldown = std::max(0.0f, soundCooldown - dt);
