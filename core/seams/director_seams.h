@@ -1,14 +1,13 @@
-// Seams of the virtual director into the set camera, not built yet: showing a camera (setCameraView),
-// drawing a camera's static view into a depth thumbnail, and counting the hero box's pixels in front of
-// a thumbnail. Each notes itself once with a "[seam]" line.
+// The virtual director's calls into the set camera: showing a camera (the real setCameraView), and two
+// seams not built yet: drawing a camera's static view into a depth thumbnail, and counting the hero box's
+// pixels in front of a thumbnail. Each seam notes itself once with a "[seam]" line.
 #pragma once
 
 class CVantorActor;
 class CVantorSet;
 class CZThumb;
 
-// CVantorSet::setCameraView: the stand-in only moves the current camera, keeps the one left as the
-// previous camera and starts the recently-left timer (0.5 s).
+// CVantorSet::setCameraView (the real camera change).
 void seamSetCameraView(CVantorSet* set, int camera);
 // The static geometry drawn into the thumbnail's depth (distance 9999.9, no PVS); the stand-in leaves it.
 void seamRenderZThumb(CZThumb* thumb, int camera);

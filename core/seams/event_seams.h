@@ -14,7 +14,7 @@
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
 //   props and puzzles: door state, lever position, broken glass, puzzle screens
 //   field notes: entries, tasks, annotations, the journal's page and open flag
-//   effects and weather: explosions, gore reset, lightning, weather mode
+//   effects: explosions, gore reset
 #pragma once
 
 #include "core/math/vector.h"
@@ -97,8 +97,6 @@ void seamEventFieldNotesTurnToEntry(const char* entry);
 int seamEventFieldNotesOpen();
 void seamEventSetFieldNotesOpen(int open);
 
-// Effects and weather.
+// Effects.
 void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
 void seamEventResetGore();
-void seamEventLightning();
-void seamEventSetWeather(int mode);

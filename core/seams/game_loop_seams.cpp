@@ -20,10 +20,6 @@ void seamSelectRendererCard() {
     trace("seamSelectRendererCard");
 }
 
-void seamSetCameraHeight(int) {
-    trace("seamSetCameraHeight");
-}
-
 void seamInitFlashlight() {
     trace("seamInitFlashlight");
 }
@@ -41,14 +37,6 @@ void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
 
-void seamSetBuildScene() {
-    trace("seamSetBuildScene");
-}
-
-void seamSetReleaseScene() {
-    trace("seamSetReleaseScene");
-}
-
 void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
@@ -61,10 +49,6 @@ void seamSetGamma(int) {
     trace("seamSetGamma");
 }
 
-void seamShowCamera(int) {
-    trace("seamShowCamera");
-}
-
 void seamLoadFrameArt() {
     trace("seamLoadFrameArt");
 }
@@ -75,10 +59,6 @@ int seamMissionBodyCount() {
 }
 
 // A pass.
-int seamSetHasCamera() {
-    trace("seamSetHasCamera");
-    return gLoopSeamAnswers.hasCamera;
-}
 
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
@@ -94,16 +74,8 @@ void seamCloseScreenDevice() {
     trace("seamCloseScreenDevice");
 }
 
-void seamSetRender() {
-    trace("seamSetRender");
-}
-
 void seamPuzzlePreDraw() {
     trace("seamPuzzlePreDraw");
-}
-
-void seamSetRenderStaticLights() {
-    trace("seamSetRenderStaticLights");
 }
 
 void seamSetFlatShade(int shade) {
@@ -165,36 +137,16 @@ void seamFilterFxProcess() {
     trace("seamFilterFxProcess");
 }
 
-void seamSetProcessLights() {
-    trace("seamSetProcessLights");
-}
-
 void seamGoreProcess() {
     trace("seamGoreProcess");
-}
-
-void seamWaterProcess() {
-    trace("seamWaterProcess");
 }
 
 void seamFireProcess(float) {
     trace("seamFireProcess");
 }
 
-void seamTrainGroundProcess() {
-    trace("seamTrainGroundProcess");
-}
-
-void seamWeatherProcess() {
-    trace("seamWeatherProcess");
-}
-
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
-}
-
-void seamSetProcess() {
-    trace("seamSetProcess");
 }
 
 void seamMissionProcess() {
@@ -288,9 +240,6 @@ void seamSetAmbientOff() {
 }
 void seamRestoreHeroHealth() {
     trace("seamRestoreHeroHealth");
-}
-void seamSetWeatherMode(int) {
-    trace("seamSetWeatherMode");
 }
 void seamScaleHeads(float) {
     trace("seamScaleHeads");

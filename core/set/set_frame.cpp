@@ -112,6 +112,7 @@ void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
 } // namespace
 
 void CVantorSet::process() {
+    setRenderTrace("process");
     gSetRenderSeams.clearFrameLights();
     const float frameTime = gGame.frameTime;
     if (frameTime <= 0.0f) return;
@@ -413,6 +414,7 @@ void CVantorSet::render() {
 }
 
 void CVantorSet::renderStaticLights() {
+    setRenderTrace("renderStaticLights");
     if (!gGame.shadowFlag) return;
     const uint32_t start = readTimer();
     gWorldGrid.drawMode = 0;

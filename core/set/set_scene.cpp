@@ -101,6 +101,7 @@ void CVantorSet::releaseScene() {
         light = nullptr;
     }
     staticLightCount = 0;
+    currentCamera = -1; // nothing to show until the next build
     gSetRenderSeams.emptyMasterPool();
     gSetViewCamera.freeBuffers();
 }
