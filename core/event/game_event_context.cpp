@@ -13,6 +13,7 @@
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/weather.h"
 #include "engine/file/file.h"
 
 #include <cstdio>
@@ -159,8 +160,8 @@ class CGameEventContext final : public CEventContext {
         seamEventResetGore();
         gFire.reset();
     }
-    void lightning() override { seamEventLightning(); }
-    void setWeather(int mode) override { seamEventSetWeather(mode); }
+    void lightning() override { gWeather.lightningStrike(0.1f, 1); }
+    void setWeather(int mode) override { gWeather.setWeatherMode(mode); }
 
     int cameraExists(const char* camera) override { return seamEventCameraExists(camera); }
     const char* currentCameraName() override { return seamEventCurrentCameraName(); }

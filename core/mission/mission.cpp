@@ -15,7 +15,6 @@
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
-#include "core/model/keyframed_manager.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -670,8 +669,8 @@ void CVantorMission::process() {
                 clearFrameBuffer();
                 flipScreen();
                 setCurrentSet(warpSet);
-                seamSetReleaseScene();
-                seamSetBuildScene();
+                gSet->releaseScene();
+                gSet->initScene();
                 gScript.focusChanged = 2;
             }
         }

@@ -12,9 +12,5 @@ void traceOnce(bool* done, const char* line) {
 } // namespace
 
 void seamSetCameraView(CVantorSet* set, int camera) {
-    static bool done = false;
-    traceOnce(&done, "[seam] CVantorSet::setCameraView\n");
-    if (camera != set->currentCamera) set->previousCamera = set->currentCamera;
-    set->currentCamera = camera;
-    set->recentCameraTimer = 0.5f;
+    set->setCameraView(camera);
 }

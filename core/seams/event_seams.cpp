@@ -206,9 +206,3 @@ void seamEventCreateExplosion(const CVector&, float, float, float) {
 void seamEventResetGore() {
     trace("event list: reset gore");
 }
-void seamEventLightning() {
-    trace("event list: lightning");
-}
-void seamEventSetWeather(int) {
-    trace("event list: set weather");
-}

@@ -13,7 +13,7 @@
 //     scripted walks, victims, the spectral and invulnerable flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
 //   props and puzzles: door state, lever position, broken glass, puzzle screens
-//   effects and weather: explosions, gore reset, lightning, weather mode
+//   effects: explosions, gore reset
 #pragma once
 
 #include "core/math/vector.h"
@@ -89,8 +89,6 @@ int seamEventAnyPuzzleOpen();
 // Field notes.
 // -1 missing, else 0..6 (2..4 are tasks).
 
-// Effects and weather.
+// Effects.
 void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
 void seamEventResetGore();
-void seamEventLightning();
-void seamEventSetWeather(int mode);

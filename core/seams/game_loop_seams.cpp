@@ -20,10 +20,6 @@ void seamSelectRendererCard() {
     trace("seamSelectRendererCard");
 }
 
-void seamSetCameraHeight(int) {
-    trace("seamSetCameraHeight");
-}
-
 void seamInitFlashlight() {
     trace("seamInitFlashlight");
 }
@@ -41,24 +37,12 @@ void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
 
-void seamSetBuildScene() {
-    trace("seamSetBuildScene");
-}
-
-void seamSetReleaseScene() {
-    trace("seamSetReleaseScene");
-}
-
 void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
 
 void seamSetGamma(int) {
     trace("seamSetGamma");
-}
-
-void seamShowCamera(int) {
-    trace("seamShowCamera");
 }
 
 void seamLoadFrameArt() {
@@ -71,10 +55,6 @@ int seamMissionBodyCount() {
 }
 
 // A pass.
-int seamSetHasCamera() {
-    trace("seamSetHasCamera");
-    return gLoopSeamAnswers.hasCamera;
-}
 
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
@@ -90,16 +70,8 @@ void seamCloseScreenDevice() {
     trace("seamCloseScreenDevice");
 }
 
-void seamSetRender() {
-    trace("seamSetRender");
-}
-
 void seamPuzzlePreDraw() {
     trace("seamPuzzlePreDraw");
-}
-
-void seamSetRenderStaticLights() {
-    trace("seamSetRenderStaticLights");
 }
 
 void seamSetFlatShade(int shade) {
@@ -148,32 +120,12 @@ void seamFilterFxProcess() {
     trace("seamFilterFxProcess");
 }
 
-void seamSetProcessLights() {
-    trace("seamSetProcessLights");
-}
-
 void seamGoreProcess() {
     trace("seamGoreProcess");
 }
 
-void seamWaterProcess() {
-    trace("seamWaterProcess");
-}
-
-void seamTrainGroundProcess() {
-    trace("seamTrainGroundProcess");
-}
-
-void seamWeatherProcess() {
-    trace("seamWeatherProcess");
-}
-
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
-}
-
-void seamSetProcess() {
-    trace("seamSetProcess");
 }
 
 void seamMissionProcess() {
@@ -267,9 +219,6 @@ void seamSetAmbientOff() {
 }
 void seamRestoreHeroHealth() {
     trace("seamRestoreHeroHealth");
-}
-void seamSetWeatherMode(int) {
-    trace("seamSetWeatherMode");
 }
 void seamScaleHeads(float) {
     trace("seamScaleHeads");

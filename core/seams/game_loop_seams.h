@@ -1,13 +1,12 @@
 // Seams of the game loop: one function for each call the loop, the frame and the player controls make
 // into a subsystem that is not built yet. None of them is the real thing. Each reports its name to
 // gLoopSeamTrace (when a test installs one) and answers from gLoopSeamAnswers (neutral by default: no
-// hero, no network game, nothing open, the set has a camera). The issue that builds the subsystem
+// hero, no network game, nothing open). The issue that builds the subsystem
 // replaces the call and removes the function here.
 //
 // Still missing:
-//   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
-//     light and actor processing, texture re-registration (CVantorSet)
-//   the simple particle system, gore pools, gFilterFX, water, train ground, weather
+//   the set's light states, gamma, camera cycling and ambient keys, texture re-registration (CVantorSet)
+//   the simple particle system, gore pools, gFilterFX
 //   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count
@@ -16,7 +15,6 @@
 //     else answer "no hero"
 //   the set camera's picking ray, doors' handles and actors' death states (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
-//   the director is game_object_seams.h's seamChooseCameraForFocus
 #pragma once
 
 struct SPlayerControls;
@@ -30,7 +28,6 @@ extern LoopSeamTrace gLoopSeamTrace;
 
 struct SLoopSeamAnswers {
     int heroDeathState = 0; // 0 alive, 1 dying, 2 dead
-    int hasCamera = 1;      // the set has a current camera
     int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
@@ -41,31 +38,24 @@ extern SLoopSeamAnswers gLoopSeamAnswers;
 
 // Display modes.
 void seamSelectRendererCard();
-void seamSetCameraHeight(int height);
 
 // Start and end of the loop.
 void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
 void seamClosePuzzles();
-void seamSetBuildScene();
-void seamSetReleaseScene();
 void seamSetApplyLightStates(int count, const int* on);
 void seamSetGamma(int gamma);
-void seamShowCamera(int index);
 void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
 int seamMissionBodyCount();
 
 // A pass.
-int seamSetHasCamera();
 int seamPuzzleOpen();
 
 // The frame.
 void seamOpenScreenDevice();
 void seamCloseScreenDevice();
-void seamSetRender();
 void seamPuzzlePreDraw();
-void seamSetRenderStaticLights();
 void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
 void seamLockFrame();
 void seamUnlockFrame();
@@ -84,13 +74,8 @@ void seamTransitionCentre(int& x, int& y);
 
 // The simulation step.
 void seamFilterFxProcess();
-void seamSetProcessLights();
 void seamGoreProcess();
-void seamWaterProcess();
-void seamTrainGroundProcess();
-void seamWeatherProcess();
 void seamPuzzleUpdate();
-void seamSetProcess();
 void seamMissionProcess();
 
 // Hot keys and cheats.
@@ -105,7 +90,6 @@ const char* seamToggleFlamingAmmo(); // the message to show, or none
 void seamFillBackdrop(unsigned colour);
 void seamSetAmbientOff();
 void seamRestoreHeroHealth();
-void seamSetWeatherMode(int mode);
 void seamScaleHeads(float factor);
 
 // The local hero.

@@ -110,6 +110,27 @@ struct SSetBox {
 struct SVDBox : SSetBox {};
 
 struct SMirror;
+class C3DSLight;
+
+constexpr int kMaxSpotLights = 96;  // spot lights of one set, each with its master engine light
+constexpr int kMaxOmniLights = 199; // omni lights visible from one camera
+constexpr int kMaxMirrors = 99;     // visible mirrors of one view
+
+// A spot light visible from the current camera, with its screen box for that camera.
+struct SStaticLight {
+    CVantorLight* light = nullptr;
+    int32_t screenBox[4] = {};
+};
+
+// Pass bits of an actor's renderFlags.
+enum RenderPass {
+    eRenderDynamicLight = 0x01, // dynamic-light and head-view passes
+    eRenderShadow = 0x02,       // static-light shadow pass
+    eRenderMain = 0x04,
+    eRenderSecond = 0x08,
+    eRenderCameraChange = 0x10,
+    eRenderStaticLights = 0x20,
+};
 
 class CVantorSet {
   public:
@@ -173,6 +194,20 @@ class CVantorSet {
     // The next render clears the frame buffer once.
     int32_t setJustLoaded = 0;
     SRaytraceState ray; // the live ray state: settings and the last query's results
+    // The scene (core/set/set_scene.cpp): the master spot lights, the current camera's static and omni
+    // lights, the flag that rebuilds the backdrop's light buffer, the sun's 16.16 light vector.
+    CVantorLight* masterSpotList[kMaxSpotLights] = {};
+    int32_t staticLightCount = 0;
+    SStaticLight staticLights[kMaxSpotLights];
+    int32_t omniLightCount = 0;
+    C3DSLight* omniLights[kMaxOmniLights] = {};
+    int32_t lightsChanged = 0;
+    int32_t sunLightVector[3] = {};
+    float drawDistance[kMaxSetActors] = {};   // squared camera distance of each drawList entry
+    int32_t headViewActive = 0;               // a head view draws its depth frame
+    CVantorActor* currentActor = nullptr;     // the actor being processed
+    CVector mainViewPosition, mainViewAngles; // the renderer's camera while a mirror view is up
+    float mainViewFieldOfView = 0.0f;
 
     CVantorSet();
     CVantorSet(const CVantorSet&) = delete;
@@ -269,6 +304,35 @@ class CVantorSet {
     bool isPolygonVisible(const SPolyRecord* poly);
     // The omni tint of water at a + b (world units) into vertex index's colour.
     void omniTint(const CVector& a, const CVector& b, int index);
+
+    // The scene and the camera change (core/set/set_scene.cpp).
+    void initScene();
+    void releaseScene();
+    // Fatal for an index outside the cameras.
+    void setCameraView(int index);
+    void resizeView(int height);
+    void requestCameraRefresh() { refreshRequested = 1; }
+    // The current camera again, keeping previousCamera (not a camera change for the director).
+    void refreshCameraView();
+    void processLights();
+    void markActorMoved(CVantorActor* actor);
+    // The static geometry: pvsMode 1 draws with (or captures) the current camera's PVS list.
+    void drawStatic(float distance, int pvsMode);
+
+    // The frame (core/set/set_frame.cpp).
+    void process();
+    void render();
+    void renderStaticLights();
+    // flags: 12 main frame, 16 camera change, 1 dynamic light, 34 static light, -1 every bit.
+    void buildDrawList(int flags);
+    void renderActorPass(int second);
+    void renderBackgroundPass(int flag);
+    void buildMirrorList();
+    void setupMirrorView(int index);
+    void restoreMainView();
+    void renderHeroHeadView();
+    void renderMonsterVision(CVantorActor* actor);
+    void drawLightDepthMaps();
 
     // Convenience reads of the last results.
     CVantorActor* getHitActor() const { return ray.hitActor; }

@@ -8,6 +8,8 @@
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/temp_tree.h"
 
+#include "core/set/weather.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,7 +74,8 @@ TEST_F(GameContextTest, SeamsAnswerNeutrally) {
     EXPECT_TRUE(printed);
     trace = run("setWeather(rain); switchCamera(cam1)");
     EXPECT_NE(trace.find("[seam] event list: camera exists"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("[seam] event list: set weather"), std::string::npos) << trace;
+    EXPECT_EQ(gWeather.mode, eWeatherRain) << "the weather takes the statement's mode";
+    gWeather.setWeatherMode(eWeatherNone);
 }
 
 TEST_F(GameContextTest, BitmapsComeThroughTheFileLayer) {

@@ -6,6 +6,8 @@
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/set_render_seams.h"
+#include "core/set/set.h"
 #include "engine/file/file.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
@@ -57,6 +59,11 @@ class GameLoop : public ::testing::Test {
             }
             if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
         };
+        // The set records its own steps in the same list; one camera, so every pass draws the scene.
+        gSetRenderTrace = [](const char* name) { trace_.emplace_back(name); };
+        gSet->cameraCount = 1;
+        std::snprintf(gSet->cameras[0].name, sizeof gSet->cameras[0].name, "hall");
+        gSet->cameras[0].enabled = 1;
         steps_.clear();
         gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
@@ -65,6 +72,10 @@ class GameLoop : public ::testing::Test {
     }
     void TearDown() override {
         gLoopSeamTrace = nullptr;
+        gSetRenderTrace = nullptr;
+        gSet->cameraCount = 0;
+        gSet->cameras[0].reset();
+        gSet->currentCamera = gSet->previousCamera = -1;
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gScript.halted = 0;
         gGame.restorePending = 0;
@@ -100,19 +111,23 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamSetBuildScene", "seamSetGamma", "seamLoadFrameArt", "seamHeroSetAimMode"};
+    const char* start[] = {"initScene", "seamSetGamma", "seamLoadFrameArt", "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {
-        "seamSetHasCamera",          "seamSetRender",    "seamFilterFxProcess",    "seamSetProcessLights",
-        "seamGoreProcess",           "seamWaterProcess", "seamTrainGroundProcess", "seamWeatherProcess",
-        "seamPuzzleUpdate",          "seamSetProcess",   "seamMissionProcess",
-
-        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",          "seamUnlockFrame"};
-    at = find("seamSetHasCamera", find("seamUnlockFrame"));
+    const char* pass[] = {"render: camera check",
+                          "seamFilterFxProcess",
+                          "seamGoreProcess",
+                          "seamPuzzleUpdate",
+                          "process",
+                          "seamMissionProcess",
+                          "renderStaticLights",
+                          "seamSetFlatShade",
+                          "seamLockFrame",
+                          "seamUnlockFrame"};
+    at = find("render: camera check", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
         ASSERT_GE(next, at) << name;
@@ -148,7 +163,7 @@ TEST_F(GameLoop, AFailedNetworkSyncSkipsTheLoop) {
     gNetGame.pump = [] { return false; }; // Esc at the first wait
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 0);
-    EXPECT_GE(find("seamSetReleaseScene"), 0);
+    EXPECT_GE(find("releaseScene"), 0);
     gNetGame.pump = nullptr;
     gNetGame.disconnect(false);
     gNetGame.localPort = kNetPort;
@@ -170,7 +185,7 @@ TEST_F(GameLoop, ASkippedCinematicRunsUndrawnQuarterSecondStepsUntilTheLetterbox
     ASSERT_EQ(steps_.size(), 8u);
     for (int i = 3; i <= 5; ++i)
         EXPECT_FLOAT_EQ(steps_[static_cast<size_t>(i)], 0.25f) << "step " << i + 1;
-    EXPECT_EQ(count("seamSetRender"), 4); // passes 1, 2, 7 and 8 draw; 3..6 do not
+    EXPECT_EQ(count("render: camera check"), 4); // passes 1, 2, 7 and 8 draw; 3..6 do not
     EXPECT_EQ(gGame.frameCount - framesBefore, 4);
     EXPECT_EQ(gGame.skipCinematic, 0);
     // The step in which the letterbox closed restarted the timer: the next step counts from there (no
