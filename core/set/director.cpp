@@ -5,7 +5,6 @@
 #include "core/base/fatal.h"
 #include "core/camera/camera.h"
 #include "core/game/game.h"
-#include "core/seams/director_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
@@ -193,7 +192,11 @@ float thumbPixelScore(CVantorSet* set, int camera, CVantorActor* hero) {
     return static_cast<float>(pixels) * factor;
 }
 
-const SDirectorServices kDefaultServices = {seamSetCameraView, renderZThumb, thumbPixelScore};
+void showCamera(CVantorSet* set, int camera) {
+    set->setCameraView(camera);
+}
+
+const SDirectorServices kDefaultServices = {showCamera, renderZThumb, thumbPixelScore};
 
 } // namespace
 

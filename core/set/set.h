@@ -7,6 +7,7 @@
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/set/set_lighting.h"
 #include "core/set/set_limits.h"
 #include "core/set/set_records.h"
 
@@ -113,14 +114,7 @@ struct SMirror;
 class C3DSLight;
 
 constexpr int kMaxSpotLights = 96;  // spot lights of one set, each with its master engine light
-constexpr int kMaxOmniLights = 199; // omni lights visible from one camera
 constexpr int kMaxMirrors = 99;     // visible mirrors of one view
-
-// A spot light visible from the current camera, with its screen box for that camera.
-struct SStaticLight {
-    CVantorLight* light = nullptr;
-    int32_t screenBox[4] = {};
-};
 
 // Pass bits of an actor's renderFlags.
 enum RenderPass {
@@ -197,10 +191,6 @@ class CVantorSet {
     // The scene (core/set/set_scene.cpp): the master spot lights, the current camera's static and omni
     // lights, the flag that rebuilds the backdrop's light buffer, the sun's 16.16 light vector.
     CVantorLight* masterSpotList[kMaxSpotLights] = {};
-    int32_t staticLightCount = 0;
-    SStaticLight staticLights[kMaxSpotLights];
-    int32_t omniLightCount = 0;
-    C3DSLight* omniLights[kMaxOmniLights] = {};
     int32_t lightsChanged = 0;
     int32_t sunLightVector[3] = {};
     float drawDistance[kMaxSetActors] = {};   // squared camera distance of each drawList entry

@@ -163,7 +163,7 @@ void CVantorSet::process() {
 void CVantorSet::buildDrawList(int flags) {
     const uint32_t start = readTimer();
     int mask = gFrameLights.dynamicCount > 0 || gGame.headView ? 13 : 12;
-    if (staticLightCount > 0) mask |= 0x22;
+    if (gSetLights.staticCount > 0) mask |= 0x22;
     CVantorActor* hero = localHero();
     const CVector camera = gRenderer->getCameraPosition();
     struct SEntry {
@@ -299,8 +299,8 @@ void CVantorSet::render() {
     if (lightsChanged || gGame.shadowFlag) {
         lightsChanged = 0;
         gSetViewCamera.clearLightBuffer();
-        for (int i = 0; i < staticLightCount; ++i)
-            if (staticLights[i].light->on) gSetViewCamera.addStaticLight(staticLights[i].light);
+        for (int i = 0; i < gSetLights.staticCount; ++i)
+            if (gSetLights.statics[i].light->on) gSetViewCamera.addStaticLight(gSetLights.statics[i].light);
         for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
             CVantorLight* light = gFrameLights.dynamic[i];
             if (!light->on || !light->depthMap) continue;
@@ -332,8 +332,8 @@ void CVantorSet::render() {
     const uint32_t composeEnd = readTimer();
     // 7.
     setRenderTrace("render: static light depth maps");
-    for (int i = 0; i < staticLightCount; ++i)
-        gSetRenderSeams.lightBlitZBuffer(staticLights[i].light);
+    for (int i = 0; i < gSetLights.staticCount; ++i)
+        gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
     // 8.
     setRenderTrace("render: main actor pass");
     buildDrawList(eRenderMain | eRenderSecond);
@@ -435,8 +435,8 @@ void CVantorSet::renderStaticLights() {
         gSetRenderSeams.lightEndScene(light, 1);
         light->farDistance = distance;
     }
-    for (int i = 0; i < staticLightCount; ++i) {
-        CVantorLight* light = staticLights[i].light;
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        CVantorLight* light = gSetLights.statics[i].light;
         if (!light->on) continue;
         gSetRenderSeams.lightBeginScene(light, 1);
         buildDrawList(eRenderShadow | eRenderStaticLights);
@@ -533,9 +533,9 @@ void CVantorSet::drawLightDepthMaps() {
         ++place;
     };
     int x = 0, y = 0;
-    for (int i = 0; i < staticLightCount; ++i) {
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
         next(x, y);
-        gSetRenderSeams.lightDrawZBufferThumb(staticLights[i].light, x, y);
+        gSetRenderSeams.lightDrawZBufferThumb(gSetLights.statics[i].light, x, y);
     }
     for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
         next(x, y);
@@ -543,8 +543,8 @@ void CVantorSet::drawLightDepthMaps() {
     }
     next(x, y);
     char line[48];
-    std::snprintf(line, sizeof line, "%d omni lights", omniLightCount);
+    std::snprintf(line, sizeof line, "%d omni lights", gSetLights.omniCount);
     drawString2D(line, x, y);
-    std::snprintf(line, sizeof line, "%d spot lights", staticLightCount);
+    std::snprintf(line, sizeof line, "%d spot lights", gSetLights.staticCount);
     drawString2D(line, x, y + 11);
 }

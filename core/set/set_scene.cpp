@@ -86,7 +86,7 @@ void CVantorSet::initScene() {
     for (int i = 0; i < spots; ++i)
         drawLightStaticMap(this, masterSpotList[i]);
     currentCamera = previousCamera = -1;
-    staticLightCount = omniLightCount = 0;
+    gSetLights.staticCount = gSetLights.omniCount = 0;
     gFrameLights.pointCount = gFrameLights.viewPointCount = 0;
     recentCameraTimer = 0.0f;
     groupDirectorBoxes();
@@ -100,7 +100,7 @@ void CVantorSet::releaseScene() {
         delete light;
         light = nullptr;
     }
-    staticLightCount = 0;
+    gSetLights.staticCount = 0;
     currentCamera = -1; // nothing to show until the next build
     gSetRenderSeams.emptyMasterPool();
     gSetViewCamera.freeBuffers();
@@ -113,8 +113,8 @@ void CVantorSet::processLights() {
         CVantorLight* light = spot < kMaxSpotLights ? masterSpotList[spot++] : nullptr;
         if (!light) return;
         int inView = 0;
-        for (int s = 0; s < staticLightCount; ++s)
-            if (staticLights[s].light == light) inView = 1;
+        for (int s = 0; s < gSetLights.staticCount; ++s)
+            if (gSetLights.statics[s].light == light) inView = 1;
         record.process(light, inView);
         if (strncasecmp(record.name, "moon", 4) == 0) {
             light->on = moonOn != 0;
@@ -178,9 +178,9 @@ void CVantorSet::setCameraView(int index) {
     setRenderTrace("camera: restore light depth maps");
     for (int i = 0; i < gFrameLights.dynamicCount; ++i)
         gSetRenderSeams.lightBlitZBuffer(gFrameLights.dynamic[i]);
-    for (int i = 0; i < staticLightCount; ++i) {
-        gSetRenderSeams.lightBlitZBuffer(staticLights[i].light);
-        gSetRenderSeams.lightForgetMaster(staticLights[i].light);
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
+        gSetRenderSeams.lightForgetMaster(gSetLights.statics[i].light);
     }
     gSetRenderSeams.emptyMasterPool();
     // 3. The bookkeeping of a change.
@@ -189,7 +189,7 @@ void CVantorSet::setCameraView(int index) {
     recentCameraTimer = 0.5f;
     vertexLightMode = 1;
     staticPassActive = 1;
-    staticLightCount = omniLightCount = 0;
+    gSetLights.staticCount = gSetLights.omniCount = 0;
     gFrameLights.pointCount = gFrameLights.viewPointCount = 0;
     currentCamera = index;
     markAllMoved(this);
@@ -229,27 +229,28 @@ void CVantorSet::setCameraView(int index) {
         C3DSLight& record = lights[i];
         const bool visible = record.visibleFrom[index] != 0;
         if (record.type == 1 && visible) {
-            if (omniLightCount == kMaxOmniLights)
+            if (gSetLights.omniCount == kMaxOmniLights)
                 fatalError("CVantorSet::setCameraView - Too many omni lights");
-            omniLights[omniLightCount++] = &record;
+            gSetLights.omni[gSetLights.omniCount++] = &record;
         } else if (record.type == 0) {
             CVantorLight* light = spot < kMaxSpotLights ? masterSpotList[spot] : nullptr;
             ++spot;
             if (visible && light) {
-                SStaticLight& entry = staticLights[staticLightCount++];
+                SStaticLight& entry = gSetLights.statics[gSetLights.staticCount++];
                 entry.light = light;
+                entry.record = &record;
                 std::memcpy(entry.screenBox, record.screenBox[index], sizeof entry.screenBox);
             }
         }
     }
     processLights();
-    for (int i = 0; i < staticLightCount; ++i) {
-        CVantorLight* light = staticLights[i].light;
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        CVantorLight* light = gSetLights.statics[i].light;
         gSetRenderSeams.lightAllocMaster(light);
         gSetRenderSeams.lightBeginScene(light, 1);
         renderBackgroundPass(1);
         gSetRenderSeams.lightEndScene(light, 1);
-        const int32_t* box = staticLights[i].screenBox;
+        const int32_t* box = gSetLights.statics[i].screenBox;
         const SDirtyRect rect = {box[0], box[1], box[2], box[3]}; // x0, x1, y0, y1 as the file keeps them
         gSetViewCamera.precomputeLight(light, &rect);
     }

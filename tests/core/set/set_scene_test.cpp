@@ -61,9 +61,9 @@ TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
     EXPECT_LT(indexOf("[seam] light master copy"), indexOf("camera: decal background"));
     EXPECT_LT(indexOf("camera: decal background"), indexOf("[seam] all decals"));
     EXPECT_EQ(set->currentCamera, 0);
-    EXPECT_EQ(set->staticLightCount, 1);
-    EXPECT_EQ(set->staticLights[0].light, set->masterSpotList[0]);
-    EXPECT_EQ(set->omniLightCount, 1);
+    EXPECT_EQ(gSetLights.staticCount, 1);
+    EXPECT_EQ(gSetLights.statics[0].light, set->masterSpotList[0]);
+    EXPECT_EQ(gSetLights.omniCount, 1);
     EXPECT_EQ(set->lightsChanged, 1);
     EXPECT_EQ(set->vertexLightMode, 0);
     EXPECT_EQ(set->staticPassActive, 0);
