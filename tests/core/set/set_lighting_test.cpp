@@ -9,6 +9,7 @@
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,37 @@ TEST_F(SetLighting, WaterTintFromTheCameraOmniLights) {
     EXPECT_NEAR(vertex(4).shade, 32767, 40);
     EXPECT_NEAR(vertex(4).green, 16383, 40);
     EXPECT_EQ(vertex(4).blue, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetLighting, DrawWrappersDrawNothingUnderTheLightDebugSwitch) {
+    CRasterTarget target(64, 48, 32);
+    setClipWindow(0, 0, 63, 47);
+    const int32_t corners[3][3] = {{-2560, -2560, 2560}, {2560, -2560, 2560}, {0, 2560, 2560}};
+    struct {
+        SPolyPrefix prefix;
+        int32_t index[3];
+    } poly = {};
+    poly.prefix.count = 3;
+    for (int k = 0; k < 3; ++k) {
+        projectPointToVertex(k, corners[k]);
+        poly.index[k] = k;
+    }
+    const auto* record = reinterpret_cast<const SPolyRecord*>(&poly);
+    const int debug = gGame.lightDebug;
+    gRenderer->setColor(255, 255, 255);
+    gGame.lightDebug = 1;
+    EXPECT_EQ(gSet->drawFlatPolygon(record), 0);
+    EXPECT_FALSE(gSet->isPolygonVisible(record));
+    EXPECT_EQ(target.pixel(32, 24), 0u);
+    gGame.lightDebug = 0;
+    EXPECT_TRUE(gSet->isPolygonVisible(record));
+    gSet->drawFlatPolygon(record);
+    gGame.lightDebug = debug;
+    EXPECT_NE(target.pixel(32, 24) & 0xFFFFFF, 0u);
 }
 
 } // namespace
