@@ -24,11 +24,42 @@ namespace {
 
 constexpr int32_t kOne = 65536;
 
-// Puts back every piece of set, camera and renderer state the lighting reads.
+// The set's fields the lighting reads.
+struct SSetLightingFields {
+    float sunIntensity;
+    CVector sunDirection;
+    int32_t colorScale[3];
+    int32_t quickLightOn, staticPassActive, vertexLightMode, uniformLightingOn, packedNormals, sparseNormals,
+        mirrorCount;
+
+    static SSetLightingFields of(const CVantorSet& set) {
+        return {set.sunIntensity,
+                set.sunDirection,
+                {set.colorScale[0], set.colorScale[1], set.colorScale[2]},
+                set.quickLightOn,
+                set.staticPassActive,
+                set.vertexLightMode,
+                set.uniformLightingOn,
+                set.packedNormals,
+                set.sparseNormals,
+                set.mirrorCount};
+    }
+    void applyTo(CVantorSet& set) const {
+        set.sunIntensity = sunIntensity, set.sunDirection = sunDirection;
+        std::copy(colorScale, colorScale + 3, set.colorScale);
+        set.quickLightOn = quickLightOn, set.staticPassActive = staticPassActive;
+        set.vertexLightMode = vertexLightMode, set.uniformLightingOn = uniformLightingOn;
+        set.packedNormals = packedNormals, set.sparseNormals = sparseNormals, set.mirrorCount = mirrorCount;
+    }
+};
+
+// Starts from a set without sun, mirrors or special lighting modes and puts back every piece of set,
+// camera and renderer state the lighting reads.
 class SetLighting : public ::testing::Test {
   protected:
     void SetUp() override {
         std::memcpy(cameraTable, gIntensityTable, sizeof cameraTable);
+        SSetLightingFields{0.0f, CVector(0, -1, 0), {kOne, kOne, kOne}, 0, 0, 0, 0, 0, 0, 0}.applyTo(*gSet);
         gSetLights.clearAll();
         gLightingFrame = SLightingFrame{};
         gSetViewCamera.ambient = 0;
@@ -41,15 +72,7 @@ class SetLighting : public ::testing::Test {
         gLightingFrame = SLightingFrame{};
         gSet->setGamma(kOne);
         std::memcpy(gIntensityTable, cameraTable, sizeof cameraTable);
-        gSet->setColorScale(kOne, kOne, kOne);
-        gSet->sunIntensity = sunIntensity;
-        gSet->sunDirection = sunDirection;
-        gSet->quickLightOn = 0;
-        gSet->staticPassActive = 0;
-        gSet->vertexLightMode = 0;
-        gSet->uniformLightingOn = 0;
-        gSet->packedNormals = 0;
-        gSet->sparseNormals = 0;
+        fields.applyTo(*gSet);
         gSetViewCamera.ambient = ambient;
         gFixedView = view;
         ClipWindow = clip;
@@ -59,8 +82,7 @@ class SetLighting : public ::testing::Test {
         gRenderer->setClipping(1);
     }
 
-    float sunIntensity = gSet->sunIntensity;
-    CVector sunDirection = gSet->sunDirection;
+    SSetLightingFields fields = SSetLightingFields::of(*gSet);
     int32_t ambient = gSetViewCamera.ambient;
     SFixedView view = gFixedView;
     SClipWindow clip = ClipWindow;
