@@ -104,11 +104,13 @@ void restoreZBufferTable() {
 }
 
 // While one lives the renderer draws the thumbnail's view (its camera at 64 x 48, the field of view / 18
-// as the projection scale) into the thumbnail's depth, shadow mode off.
+// as the projection scale) into the thumbnail's depth in software, shadow mode off.
 class CThumbView {
   public:
-    explicit CThumbView(CZThumb& thumb) : saved_(saveRendererView()), shadow_(gRenderer->isShadowMode()) {
+    explicit CThumbView(CZThumb& thumb)
+        : saved_(saveRendererView()), shadow_(gRenderer->isShadowMode()), accelerated_(gAccelerated) {
         gRenderer->setShadowMode(0);
+        gAccelerated = 0; // the depth is drawn in software, whichever renderer shows the frames
         saveZBufferTable(thumb);
         gRenderer->setViewport(0, 0, kZThumbWidth - 1, kZThumbHeight - 1);
         gRenderer->setProjectionScale(thumb.fieldOfView);
@@ -121,6 +123,7 @@ class CThumbView {
         restoreZBufferTable();
         restoreRendererView(saved_);
         gRenderer->setShadowMode(shadow_);
+        gAccelerated = accelerated_;
     }
     CThumbView(const CThumbView&) = delete;
     CThumbView& operator=(const CThumbView&) = delete;
@@ -128,6 +131,7 @@ class CThumbView {
   private:
     SCameraViewState saved_;
     int shadow_;
+    int accelerated_;
 };
 
 void renderZThumb(CZThumb* thumb, int) {

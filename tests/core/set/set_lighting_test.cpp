@@ -9,6 +9,7 @@
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,42 @@ namespace {
 
 constexpr int32_t kOne = 65536;
 
-// Puts back every piece of set, camera and renderer state the lighting reads.
+// The set's fields the lighting reads.
+struct SSetLightingFields {
+    float sunIntensity;
+    CVector sunDirection;
+    int32_t colorScale[3];
+    int32_t quickLightOn, staticPassActive, vertexLightMode, uniformLightingOn, packedNormals, sparseNormals,
+        mirrorCount;
+
+    static SSetLightingFields of(const CVantorSet& set) {
+        return {set.sunIntensity,
+                set.sunDirection,
+                {set.colorScale[0], set.colorScale[1], set.colorScale[2]},
+                set.quickLightOn,
+                set.staticPassActive,
+                set.vertexLightMode,
+                set.uniformLightingOn,
+                set.packedNormals,
+                set.sparseNormals,
+                set.mirrorCount};
+    }
+    void applyTo(CVantorSet& set) const {
+        set.sunIntensity = sunIntensity, set.sunDirection = sunDirection;
+        std::copy(colorScale, colorScale + 3, set.colorScale);
+        set.quickLightOn = quickLightOn, set.staticPassActive = staticPassActive;
+        set.vertexLightMode = vertexLightMode, set.uniformLightingOn = uniformLightingOn;
+        set.packedNormals = packedNormals, set.sparseNormals = sparseNormals, set.mirrorCount = mirrorCount;
+    }
+};
+
+// Starts from a set without sun, mirrors or special lighting modes and puts back every piece of set,
+// camera and renderer state the lighting reads.
 class SetLighting : public ::testing::Test {
   protected:
     void SetUp() override {
         std::memcpy(cameraTable, gIntensityTable, sizeof cameraTable);
+        SSetLightingFields{0.0f, CVector(0, -1, 0), {kOne, kOne, kOne}, 0, 0, 0, 0, 0, 0, 0}.applyTo(*gSet);
         gSetLights.clearAll();
         gLightingFrame = SLightingFrame{};
         gSetViewCamera.ambient = 0;
@@ -40,15 +72,7 @@ class SetLighting : public ::testing::Test {
         gLightingFrame = SLightingFrame{};
         gSet->setGamma(kOne);
         std::memcpy(gIntensityTable, cameraTable, sizeof cameraTable);
-        gSet->setColorScale(kOne, kOne, kOne);
-        gSet->sunIntensity = sunIntensity;
-        gSet->sunDirection = sunDirection;
-        gSet->quickLightOn = 0;
-        gSet->staticPassActive = 0;
-        gSet->vertexLightMode = 0;
-        gSet->uniformLightingOn = 0;
-        gSet->packedNormals = 0;
-        gSet->sparseNormals = 0;
+        fields.applyTo(*gSet);
         gSetViewCamera.ambient = ambient;
         gFixedView = view;
         ClipWindow = clip;
@@ -58,8 +82,7 @@ class SetLighting : public ::testing::Test {
         gRenderer->setClipping(1);
     }
 
-    float sunIntensity = gSet->sunIntensity;
-    CVector sunDirection = gSet->sunDirection;
+    SSetLightingFields fields = SSetLightingFields::of(*gSet);
     int32_t ambient = gSetViewCamera.ambient;
     SFixedView view = gFixedView;
     SClipWindow clip = ClipWindow;
@@ -390,6 +413,37 @@ TEST_F(SetLighting, WaterTintFromTheCameraOmniLights) {
     EXPECT_NEAR(vertex(4).shade, 32767, 40);
     EXPECT_NEAR(vertex(4).green, 16383, 40);
     EXPECT_EQ(vertex(4).blue, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetLighting, DrawWrappersDrawNothingUnderTheLightDebugSwitch) {
+    CRasterTarget target(64, 48, 32);
+    setClipWindow(0, 0, 63, 47);
+    const int32_t corners[3][3] = {{-2560, -2560, 2560}, {2560, -2560, 2560}, {0, 2560, 2560}};
+    struct {
+        SPolyPrefix prefix;
+        int32_t index[3];
+    } poly = {};
+    poly.prefix.count = 3;
+    for (int k = 0; k < 3; ++k) {
+        projectPointToVertex(k, corners[k]);
+        poly.index[k] = k;
+    }
+    const auto* record = reinterpret_cast<const SPolyRecord*>(&poly);
+    const int debug = gGame.lightDebug;
+    gRenderer->setColor(255, 255, 255);
+    gGame.lightDebug = 1;
+    EXPECT_EQ(gSet->drawFlatPolygon(record), 0);
+    EXPECT_FALSE(gSet->isPolygonVisible(record));
+    EXPECT_EQ(target.pixel(32, 24), 0u);
+    gGame.lightDebug = 0;
+    EXPECT_TRUE(gSet->isPolygonVisible(record));
+    gSet->drawFlatPolygon(record);
+    gGame.lightDebug = debug;
+    EXPECT_NE(target.pixel(32, 24) & 0xFFFFFF, 0u);
 }
 
 } // namespace

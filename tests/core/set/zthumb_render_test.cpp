@@ -5,6 +5,7 @@
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "engine/render/renderer.h"
 #include "tests/core/set/set_fakes.h"
 #include "tests/engine/raster/raster_target.h"
@@ -59,7 +60,12 @@ class Thumbnails : public ::testing::Test {
 
 TEST_F(Thumbnails, AThumbnailIsTheCameraOwnViewAt64By48) {
     uint32_t* frameDepth = FrameBuffer.zRows[0];
+    // Drawn in software even while the frames go through the accelerated renderer.
+    const int accelerated = gAccelerated;
+    gAccelerated = 1;
     defaultDirectorServices().renderZThumb(&gZThumbs[0], 0);
+    EXPECT_EQ(gAccelerated, 1);
+    gAccelerated = accelerated;
     EXPECT_EQ(FrameBuffer.zRows[0], frameDepth); // the frame's rows are back
     EXPECT_EQ(frame.depth(32, 24), 0u);          // and untouched
 
