@@ -16,6 +16,7 @@
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
 #include "core/journal/field_notes.h"
+#include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -220,7 +221,9 @@ void startOfRun() {
 
     g.setGameRes();
     if (std::getenv("QUICKFERN")) g.developerMode = 1;
-    seamInitFlashlight();
+    std::snprintf(gFlashlightLight.name, sizeof gFlashlightLight.name, "Flashlight");
+    gFlashlightLight.init();
+    gFlashlightLight.fieldOfView = 32.0f;
     seamSetBuildScene();
     if (gSavedLightStates.waiting) {
         gSavedLightStates.waiting = 0;
@@ -380,7 +383,9 @@ void CGame::simulate() {
     setRandomSeed(network ? static_cast<uint32_t>(gNetGame.randomSeed) : static_cast<uint32_t>(crtRand()));
     updateScreenTransition();
     updateFade();
-    timed("gFilterFX->process()", [] { seamFilterFxProcess(); });
+    // Tests that follow the loop see each simulation step start here.
+    if (gLoopSeamTrace) gLoopSeamTrace("simulate");
+    timed("gFilterFX->process()", [] { gFilterFX.process(); });
     timed("gScript->process()", [] { gScript.process(); });
     if (skipCinematic) {
         if (letterboxMode != 0) {

@@ -24,10 +24,6 @@ void seamSetCameraHeight(int) {
     trace("seamSetCameraHeight");
 }
 
-void seamInitFlashlight() {
-    trace("seamInitFlashlight");
-}
-
 const char* seamHeapReportLine() {
     trace("seamHeapReportLine");
     return "Heap: (no report)";
@@ -161,10 +157,6 @@ void seamPresentAccelerated() {
 }
 
 // The simulation step.
-void seamFilterFxProcess() {
-    trace("seamFilterFxProcess");
-}
-
 void seamSetProcessLights() {
     trace("seamSetProcessLights");
 }

@@ -7,7 +7,7 @@
 // Still missing:
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
-//   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
+//   effect pools, the simple particle system, gore pools, water, train ground, weather
 //   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count
@@ -44,7 +44,6 @@ void seamSelectRendererCard();
 void seamSetCameraHeight(int height);
 
 // Start and end of the loop.
-void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
 void seamClosePuzzles();
@@ -88,7 +87,6 @@ void seamDrawFadeQuad(int texture, float amount, const float colour[3]);
 void seamTransitionCentre(int& x, int& y);
 
 // The simulation step.
-void seamFilterFxProcess();
 void seamSetProcessLights();
 void seamGoreProcess();
 void seamWaterProcess();

@@ -45,8 +45,8 @@ class GameLoop : public ::testing::Test {
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gLoopSeamTrace = [](const char* name) {
             trace_.emplace_back(name);
-            // Each pass's simulation starts with the filter effects.
-            if (std::string(name) == "seamFilterFxProcess") {
+            // Each pass's simulation step starts with the filter movie.
+            if (std::string(name) == "simulate") {
                 ++passes_;
                 soundByPass_.push_back(isSoundActive());
                 if (onPass_) onPass_(passes_);
@@ -104,11 +104,11 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
         EXPECT_GE(at, 0) << name;
     }
     const char* pass[] = {
-        "seamSetHasCamera",          "seamSetRender",    "seamFilterFxProcess", "seamSetProcessLights",
-        "seamGoreProcess",           "seamWaterProcess", "seamFireProcess",     "seamTrainGroundProcess",
-        "seamWeatherProcess",        "seamPuzzleUpdate", "seamSetProcess",      "seamMissionProcess",
+        "seamSetHasCamera",          "seamSetRender",    "seamSetProcessLights",   "seamGoreProcess",
+        "seamWaterProcess",          "seamFireProcess",  "seamTrainGroundProcess", "seamWeatherProcess",
+        "seamPuzzleUpdate",          "seamSetProcess",   "seamMissionProcess",
 
-        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",       "seamUnlockFrame"};
+        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",          "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
