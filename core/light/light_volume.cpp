@@ -46,9 +46,7 @@ void putVertex(int slot, float x, float y, float z, int32_t shade) {
 }
 
 void pushLightFrame(const CVector& position, const CMatrix& orientation) {
-    const CVector angles = orientation.toEulerAngles();
-    gRenderer->setObjectPosition(position.x, position.y, position.z);
-    gRenderer->pushTransform(angles.x, angles.y, angles.z, nullptr);
+    pushObjectAt(position, orientation.toEulerAngles());
 }
 
 int clampIndex(double v, int size) {
@@ -182,6 +180,11 @@ bool beamUsable(const CVantorLight& light) {
 
 } // namespace
 
+void pushObjectAt(const CVector& position, const CVector& angles) {
+    gRenderer->setObjectPosition(position.x, position.y, position.z);
+    gRenderer->pushTransform(angles.x, angles.y, angles.z, nullptr);
+}
+
 void CVantorLight::rasterizeVolume() {
     if (!(fieldOfView > 0.0f) || !(farDistance > 0.0f)) return;
     pushLightFrame(position, orientation);
@@ -249,8 +252,7 @@ void CVantorLight::drawTexturedBeam() {
 
 void drawLightCone(const CVector& position, const CVector& angles, float fieldOfView, float length) {
     if (gRenderer->isShadowMode() || !(fieldOfView > 0.0f) || !(length > 0.0f)) return;
-    gRenderer->setObjectPosition(position.x, position.y, position.z);
-    gRenderer->pushTransform(angles.x, angles.y, angles.z, nullptr);
+    pushObjectAt(position, angles);
     CVR::texture(&gFuzzTexture);
     gRenderer->setAdditive(1);
     static constexpr int32_t kUV[4][2] = {{248, 248}, {8, 248}, {8, 8}, {248, 8}};
@@ -281,22 +283,23 @@ void drawLightCone(const CVector& position, const CVector& angles, float fieldOf
 
 void SPointLight::rasterizeVolume() {
     if (!(radius > 0.0f)) return;
-    gRenderer->setObjectPosition(position.x, position.y, position.z);
     const CVector d = gRenderer->getCameraPosition() - position;
     if (d.x * d.x + d.y * d.y + d.z * d.z < radius * radius) {
         resetLightSpans();
         return;
     }
+    pushObjectAt(position, CVector(0.0f, 0.0f, 0.0f));
     putSphere(radius);
     for (int i = 0; i < kSpherePolygons; ++i) {
         const SQuad q = spherePolygon(i, radius);
         gRenderer->spanFuncPoly(asPoly(q), storeLightSpan);
     }
+    gRenderer->popTransform();
 }
 
 void SPointLight::drawSphere() {
     if (!(radius > 0.0f)) return;
-    gRenderer->setObjectPosition(position.x, position.y, position.z);
+    pushObjectAt(position, CVector(0.0f, 0.0f, 0.0f));
     putSphere(radius);
     for (int i = 0; i < kSphereVertices; ++i) {
         SRenderVertex& v = gRenderVertices[i];
@@ -309,6 +312,7 @@ void SPointLight::drawSphere() {
         const SQuad q = spherePolygon(i, radius);
         gRenderer->alphaPoly(asPoly(q));
     }
+    gRenderer->popTransform();
 }
 
 int sphereMeshVertex(int i, int axis) {

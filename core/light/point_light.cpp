@@ -6,6 +6,7 @@
 
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
+#include "core/light/light_volume.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
@@ -126,8 +127,7 @@ void CVantorLight::drawFlare() {
     const CVector angles = gRenderer->getCameraAngles();
     const CVector eye = gRenderer->getCameraPosition();
     const CVector axis = axisOf(orientation);
-    gRenderer->setObjectPosition(position.x, position.y, position.z);
-    gRenderer->pushTransform(angles.x, angles.y, angles.z, nullptr);
+    pushObjectAt(position, angles);
     CVector v = position - eye;
     const float length = v.length();
     v = length > 0.0f ? v * (1.0f / length) : CVector(0.0f, 0.0f, 0.0f);
@@ -157,8 +157,7 @@ void CVantorLight::drawFlare() {
         const float d = i * 0.04f * farDistance;
         const float s = d * 18.0f / fieldOfView;
         const CVector centre = position + axis * d;
-        gRenderer->setObjectPosition(centre.x, centre.y, centre.z);
-        gRenderer->pushTransform(angles.x, angles.y, angles.z, nullptr);
+        pushObjectAt(centre, angles);
         const float corners[4][3] = {{s, s, 0}, {-s, s, 0}, {-s, -s, 0}, {s, -s, 0}};
         drawSprite(corners, static_cast<int32_t>((farDistance - d) / farDistance * 8192.0f * k));
         gRenderer->popTransform();

@@ -22,7 +22,10 @@ class Lights : public ::testing::Test {
   protected:
     CRasterTarget target{320, 240, 32};
     SCameraStateGuard guard;
-    void SetUp() override { resetRestoreMemory(); }
+    void SetUp() override {
+        initSinCosTables(); // fills fixed tables; nothing to restore
+        resetRestoreMemory();
+    }
     void TearDown() override { resetRestoreMemory(); }
 
     // A square of half-size h at distance z straight ahead of a light at the origin looking down +z.
