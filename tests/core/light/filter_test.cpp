@@ -11,9 +11,11 @@
 #include "core/game/game.h"
 #include "core/light/filter.h"
 #include "tests/core/set/console_text.h"
+#include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/filter_writer.h"
+#include "tests/fixtures/set_writer.h"
 #include "tests/fixtures/temp_tree.h"
 
 namespace {
@@ -166,6 +168,17 @@ TEST_F(Filters, AFilterMadeByImageMagickLoadsAsItsBytesShifted) {
     EXPECT_EQ(f.width, 128);
     for (size_t i = 0; i < bytes.size(); i += 97)
         EXPECT_EQ(f.pixels[i], static_cast<uint8_t>(bytes[i]) >> 2) << i;
+}
+
+TEST_F(Filters, TheDemoTreesSpotLightsFindTheirFilters) {
+    ASSERT_TRUE(writeDemoLights(tree.root()));
+    for (const SSetFileLight& light : demoSet().lights)
+        for (const SSetFileFilter& f : light.filters)
+            EXPECT_NE(gFilterCache.getFilter(f.name.c_str(), light.filterKind), nullptr) << f.name;
+    const CVantorFilter* window = gFilterCache.lookupFilter("window.raw");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->width, 256);
+    EXPECT_EQ(window->pixels[0], 0) << "the frame's bar under the round falloff's dark rim";
 }
 
 class Movies : public Filters {
