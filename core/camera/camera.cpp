@@ -306,9 +306,7 @@ void CVantorCamera::cacheView() {
     invertFixed(view, inverse);
 }
 
-void CVantorCamera::beginScene(int collect) {
-    advanceScreenShake(gFrameTicks, height);
-    if (sceneOpen) FATAL("CVantorCamera::beginScene - Scene already open!");
+void CVantorCamera::openScene(int collect) {
     sceneOpen = 1;
     gCurrentCamera = this;
     gRectCollector = collect ? this : nullptr;
@@ -319,6 +317,12 @@ void CVantorCamera::beginScene(int collect) {
     viewport[3] = height - 1;
     dirtyCount = 0;
     collecting = collect;
+}
+
+void CVantorCamera::beginScene(int collect) {
+    advanceScreenShake(gFrameTicks, height);
+    if (sceneOpen) FATAL("CVantorCamera::beginScene - Scene already open!");
+    openScene(collect);
     ClipWindow.xCentre += gScreenShake.jitterX << 16;
     ClipWindow.yCentre -= gScreenShake.jitterY << 16;
     setRendererCameraPosition(position);
@@ -623,14 +627,9 @@ int CVantorCamera::isSphereInFrustum(const CVector& point, float radius) const {
     return v[2] >= v[0] - r && v[0] + r >= -v[2] && v[2] >= v[1] - r && v[1] + r >= -v[2];
 }
 
-int CVantorCamera::isBoxVisible(const int32_t corners[8][3]) {
+int boxFacesVisible() {
     static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                          {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    const SCameraViewState saved = saveRendererView();
-    restoreRendererView(gMainView);
-    SRenderVertex* v = gRenderVertices;
-    for (int i = 0; i < 8; ++i)
-        transformWorldPoint(&v[i], corners[i]);
     gRenderer->setScreenSpaceCulling(1);
     int visible = 0;
     for (const auto& face : kFaces)
@@ -639,6 +638,16 @@ int CVantorCamera::isBoxVisible(const int32_t corners[8][3]) {
             break;
         }
     gRenderer->setScreenSpaceCulling(0);
+    return visible;
+}
+
+int CVantorCamera::isBoxVisible(const int32_t corners[8][3]) {
+    const SCameraViewState saved = saveRendererView();
+    restoreRendererView(gMainView);
+    SRenderVertex* v = gRenderVertices;
+    for (int i = 0; i < 8; ++i)
+        transformWorldPoint(&v[i], corners[i]);
+    const int visible = boxFacesVisible();
     restoreRendererView(saved);
     return visible;
 }

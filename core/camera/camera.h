@@ -48,6 +48,10 @@ void setRendererCameraPosition(const CVector& position);
 void setRendererCameraMatrix(const CMatrix& m);
 void setRendererCameraOrientation(const CVector& angles);
 
+// Whether any of the six faces of the box whose corners are the renderer's vertices 0..7 passes the set's
+// pixel-count visibility test (screen-space culling on for the test).
+int boxFacesVisible();
+
 class CCameraView {
   public:
     CVector position{0.0f, 0.0f, 0.0f};
@@ -184,9 +188,15 @@ class CVantorCamera : public CCameraView {
     void renderBackdrop();
     static void setGamma(int32_t gamma);
 
+  protected:
+    // Marks the scene open with this camera current (and collecting rectangles when asked), pushes a 3D
+    // window over the whole frame and empties the rectangle list.
+    void openScene(int collect);
+    // Copies the renderer's current fixed-point view into the camera (every later projection uses it).
+    void cacheView();
+
   private:
     SFixedPoint project(const int32_t world[3], const int32_t* eyePoint, const int32_t* matrix) const;
-    void cacheView();
 };
 
 // Module state shared by all cameras.

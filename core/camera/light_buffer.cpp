@@ -11,6 +11,7 @@
 #include "core/base/fatal.h"
 #include "core/camera/fog.h"
 #include "core/game/game.h"
+#include "core/light/filter.h"
 #include "core/seams/set_render_seams.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/span.h"
@@ -41,33 +42,6 @@ float dotAxis(const CVector& n, const CMatrix& m) {
     return n.x * m.m[2] + n.y * m.m[5] + n.z * m.m[8];
 }
 } // namespace
-
-CVantorLight::CVantorLight(int width, int height) : mapWidth(width), mapHeight(height) {
-    if (width > 0 && height > 0)
-        depthMap = new (std::nothrow) uint16_t[static_cast<size_t>(width) * static_cast<size_t>(height)]();
-    for (int r = 0; r < kGridRows; ++r) {
-        litRowStart[r] = 999;
-        litRowEnd[r] = 0;
-    }
-}
-
-CVantorLight::~CVantorLight() {
-    delete[] depthMap;
-}
-
-void CVantorLight::init() {
-    on = 1;
-    filter = nullptr;
-    filterShift = 0;
-    filterOffsetU = filterOffsetV = 0;
-}
-
-void CVantorLight::setFilter(CVantorFilter* newFilter, int shift, int32_t offsetU, int32_t offsetV) {
-    filter = newFilter;
-    filterShift = shift;
-    filterOffsetU = offsetU;
-    filterOffsetV = offsetV;
-}
 
 void buildProductTable() {
     for (int i = 0; i < 64; ++i)
@@ -172,7 +146,7 @@ void CVantorCamera::precomputePixelGeometry() {
 }
 
 void CVantorCamera::precomputeLight(CVantorLight* light, const SDirtyRect* rect) {
-    const bool movingScreen = light->filter && strcasecmp(light->filter->name, "movscrn.raw") == 0;
+    const bool movingScreen = strcasecmp(light->filterName, kMovieScreenFilter) == 0;
     const int32_t bias = movingScreen ? 256 : 128;
     if (!rect) {
         gLightPoolUsed = 0;
@@ -190,7 +164,7 @@ void CVantorCamera::precomputeLight(CVantorLight* light, const SDirtyRect* rect)
     std::memset(blocks[2], 0, kGridCells * sizeof(int32_t));
     for (int i = 0; i < kGridCells; ++i)
         light->cellMapEntry[i] = nullptr;
-    lightClearMask(light);
+    light->clearMask();
     int r0 = 0, r1 = gridHeight - 1, c0 = 0, c1 = gridWidth - 1;
     if (rect && height == kMaxCameraHeight) {
         r0 = rect->y0 < 0 ? 0 : rect->y0;
@@ -209,7 +183,7 @@ void CVantorCamera::precomputeLight(CVantorLight* light, const SDirtyRect* rect)
             if (!movingScreen && dotAxis(gLightCells.normal[i], light->orientation) < 0.0f) continue;
             const SFixedPoint p = light->projectPoint(gLightCells.world[i]);
             if (p.z <= 0) continue;
-            uint16_t* entry = lightMarkTexel(light, p, c, r);
+            uint16_t* entry = light->markTexel(p, c, r);
             if (!entry) continue;
             light->cellLightDepth[i] = p.z - bias;
             light->cellMapEntry[i] = entry;
@@ -275,7 +249,7 @@ void CVantorCamera::addStaticLight(const CVantorLight* light) {
                 static_cast<uint32_t>(*light->cellMapEntry[i]) >=
                     static_cast<uint32_t>(light->cellLightDepth[i]))
                 gLightCells.light[i] =
-                    addSaturated(gLightCells.light[i], lightFilterTexel(light, light->cellFilterIndex[i]));
+                    addSaturated(gLightCells.light[i], light->filterTexel(light->cellFilterIndex[i]));
         }
 }
 
@@ -287,7 +261,7 @@ void CVantorCamera::addShadowLight(CVantorLight* light) {
         L.spanStart[r] = gridWidth;
         L.spanEnd[r] = 0;
     }
-    lightRasterizeVolume(light, this);
+    light->rasterizeVolume();
     for (int r = 0; r < gridHeight && r < kGridRows; ++r)
         addShadowLightRow(light, r);
     gFog.refresh = 1;
@@ -310,7 +284,7 @@ void CVantorCamera::addShadowLightRow(CVantorLight* light, int r) {
         if (mx < 0 || my < 0 || mx >= light->mapWidth || my >= light->mapHeight) continue;
         const int64_t depth = light->depthMap[static_cast<size_t>(my) * light->mapWidth + mx];
         if (depth < j && p.z < depth + 128) {
-            const int64_t t = lightFilterTexel(light, light->filterIndexAt(p.x, p.y));
+            const int64_t t = light->filterTexel(light->filterIndexAt(p.x, p.y));
             L.light[i] = addSaturated(L.light[i], static_cast<int32_t>(((j - depth) * t) >> shift));
         }
     }
@@ -331,7 +305,7 @@ bool withinRadius(const int32_t cell[3], const int32_t p[3], const SPointLight& 
     int64_t d[3];
     for (int i = 0; i < 3; ++i) {
         d[i] = static_cast<int64_t>(cell[i]) - p[i];
-        if (std::llabs(d[i]) >= light.radius) return false;
+        if (std::llabs(d[i]) >= light.fixedRadius) return false;
     }
     d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     return d2 < light.radiusSquared;
@@ -420,7 +394,7 @@ void CVantorCamera::addPointLight(SPointLight* light, int mirror) {
         if (gPointLightCacheCount < kPointLightCacheSize) {
             SPointLightRecord& rec = gPointLightCache[gPointLightCacheCount++];
             std::memset(rec.level, 0, sizeof rec.level);
-            pointLightRasterizeVolume(light, this);
+            light->rasterizeVolume();
             for (int r = 0; r < kGridRows; ++r)
                 cachePointLightRow(rec, light, r, shadowRays ? lightGrid : nullptr);
             for (int r = 0; r < kGridRows; ++r)
@@ -430,7 +404,7 @@ void CVantorCamera::addPointLight(SPointLight* light, int mirror) {
         }
     }
     // Beyond the cache's 8 records the light is added without shadow rays.
-    pointLightRasterizeVolume(light, this);
+    light->rasterizeVolume();
     for (int r = 0; r < kGridRows; ++r)
         addPointLightRow(light, r);
 }
@@ -462,7 +436,7 @@ int32_t shadowLightAt(const int32_t p[3], CVantorLight* light, int32_t a) {
             ++samples;
             if (s.z < static_cast<int32_t>(depthAt(x, y)) + 144) {
                 const int32_t sx = s.x + (offsets[k][0] << 16), sy = s.y + (offsets[k][1] << 16);
-                const int64_t t = lightFilterTexel(light, light->filterIndexAt(sx, sy));
+                const int64_t t = light->filterTexel(light->filterIndexAt(sx, sy));
                 sum += ((t << 10) * a) >> 16;
             }
         }

@@ -17,6 +17,7 @@
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
 #include "core/journal/field_notes.h"
+#include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
@@ -238,7 +239,9 @@ void startOfRun() {
 
     g.setGameRes();
     if (std::getenv("QUICKFERN")) g.developerMode = 1;
-    seamInitFlashlight();
+    std::snprintf(gFlashlightLight.name, sizeof gFlashlightLight.name, "Flashlight");
+    gFlashlightLight.init();
+    gFlashlightLight.fieldOfView = 32.0f;
     gSet->initScene();
     if (gSavedLightStates.waiting) {
         gSavedLightStates.waiting = 0;
@@ -398,7 +401,9 @@ void CGame::simulate() {
     setRandomSeed(network ? static_cast<uint32_t>(gNetGame.randomSeed) : static_cast<uint32_t>(crtRand()));
     updateScreenTransition();
     updateFade();
-    timed("gFilterFX->process()", [] { seamFilterFxProcess(); });
+    // Tests that follow the loop see each simulation step start here.
+    if (gLoopSeamTrace) gLoopSeamTrace("simulate");
+    timed("gFilterFX->process()", [] { gFilterFX.process(); });
     timed("gScript->process()", [] { gScript.process(); });
     if (skipCinematic) {
         if (letterboxMode != 0) {

@@ -2,8 +2,8 @@
 
 #include "core/camera/camera.h"
 #include "core/camera/fog.h"
+#include "core/camera/light_buffer.h"
 #include "core/seams/set_seams.h"
-#include "core/seams/shadow_light_seam.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
@@ -234,8 +234,8 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
                 if (y <= -z) growY(cy - sy);
             }
         }
-        return seamShadowLightRectLit((int)(left >> 16), (int)(right >> 16), (int)(top >> 16),
-                                      (int)(bottom >> 16)) != 0;
+        return !gMaskedLight || gMaskedLight->isRectLit((int)(left >> 16), (int)(right >> 16),
+                                                        (int)(top >> 16), (int)(bottom >> 16));
     }
 
     if (gCurrentCamera && gFogGrid.densityScale != 0) {

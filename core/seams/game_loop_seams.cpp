@@ -20,10 +20,6 @@ void seamSelectRendererCard() {
     trace("seamSelectRendererCard");
 }
 
-void seamInitFlashlight() {
-    trace("seamInitFlashlight");
-}
-
 const char* seamHeapReportLine() {
     trace("seamHeapReportLine");
     return "Heap: (no report)";
@@ -116,10 +112,6 @@ void seamDrawToolkitPointer() {
 }
 
 // The simulation step.
-void seamFilterFxProcess() {
-    trace("seamFilterFxProcess");
-}
-
 void seamGoreProcess() {
     trace("seamGoreProcess");
 }

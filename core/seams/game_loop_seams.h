@@ -6,7 +6,7 @@
 //
 // Still missing:
 //   the set's light states, gamma, camera cycling and ambient keys, texture re-registration (CVantorSet)
-//   the simple particle system, gore pools, gFilterFX
+//   the simple particle system, gore pools
 //   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count
@@ -40,7 +40,6 @@ extern SLoopSeamAnswers gLoopSeamAnswers;
 void seamSelectRendererCard();
 
 // Start and end of the loop.
-void seamInitFlashlight(); // gFlashlightLight named "Flashlight", field of view 32
 const char* seamHeapReportLine();
 void seamGameHookBanner();
 void seamClosePuzzles();
@@ -73,7 +72,6 @@ void seamDrawFadeQuad(int texture, float amount, const float colour[3]);
 void seamTransitionCentre(int& x, int& y);
 
 // The simulation step.
-void seamFilterFxProcess();
 void seamGoreProcess();
 void seamPuzzleUpdate();
 void seamMissionProcess();

@@ -12,9 +12,6 @@ void trace(const char* what) {
 }
 } // namespace
 
-void seamMakeSpotFilters() {
-    trace("spot filters");
-}
 void seamResetPuzzles() {
     trace("resetPuzzles");
 }

@@ -3,13 +3,11 @@
 // the subsystem replaces the call with the real one and removes the function here.
 //
 // Still missing:
-//   spot-light filters (CVantorFilter::makeFalloff on the two spot-filter tables)
 //   models: flushDeformableModels, flushSkeletons (mission load)
 //   puzzles (resetPuzzles)
 #pragma once
 
 #include <cstdint>
 
-// Spot-light filters, puzzles.
-void seamMakeSpotFilters();
+// Puzzles.
 void seamResetPuzzles();

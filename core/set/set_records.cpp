@@ -3,6 +3,7 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/game/game.h"
+#include "core/light/filter.h"
 #include "core/math/matrix.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
@@ -295,18 +296,15 @@ CVantorLight* C3DSLight::create() {
         FATAL("C3DSLight::create - shadow map %d x %d outside 1..%d", shadowMapWidth, shadowMapHeight,
               kMaxShadowMapSize);
     CVantorLight* light = new (std::nothrow) CVantorLight(shadowMapWidth, shadowMapHeight);
-    if (!light || !light->allocated()) {
-        delete light;
-        FATAL("C3DSLight::create - Out of memory!");
-    }
+    if (!light) FATAL("C3DSLight::create - Out of memory!");
+    std::memcpy(light->name, name, sizeof light->name);
     light->init();
-    light->filterMode = filterCount == 0 ? 1 : filterKind;
+    light->round = filterCount == 0 ? 1 : filterKind;
     light->position = position;
     light->orientation.fromEulerAngles(angles);
     light->fieldOfView = fieldOfView;
     for (int i = 0; i < filterCount; ++i)
-        filterHandles[i] = filterCacheGetFilter(filterNames[i], filterKind);
-    std::memcpy(light->name, name, sizeof light->name);
+        filterHandles[i] = gFilterCache.getFilter(filterNames[i], filterKind);
     return light;
 }
 
@@ -361,6 +359,6 @@ void C3DSLight::addFilter(const char* filterName, float frameTime, int shift) {
     slot[sizeof filterNames[0] - 1] = 0;
     filterTimes[filterCount] = frameTime;
     filterShifts[filterCount] = shift;
-    filterHandles[filterCount] = filterCacheGetFilter(slot, filterKind);
+    filterHandles[filterCount] = nullptr; // loaded when the engine light is made
     ++filterCount;
 }

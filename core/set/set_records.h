@@ -10,7 +10,7 @@
 class CSetText;
 class CVantorLight;
 class CVantorCamera;
-struct CVantorFilter;
+class CVantorFilter;
 
 constexpr int kMaxSetCameras = 250;
 constexpr int kMaxSetLights = 200;

@@ -11,6 +11,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/game/loading_indicator.h"
+#include "core/light/filter.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
@@ -62,7 +63,7 @@ void CVantorSet::initScene() {
     setRenderTrace("initScene");
     gLevelIndicator.step("Initializing scene", 0);
     gSetRenderSeams.emptyMasterPool();
-    filterCacheFlush();
+    gFilterCache.flush();
     gFrameLights.dynamicCount = 0;
     mirrorCount = 0;
     clearFrameBuffer();

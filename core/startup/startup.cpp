@@ -5,6 +5,7 @@
 #include "core/frontend/backdrop.h"
 #include "core/frontend/frontend.h"
 #include "core/game/game.h"
+#include "core/light/filter.h"
 #include "core/math/spline.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
@@ -158,7 +159,7 @@ void startUp() {
     trace("start-up", "sound");
     gSit.init();
     trace("start-up", "mission");
-    seamMakeSpotFilters();
+    makeSpotFilters();
     trace("start-up", "spot filters");
     gMouse.loadCursors();
     trace("start-up", "mouse cursors");

@@ -32,7 +32,8 @@ SPointLight pointLightAhead() {
     SPointLight p;
     p.position = {0.0f, 0.0f, 10.0f};
     p.kind = 2;
-    p.radius = 1280;
+    p.radius = 5.0f;
+    p.fixedRadius = 1280;
     p.radiusSquared = int64_t{1280} * 1280;
     p.intensity = 0x10000;
     p.intensityStep = 0x20000;
@@ -85,10 +86,12 @@ TEST_F(LightBuffer, ThePoolHoldsEightLights) {
     const SDirtyRect rect{1, 2, 1, 2};
     for (int i = 0; i < 8; ++i) {
         lights.push_back(std::make_unique<CVantorLight>(4, 4));
+        lights.back()->init();
         placeLight(*lights.back());
         EXPECT_EQ(fatalTextOf([&] { camera.precomputeLight(lights.back().get(), &rect); }), "") << i;
     }
     CVantorLight ninth(4, 4);
+    ninth.init();
     placeLight(ninth);
     EXPECT_EQ(fatalTextOf([&] { camera.precomputeLight(&ninth, &rect); }),
               "CVantorCamera::precomputeLight - Too many lights visible from camera hall");
@@ -99,6 +102,7 @@ TEST_F(LightBuffer, ThePoolHoldsEightLights) {
 TEST_F(LightBuffer, ALightIsVisibleFromMoreThan768LitCells) {
     for (int lit : {768, 769}) {
         CVantorLight light(4, 4);
+        light.init();
         std::vector<int32_t> depth(kGridCells, 0), filter(kGridCells, 0);
         std::vector<uint16_t*> entries(kGridCells, nullptr);
         uint16_t mapDepth = 200;
@@ -117,7 +121,7 @@ TEST_F(LightBuffer, ALightIsVisibleFromMoreThan768LitCells) {
         // The static add lights exactly those cells by the filter texel.
         std::memset(gLightCells.light, 10, sizeof gLightCells.light);
         const std::vector<uint8_t> texels = filterTexels(20);
-        light.filterTexels = texels.data();
+        light.filterPixels = texels.data();
         camera.addStaticLight(&light);
         EXPECT_EQ(gLightCells.light[lit - 1], 30);
         EXPECT_EQ(gLightCells.light[lit], 10);
@@ -130,7 +134,6 @@ TEST_F(LightBuffer, ALightIsVisibleFromMoreThan768LitCells) {
 }
 
 TEST_F(LightBuffer, AMovingScreenFilterLightsBackFacingCellsWithABiasOf256) {
-    CVantorFilter plain{"spot.raw", 0}, screen{"MOVSCRN.RAW", 0};
     for (int i = 0; i < kGridCells; ++i) {
         gLightCells.world[i][0] = gLightCells.world[i][1] = 0;
         gLightCells.world[i][2] = 2560;
@@ -138,24 +141,26 @@ TEST_F(LightBuffer, AMovingScreenFilterLightsBackFacingCellsWithABiasOf256) {
     }
     const std::vector<uint16_t> map = lightDepthMap(256, 256, 3000);
     const struct {
-        CVantorFilter* filter;
+        const char* filter;
         int32_t lightDepth;
-    } cases[] = {{&plain, 0}, {&screen, 2560 - 256}};
+    } cases[] = {{"spot.raw", 0}, {"MOVSCRN.RAW", 2560 - 256}};
     for (const auto& c : cases) {
         CVantorLight light(256, 256);
+        light.init();
         std::memcpy(light.depthMap, map.data(), map.size() * 2);
         placeLight(light);
-        light.filter = c.filter;
+        std::strcpy(light.filterName, c.filter);
         camera.precomputeLight(&light, nullptr);
-        EXPECT_EQ(light.cellLightDepth[10 * 320 + 10], c.lightDepth) << c.filter->name;
+        EXPECT_EQ(light.cellLightDepth[10 * 320 + 10], c.lightDepth) << c.filter;
         EXPECT_EQ(light.cellLightDepth[0], 0) << "the border is never lit";
     }
     // Facing the light, a plain filter lights the cell with a bias of 128.
     for (int i = 0; i < kGridCells; ++i)
         gLightCells.normal[i] = {0.0f, 0.0f, 1.0f};
     CVantorLight light(256, 256);
+    light.init();
     placeLight(light);
-    light.filter = &plain;
+    std::strcpy(light.filterName, "spot.raw");
     camera.precomputeLight(&light, nullptr);
     EXPECT_EQ(light.cellLightDepth[10 * 320 + 10], 2560 - 128);
     EXPECT_EQ(light.litRowStart[10], 1);
@@ -198,6 +203,7 @@ TEST_F(LightBuffer, TheNinthCachedPointLightCastsNoShadowRays) {
 
 TEST_F(LightBuffer, LightBoundsSpanTheLitRows) {
     CVantorLight light(4, 4);
+    light.init();
     const SDirtyRect none = camera.getLightBounds(&light);
     EXPECT_EQ((std::vector<int>{none.x0, none.x1, none.y0, none.y1}), (std::vector<int>{9999, 0, 9999, 0}));
     light.litRowStart[3] = 5, light.litRowEnd[3] = 9;
@@ -217,11 +223,12 @@ TEST_F(LightBuffer, AShadowLightRowAddsByTheMapDepthAtTheCell) {
     const std::vector<uint8_t> texels = filterTexels(20);
     for (const auto& c : cases) {
         CVantorLight light(256, 256);
+        light.init();
         const std::vector<uint16_t> map = lightDepthMap(256, 256, c.mapDepth);
         std::memcpy(light.depthMap, map.data(), map.size() * 2);
         placeLight(light);
         light.farDistance = 20.0f;
-        light.filterTexels = texels.data();
+        light.filterPixels = texels.data();
         for (int r = 0; r < kGridRows; ++r)
             gLightCells.spanStart[r] = camera.gridWidth, gLightCells.spanEnd[r] = 0;
         for (int r : {5, 6}) {
@@ -310,11 +317,12 @@ TEST_F(LightBuffer, PointLightRowsAddAndCacheOneRow) {
 
 TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
     CVantorLight light(256, 256);
+    light.init();
     placeLight(light);
     const std::vector<uint16_t> map = lightDepthMap(256, 256, 3000);
     std::memcpy(light.depthMap, map.data(), map.size() * 2);
     const std::vector<uint8_t> texels = filterTexels(63);
-    light.filterTexels = texels.data();
+    light.filterPixels = texels.data();
     const int32_t lit[3] = {0, 0, 2560}, shadowed[3] = {0, 0, 4000};
     // Five samples, each (63 << 10) x 43690 >> 16.
     EXPECT_EQ(shadowLightAt(lit, &light, 43690), 43007); // 64512 x 43690 >> 16

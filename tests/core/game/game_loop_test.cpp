@@ -51,8 +51,8 @@ class GameLoop : public ::testing::Test {
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gLoopSeamTrace = [](const char* name) {
             trace_.emplace_back(name);
-            // Each pass's simulation starts with the filter effects.
-            if (std::string(name) == "seamFilterFxProcess") {
+            // Each pass's simulation step starts with the filter movie.
+            if (std::string(name) == "simulate") {
                 ++passes_;
                 soundByPass_.push_back(isSoundActive());
                 if (onPass_) onPass_(passes_);
@@ -117,15 +117,8 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {"render: camera check",
-                          "seamFilterFxProcess",
-                          "seamGoreProcess",
-                          "seamPuzzleUpdate",
-                          "process",
-                          "seamMissionProcess",
-                          "renderStaticLights",
-                          "seamSetFlatShade",
-                          "seamLockFrame",
+    const char* pass[] = {"render: camera check", "seamGoreProcess",    "seamPuzzleUpdate", "process",
+                          "seamMissionProcess",   "renderStaticLights", "seamSetFlatShade", "seamLockFrame",
                           "seamUnlockFrame"};
     at = find("render: camera check", find("seamUnlockFrame"));
     for (const char* name : pass) {

@@ -100,7 +100,7 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     timeAtSave = 0;
     atSave.clear();
     gLoopSeamTrace = [](const char* name) {
-        if (std::string(name) != "seamFilterFxProcess") return;
+        if (std::string(name) != "simulate") return;
         switch (++passes) {
         case 2: {
             gEventList.setGameFlag("awakened", 1);

@@ -546,7 +546,7 @@ TEST_F(SetLoad, TheDemoTreesSetLoads) {
     gSet->geometryName[0] = 0;
     gSet->load("demo.set");
     EXPECT_EQ(gSet->cameraCount, 2);
-    EXPECT_EQ(gSet->lightCount, 2);
+    EXPECT_EQ(gSet->lightCount, 3);
     EXPECT_EQ(gSet->roomCount, 1);
     EXPECT_EQ(gSet->directorBoxCount, 1);
     EXPECT_GT(gSet->cameras[0].pvsCount, 0);

@@ -1,9 +1,13 @@
 #include "core/base/console.h"
 #include "core/game/game.h"
+#include "core/light/filter.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_records.h"
 #include "tests/core/set/console_text.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/filter_writer.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +19,19 @@ namespace {
 
 class SetRecords : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { installFileHooks(); }
     void SetUp() override {
         savedFrameTime = gGame.frameTime;
         gConsole->clear();
+        for (const char* name : {"a", "b", "c", "w"})
+            writeFilter(tree, name, flatFilter(64, 200));
     }
     void TearDown() override {
         gGame.frameTime = savedFrameTime;
         gSet->lightsOn = 1;
+        gFilterCache.flush();
     }
+    CTempTree tree;
     float savedFrameTime = 0;
 };
 
@@ -115,33 +124,32 @@ TEST_F(SetRecords, FiltersStepByTheirTimesAndHoldAtZero) {
     record.scrollSpeedU = 2 * 65536;
     record.scrollSpeedV = -65536;
     std::unique_ptr<CVantorLight> light(record.create());
-    EXPECT_EQ(light->filterMode, 2);
+    EXPECT_EQ(light->round, 2);
     gGame.frameTime = 0.25f;
     record.process(light.get(), 1);
-    EXPECT_STREQ(light->filter->name, "a");
-    EXPECT_EQ(light->filterShift, 1);
-    EXPECT_EQ(light->filterOffsetU, 32768); // 0.25 s at 2.0 per second
-    EXPECT_EQ(light->filterOffsetV, -16384);
+    EXPECT_STREQ(light->filterName, "a");
+    EXPECT_EQ(light->filterUShift, 17);     // 16 + log2(256 / 64) - 1 for a 256-wide map
+    EXPECT_EQ(record.scrollOffsetU, 32768); // 0.25 s at 2.0 per second
+    EXPECT_EQ(record.scrollOffsetV, -16384);
     record.process(light.get(), 1); // the clock reaches 0.5: not past it
-    EXPECT_STREQ(light->filter->name, "a");
+    EXPECT_STREQ(light->filterName, "a");
     record.process(light.get(), 1);
-    EXPECT_STREQ(light->filter->name, "b");
+    EXPECT_STREQ(light->filterName, "b");
     for (int i = 0; i < 10; ++i)
         record.process(light.get(), 1);
-    EXPECT_STREQ(light->filter->name, "b"); // time 0 holds it
+    EXPECT_STREQ(light->filterName, "b"); // time 0 holds it
     record.advanceFilter(light.get());
-    EXPECT_STREQ(light->filter->name, "c");
-    EXPECT_EQ(light->filterOffsetU, 0);
+    EXPECT_STREQ(light->filterName, "c");
     record.advanceFilter(light.get());
-    EXPECT_STREQ(light->filter->name, "a"); // wraps
+    EXPECT_STREQ(light->filterName, "a"); // wraps
     record.setFilterFrame(2, light.get());
-    EXPECT_EQ(light->filterShift, 3);
+    EXPECT_EQ(light->filterUShift, 15);
     // Out of view the engine light is not handed the filter.
     record.setFilterFrame(0, light.get());
     record.process(light.get(), 0);
     record.process(light.get(), 0);
     record.process(light.get(), 0);
-    EXPECT_STREQ(light->filter->name, "a");
+    EXPECT_STREQ(light->filterName, "a");
     EXPECT_EQ(record.currentFilter, 1);
 }
 
@@ -163,7 +171,7 @@ TEST_F(SetRecords, CreateCopiesTheRecordAndLooksUpItsFilters) {
     record.angles = CVector(0, 1.0f, 0);
     record.fieldOfView = 50;
     std::unique_ptr<CVantorLight> plain(record.create());
-    EXPECT_EQ(plain->filterMode, 1); // no filters
+    EXPECT_EQ(plain->round, 1); // no filters
     EXPECT_STREQ(plain->name, "spot");
     EXPECT_EQ(plain->mapWidth, 256);
     CMatrix expected;

@@ -1,5 +1,0 @@
-#include "core/seams/shadow_light_seam.h"
-
-int seamShadowLightRectLit(int, int, int, int) {
-    return -1;
-}
