@@ -6,7 +6,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/particle/particle.h"
-#include "core/seams/light_seams.h"
+#include "core/light/point_light.h"
 #include "engine/2d/display_list.h"
 #include "sound/sfx_handle.h"
 

@@ -124,11 +124,11 @@ void CFireball::process() {
     spin[0] += step / 4;
     spin[1] += step / 2;
     if (kind == 0) {
-        light.position = position;
+        light.setPosition(position);
         light.intensity = brightness;
+        light.intensityByte = static_cast<uint8_t>(brightness / 1024);
         light.kind = 0;
-        light.radius = 8 * 256;
-        light.radiusSquared = static_cast<int64_t>(light.radius) * light.radius;
+        light.setRadius(8.0f);
         gFireWorld.addPointLight(&light);
         smokeTimer += step;
         if (smokeTimer > 0x1000) {

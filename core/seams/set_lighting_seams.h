@@ -1,4 +1,4 @@
-// Seams of the set's lighting into point lights and mirrors, which are built with their own subsystems.
+// Seams of the set's lighting into mirrors, which are built with their own subsystem.
 // Each stand-in notes itself once with a "[seam]" line.
 #pragma once
 
@@ -7,16 +7,9 @@
 
 #include <cstdint>
 
-struct SPointLight;
 struct SMirror;
 struct SPolyRecord;
 
-// SPointLight::getIntensity: 16.16 intensity at a point (1/256 units), normal 16.16 or none. Stand-in:
-// intensity x (1 - d^2 / r^2) inside the radius, no normal test.
-int32_t seamPointLightIntensity(const SPointLight* light, const int32_t point[3], const int32_t* normal);
-// SPointLight::touchesBox: the light's sphere against an object box (the object's frame).
-bool seamPointLightTouchesBox(const SPointLight* light, const CVector& origin, const CMatrix& orientation,
-                              const CVector& boxMin, const CVector& boxMax);
 // SMirror::reflectPoint / reflectNormal for a visible mirror; false when the mirror is not visible (the
 // stand-in's answer for every mirror).
 bool seamMirrorReflect(SMirror* mirror, int32_t point[3], int32_t* normal);

@@ -266,7 +266,7 @@ class CVantorSet {
     // Points are world units x 256, normals 16.16 (unit 65536), intensities 0..0xFFFF.
     // A light that is off or listed is ignored; a fifth is fatal "Too many dynamic lights!".
     void addDynamicLight(CVantorLight* light);
-    // Ignored below radius 256 (fixed) or with 100 listed.
+    // Ignored below radius 1.0 or with 100 listed.
     void addPointLight(SPointLight* light);
     void removePointLight(SPointLight* light);
     void addViewPointLight(SPointLight* light); // for the renderer's current view index; at most 100

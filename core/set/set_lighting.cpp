@@ -1,5 +1,7 @@
 #include "core/set/set_lighting.h"
 
+#include "core/light/point_light.h"
+
 #include "core/base/fatal.h"
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
@@ -89,7 +91,7 @@ void addSpot(CVantorLight* light, bool cull) {
 
 void addPoint(SPointLight* light, bool cull) {
     SLightingFrame& f = gLightingFrame;
-    if (cull && !seamPointLightTouchesBox(light, f.origin, f.orientation, f.boxMin, f.boxMax)) return;
+    if (cull && !light->touchesBox(f.origin, f.orientation, f.boxMin, f.boxMax)) return;
     if (f.pointCount < kMaxPointLights + kMaxViewPointLights) f.points[f.pointCount++] = light;
 }
 
@@ -259,7 +261,7 @@ void CVantorSet::addDynamicLight(CVantorLight* light) {
 
 void CVantorSet::addPointLight(SPointLight* light) {
     SSetLights& l = gSetLights;
-    if (!light || light->radius < 256 || l.pointCount >= kMaxPointLights) return;
+    if (!light || !(light->radius >= 1.0f) || l.pointCount >= kMaxPointLights) return;
     l.point[l.pointCount++] = light;
 }
 
@@ -304,7 +306,7 @@ int32_t CVantorSet::sumLightAtPoint(const int32_t point[3], const int32_t* norma
     for (int i = 0; i < f.spotCount; ++i)
         sum += gSetViewCamera.lightIntensityAt(point, f.spots[i], normal ? &n : nullptr);
     for (int i = 0; i < f.pointCount; ++i)
-        sum += seamPointLightIntensity(f.points[i], point, normal);
+        sum += f.points[i]->getIntensity(point, normal);
     if (normal && sunIntensity != 0.0f) {
         const float k = sunIntensity * 65536.0f;
         const int32_t sun[3] = {static_cast<int32_t>(sunDirection.x * k),

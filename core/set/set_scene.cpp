@@ -81,7 +81,7 @@ void CVantorSet::initScene() {
         if (spots == kMaxSpotLights) fatalError("CVantorSet::initScene - Too many spotlights!");
         CVantorLight* light = record.create();
         masterSpotList[spots++] = light;
-        light->depthScale = static_cast<int32_t>(record.depthScale * 65536.0f);
+        light->verticalScale = static_cast<int32_t>(record.depthScale * 65536.0f); // the vertical scale
         record.filterClock = 0.0f;
     }
     for (int i = 0; i < spots; ++i)

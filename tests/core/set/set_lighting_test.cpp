@@ -101,10 +101,11 @@ C3DSLight omniLight(const CVector& at, float radius, float r, float g, float b) 
     return light;
 }
 
+// A point light at a world point; the radius in 1/256 units.
 SPointLight pointLight(const CVector& at, int32_t radiusFixed) {
     SPointLight light;
-    light.position = at;
-    light.radius = radiusFixed;
+    light.setPosition(at);
+    light.setRadius(static_cast<float>(radiusFixed) / 256.0f);
     light.intensity = 0x10000;
     return light;
 }
