@@ -202,67 +202,6 @@ int CCharacter::setCharacterModel(const char* newModel, const char* clothName) {
 // Minimal bodies that keep the class linking until each area's own module defines them; an area that
 // lands removes its lines here.
 
-// Hands, carrying and grabbing.
-void CCharacter::dropHeldActor(CVantorActor*) {}
-int CCharacter::canBeGrabbed(CVantorActor*) {
-    return 0;
-}
-int CCharacter::startGettingGrabbed(CVantorActor*, int) {
-    return 0;
-}
-int CCharacter::stopGettingGrabbed() {
-    return 0;
-}
-CVantorActor* CCharacter::getGrabber() {
-    return grabbedBy.get();
-}
-int CCharacter::stopGrabbing() {
-    return 0;
-}
-int CCharacter::releaseGrabbed(CVantorActor*) {
-    return 0;
-}
-void CCharacter::releaseHand(int, const CVector*) {}
-CXForm CCharacter::getCarryObjToBodyXForm(int) {
-    CXForm xf;
-    xformSetIdentity(xf);
-    return xf;
-}
-void CCharacter::computePickup(int, float, const CXForm*) {}
-void CCharacter::releaseBothHands() {}
-void CCharacter::updateCarriedActors(float) {}
-
-// Damage and death.
-int CCharacter::hurt(int, float) {
-    return 0;
-}
-void CCharacter::kill(int, const CVector*, float) {}
-int CCharacter::ignoresShots() {
-    return 0;
-}
-int CCharacter::isFoe(CVantorActor*) {
-    return 0;
-}
-int CCharacter::hitTestPoint(const CVector&, float, SDamageInfo*) {
-    return 0;
-}
-int CCharacter::hitTestSegment(const CVector&, const CVector&, SDamageInfo*, CVector*) {
-    return 0;
-}
-int CCharacter::takeHit(SDamageInfo*) {
-    return 0;
-}
-int CCharacter::getDeathState() {
-    return 0;
-}
-
-// Animation layers and the face.
-void CCharacter::updateGesture(float) {}
-void CCharacter::applyGesture() {}
-void CCharacter::applyLookAt() {}
-void CCharacter::buildLayerCostTable() {}
-void CCharacter::updateFace() {}
-
 // Drawing.
 int CCharacter::render() {
     return 0;
@@ -274,10 +213,6 @@ void CCharacter::renderToBackground(int) {}
 int CCharacter::getPartValue(int) {
     return -1;
 }
-
-// Body fire.
-void CCharacter::addFireAtBone(int) {}
-void CCharacter::updateBodyFire(float) {}
 
 // Movement and walking.
 CollisionType CCharacter::getCollisionInfo(SCollisionInfo*) {
