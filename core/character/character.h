@@ -338,6 +338,11 @@ class CCharacter : public CVantorActor {
     // A model part that exists and has not been cut off.
     bool isPartOn(int part) const;
     int boneHasFire(int bone) const;
+    // Whether a model part lists the bone among its own (end bones without geometry are in none).
+    int boneInAPart(int bone) const;
+    // The weight the playing gesture blends with now: fading in over its first 0.3 s to at most 0.85 and
+    // out over its last 0.3 s.
+    float gestureWeight() const;
     // Moves fire index's flame to its point in world space with the size of its intensity.
     void placeFlame(int index);
     // Body (actor) space to world space: the rotation and the position.

@@ -68,14 +68,19 @@ void CCharacter::applyGesture() {
         FATAL("CCharacter::applyGesture - never set gestureBranchRoot for actor %s", name);
     gestureBranchRoot = findBodyBone("Bip01 spine1");
     if (gestureBranchRoot < 0) {
-        gConsole->printf("CCharacter::applyGesture - %s has no bone Bip01 Spine1\n", modelName());
+        gConsole->printf("CCharacter::applyGesture - no Bip01 Spine1 in %s\n", modelName());
         return;
     }
+    modelInstance.blendMotionFrame(gestureMotion, gestureTime, gestureWeight(), gestureBranchRoot,
+                                   constantBoneWeight);
+}
+
+float CCharacter::gestureWeight() const {
+    if (gestureMotion < 0 || !modelInstance.getMotionList()) return 0.0f;
     const SMotion& motion = modelInstance.getMotionList()->motions[gestureMotion];
     const float f = 1.0f / (motion.fps * 0.3f);
-    const float weight =
-        std::min(std::min(gestureTime * f, 0.85f), (static_cast<float>(motion.frameCount) - gestureTime) * f);
-    modelInstance.blendMotionFrame(gestureMotion, gestureTime, weight, gestureBranchRoot, constantBoneWeight);
+    return std::min(std::min(gestureTime * f, 0.85f),
+                    (static_cast<float>(motion.frameCount) - gestureTime) * f);
 }
 
 // Look-at.
@@ -162,8 +167,11 @@ void CCharacter::buildLayerCostTable() {
             action.frameCount = motion.frameCount;
             action.duration = motion.fps > 0.0f ? static_cast<float>(motion.frameCount) / motion.fps : 0.0f;
         }
-        if (action.kind >= 0) layerCost[action.fromState][action.toState] = action.duration;
-        if (action.kind <= 0) layerCost[action.toState][action.fromState] = action.duration;
+        // Two actions between the same states: the cheaper one counts.
+        float& forward = layerCost[action.fromState][action.toState];
+        float& backward = layerCost[action.toState][action.fromState];
+        if (action.kind >= 0) forward = std::min(forward, action.duration);
+        if (action.kind <= 0) backward = std::min(backward, action.duration);
     }
     for (int s = 0; s < kMaxLayerActions; ++s)
         layerCost[s][s] = 0.0f;
@@ -377,7 +385,7 @@ void CCharacter::emitBreath(float dt) {
     if (!(gSet->fog.temperature < 32.0f) && !isActorOfTypeHash(this, kZombieDogHash)) return;
     const int head = findBodyBone("Bip01 head");
     if (head < 0) {
-        gConsole->printf("CCharacter::emitBreath - %s has no bone Bip01 head\n", modelName());
+        gConsole->printf("CCharacter::emitBreath - no Bip01 head in %s\n", modelName());
         return;
     }
     const CVector mouth = boneToWorld(head, {0, 0.2f, 0.5f});
@@ -417,7 +425,7 @@ void CCharacter::handleMotionEvent(int signal) {
     }
     const int bone = findBodyBone(boneName);
     if (bone < 0) {
-        gConsole->printf("CCharacter::handleMotionEvent - %s has no bone %s\n", modelName(), boneName);
+        gConsole->printf("CCharacter::handleMotionEvent - no %s in %s\n", boneName, modelName());
         return;
     }
     playFootstepAt(modelInstance.getBonePosition(bone), loudness);

@@ -85,6 +85,14 @@ void CCharacter::addFireAtBone(int bone) {
     drawSecondPass = 1;
 }
 
+int CCharacter::boneInAPart(int bone) const {
+    const CDeformableModel* model = modelInstance.getModelPtr();
+    for (int p = 0; p < model->partCount; ++p)
+        for (int k = 0; k < model->parts[p].boneCount && k < kMaxPartBones; ++k)
+            if (model->parts[p].bones[k] == bone) return 1;
+    return 0;
+}
+
 int CCharacter::boneHasFire(int bone) const {
     for (int i = 0; i < fireCount; ++i)
         if (fires[i].bone == bone) return 1;
@@ -102,8 +110,7 @@ void CCharacter::updateBodyFire(float dt) {
                 float burn = 0.0f;
                 for (int i = 0; i < fireCount; ++i)
                     if (fires[i].bone == b) burn += fires[i].intensity * 65535.0f / 3.0f;
-                const int part = model->getBonePart(b);
-                allBurnt = burn >= 65535.0f || part < 0 || !isPartOn(part);
+                allBurnt = burn >= 65535.0f || !boneInAPart(b) || !isPartOn(model->getBonePart(b));
             }
             if (allBurnt) {
                 bodyBurntAway = 1;
