@@ -202,18 +202,6 @@ int CCharacter::setCharacterModel(const char* newModel, const char* clothName) {
 // Minimal bodies that keep the class linking until each area's own module defines them; an area that
 // lands removes its lines here.
 
-// Drawing.
-int CCharacter::render() {
-    return 0;
-}
-int CCharacter::renderSecondPass() {
-    return 0;
-}
-void CCharacter::renderToBackground(int) {}
-int CCharacter::getPartValue(int) {
-    return -1;
-}
-
 // Movement and walking.
 CollisionType CCharacter::getCollisionInfo(SCollisionInfo*) {
     return eCollisionNone;

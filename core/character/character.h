@@ -345,6 +345,10 @@ class CCharacter : public CVantorActor {
     float gestureWeight() const;
     // Moves fire index's flame to its point in world space with the size of its intensity.
     void placeFlame(int index);
+    // The follow-slot wedges, circles and names (a debug display).
+    void drawFollowSlots();
+    // The half size of the phantom eyes now: the end size once the timer ran out or with no duration.
+    float phantomEyeSize() const;
     // Body (actor) space to world space: the rotation and the position.
     CXForm bodyToWorld() const;
     // Stake index's transform in body space (through its bone).

@@ -224,8 +224,7 @@ void CCharacter::moveAttachmentsToBodyPart(CBodyPart* bodyPart, int part, int) {
         for (int i = 0; i < stakeCount; ++i) {
             if (stakes[i].part != part) continue;
             const CXForm body = stakeToBody(i);
-            bodyPart->attachModel(stakeModel().getModelName(), getXFormTranslation(body),
-                                  xformToAngles(body));
+            bodyPart->attachModel("stake_b.kfm", getXFormTranslation(body), xformToAngles(body));
         }
         for (int i = 0; i < fireCount; ++i)
             if (fires[i].part == part && fires[i].bone >= 0)
