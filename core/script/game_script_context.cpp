@@ -5,6 +5,7 @@
 #include "core/actor/inventory.h"
 #include "core/character/character.h"
 #include "core/game/game.h"
+#include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script_context.h"
 #include "core/seams/script_seams.h"
@@ -69,8 +70,8 @@ class CGameScriptContext final : public CScriptContext {
     int missionSetCount() override { return gSit.setCount; }
     void changeSetName(int index, const char* fileName) override { gSit.changeSetName(index, fileName); }
     void setEndPicture(const char* name) override { gSit.setEndPicture(name); }
-    int loadFieldNotes(const char* fileName) override { return seamScriptLoadFieldNotes(fileName); }
-    void setFieldNotesImageSuffix(const char* suffix) override { seamScriptSetFieldNotesImageSuffix(suffix); }
+    int loadFieldNotes(const char* fileName) override { return gFieldNotes.load(fileName) ? 1 : 0; }
+    void setFieldNotesImageSuffix(const char* suffix) override { gFieldNotes.setImageSuffix(suffix); }
     int getIniInt(const char* key, int defaultValue) override {
         CIniFile ini(kSettingsFileName, "Game");
         int value = defaultValue;

@@ -28,13 +28,6 @@ int seamScriptSetCameraGroup(const char*, int) {
 void seamScriptAddLightFilter(const char*, const char*, float) {
     trace("set: add light filter");
 }
-int seamScriptLoadFieldNotes(const char*) {
-    trace("field notes: load");
-    return 0;
-}
-void seamScriptSetFieldNotesImageSuffix(const char*) {
-    trace("field notes: image suffix");
-}
 void seamScriptLookAt(CVantorActor*, CVantorActor*) {
     trace("character: look at");
 }

@@ -13,8 +13,6 @@ void seamScriptEnableCamera(const char* camera, int enabled);
 void seamScriptEnableCameraGroup(int group, int enabled);
 int seamScriptSetCameraGroup(const char* pattern, int group);
 void seamScriptAddLightFilter(const char* light, const char* file, float value);
-int seamScriptLoadFieldNotes(const char* fileName);
-void seamScriptSetFieldNotesImageSuffix(const char* suffix);
 void seamScriptLookAt(CVantorActor* character, CVantorActor* target);
 int seamScriptSetGesture(CVantorActor* character, const char* gesture);
 void seamScriptSetEyes(CVantorActor* character, int left, int right, float seconds);
