@@ -202,37 +202,6 @@ int CCharacter::setCharacterModel(const char* newModel, const char* clothName) {
 // Minimal bodies that keep the class linking until each area's own module defines them; an area that
 // lands removes its lines here.
 
-// Movement and walking.
-CollisionType CCharacter::getCollisionInfo(SCollisionInfo*) {
-    return eCollisionNone;
-}
-int CCharacter::isMoving() {
-    return 0;
-}
-void CCharacter::setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) {
-    CVantorActor::setPositionAndOrient(newPosition, newOrient);
-}
-void CCharacter::getParticleResponse(SParticleBeam* beam) {
-    CVantorActor::getParticleResponse(beam);
-}
-int CCharacter::pushedBy(CVantorActor*, const CVector&) {
-    return 0;
-}
-int CCharacter::getPushTarget(CVector*) {
-    return 0;
-}
-void CCharacter::setDoorToOpen(CVantorActor*) {}
-void CCharacter::openDoorNow() {}
-int CCharacter::isDoorDone() {
-    return 1;
-}
-void CCharacter::walkTo(CVantorActor*, float, float) {}
-void CCharacter::turnToFace(CVantorActor*) {}
-void CCharacter::setWalkTimeout(float) {}
-int CCharacter::hasReachedDest() {
-    return 1;
-}
-
 int CCharacter::updateCommon(float dt) {
     soundCooldown = std::max(0.0f, soundCooldown - dt);
     updateBodyFire(dt);

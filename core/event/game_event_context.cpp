@@ -1,11 +1,15 @@
 // The game's event context: what exists is done for real (the mission's actors, the actor base, the
-// registry, gGame, the file layer, the console); every other operation goes through its seam.
+// registry, the characters' bodies, walks and talk timers, gGame, the file layer, the console); every other
+// operation goes through its seam.
 #include "core/actor/actor.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
+#include "core/character/character.h"
 #include "core/event/event_context.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
@@ -14,12 +18,19 @@
 #include "engine/file/file.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
 constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
 constexpr uint32_t kChainHash = hashActorTypeName("CChain");
+
+// The motion list of a character's body; null for another actor or a character without one.
+CMotionList* motionsOf(CVantorActor* actor) {
+    CCharacter* character = asCharacter(actor);
+    return character && character->hasModel() ? character->modelInstance.getMotionList() : nullptr;
+}
 
 class CGameEventContext final : public CEventContext {
   public:
@@ -82,23 +93,38 @@ class CGameEventContext final : public CEventContext {
         seamEventBeginCarry(character, item, hand, offset, orient);
     }
     const char* modelName(CVantorActor* character) override {
-        const char* name = seamEventModelName(character);
-        return name ? name : "";
+        CCharacter* c = asCharacter(character);
+        return c ? c->modelName() : "";
     }
     int modelHasState(CVantorActor* character, const char* state) override {
-        return seamEventModelHasState(character, state);
+        CMotionList* motions = motionsOf(character);
+        return motions && motions->findState(state, 0) >= 0;
     }
     void setModelState(CVantorActor* character, const char* state) override {
-        seamEventSetModelState(character, state);
+        if (motionsOf(character)) asCharacter(character)->modelInstance.setDesiredStateByName(state, 1);
     }
     int modelHasMotion(CVantorActor* character, const char* motion) override {
-        return seamEventModelHasMotion(character, motion);
+        CMotionList* motions = motionsOf(character);
+        return motions && motions->findMotion(motion, 0) >= 0;
     }
+    // The motion at frame 0, then its state as the desired one, the transition picked at once.
     void slamModelToMotion(CVantorActor* character, const char* motion) override {
-        seamEventSlamModelToMotion(character, motion);
+        CMotionList* motions = motionsOf(character);
+        if (!motions) return;
+        const int number = motions->findMotion(motion, 0);
+        if (number < 0) return;
+        CDeformableModelInstance& body = asCharacter(character)->modelInstance;
+        body.setMotion(number, 0.0f);
+        body.setDesiredState(motions->motions[number].state, 1);
     }
-    int isTalking(CVantorActor* character) override { return seamEventIsTalking(character); }
-    int reachedDest(CVantorActor* character) override { return seamEventReachedDest(character); }
+    int isTalking(CVantorActor* character) override {
+        CCharacter* c = asCharacter(character);
+        return c && c->talkTimer > 0.0f;
+    }
+    int reachedDest(CVantorActor* character) override {
+        CCharacter* c = asCharacter(character);
+        return c ? c->hasReachedDest() : 0;
+    }
     int isVictim(CVantorActor* character) override { return seamEventIsVictim(character); }
     int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
     void setActorBool(CVantorActor* actor, int row, int value) override {
@@ -136,22 +162,26 @@ class CGameEventContext final : public CEventContext {
     void activatePuzzle(const char* name) override { seamEventActivatePuzzle(name); }
     int anyPuzzleOpen() override { return seamEventAnyPuzzleOpen(); }
 
-    int fieldNotesEntryState(const char* entry) override { return seamEventFieldNotesEntryState(entry); }
-    void fieldNotesEnableEntry(const char* entry) override { seamEventFieldNotesEnableEntry(entry); }
-    void fieldNotesCompleteTask(const char* entry) override { seamEventFieldNotesCompleteTask(entry); }
+    int fieldNotesEntryState(const char* entry) override { return gFieldNotes.getEntryState(entry); }
+    void fieldNotesEnableEntry(const char* entry) override { gFieldNotes.enableEntry(entry); }
+    void fieldNotesCompleteTask(const char* entry) override { gFieldNotes.completeTask(entry); }
     int fieldNotesEnableAnnotation(const char* map, const char* annotation, char* error, int size) override {
-        int ok = seamEventFieldNotesEnableAnnotation(map, annotation, error, size);
-        if (!ok) std::snprintf(error, static_cast<size_t>(size), "No such entry '%s'", map);
-        return ok;
+        std::string text;
+        if (gFieldNotes.enableAnnotation(map, annotation, text)) return 1;
+        std::snprintf(error, static_cast<size_t>(size), "%s", text.c_str());
+        return 0;
     }
-    void fieldNotesTurnToEntry(const char* entry) override { seamEventFieldNotesTurnToEntry(entry); }
-    int fieldNotesOpen() override { return seamEventFieldNotesOpen(); }
-    void setFieldNotesOpen(int open) override { seamEventSetFieldNotesOpen(open); }
+    void fieldNotesTurnToEntry(const char* entry) override { gFieldNotes.turnToEntry(entry); }
+    int fieldNotesOpen() override { return gFieldNotes.open; }
+    void setFieldNotesOpen(int open) override { gFieldNotes.open = open != 0; }
 
     void createExplosion(const CVector& point, float size, float second, float crater) override {
         seamEventCreateExplosion(point, size, second, crater);
     }
-    void resetGore() override { seamEventResetGore(); }
+    void resetGore() override {
+        seamEventResetGore();
+        gFire.reset();
+    }
     void lightning() override { seamEventLightning(); }
     void setWeather(int mode) override { seamEventSetWeather(mode); }
 

@@ -5,15 +5,14 @@
 // Still missing:
 //   sets: the current set's actor list, cameras (names, current camera, ambient levels, forced camera),
 //     spot lights and their filters, the set's file name, the sunlight, the camera shake
-//   heroes and the mission: gLocalHero, the mission's hero warp
+//   heroes and the mission: the mission's hero warp (the local hero is the mission's)
 //   network: whether a network game runs
 //   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
 //     made through these functions until the event context calls them by name)
-//   characters: death state, hurt, kill, hands and carrying, grabs, motion states and motions, talking,
-//     scripted walks, victims, the spectral and invulnerable flags
+//   characters: death state, hurt, kill, hands and carrying, grabs, victims, the spectral and invulnerable
+//     flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
 //   props and puzzles: door state, lever position, broken glass, puzzle screens
-//   field notes: entries, tasks, annotations, the journal's page and open flag
 //   effects and weather: explosions, gore reset, lightning, weather mode
 #pragma once
 
@@ -65,13 +64,6 @@ CVantorActor* seamEventHeldActor(CVantorActor* character, int hand);
 void seamEventReleaseHand(CVantorActor* character, int hand);
 void seamEventBeginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
                          const CVector& orient);
-const char* seamEventModelName(CVantorActor* character);
-int seamEventModelHasState(CVantorActor* character, const char* state);
-void seamEventSetModelState(CVantorActor* character, const char* state);
-int seamEventModelHasMotion(CVantorActor* character, const char* motion);
-void seamEventSlamModelToMotion(CVantorActor* character, const char* motion);
-int seamEventIsTalking(CVantorActor* character);
-int seamEventReachedDest(CVantorActor* character);
 int seamEventIsVictim(CVantorActor* character);
 int seamEventGetActorBool(CVantorActor* actor, int row);
 void seamEventSetActorBool(CVantorActor* actor, int row, int value);
@@ -89,13 +81,6 @@ int seamEventAnyPuzzleOpen();
 
 // Field notes.
 // -1 missing, else 0..6 (2..4 are tasks).
-int seamEventFieldNotesEntryState(const char* entry);
-void seamEventFieldNotesEnableEntry(const char* entry);
-void seamEventFieldNotesCompleteTask(const char* entry);
-int seamEventFieldNotesEnableAnnotation(const char* map, const char* annotation, char* error, int size);
-void seamEventFieldNotesTurnToEntry(const char* entry);
-int seamEventFieldNotesOpen();
-void seamEventSetFieldNotesOpen(int open);
 
 // Effects and weather.
 void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);

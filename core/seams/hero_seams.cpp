@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CVantorActor, 18)
+IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CCharacter, 18)
 IMPLEMENT_ACTOR_TYPE(CStandInHero, CHero, 1)
 
 CHero::CHero() {
@@ -23,7 +23,7 @@ CHero::~CHero() {
 }
 
 void CHero::archive() {
-    CVantorActor::archive();
+    CCharacter::archive();
     propInt(&controlType, "controlType");
     // From version 18 the first inventory's block follows.
     if (loadedVersion >= 18) {
@@ -35,7 +35,7 @@ void CHero::archive() {
 }
 
 void CHero::setup() {
-    CVantorActor::setup();
+    CCharacter::setup();
     inventory[0].setupItems();
 }
 

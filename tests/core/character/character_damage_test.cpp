@@ -11,9 +11,19 @@
 
 namespace {
 
+int gShards = 0;
+void countShard(const CVector[3], const int32_t[3], const int32_t[3], SLongTextureHandle*, int) {
+    ++gShards;
+}
+
 class CharacterDamage : public CharacterBody {
   protected:
+    void SetUp() override {
+        CharacterBody::SetUp();
+        gSkinnedModelSeam.spawnGlassParticle = countShard;
+    }
     void TearDown() override {
+        gSkinnedModelSeam = defaultSkinnedModelSeam();
         gEventList.resetGameFlags();
         CharacterBody::TearDown();
     }
@@ -102,7 +112,7 @@ TEST_F(CharacterDamage, ReactionsByKind) {
     };
     for (const auto& c : cases) {
         gEffectsSeamRecord.reset();
-        glassShardsDropped = 0;
+        gShards = 0;
         CCountingCharacter* man = makeBoxMan();
         SDamageInfo blow;
         blow.kind = c.kind;
@@ -110,7 +120,7 @@ TEST_F(CharacterDamage, ReactionsByKind) {
         man->takeHit(&blow);
         EXPECT_EQ(gEffectsSeamRecord.count("explosion"), c.explosions) << c.kind;
         EXPECT_EQ(man->wasCreated == 2, c.outOfPlay == 1) << c.kind;
-        EXPECT_EQ(glassShardsDropped > 0, c.glass == 1) << c.kind;
+        EXPECT_EQ(gShards > 0, c.glass == 1) << c.kind;
         EXPECT_FLOAT_EQ(man->electrocuteTimer, c.electrocute) << c.kind;
         gSit.clearActors();
     }
