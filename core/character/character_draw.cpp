@@ -143,8 +143,8 @@ void CCharacter::drawBurnGlow() {
     for (int i = 0; i < fireCount; ++i)
         if (fires[i].bone >= 0 && fires[i].bone < bones)
             burn[fires[i].bone] += fires[i].intensity * 65535.0f / 3.0f;
-    for (int b = 0; b < bones; ++b)
-        if (!boneInAPart(b) || !isPartOn(model->getBonePart(b))) burn[b] = 65535.0f;
+    for (float& level : burn)
+        level = std::min(level, 65535.0f);
     const int lod = model->selectLOD(modelInstance.restBox);
     modelInstance.rotatePoints(lod);
     const int count = std::min(model->vertexCount[lod], GLOBAL_VERTEX_COUNT);
