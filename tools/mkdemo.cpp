@@ -3,6 +3,7 @@
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/demo_boxman.h"
+#include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_props.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     ok = ok && writeRendererDemo(root);
     ok = ok && writeDemoJournal(root);
     ok = ok && writeDemoLights(root);
+    ok = ok && writeDemoCharacterArt(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

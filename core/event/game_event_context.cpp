@@ -1,9 +1,11 @@
 // The game's event context: what exists is done for real (the mission's actors, the actor base, the
-// registry, gGame, the file layer, the console); every other operation goes through its seam.
+// registry, the characters' bodies, walks and talk timers, gGame, the file layer, the console); every other
+// operation goes through its seam.
 #include "core/actor/actor.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
+#include "core/character/character.h"
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -24,6 +26,12 @@ namespace {
 constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
 constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
 constexpr uint32_t kChainHash = hashActorTypeName("CChain");
+
+// The motion list of a character's body; null for another actor or a character without one.
+CMotionList* motionsOf(CVantorActor* actor) {
+    CCharacter* character = asCharacter(actor);
+    return character && character->hasModel() ? character->modelInstance.getMotionList() : nullptr;
+}
 
 class CGameEventContext final : public CEventContext {
   public:
@@ -86,23 +94,38 @@ class CGameEventContext final : public CEventContext {
         seamEventBeginCarry(character, item, hand, offset, orient);
     }
     const char* modelName(CVantorActor* character) override {
-        const char* name = seamEventModelName(character);
-        return name ? name : "";
+        CCharacter* c = asCharacter(character);
+        return c ? c->modelName() : "";
     }
     int modelHasState(CVantorActor* character, const char* state) override {
-        return seamEventModelHasState(character, state);
+        CMotionList* motions = motionsOf(character);
+        return motions && motions->findState(state, 0) >= 0;
     }
     void setModelState(CVantorActor* character, const char* state) override {
-        seamEventSetModelState(character, state);
+        if (motionsOf(character)) asCharacter(character)->modelInstance.setDesiredStateByName(state, 1);
     }
     int modelHasMotion(CVantorActor* character, const char* motion) override {
-        return seamEventModelHasMotion(character, motion);
+        CMotionList* motions = motionsOf(character);
+        return motions && motions->findMotion(motion, 0) >= 0;
     }
+    // The motion at frame 0, then its state as the desired one, the transition picked at once.
     void slamModelToMotion(CVantorActor* character, const char* motion) override {
-        seamEventSlamModelToMotion(character, motion);
+        CMotionList* motions = motionsOf(character);
+        if (!motions) return;
+        const int number = motions->findMotion(motion, 0);
+        if (number < 0) return;
+        CDeformableModelInstance& body = asCharacter(character)->modelInstance;
+        body.setMotion(number, 0.0f);
+        body.setDesiredState(motions->motions[number].state, 1);
     }
-    int isTalking(CVantorActor* character) override { return seamEventIsTalking(character); }
-    int reachedDest(CVantorActor* character) override { return seamEventReachedDest(character); }
+    int isTalking(CVantorActor* character) override {
+        CCharacter* c = asCharacter(character);
+        return c && c->talkTimer > 0.0f;
+    }
+    int reachedDest(CVantorActor* character) override {
+        CCharacter* c = asCharacter(character);
+        return c ? c->hasReachedDest() : 0;
+    }
     int isVictim(CVantorActor* character) override { return seamEventIsVictim(character); }
     int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
     void setActorBool(CVantorActor* actor, int row, int value) override {

@@ -1,11 +1,11 @@
 // Sparks, fireflies and fireballs: particles that glow and fade by a brightness lost at a fixed rate.
 #include "core/actor/damage_info.h"
+#include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/math/random.h"
-#include "core/character/character.h"
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"

@@ -138,32 +138,6 @@ void seamEventReleaseHand(CVantorActor*, int) {
 void seamEventBeginCarry(CVantorActor*, CVantorActor*, int, const CVector&, const CVector&) {
     trace("event list: begin carry");
 }
-const char* seamEventModelName(CVantorActor*) {
-    trace("event list: model name");
-    return nullptr;
-}
-int seamEventModelHasState(CVantorActor*, const char*) {
-    trace("event list: model has state");
-    return 0;
-}
-void seamEventSetModelState(CVantorActor*, const char*) {
-    trace("event list: set model state");
-}
-int seamEventModelHasMotion(CVantorActor*, const char*) {
-    trace("event list: model has motion");
-    return 0;
-}
-void seamEventSlamModelToMotion(CVantorActor*, const char*) {
-    trace("event list: slam model to motion");
-}
-int seamEventIsTalking(CVantorActor*) {
-    trace("event list: is talking");
-    return 0;
-}
-int seamEventReachedDest(CVantorActor*) {
-    trace("event list: reached dest");
-    return 0;
-}
 int seamEventIsVictim(CVantorActor*) {
     trace("event list: is victim");
     return 0;

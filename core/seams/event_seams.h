@@ -9,8 +9,8 @@
 //   network: whether a network game runs
 //   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
 //     made through these functions until the event context calls them by name)
-//   characters: death state, hurt, kill, hands and carrying, grabs, motion states and motions, talking,
-//     scripted walks, victims, the spectral and invulnerable flags
+//   characters: death state, hurt, kill, hands and carrying, grabs, victims, the spectral and invulnerable
+//     flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
 //   props and puzzles: door state, lever position, broken glass, puzzle screens
 //   effects: explosions, gore reset
@@ -64,13 +64,6 @@ CVantorActor* seamEventHeldActor(CVantorActor* character, int hand);
 void seamEventReleaseHand(CVantorActor* character, int hand);
 void seamEventBeginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
                          const CVector& orient);
-const char* seamEventModelName(CVantorActor* character);
-int seamEventModelHasState(CVantorActor* character, const char* state);
-void seamEventSetModelState(CVantorActor* character, const char* state);
-int seamEventModelHasMotion(CVantorActor* character, const char* motion);
-void seamEventSlamModelToMotion(CVantorActor* character, const char* motion);
-int seamEventIsTalking(CVantorActor* character);
-int seamEventReachedDest(CVantorActor* character);
 int seamEventIsVictim(CVantorActor* character);
 int seamEventGetActorBool(CVantorActor* actor, int row);
 void seamEventSetActorBool(CVantorActor* actor, int row, int value);

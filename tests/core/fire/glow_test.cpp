@@ -94,7 +94,7 @@ struct SHitLog {
 };
 SHitLog gHits;
 
-// A character that only records the blows offered to it.
+// A character that logs the point blows it is offered and takes none.
 class Target : public CCharacter {
   public:
     int hitTestPoint(const CVector&, float margin, SDamageInfo* damage) override {

@@ -1,0 +1,74 @@
+// What the game's script and event contexts ask of characters: walks, facing, talk timers, doors, the
+// body's motions and states; other actors get the neutral answers.
+#include "core/character/character.h"
+#include "core/event/event_context.h"
+#include "core/model/keyframed_manager.h"
+#include "core/script/script_context.h"
+#include "core/seams/prop_seams.h"
+#include "tests/core/character/test_character.h"
+#include "tests/fixtures/character_writer.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(CharacterContexts, TheScriptDrivesWalksTalkAndDoors) {
+    CScriptContext* script = gameScriptContext();
+    CTestWalker doc;
+    CDoor door, gate;
+    door.position = CVector(0, 0, 10);
+    script->walkTo(&doc, &door, 2.0f, 8.0f);
+    EXPECT_EQ(doc.scriptDest.get(), &door);
+    EXPECT_EQ(doc.walkStopDistance, 2.0f);
+    EXPECT_EQ(doc.walkTimeout, 5.0f);
+    script->setWalkTimeout(&doc, 9.0f);
+    EXPECT_EQ(doc.walkTimeout, 9.0f);
+    script->turnToFace(&doc, &gate);
+    EXPECT_EQ(doc.scriptDest.get(), &gate);
+    EXPECT_EQ(doc.walkStopDistance, -1.0f);
+    script->setTalkTimer(&doc, 3.0f);
+    EXPECT_EQ(doc.talkTimer, 3.0f);
+    script->setDoorToOpen(&doc, &door);
+    EXPECT_EQ(script->isDoorDone(&doc), 0);
+    // Not a character: nothing happens, and its door is done.
+    script->walkTo(&door, &gate, 1, 1);
+    EXPECT_EQ(script->isDoorDone(&door), 1);
+}
+
+TEST(CharacterContexts, EventsReadTheBodyAndTheWalk) {
+    CTempTree tree;
+    ASSERT_TRUE(writeStakeModel(tree.root()));
+    ASSERT_TRUE(writeWalkingBoxMan(tree.root()));
+    CEventContext* events = gameEventContext();
+    CTestWalker doc;
+    CDoor door;
+    EXPECT_STREQ(events->modelName(&doc), "");
+    EXPECT_EQ(events->modelHasState(&doc, "WALK"), 0); // no body yet
+    doc.setCharacterModel("boxman.dfm", "");
+    EXPECT_STREQ(events->modelName(&doc), "boxman.dfm");
+    EXPECT_EQ(events->modelHasState(&doc, "walk"), 1);
+    EXPECT_EQ(events->modelHasState(&doc, "FLY"), 0);
+    EXPECT_EQ(events->modelHasMotion(&doc, "run"), 1);
+    EXPECT_EQ(events->modelHasMotion(&doc, "RUN_FAST"), 0);
+    events->slamModelToMotion(&doc, "run");
+    EXPECT_STREQ(doc.modelInstance.getCurrentMotion()->name, "run");
+    EXPECT_EQ(doc.modelInstance.curFrameNumber, 0.0f);
+    EXPECT_STREQ(doc.modelInstance.getCurrentStateName(), "RUN");
+    events->setModelState(&doc, "STAND");
+    EXPECT_EQ(doc.modelInstance.desiredState, doc.modelInstance.getMotionList()->findState("STAND", 0));
+
+    EXPECT_EQ(events->isTalking(&doc), 0);
+    doc.talkTimer = 0.5f;
+    EXPECT_EQ(events->isTalking(&doc), 1);
+    EXPECT_EQ(events->reachedDest(&doc), 1);
+    doc.walkTo(&door, 1, 2);
+    EXPECT_EQ(events->reachedDest(&doc), 0);
+    EXPECT_EQ(events->isTalking(&door), 0);
+    EXPECT_STREQ(events->modelName(&door), "");
+    flushKeyFramedModels();
+}
+
+} // namespace

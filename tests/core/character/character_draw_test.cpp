@@ -1,0 +1,170 @@
+// Character drawing through a recording of the model services: culling by the box, a burnt-away body that
+// shows only its stakes, the electrocution shell for two seconds, the glow of burning bones.
+#include "core/game/game.h"
+#include "core/model/keyframed_manager.h"
+#include "core/seams/skinned_model_seams.h"
+#include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/span.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/raster/vertex_light.h"
+#include "engine/render/renderer.h"
+#include "tests/core/character/character_body_fixture.h"
+#include "tests/core/model/model_recorder.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/art_texture_writer.h"
+#include "tests/fixtures/character_models.h"
+#include "tests/fixtures/demo_character_art.h"
+#include "tests/fixtures/raster_scenes.h"
+
+#include <string>
+
+extern uint32_t gElectrocuteScroll;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+int gFacetLists = 0;
+
+class CharacterDraw : public CharacterBody {
+  protected:
+    SFixedView savedView = gFixedView;
+    SClipWindow savedWindow = ClipWindow;
+    uint32_t savedFog = gFogColor, savedColor = gColor;
+    float savedFrameTime = gGame.frameTime;
+    void SetUp() override {
+        CharacterBody::SetUp();
+        ASSERT_TRUE(writeCharacterModels(tree.root()));
+        ASSERT_TRUE(writeDemoCharacterArt(tree.root()));
+        std::vector<uint8_t> palette(768);
+        for (int i = 0; i < 256; ++i)
+            palette[static_cast<size_t>(3 * i)] = static_cast<uint8_t>(i),
+                                            palette[static_cast<size_t>(3 * i + 1)] =
+                                                static_cast<uint8_t>(i / 2);
+        writeArtTexture8(tree.root(), "CHAR2.RAW", std::vector<uint8_t>(64 * 64, 200), palette);
+        initSinCosTables();
+        initTexture();
+        setReferenceSceneView();
+        gFixedView.zoom = 0x10000;
+        setAmbient(0xA000);
+        CCharacter::stakeModel().setModelName("stake_b.kfm");
+        CCharacter::stakeModel().preCache();
+        gFacetLists = 0;
+    }
+    void TearDown() override {
+        gSkinnedModelSeam = defaultSkinnedModelSeam();
+        CCharacter::stakeModel().setModelName("");
+        flushKeyFramedModels();
+        close3DTextures();
+        gFixedView = savedView;
+        ClipWindow = savedWindow;
+        gFogColor = savedFog;
+        gColor = savedColor;
+        gGame.frameTime = savedFrameTime;
+        gGame.characterDebug = 0;
+        gClipNeeded = 0;
+        gRenderMode = 0;
+        gDepthMode = 0;
+        gCullMode = 0;
+        resetVertexLighting();
+        CharacterBody::TearDown();
+    }
+    // A man facing the eye at (x, -1.8, z).
+    CCountingCharacter* standIn(float x, float z) { return makeBoxMan({x, -1.8f, z}, 3.14159f); }
+    // Counts the body's facet lists and lets the renderer draw them.
+    static void countFacets() {
+        gSkinnedModelSeam.drawGZFacetList = [](const SPackedTri* tris, int count, int32_t mode) {
+            ++gFacetLists;
+            defaultSkinnedModelSeam().drawGZFacetList(tris, count, mode);
+        };
+    }
+    static int selections(const std::string& texture) {
+        int n = 0;
+        for (const SModelCall& call : CModelRecorder::calls())
+            n += call.what == "texture " + texture;
+        return n;
+    }
+};
+
+TEST_F(CharacterDraw, CulledBodiesDrawNothing) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    countFacets();
+    CModelRecorder recorder;
+    CCountingCharacter* seen = standIn(0.0f, 2.6f);
+    CCountingCharacter* behind = standIn(0.0f, -20.0f);
+    EXPECT_EQ(seen->render(), 1);
+    EXPECT_EQ(seen->renderedThisFrame, 1);
+    const int drawn = gFacetLists;
+    EXPECT_GT(drawn, 0);
+    behind->renderedThisFrame = 1; // last frame's
+    EXPECT_EQ(behind->render(), 0);
+    EXPECT_EQ(behind->renderedThisFrame, 0);
+    EXPECT_EQ(gFacetLists, drawn);
+    // Drawn into the background: nothing in the frame passes.
+    seen->drawnIntoBackground = 1;
+    EXPECT_EQ(seen->render(), 0);
+    EXPECT_EQ(gFacetLists, drawn);
+}
+
+TEST_F(CharacterDraw, ABurntAwayBodyShowsOnlyItsStakes) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    countFacets();
+    CCountingCharacter* man = standIn(0.0f, 2.6f);
+    gSet->ray.hitTriangle = man->modelInstance.getModelPtr()->findPart("torso01", 1);
+    gSet->ray.hitPart = 2;
+    gSet->ray.rayStart = CVector(0, -0.8f, 0);
+    gSet->ray.rayEnd = CVector(0, -0.8f, 5);
+    gSet->ray.hitPoint = CVector(0, -0.8f, 2.5f);
+    man->addStake();
+    man->addFireAtBone(2);
+    man->bodyBurntAway = 1;
+    CModelRecorder recorder;
+    EXPECT_EQ(man->render(), 1);
+    EXPECT_EQ(gFacetLists, 0);
+    EXPECT_EQ(selections("CHAR2.RAW"), 0);
+    EXPECT_NE(CModelRecorder::drawText().find("faces"), std::string::npos); // the stake
+}
+
+TEST_F(CharacterDraw, TheShellShowsForTwoSecondsAfterAShock) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    CCountingCharacter* man = standIn(0.0f, 2.6f);
+    SDamageInfo shock;
+    shock.kind = 106;
+    shock.amount = 1.0f;
+    man->takeHit(&shock);
+    gGame.frameTime = 0.25f;
+    int framesWithShell = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        CModelRecorder recorder;
+        man->render();
+        int bolts = 0;
+        for (int k = 1; k <= 6; ++k)
+            bolts += selections("BOLT" + std::to_string(k) + ".RAW");
+        EXPECT_LE(bolts, 1);
+        framesWithShell += bolts;
+        man->updateCommon(0.25f);
+    }
+    EXPECT_EQ(framesWithShell, 8);
+    // The scroll is the local hero's; another character leaves it alone.
+    const uint32_t scroll = gElectrocuteScroll;
+    man->electrocuteTimer = 1.0f;
+    man->render();
+    EXPECT_EQ(gElectrocuteScroll, scroll);
+}
+
+TEST_F(CharacterDraw, BurningBonesGlow) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    CCountingCharacter* man = standIn(0.0f, 2.6f);
+    CModelRecorder recorder;
+    man->render();
+    EXPECT_EQ(selections("CHAR2.RAW"), 0);
+    man->addFireAtBone(man->findBodyBone("Bip01 L UpperArm"));
+    man->render();
+    EXPECT_EQ(selections("CHAR2.RAW"), 1);
+    man->etheralFlag = 1; // an ethereal body burns without a glow
+    man->render();
+    EXPECT_EQ(selections("CHAR2.RAW"), 1);
+}
+
+} // namespace
