@@ -327,6 +327,32 @@ class CCharacter : public CVantorActor {
     const char* modelName() const { return modelInstance.getModelName(); }
     bool hasModel() const { return modelInstance.getModelName()[0] != 0; }
     void refreshModelBox();
+    // A bone of the body by name (case ignored); -1 without a model or that bone.
+    int findBodyBone(const char* boneName) const;
+    // A point in a bone's space taken through the built bone matrices and the character to world space.
+    CVector boneToWorld(int bone, const CVector& pointInBone) const;
+    // Kills the looping sound (the burning loop) and forgets its handle.
+    void stopLoopSound();
+    // Finds the face parts by name once (updateFace).
+    void lookUpFaceParts();
+    // A model part that exists and has not been cut off.
+    bool isPartOn(int part) const;
+    int boneHasFire(int bone) const;
+    // Whether a model part lists the bone among its own (end bones without geometry are in none).
+    int boneInAPart(int bone) const;
+    // The weight the playing gesture blends with now: fading in over its first 0.3 s to at most 0.85 and
+    // out over its last 0.3 s.
+    float gestureWeight() const;
+    // Moves fire index's flame to its point in world space with the size of its intensity.
+    void placeFlame(int index);
+    // The follow-slot wedges, circles and names (a debug display).
+    void drawFollowSlots();
+    // The half size of the phantom eyes now: the end size once the timer ran out or with no duration.
+    float phantomEyeSize() const;
+    // Body (actor) space to world space: the rotation and the position.
+    CXForm bodyToWorld() const;
+    // Stake index's transform in body space (through its bone).
+    CXForm stakeToBody(int index) const;
 };
 
 // The actor the last collision move ran into; null when it hit only the set (or nothing).

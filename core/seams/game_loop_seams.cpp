@@ -249,6 +249,10 @@ void seamAdjustCameraAmbient(float) {
 void seamGameHookDebugMenu(int) {
     trace("seamGameHookDebugMenu");
 }
+int seamGameHookDebugFlag(const char*) {
+    trace("seamGameHookDebugFlag");
+    return 0;
+}
 void seamGiveHeroWeapons() {
     trace("seamGiveHeroWeapons");
 }

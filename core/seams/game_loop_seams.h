@@ -99,6 +99,9 @@ void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
 void seamAdjustCameraAmbient(float delta);
 void seamGameHookDebugMenu(int developerMode);
+// A developer switch of the game hook's debug menu by name ("DebugFollowSlotDisplay"); 0 until the hero
+// base lands.
+int seamGameHookDebugFlag(const char* name);
 void seamGiveHeroWeapons();
 void seamHitNearbyEnemies(float distance, float damage);
 const char* seamToggleFlamingAmmo(); // the message to show, or none

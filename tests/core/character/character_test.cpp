@@ -218,7 +218,7 @@ TEST_F(Character, ModelChangeAndEmptyModelSetUp) {
     EXPECT_EQ(doc.clothList.count, 1);
     // Other capitals are another name: the face is looked up again and the first cloth replaced.
     EXPECT_EQ(doc.setCharacterModel("BOXMAN.DFM", ""), 1);
-    EXPECT_EQ(doc.headPart, -2);
+    EXPECT_EQ(doc.headPart, -1); // looked up again: the box-man has a "head" but no mouth "m1", so no face
     EXPECT_EQ(doc.mouthFrame, 0);
     EXPECT_EQ(doc.blinkTimer, 6.0f);
     EXPECT_EQ(doc.clothList.count, 0);
