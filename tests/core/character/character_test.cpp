@@ -322,3 +322,24 @@ TEST(FollowSlots, FollowersOfAnotherLeaveAtTheNextHalfSecond) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeroQueries, ClosestHeroAndTheActivityCylinder) {
+    CStandInHero a, b;
+    a.position = CVector(10, 0, 0);
+    b.position = CVector(-10, 0, 0);
+    heroes[0] = &a;
+    heroes[1] = &b;
+    EXPECT_EQ(closestHeroToPoint(CVector(0, 0, 0)), &a); // equals: the first
+    EXPECT_EQ(closestHeroToPoint(CVector(-1, 0, 0)), &b);
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 5, 0), 10.5f, 5.0f), 1);
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 5.5f, 0), 10.5f, 5.0f), 0); // too far above
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 0, 0), 10.0f, 5.0f), 0);    // exactly at the radius: not closer
+    heroes[0] = heroes[1] = nullptr;
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 0, 0), 1e6f, 1e6f), 0);
+    EXPECT_EXIT(closestHeroToPoint(CVector(0, 0, 0)), ::testing::ExitedWithCode(1),
+                "closestHeroToPoint - no heros!");
+}
+
+} // namespace
