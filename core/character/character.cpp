@@ -199,9 +199,6 @@ int CCharacter::setCharacterModel(const char* newModel, const char* clothName) {
     return 1;
 }
 
-// Minimal bodies that keep the class linking until each area's own module defines them; an area that
-// lands removes its lines here.
-
 int CCharacter::updateCommon(float dt) {
     soundCooldown = std::max(0.0f, soundCooldown - dt);
     updateBodyFire(dt);

@@ -36,32 +36,6 @@ CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 // the gore manager exists.
 CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
-// Gore and effect spawns that characters make, recorded until the effect pools land: one blood particle
-// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), an explosion
-// (createExplosion: size, second value, crater size), one smoke particle (spawnSmoke) and the particle
-// density test (testParticleDensity). Every call is appended to gEffectsSeamRecord.calls.
-struct SEffectSpawnCall {
-    std::string what; // "blood", "bloodPool", "explosion", "smoke"
-    CVector point{0, 0, 0};
-    CVector vector{0, 0, 0}; // a particle's velocity
-    float values[3] = {};    // explosion: size, second, crater; smoke: size
-    int kind = 0;            // blood kind, smoke flags
-};
-
-struct SEffectsSeamRecord {
-    std::vector<SEffectSpawnCall> calls;
-    int densityAllows = 1; // what testParticleDensity answers
-    void reset() { *this = SEffectsSeamRecord(); }
-    int count(const char* what) const;
-};
-extern SEffectsSeamRecord gEffectsSeamRecord;
-
-void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind);
-void effectsAddBloodPool(const CVector& point, int kind);
-void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize);
-void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags);
-int effectsTestParticleDensity();
-
 // Services the effect pools need of subsystems that are not built yet: the set's lighting frame, its
 // per-frame point lights, its screen shake and train velocity; the characters' flame rules; flame cans;
 // the global particle system's drawing. One table; tests install recorders. Main thread only.
@@ -93,3 +67,29 @@ struct SFireWorldServices {
 
 extern SFireWorldServices gFireWorld;
 const SFireWorldServices& defaultFireWorldServices();
+
+// Gore and effect spawns that characters make, recorded until the effect pools land: one blood particle
+// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), an explosion
+// (createExplosion: size, second value, crater size), one smoke particle (spawnSmoke) and the particle
+// density test (testParticleDensity). Every call is appended to gEffectsSeamRecord.calls.
+struct SEffectSpawnCall {
+    std::string what; // "blood", "bloodPool", "explosion", "smoke"
+    CVector point{0, 0, 0};
+    CVector vector{0, 0, 0}; // a particle's velocity
+    float values[3] = {};    // explosion: size, second, crater; smoke: size
+    int kind = 0;            // blood kind, smoke flags
+};
+
+struct SEffectsSeamRecord {
+    std::vector<SEffectSpawnCall> calls;
+    int densityAllows = 1; // what testParticleDensity answers
+    void reset() { *this = SEffectsSeamRecord(); }
+    int count(const char* what) const;
+};
+extern SEffectsSeamRecord gEffectsSeamRecord;
+
+void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind);
+void effectsAddBloodPool(const CVector& point, int kind);
+void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize);
+void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags);
+int effectsTestParticleDensity();

@@ -11,9 +11,10 @@
 
 namespace {
 
-int gShards = 0;
-void countShard(const CVector[3], const int32_t[3], const int32_t[3], SLongTextureHandle*, int) {
-    ++gShards;
+// Shards the shattering drops, counted through the model seam.
+int glassShardsDropped = 0;
+void countShard(const CVector*, const int32_t*, const int32_t*, SLongTextureHandle*, int) {
+    ++glassShardsDropped;
 }
 
 class CharacterDamage : public CharacterBody {
@@ -112,7 +113,8 @@ TEST_F(CharacterDamage, ReactionsByKind) {
     };
     for (const auto& c : cases) {
         gEffectsSeamRecord.reset();
-        gShards = 0;
+        glassShardsDropped = 0;
+        gSkinnedModelSeam.spawnGlassParticle = countShard;
         CCountingCharacter* man = makeBoxMan();
         SDamageInfo blow;
         blow.kind = c.kind;
@@ -120,7 +122,8 @@ TEST_F(CharacterDamage, ReactionsByKind) {
         man->takeHit(&blow);
         EXPECT_EQ(gEffectsSeamRecord.count("explosion"), c.explosions) << c.kind;
         EXPECT_EQ(man->wasCreated == 2, c.outOfPlay == 1) << c.kind;
-        EXPECT_EQ(gShards > 0, c.glass == 1) << c.kind;
+        gSkinnedModelSeam.spawnGlassParticle = defaultSkinnedModelSeam().spawnGlassParticle;
+        EXPECT_EQ(glassShardsDropped > 0, c.glass == 1) << c.kind;
         EXPECT_FLOAT_EQ(man->electrocuteTimer, c.electrocute) << c.kind;
         gSit.clearActors();
     }

@@ -218,7 +218,7 @@ TEST_F(Character, ModelChangeAndEmptyModelSetUp) {
     EXPECT_EQ(doc.clothList.count, 1);
     // Other capitals are another name: the face is looked up again and the first cloth replaced.
     EXPECT_EQ(doc.setCharacterModel("BOXMAN.DFM", ""), 1);
-    EXPECT_EQ(doc.headPart, -1); // looked up again by the face update: the box-man has no mouth part
+    EXPECT_EQ(doc.headPart, -1); // looked up again: the box-man has a "head" but no mouth "m1", so no face
     EXPECT_EQ(doc.mouthFrame, 0);
     EXPECT_EQ(doc.blinkTimer, 6.0f);
     EXPECT_EQ(doc.clothList.count, 0);
@@ -319,6 +319,27 @@ TEST(FollowSlots, FollowersOfAnotherLeaveAtTheNextHalfSecond) {
     leader.followSlots.update(0.5f);
     EXPECT_EQ(leader.followSlots.count, 0);
     EXPECT_EQ(leader.followSlots.firstSlot(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HeroQueries, ClosestHeroAndTheActivityCylinder) {
+    CStandInHero a, b;
+    a.position = CVector(10, 0, 0);
+    b.position = CVector(-10, 0, 0);
+    heroes[0] = &a;
+    heroes[1] = &b;
+    EXPECT_EQ(closestHeroToPoint(CVector(0, 0, 0)), &a); // equals: the first
+    EXPECT_EQ(closestHeroToPoint(CVector(-1, 0, 0)), &b);
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 5, 0), 10.5f, 5.0f), 1);
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 5.5f, 0), 10.5f, 5.0f), 0); // too far above
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 0, 0), 10.0f, 5.0f), 0);    // exactly at the radius: not closer
+    heroes[0] = heroes[1] = nullptr;
+    EXPECT_EQ(isHeroInCylinder(CVector(0, 0, 0), 1e6f, 1e6f), 0);
+    EXPECT_EXIT(closestHeroToPoint(CVector(0, 0, 0)), ::testing::ExitedWithCode(1),
+                "closestHeroToPoint - no heros!");
 }
 
 } // namespace

@@ -94,9 +94,10 @@ struct SHitLog {
 };
 SHitLog gHits;
 
-// A character that logs the point blows it is offered and takes none.
+// A character that logs each blow offered to it.
 class Target : public CCharacter {
   public:
+    SActorType* getActorType() const override { return &CCharacter::actorType; }
     int hitTestPoint(const CVector&, float margin, SDamageInfo* damage) override {
         gHits.amounts.push_back(damage->amount);
         gHits.margins.push_back(margin);
