@@ -14,6 +14,7 @@
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
@@ -46,6 +47,7 @@ class FireScene : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(loadFireRoom(), "");
+        initSinCosTables(); // fills fixed tables; nothing to restore
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
         for (int i = 0; i < 9; ++i)
