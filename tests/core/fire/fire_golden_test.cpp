@@ -25,7 +25,12 @@ class FireGolden : public FireScene {
         setRandomSeed(4242);
         crtSrand(7);
     }
+    // A clean frame, and the renderer state an earlier draw may have left (the flat shade, the additive
+    // blend and the sprite scratch that the first firefly draw reuses).
     static void clear(CRasterTarget& t) {
+        gRenderer->setShade(0xFFFF);
+        gRenderer->setAdditive(0);
+        gFire.spriteSetup(1);
         t.fillColour(0x203040);
         t.fillDepth(0);
     }
