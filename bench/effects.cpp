@@ -182,8 +182,8 @@ void BM_PlainQuads(benchmark::State& state) {
         for (const auto& s : gSparkPool.records)
             for (int t = 0; t < 4; ++t)
                 draw(s.position, 0.4f, &gSparkTextures[0]);
-        for (const auto& s : gFireflyPool.records)
-            for (int t = 0; t < 4; ++t)
+        for (const auto& s : gFireflyPool.records) // drawn twice a frame, each with its trail
+            for (int t = 0; t < 8; ++t)
                 draw(s.position, 0.3f, &gSparkTextures[5]);
         for (const auto& s : gFireballPool.records)
             draw(s.position, 0.5f, &gSparkTextures[4]);
