@@ -5,7 +5,7 @@
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/math/random.h"
-#include "core/seams/character_seams.h"
+#include "core/character/character.h"
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
@@ -145,7 +145,8 @@ void CFireball::process() {
             SDamageInfo damage;
             damage.amount = amount;
             damage.kind = 100;
-            gCharacterHitTestPoint(gSet->characters.actors[i], position, margin, &damage);
+            if (CCharacter* character = asCharacter(gSet->characters.actors[i]))
+                character->hitTestPoint(position, margin, &damage);
         }
     // A fireball that fades out or runs out of life ends here: its sound ends with it.
     if (life <= 0.0f) stopSound();

@@ -25,6 +25,7 @@
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -270,7 +271,8 @@ PassEnd onePass(int& result, bool& soundStarted) {
         pumpMessages();
     } else {
         if (gAccelerated) {
-            seamPresentAccelerated();
+            // Drawn 0: a frame nobody drew into through the plug-in's lent frame is the software frame.
+            apiToggle(0);
             pumpMessages();
         } else {
             flipScreen();
@@ -350,6 +352,7 @@ void CGame::doFrame() {
         return;
     }
     const bool accelerated = gAccelerated != 0;
+    gPolygonCount = 0; // the overlay shows this frame's count
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();

@@ -143,19 +143,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-int seamPolygonCount() {
-    trace("seamPolygonCount");
-    return 0;
-}
-
-void seamDrawOverlayMemoryLines(int) {
-    trace("seamDrawOverlayMemoryLines");
-}
-
-void seamPresentAccelerated() {
-    trace("seamPresentAccelerated");
-}
-
 // The simulation step.
 void seamFilterFxProcess() {
     trace("seamFilterFxProcess");

@@ -76,10 +76,6 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-// The developer overlay's lines that need the renderer and the sound memory.
-int seamPolygonCount();
-void seamDrawOverlayMemoryLines(int height); // SFX, texture cache and texture-size lines
-void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
 // script's focus actor, projected through the set camera (left unchanged without one).

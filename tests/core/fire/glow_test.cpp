@@ -1,7 +1,7 @@
 // Sparks, fireflies and fireballs: fading, their own speed of time, the doubled fireflies, the
 // fireballs' bursts, damage, lights and the sounds they own.
 #include "core/actor/damage_info.h"
-#include "core/seams/character_seams.h"
+#include "core/character/character.h"
 #include "tests/core/fire/fire_scene.h"
 
 #include <functional>
@@ -88,13 +88,22 @@ TEST_F(Glow, AFireflyRunsTwiceAFrameAndLivesAtMost25Seconds) {
     EXPECT_EQ(0xF000 - second.brightness, 5 * 2184);
 }
 
-class Target : public CVantorActor {};
-
 struct SHitLog {
     std::vector<float> amounts;
     std::vector<float> margins;
 };
 SHitLog gHits;
+
+// A character that only records the blows offered to it.
+class Target : public CCharacter {
+  public:
+    int hitTestPoint(const CVector&, float margin, SDamageInfo* damage) override {
+        gHits.amounts.push_back(damage->amount);
+        gHits.margins.push_back(margin);
+        EXPECT_EQ(damage->kind, 100);
+        return 0;
+    }
+};
 
 TEST_F(Glow, FireballsBurstOnAWallHurtCharactersAndOwnTheirSounds) {
     const CVector towardsWall(0, 0, 30);
@@ -173,21 +182,13 @@ TEST_F(Glow, ABigFireballLightsSmokesAndHurtsWhatItTouches) {
     gSet->characters.count = 2;
     gSet->characters.actors[0] = &a;
     gSet->characters.actors[1] = &b;
-    const auto saved = gCharacterHitTestPoint;
     gHits = {};
-    gCharacterHitTestPoint = [](CVantorActor*, const CVector&, float margin, SDamageInfo* damage) {
-        gHits.amounts.push_back(damage->amount);
-        gHits.margins.push_back(margin);
-        EXPECT_EQ(damage->kind, 100);
-        return 0;
-    };
     const CVector still(0, 0, 0);
     spawnFireball({0, 8, 6}, &still, 0, 0);
     gFireballPool.records[0].acceleration = CVector(0, 0, 0);
     spawnFireball({0, 8, 6}, &still, 2, 0);
     gFireballPool.records[1].acceleration = CVector(0, 0, 0);
     frames(3);
-    gCharacterHitTestPoint = saved;
     gSet->characters.count = 0;
     gSet->characters.actors[0] = gSet->characters.actors[1] = nullptr;
     // Every update offers each character a blow: 20 with margin 4 from the big ball, 5 with 1 from the other.

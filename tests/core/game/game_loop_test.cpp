@@ -18,6 +18,8 @@
 #include "wincore/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <strings.h>
@@ -271,6 +273,30 @@ TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
         gQuitRequested = 0;
         gLoopSeamAnswers.heroDeathState = 0;
     }
+}
+
+// F4 in developer mode saves the frame after the highest existing screenshot, with the developer
+// overlay on (its sound, texture-cache and polygon lines drawn from the real counters).
+TEST_F(GameLoop, F4InDeveloperModeSavesTheNextScreenshotReadableAsPcx) {
+    screen_->write("vantor2.pcx", "x");
+    const int savedDeveloper = gGame.developerMode, savedDebugInfo = gGame.showDebugInfo;
+    gGame.showDebugInfo = 1;
+    onPass_ = [](int pass) {
+        gGame.developerMode = 1; // the loop's start reads it from the environment
+        if (pass == 2) gKeyState->pressKey(62);
+        if (pass == 3) gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    gGame.developerMode = savedDeveloper;
+    gGame.showDebugInfo = savedDebugInfo;
+    std::string size;
+    if (std::FILE* pipe = popen("identify -format '%w %h' vantor3.pcx 2>&1", "r")) {
+        char buffer[128] = {};
+        if (std::fgets(buffer, sizeof buffer, pipe)) size = buffer;
+        pclose(pipe);
+    }
+    EXPECT_EQ(size, "640 480");
+    EXPECT_FALSE(std::filesystem::exists("vantor4.pcx")); // one press, one picture
 }
 
 TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {
