@@ -1,5 +1,6 @@
 #include "core/seams/effects_seams.h"
 
+#include "core/character/character.h"
 #include "core/math/vector.h"
 
 void CSimpleParticleSystem::start(int) {
@@ -25,15 +26,18 @@ CVector noTrainVelocity() {
     return {0.0f, 0.0f, 0.0f};
 }
 void noGlobalParticles() {}
-int aliveCharacter(CVantorActor*) {
-    return 0;
+int deathState(CVantorActor* actor) {
+    CCharacter* character = asCharacter(actor);
+    return character ? character->getDeathState() : 0;
 }
 int noHeroNear(const CVector&, float) {
     return 0;
 }
-int flammableCharacter(CVantorActor*) {
-    return 1;
+int flammableCharacter(CVantorActor* actor) {
+    CCharacter* character = asCharacter(actor);
+    return character ? character->burnable : 0;
 }
+// The characters' body fire (igniteAtPoint) is not built yet: nothing ignites.
 void noIgnite(CVantorActor*, const CVector&, int, int, float, int) {}
 int notFlameCan(CVantorActor*) {
     return 0;
@@ -41,7 +45,7 @@ int notFlameCan(CVantorActor*) {
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    noLightingFrame, noPointLight,       noShake,  noTrainVelocity, noGlobalParticles, aliveCharacter,
+    noLightingFrame, noPointLight,       noShake,  noTrainVelocity, noGlobalParticles, deathState,
     noHeroNear,      flammableCharacter, noIgnite, notFlameCan,     noCanIgnite,
 };
 } // namespace

@@ -54,7 +54,8 @@ struct SFireWorldServices {
     // CSimpleParticleSystem::render of the global particle system.
     void (*renderGlobalParticles)();
     // Characters: getDeathState (0 alive), isHeroNearPoint, the flammable flag and igniteAtPoint (the
-    // point in the character's space). Stand-ins: alive, no hero near, flammable, nothing ignites.
+    // point in the character's space). By default the characters' own death state and flag;
+    // stand-ins for isHeroNearPoint (0: no hero near) and igniteAtPoint (nothing) until they are built.
     int (*characterDeathState)(CVantorActor* character);
     int (*isHeroNearPoint)(const CVector& point, float radius);
     int (*isCharacterFlammable)(CVantorActor* character);

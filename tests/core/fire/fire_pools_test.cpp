@@ -3,6 +3,9 @@
 // holes' decal flag pairs.
 #include "tests/core/fire/fire_scene.h"
 
+#include "core/seams/saved_block_seams.h"
+#include "core/seams/skinned_model_seams.h"
+#include "core/set/weather.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <cstdio>
@@ -241,6 +244,30 @@ TEST(FireModels, AMissingModelStopsTheMissionStart) {
     const std::string text = fatalTextOf([] { gFire.loadModels(); });
     flushKeyFramedModels();
     EXPECT_NE(text.find("leaf3.kfm"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// The callers' default roads reach the pools: the weather's splashes, the skinned models' shards and a
+// saved game without the effects block, which empties them.
+TEST_F(FirePools, CallersReachThePools) {
+    defaultWeatherServices().spawnRainDrop(CVector(1, 0.1f, 6));
+    EXPECT_EQ(gRainDropPool.next, 1);
+    EXPECT_EQ(gRainDropPool.records[0].position, CVector(1, 0.1f, 6));
+    EXPECT_EQ(gRainDropPool.records[0].life, 0.25f);
+
+    SLongTextureHandle texture;
+    const CVector corners[3] = {{0, 1, 5}, {0.3f, 1, 5}, {0, 1.3f, 5}};
+    const int32_t u[3] = {0, 0x100, 0}, v[3] = {0, 0, 0x100};
+    defaultSkinnedModelSeam().spawnGlassParticle(corners, u, v, &texture, 0xFFFF);
+    EXPECT_EQ(gGlassPool.next, 1);
+    EXPECT_EQ(gGlassPool.records[0].opacity, 0xFFFF);
+
+    seamEffectsReset();
+    EXPECT_EQ(gRainDropPool.records[0].life, 0.0f);
+    EXPECT_EQ(gGlassPool.records[0].life, 0.0f);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
@@ -46,6 +47,7 @@ class FireScene : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(loadFireRoom(), "");
+        initSinCosTables(); // fills fixed tables; nothing to restore
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
         for (int i = 0; i < 9; ++i)
@@ -60,13 +62,14 @@ class FireScene : public ::testing::Test {
         gFireWorld.renderGlobalParticles = [] { ++gFireWorldLog.globalParticles; };
         setFrame(1.0f / 30.0f);
         setRandomSeed(777);
-        gFire.reset();
+        freshPools();
     }
     void TearDown() override {
-        gFire.reset();
+        freshPools();
         if (tree) {
             flushKeyFramedModels();
             close3DTextures();
+            unbindSharedModels();
             tree.reset();
         }
         gFireWorld = defaultFireWorldServices();
@@ -74,6 +77,33 @@ class FireScene : public ::testing::Test {
         gGame.frameTicks = savedTicks;
         gWorldGrid.clear();
         gRenderer->setShadowMode(0);
+    }
+    // Every record as at start-up: a restarted slot keeps fields its start does not set (a rock's spin,
+    // a particle's in-solid flag), so tests start from zeroed pools.
+    static void freshPools() {
+        gFire.reset();
+        fresh(gSmokePool), fresh(gBulletHolePool), fresh(gSparkPool), fresh(gFireflyPool);
+        fresh(gMuzzleFlashPool), fresh(gMuzzleEffectPool), fresh(gGlassPool), fresh(gFireballPool);
+        fresh(gRockPool), fresh(gLeafPool), fresh(gFlamePool), fresh(gShellPool), fresh(gPopcornPool);
+        fresh(gRainDropPool);
+        gShellSounds[0] = gShellSounds[1] = gShellSounds[2] = 0;
+        gFire.animationPhase = 0;
+    }
+    // The shared instances went stale with the flush: unbound, as before the first mission start.
+    static void unbindSharedModels() {
+        for (auto& m : gFireballModels)
+            m.setModelName("");
+        for (auto& m : gLeafModels)
+            m.setModelName("");
+        for (auto& m : gDebrisModels)
+            m.setModelName("");
+        gMuzzleFlashModel.setModelName("");
+        gGunFlashModel.setModelName("");
+        gStakeModel.setModelName("");
+    }
+    template <class Pool> static void fresh(Pool& pool) {
+        for (auto& record : pool.records)
+            record = {};
     }
     std::unique_ptr<CTempTree> tree;
     // The effects' textures and models in a scratch program folder, loaded as at a mission start.
