@@ -5,6 +5,7 @@
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/event/event_context.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
@@ -154,7 +155,10 @@ class CGameEventContext final : public CEventContext {
     void createExplosion(const CVector& point, float size, float second, float crater) override {
         seamEventCreateExplosion(point, size, second, crater);
     }
-    void resetGore() override { seamEventResetGore(); }
+    void resetGore() override {
+        seamEventResetGore();
+        gFire.reset();
+    }
     void lightning() override { seamEventLightning(); }
     void setWeather(int mode) override { seamEventSetWeather(mode); }
 

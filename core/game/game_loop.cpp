@@ -11,6 +11,7 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
@@ -227,7 +228,7 @@ void startOfRun() {
         gSavedLightStates.waiting = 0;
         seamSetApplyLightStates(gSavedLightStates.count, gSavedLightStates.on);
     } else {
-        seamResetEffectPools();
+        gFire.reset();
     }
     if (g.gamma < 0x8000) g.gamma = 0x8000;
     if (g.gamma > 0x10000) g.gamma = 0x10000;
@@ -240,6 +241,7 @@ void startOfRun() {
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    gFire.loadModels();
     if (localInventory()) CInventory::loadArt();
 }
 
@@ -269,7 +271,8 @@ PassEnd onePass(int& result, bool& soundStarted) {
         pumpMessages();
     } else {
         if (gAccelerated) {
-            seamPresentAccelerated();
+            // Drawn 0: a frame nobody drew into through the plug-in's lent frame is the software frame.
+            apiToggle(0);
             pumpMessages();
         } else {
             flipScreen();
@@ -398,7 +401,7 @@ void CGame::simulate() {
     timed("gSet->process()", [] { seamSetProcessLights(); });
     timed("gGore->process()", [] { seamGoreProcess(); });
     seamWaterProcess();
-    timed("gFire->process()", [this] { seamFireProcess(frameTime); });
+    timed("gFire->process()", [] { gFire.process(); });
     timed("gEventList->process()", [] { gEventList.process(); });
     seamTrainGroundProcess();
     seamWeatherProcess();

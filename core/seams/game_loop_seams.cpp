@@ -53,10 +53,6 @@ void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
 
-void seamResetEffectPools() {
-    trace("seamResetEffectPools");
-}
-
 void seamSetGamma(int) {
     trace("seamSetGamma");
 }
@@ -147,10 +143,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-void seamPresentAccelerated() {
-    trace("seamPresentAccelerated");
-}
-
 // The simulation step.
 void seamFilterFxProcess() {
     trace("seamFilterFxProcess");
@@ -166,10 +158,6 @@ void seamGoreProcess() {
 
 void seamWaterProcess() {
     trace("seamWaterProcess");
-}
-
-void seamFireProcess(float) {
-    trace("seamFireProcess");
 }
 
 void seamTrainGroundProcess() {

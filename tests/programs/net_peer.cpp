@@ -19,7 +19,6 @@
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,22 +42,10 @@ double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-uint32_t hashControls(const SHeroControls* controls, int count) {
-    uint32_t h = 2166136261u;
-    const auto* p = reinterpret_cast<const uint8_t*>(controls);
-    for (size_t i = 0; i < sizeof(SHeroControls) * size_t(count); ++i)
-        h = (h ^ p[i]) * 16777619u;
-    return h;
-}
-
 int gLoggedFrames = 0; // frames past the game's end are not logged
 
 void logFrame(void* context, const SSimFrame& entry) {
-    if (entry.frame >= gLoggedFrames) return;
-    std::fprintf(static_cast<FILE*>(context), "%d %d %a %d %d %08" PRIx32 "\n", entry.frame, entry.seed,
-                 double(entry.frameTime), entry.controls[0].forward, entry.controls[1].forward,
-                 hashControls(entry.controls, 2));
-    std::fflush(static_cast<FILE*>(context)); // a killed peer leaves every frame it applied
+    if (entry.frame < gLoggedFrames) writeSimFrameLine(static_cast<FILE*>(context), entry);
 }
 
 int readPort(const std::string& file) {

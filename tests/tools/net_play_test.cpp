@@ -2,6 +2,8 @@
 // lobby, play 300 frames in lockstep with identical frame logs, the client's walk reaches the host's
 // frames a round trip after it began, and the host's notice ends the client; once more through a relay
 // that drops, repeats and reorders datagrams.
+#include "tests/fixtures/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,51 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts a program with extra environment entries ("NAME=value").
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("MORVALE_HEADLESS", "1", 1);
-        for (const std::string& entry : env) {
-            const size_t equals = entry.find('=');
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    return spawnChild(args, env);
 }
 
-// The exit code, or -1 when the process had to be killed after `seconds`.
 int finish(pid_t pid, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return finishChild(pid, seconds);
 }
 
 std::vector<std::string> lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> all;
-    for (std::string line; std::getline(in, line);)
-        all.push_back(line);
-    return all;
+    return fileLines(file.string());
 }
 
 std::string slurp(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return fileText(file.string());
 }
 
 bool havePython() {

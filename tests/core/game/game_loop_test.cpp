@@ -11,6 +11,7 @@
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
+#include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
@@ -40,6 +41,7 @@ class GameLoop : public ::testing::Test {
         soundByPass_.clear();
         screen_->write("art/test_logo.raw", std::string(640 * 480, '\0'));
         screen_->write("art/test_logo.act", std::string(768, '\0'));
+        ASSERT_TRUE(writeFireArt(screen_->root())); // the effect models the loop's start loads
         platform::setFixedStep(1.0 / 16);
         trace_.clear();
         passes_ = 0;
@@ -98,19 +100,18 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma", "seamLoadFrameArt",
-                           "seamHeroSetAimMode"};
+    const char* start[] = {"seamSetBuildScene", "seamSetGamma", "seamLoadFrameArt", "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
     const char* pass[] = {
-        "seamSetHasCamera",          "seamSetRender",    "seamFilterFxProcess", "seamSetProcessLights",
-        "seamGoreProcess",           "seamWaterProcess", "seamFireProcess",     "seamTrainGroundProcess",
-        "seamWeatherProcess",        "seamPuzzleUpdate", "seamSetProcess",      "seamMissionProcess",
+        "seamSetHasCamera",          "seamSetRender",    "seamFilterFxProcess",    "seamSetProcessLights",
+        "seamGoreProcess",           "seamWaterProcess", "seamTrainGroundProcess", "seamWeatherProcess",
+        "seamPuzzleUpdate",          "seamSetProcess",   "seamMissionProcess",
 
-        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",       "seamUnlockFrame"};
+        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",          "seamUnlockFrame"};
     at = find("seamSetHasCamera", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
