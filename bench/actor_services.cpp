@@ -15,8 +15,11 @@
 #include "core/seams/item_seams.h"
 #include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/texture_cache.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/item_models.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -80,7 +83,10 @@ struct SHudScene {
     CStandInHero* hero;
     SHudScene() {
         writeInventoryArt(tree.root());
+        fixture::writeItemModels(tree.root());
         setScreenResolution(640, 480, 32);
+        initSinCosTables();
+        initTexture();
         hero = new CStandInHero;
         heroes[0] = hero;
         localHeroIndex = 0;
@@ -100,7 +106,6 @@ void BM_DrawHud640x480(benchmark::State& state) {
         inv.currentItem[0] = inv.items[1];
         inv.drawItemModels();
         inv.drawHud();
-        itemModelCalls().clear();
         compassArrowCalls().clear();
     }
     gGame.heroActionFlag = 0;

@@ -1,6 +1,6 @@
 // The heads-up display of the local hero's inventory: the art, the boxes with counts, icons and
 // descriptions, the health bar, the battery gauge, the hint and the compass, and the boxes' backdrops with
-// the turning item models.
+// the item models drawn in their viewports.
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/actor/inventory_display.h"

@@ -37,7 +37,7 @@ class CGameEventContext final : public CEventContext {
   public:
     CVantorActor* findMissionActor(const char* name) override { return gSit.findActor(name); }
     CVantorActor* findCurrentSetActor(const char* name) override { return seamEventSetFindActor(name); }
-    CVantorActor* localHero() override { return seamEventLocalHero(); }
+    CVantorActor* localHero() override { return ::localHero(); }
     int isNetworkGame() override { return seamEventNetworkGame(); }
     void printConsole(const char* text) override {
         if (gConsole) gConsole->printf("%s\n", text);

@@ -1,7 +1,5 @@
 #include "core/seams/event_seams.h"
 
-#include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/sound/sound.h"
 #include "platform/system.h"
 #include "sound/sndmain.h"
@@ -61,9 +59,6 @@ void seamEventShakeScreen(float, float, float, float) {
 }
 void seamEventSwitchCamera(const char*, float) {
     trace("event list: switch camera");
-}
-CVantorActor* seamEventLocalHero() {
-    return localHero(); // the mission's local hero (the stand-in until the hero classes land)
 }
 void seamEventMissionWarpHero(CVantorActor*) {
     trace("event list: mission warp hero");

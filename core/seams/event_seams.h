@@ -5,7 +5,7 @@
 // Still missing:
 //   sets: the current set's actor list, cameras (names, current camera, ambient levels, forced camera),
 //     spot lights and their filters, the set's file name, the sunlight, the camera shake
-//   heroes and the mission: the mission's hero warp (the local hero is the mission's)
+//   heroes and the mission: the mission's hero warp
 //   network: whether a network game runs
 //   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
 //     made through these functions until the event context calls them by name)
@@ -38,7 +38,6 @@ void seamEventShakeScreen(float a, float b, float c, float d);
 void seamEventSwitchCamera(const char* camera, float seconds);
 
 // Heroes, the mission, the network.
-CVantorActor* seamEventLocalHero();
 void seamEventMissionWarpHero(CVantorActor* hero);
 int seamEventNetworkGame();
 
