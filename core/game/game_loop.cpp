@@ -11,6 +11,7 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
@@ -24,6 +25,7 @@
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -226,7 +228,7 @@ void startOfRun() {
         gSavedLightStates.waiting = 0;
         seamSetApplyLightStates(gSavedLightStates.count, gSavedLightStates.on);
     } else {
-        seamResetEffectPools();
+        gFire.reset();
     }
     if (g.gamma < 0x8000) g.gamma = 0x8000;
     if (g.gamma > 0x10000) g.gamma = 0x10000;
@@ -239,6 +241,7 @@ void startOfRun() {
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    gFire.loadModels();
     if (localInventory()) CInventory::loadArt();
 }
 
@@ -349,6 +352,7 @@ void CGame::doFrame() {
         return;
     }
     const bool accelerated = gAccelerated != 0;
+    gPolygonCount = 0; // the overlay shows this frame's count
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
@@ -397,7 +401,7 @@ void CGame::simulate() {
     timed("gSet->process()", [] { seamSetProcessLights(); });
     timed("gGore->process()", [] { seamGoreProcess(); });
     seamWaterProcess();
-    timed("gFire->process()", [this] { seamFireProcess(frameTime); });
+    timed("gFire->process()", [] { gFire.process(); });
     timed("gEventList->process()", [] { gEventList.process(); });
     seamTrainGroundProcess();
     seamWeatherProcess();

@@ -18,14 +18,3 @@ void seamSetCameraView(CVantorSet* set, int camera) {
     set->currentCamera = camera;
     set->recentCameraTimer = 0.5f;
 }
-
-void seamRenderZThumb(CZThumb*, int) {
-    static bool done = false;
-    traceOnce(&done, "[seam] render depth thumbnail\n");
-}
-
-float seamThumbPixelScore(CVantorSet*, int, CVantorActor*) {
-    static bool done = false;
-    traceOnce(&done, "[seam] thumbnail pixel count\n");
-    return 0.0f;
-}

@@ -1,17 +1,9 @@
-// Seams of the virtual director into the set camera, not built yet: showing a camera (setCameraView),
-// drawing a camera's static view into a depth thumbnail, and counting the hero box's pixels in front of
-// a thumbnail. Each notes itself once with a "[seam]" line.
+// Seam of the virtual director into the set camera, not built yet: showing a camera (setCameraView). It
+// notes itself once with a "[seam]" line.
 #pragma once
 
-class CVantorActor;
 class CVantorSet;
-class CZThumb;
 
 // CVantorSet::setCameraView: the stand-in only moves the current camera, keeps the one left as the
 // previous camera and starts the recently-left timer (0.5 s).
 void seamSetCameraView(CVantorSet* set, int camera);
-// The static geometry drawn into the thumbnail's depth (distance 9999.9, no PVS); the stand-in leaves it.
-void seamRenderZThumb(CZThumb* thumb, int camera);
-// The pixels of the hero's box in front of the camera's thumbnail times the corner factor; the stand-in
-// sees none.
-float seamThumbPixelScore(CVantorSet* set, int camera, CVantorActor* hero);

@@ -53,10 +53,6 @@ void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
 
-void seamResetEffectPools() {
-    trace("seamResetEffectPools");
-}
-
 void seamSetGamma(int) {
     trace("seamSetGamma");
 }
@@ -147,15 +143,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-int seamPolygonCount() {
-    trace("seamPolygonCount");
-    return 0;
-}
-
-void seamDrawOverlayMemoryLines(int) {
-    trace("seamDrawOverlayMemoryLines");
-}
-
 // The simulation step.
 void seamFilterFxProcess() {
     trace("seamFilterFxProcess");
@@ -171,10 +158,6 @@ void seamGoreProcess() {
 
 void seamWaterProcess() {
     trace("seamWaterProcess");
-}
-
-void seamFireProcess(float) {
-    trace("seamFireProcess");
 }
 
 void seamTrainGroundProcess() {

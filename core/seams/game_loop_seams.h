@@ -7,7 +7,7 @@
 // Still missing:
 //   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
 //     light and actor processing, texture re-registration (CVantorSet)
-//   effect pools, the simple particle system, gore pools, gFilterFX, water, train ground, weather
+//   the simple particle system, gore pools, gFilterFX, water, train ground, weather
 //   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count
@@ -51,7 +51,6 @@ void seamClosePuzzles();
 void seamSetBuildScene();
 void seamSetReleaseScene();
 void seamSetApplyLightStates(int count, const int* on);
-void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamShowCamera(int index);
 void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
@@ -77,9 +76,6 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-// The developer overlay's lines that need the renderer and the sound memory.
-int seamPolygonCount();
-void seamDrawOverlayMemoryLines(int height); // SFX, texture cache and texture-size lines
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
 // script's focus actor, projected through the set camera (left unchanged without one).
@@ -91,7 +87,6 @@ void seamFilterFxProcess();
 void seamSetProcessLights();
 void seamGoreProcess();
 void seamWaterProcess();
-void seamFireProcess(float seconds);
 void seamTrainGroundProcess();
 void seamWeatherProcess();
 void seamPuzzleUpdate();

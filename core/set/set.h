@@ -19,6 +19,11 @@ class CDeformableModelInstance;
 class CKeyFramedModelInstance;
 struct SCylinderSweep;
 struct SDamageInfo;
+class CVantorLight;
+struct SPointLight;
+struct SFaceRecord;
+struct SPolyRecord;
+struct SPackedTri;
 
 enum GroundType {
     eGroundDefault = 0,
@@ -231,6 +236,39 @@ class CVantorSet {
     void enableCameraGroup(int group, int on);
     void setSunlight(float x, float y, float z, float intensity);
     int getRoomTypeAt(const CVector& point);
+
+    // Lighting services (core/set/set_lighting.cpp; the lists and the frame in core/set/set_lighting.h).
+    // Points are world units x 256, normals 16.16 (unit 65536), intensities 0..0xFFFF.
+    // A light that is off or listed is ignored; a fifth is fatal "Too many dynamic lights!".
+    void addDynamicLight(CVantorLight* light);
+    // Ignored below radius 256 (fixed) or with 100 listed.
+    void addPointLight(SPointLight* light);
+    void removePointLight(SPointLight* light);
+    void addViewPointLight(SPointLight* light); // for the renderer's current view index; at most 100
+    // No origin: world space with every light. No orientation: the identity. Lights are selected lazily.
+    void setLightingFrame(const CVector* origin, const CVector* angles, const CVector* boxMin,
+                          const CVector* boxMax, const CMatrix* orientation);
+    int32_t sumLightAtPoint(const int32_t point[3], const int32_t* normal);
+    void lightVertexColor(const int32_t point[3], const int32_t* normal, int index, int fullBright);
+    void lightVertexColorRun(const int32_t point[3], const int32_t* normal, int index, int n);
+    // n object points into gRenderVertices 0..n-1; more than the vertex array holds is fatal.
+    void rotateVerticies(int n, const int32_t (*points)[3]);
+    // faceKind below 1: packed triangles (SPackedTri); 1..3: 60-byte triangles; 4: 72-byte faces.
+    void lightVerticies(int n, int faceCount, void* faces, const int32_t (*points)[3], int faceKind,
+                        const int32_t (*normals)[3]);
+    void addProjectedBounds(int n);
+    void setColorScale(int32_t r, int32_t g, int32_t b); // 16.16
+    void setUniformLighting(const int32_t* point);       // none: off
+    void setGamma(int32_t gamma);                        // 16.16
+    // Draw wrappers: halo polygons under the game's lightDebug2, mirror clipping in a mirror view.
+    void drawFaceList(const SFaceRecord* faces, int count, int32_t mode);
+    void drawGZFacetList(const SPackedTri* tris, int count, int32_t mode);
+    void drawTriList(const SFaceRecord* faces, int count, int32_t mode);
+    void drawPolygonList(const uint16_t* lists, int count, int stride, int32_t mode);
+    int drawFlatPolygon(const SPolyRecord* poly);
+    bool isPolygonVisible(const SPolyRecord* poly);
+    // The omni tint of water at a + b (world units) into vertex index's colour.
+    void omniTint(const CVector& a, const CVector& b, int index);
 
     // Convenience reads of the last results.
     CVantorActor* getHitActor() const { return ray.hitActor; }
