@@ -10,9 +10,12 @@
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
+#include "engine/fixed/render_vertex.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
 #include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/render/renderer.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "sound/sndmain.h"
@@ -583,8 +586,55 @@ bool calibrateGamepad() {
     return false;
 }
 
+namespace {
+// The flame quad's corners in the shared vertex table, past what the front end's models use.
+constexpr int kFlameSlot = GLOBAL_VERTEX_COUNT - 8;
+
+struct SFlameQuad {
+    SPolyRecord head;
+    int32_t index[4];
+};
+
+STextureHandle flameTexture(int index) {
+    STextureHandle handle;
+    std::snprintf(handle.name, sizeof handle.name, "F%02d00.RAW", 1 + 2 * index);
+    return handle;
+}
+} // namespace
+
 void drawFlameBar(const SFlameBar& bar, int textureIndex) {
-    static const char* const kTextures[8] = {"F0100.RAW", "F0300.RAW", "F0500.RAW", "F0700.RAW",
-                                             "F0900.RAW", "F1100.RAW", "F1300.RAW", "F1500.RAW"};
-    seamDrawFlameSprite(bar.x, bar.k, kTextures[textureIndex & 7]);
+    static STextureHandle textures[8] = {flameTexture(0), flameTexture(1), flameTexture(2), flameTexture(3),
+                                         flameTexture(4), flameTexture(5), flameTexture(6), flameTexture(7)};
+    // Left to right on the top row, then back along the base line; the texture square (8, 8) to
+    // (248, 248) with its bottom on the base line. Screen positions are 16.16; u and v span the
+    // texture once over 256.0.
+    const int left = bar.x, right = bar.x + 32, base = FrameBuffer.height, top = base - 2 * bar.k;
+    const int corners[4][4] = {
+        {left, top, 8, 8}, {right, top, 248, 8}, {right, base, 248, 248}, {left, base, 8, 248}};
+    SFlameQuad quad{};
+    quad.head.count = 4;
+    for (int i = 0; i < 4; ++i) {
+        SRenderVertex& v = gRenderVertices[kFlameSlot + i];
+        v = SRenderVertex{};
+        v.screenX = corners[i][0] * 65536;
+        v.screenY = corners[i][1] * 65536;
+        v.z = 256;
+        v.inverseZ = 0x7FFFFFFF / 256;
+        v.u = corners[i][2] * 65536;
+        v.v = corners[i][3] * 65536;
+        quad.index[i] = kFlameSlot + i;
+    }
+    // The quad is already on the screen: no clipping, no culling; shade and blending are put back.
+    const int32_t opacity = gGlobalOpacity, blend = gBlendMode, cull = gCullMode,
+                  clipping = gRenderer->clipping;
+    CVR::texture(&textures[textureIndex & 7]);
+    gRenderer->setAdditive(1);
+    gRenderer->setShade(0x8000);
+    gRenderer->setClipping(0);
+    setCullMode(0);
+    gRenderer->texturedPoly(&quad.head, 35);
+    setCullMode(cull);
+    gRenderer->setClipping(clipping);
+    gRenderer->setShade(opacity >= 255 ? 0x10000 : opacity << 8);
+    gRenderer->setAdditive(blend);
 }

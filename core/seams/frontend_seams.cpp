@@ -24,8 +24,3 @@ void seamSetFogOverrideDistance(int) {
     static bool done = false;
     traceOnce("CVantorSet fog override distance", done);
 }
-
-void seamDrawFlameSprite(int, int, const char*) {
-    static bool done = false;
-    traceOnce("drawFlameSprite", done);
-}

@@ -4,12 +4,8 @@
 //
 // Still missing:
 //   the set's fog override (on/off with its light direction, the override distance)
-//   the sound menu's flame quads through the renderer front end (drawFlameSprite)
 #pragma once
 
 // The set's fog override: on with its three values, or off (the values ignored).
 void seamSetFogOverride(int on, int a, int b, int c);
 void seamSetFogOverrideDistance(int distance);
-// One spectrum flame of the sound menu: a quad 32 pixels wide and 2k high standing on the bottom row at
-// x, textured with the named flame texture, additive at half shade (render mode 35).
-void seamDrawFlameSprite(int x, int k, const char* texture);

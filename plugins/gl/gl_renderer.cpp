@@ -92,6 +92,10 @@ struct SGlVertex {
     float red, green, blue;
     float fogAlpha, alpha;
     float slot; // the batch's texture unit, -1 for none
+    // A front-end polygon's corners (before the half-pixel move) and their count, 3 or 4, when the
+    // shader takes each row's values the spans' way from them; 0 for other draws.
+    float cornerA[2], cornerB[2], cornerC[2], cornerD[2];
+    float rows;
 };
 
 // Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
@@ -111,12 +115,19 @@ layout(location = 1) in vec2 texel;
 layout(location = 2) in vec3 shade;
 layout(location = 3) in vec2 extra;
 layout(location = 4) in float slot;
+layout(location = 5) in vec2 cornerA;
+layout(location = 6) in vec2 cornerB;
+layout(location = 7) in vec2 cornerC;
+layout(location = 8) in vec2 cornerD;
+layout(location = 9) in float rows;
 uniform vec2 frameSize;
 uniform float sampleOffset;
 out vec2 vTexel;
 out vec3 vShade;
 out vec2 vExtra;
 flat out int vSlot;
+flat out vec2 vCorners[4];
+flat out float vRows;
 void main() {
     // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
     // pixel at its centre; the front end's spans sample pixel x at x + 1, the mini-3D spans at x.
@@ -126,6 +137,11 @@ void main() {
     vShade = shade;
     vExtra = extra;
     vSlot = int(slot);
+    vCorners[0] = cornerA;
+    vCorners[1] = cornerB;
+    vCorners[2] = cornerC;
+    vCorners[3] = cornerD;
+    vRows = rows;
 }
 )";
 
@@ -134,6 +150,8 @@ in vec2 vTexel;
 in vec3 vShade;
 in vec2 vExtra;
 flat in int vSlot;
+flat in vec2 vCorners[4];
+flat in float vRows;
 uniform int mode;
 uniform int kind;
 uniform int opacityMap;
@@ -186,10 +204,44 @@ vec3 weighted(vec3 product) {
 vec3 baseColour(vec4 t) {
     return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
 }
+// The x where the edge p-q crosses the spans' sample line of a row (row + 1), widening [lo, hi].
+void crossing(vec2 p, vec2 q, float row, inout float lo, inout float hi) {
+    vec2 t = p.y < q.y ? p : q;
+    vec2 b = p.y < q.y ? q : p;
+    if (row < floor(t.y) || row >= floor(b.y)) return;
+    float x = t.x + (row + 1.0 - t.y) * (b.x - t.x) / (b.y - t.y);
+    lo = min(lo, x);
+    hi = max(hi, x);
+}
 void main() {
     texelPosition = vTexel;
     shadeLanes = vShade;
     extra = vExtra;
+    vec2 texelStep = dFdx(vTexel);
+    vec3 shadeStep = dFdx(vShade);
+    vec2 extraStep = dFdx(vExtra);
+    if (vRows > 0.5) {
+        // A span starts at the left edge's values in its first column xl = floor(left) and steps
+        // (right - left) / (n + 1) per column, n = floor(right) - xl; OpenGL has the value at x + 1,
+        // moved back half a column on the CPU.
+        float row = floor(gl_FragCoord.y), x = floor(gl_FragCoord.x);
+        float lo = 1e9, hi = -1e9;
+        crossing(vCorners[0], vCorners[1], row, lo, hi);
+        crossing(vCorners[1], vCorners[2], row, lo, hi);
+        if (vRows > 3.5) {
+            crossing(vCorners[2], vCorners[3], row, lo, hi);
+            crossing(vCorners[3], vCorners[0], row, lo, hi);
+        } else {
+            crossing(vCorners[2], vCorners[0], row, lo, hi);
+        }
+        if (hi > lo) {
+            float xl = floor(lo), n = floor(hi) - xl;
+            float k = (x - xl) * (hi - lo) / (n + 1.0) - (x + 1.0 - lo) + 0.5;
+            texelPosition += texelStep * k;
+            shadeLanes += shadeStep * k;
+            extra += extraStep * k;
+        }
+    }
     vec4 t = texel();
     colour1 = vec4(0.0);
     if (kind == 0 && (opacityMap != 0 || (mode & 2) != 0)) {
@@ -640,6 +692,15 @@ struct CGlRenderer::SImpl {
             const float ab[2] = {t[1].x - t[0].x, t[1].y - t[0].y},
                         ac[2] = {t[2].x - t[0].x, t[2].y - t[0].y};
             const float area = ab[0] * ac[1] - ac[0] * ab[1];
+            if (count <= 4)
+                for (SGlVertex& v : t) {
+                    float* corners[4] = {v.cornerA, v.cornerB, v.cornerC, v.cornerD};
+                    for (int c = 0; c < count; ++c) {
+                        corners[c][0] = static_cast<float>(vertices[c]->screenX) / 65536.0f;
+                        corners[c][1] = static_cast<float>(vertices[c]->screenY) / 65536.0f;
+                    }
+                    v.rows = static_cast<float>(count);
+                }
             if (area != 0) {
                 float SGlVertex::*fields[] = {&SGlVertex::depth,   &SGlVertex::u,     &SGlVertex::v,
                                               &SGlVertex::red,     &SGlVertex::green, &SGlVertex::blue,
@@ -756,12 +817,12 @@ struct CGlRenderer::SImpl {
         const struct {
             GLint size;
             size_t offset;
-        } attributes[5] = {{3, offsetof(SGlVertex, x)},
-                           {2, offsetof(SGlVertex, u)},
-                           {3, offsetof(SGlVertex, red)},
-                           {2, offsetof(SGlVertex, fogAlpha)},
-                           {1, offsetof(SGlVertex, slot)}};
-        for (GLuint i = 0; i < 5; ++i) {
+        } attributes[10] = {{3, offsetof(SGlVertex, x)},       {2, offsetof(SGlVertex, u)},
+                            {3, offsetof(SGlVertex, red)},     {2, offsetof(SGlVertex, fogAlpha)},
+                            {1, offsetof(SGlVertex, slot)},    {2, offsetof(SGlVertex, cornerA)},
+                            {2, offsetof(SGlVertex, cornerB)}, {2, offsetof(SGlVertex, cornerC)},
+                            {2, offsetof(SGlVertex, cornerD)}, {1, offsetof(SGlVertex, rows)}};
+        for (GLuint i = 0; i < 10; ++i) {
             gl_.glEnableVertexAttribArray(i);
             gl_.glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
                                       reinterpret_cast<const void*>(attributes[i].offset));

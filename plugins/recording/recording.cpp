@@ -125,3 +125,38 @@ EXPORTED int APIDLLselectCard(int index) {
     gLog += "APIDLLselectCard(" + std::to_string(index) + ");";
     return 1;
 }
+
+// The cards and video memory the plug-in reports: none and 0 until a test sets them.
+namespace {
+std::vector<std::string> gCardNames;
+std::vector<uint32_t> gCardVendors, gCardDevices;
+uint32_t gVideoMemory = 0;
+} // namespace
+
+EXPORTED void recordingSetCards(int count, const char* const* names, const unsigned* vendors,
+                                const unsigned* devices, unsigned videoMemory) {
+    gCardNames.assign(names, names + count);
+    gCardVendors.assign(vendors, vendors + count);
+    gCardDevices.assign(devices, devices + count);
+    gVideoMemory = videoMemory;
+}
+
+EXPORTED int APIDLLbuildCardList(int* count, uintptr_t*, const char** names, uint32_t* vendorIds,
+                                 uint32_t* deviceIds) {
+    recordCall("APIDLLbuildCardList");
+    *count = static_cast<int>(gCardNames.size());
+    for (size_t i = 0; i < gCardNames.size(); ++i) {
+        names[i] = gCardNames[i].c_str();
+        vendorIds[i] = gCardVendors[i];
+        deviceIds[i] = gCardDevices[i];
+    }
+    return 1;
+}
+
+EXPORTED int APIDLLgetVideoMemory(uint32_t* total, uint32_t* free, uint32_t* other) {
+    recordCall("APIDLLgetVideoMemory");
+    *total = gVideoMemory;
+    *free = gVideoMemory;
+    *other = 0;
+    return 1;
+}

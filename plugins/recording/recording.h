@@ -9,6 +9,10 @@ extern "C" {
 // The calls so far, each followed by ';'.
 const char* recordingLog();
 void recordingClear();
+// The cards APIDLLbuildCardList lists from now on (names copied) and the video memory
+// APIDLLgetVideoMemory reports; none and 0 until set.
+void recordingSetCards(int count, const char* const* names, const unsigned* vendors, const unsigned* devices,
+                       unsigned videoMemory);
 // The last polygon call's vertex count.
 int recordingLastCount();
 }

@@ -3,18 +3,15 @@
 // presented frames, so the script goes on, dumps a frame of the mission and closes the window.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/program_tree.h"
@@ -24,19 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Waits for the child at most `seconds`; a run still going then is killed and reported as -1.
-int waitOrKill(pid_t pid, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
 
 TEST(AcceleratedMission, PluginPresentsAdvanceTheInputScriptAndReachTheFrameDump) {
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("accel-mission-" + std::to_string(getpid()));
@@ -60,18 +44,12 @@ TEST(AcceleratedMission, PluginPresentsAdvanceTheInputScriptAndReachTheFrameDump
                                                                  {30, "char 1"}, // play a mission
                                                                  {80, "dump " + missionFrame},
                                                                  {85, "close"}}));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        setenv("MORVALE_HEADLESS", "1", 1);
-        setenv("MORVALE_FIXED_STEP", "0.0625", 1);
-        setenv("MORVALE_INPUT", (root / "input.txt").c_str(), 1);
-        execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = spawnChild({(root / "morvale").string()},
+                                 {"XDG_RUNTIME_DIR=" + (root / "run").string(), "MORVALE_FIXED_STEP=0.0625",
+                                  "MORVALE_INPUT=" + (root / "input.txt").string()});
     ASSERT_GT(pid, 0);
     // A script that stops counting frames never reaches its "close": the run is killed.
-    EXPECT_EQ(waitOrKill(pid, 120), 0) << "the input script stalled";
+    EXPECT_EQ(finishChild(pid, 120), 0) << "the input script stalled";
 
     const std::string log = readText(root / "stderr.txt");
     ASSERT_NE(log.find("zand3d.so loaded, GL renderer "), std::string::npos) << log;

@@ -221,7 +221,9 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
         std::printf("reference scene at %d bits: %.1f%% of pixels off by more than 8, mean difference %.2f "
                     "levels, %d stray coverage pixels\n",
                     bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
-        EXPECT_LE(c.meanLevels, 12.0);
+        // Rows and columns take their values the spans' way: single texels land alike.
+        EXPECT_LE(c.meanLevels, 3.0);
+        EXPECT_LE(c.offShare, 0.05);
         EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
         expectMeansClose(software, plugin, 0, 0, kWidth, kHeight, 3.0);
         if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
