@@ -3,6 +3,7 @@
 // targets an enemy, which the hero then faces while it walks.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/character/character.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/player_controls.h"
@@ -154,7 +155,8 @@ void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int view
         m.running = flatDistance(target, hero->position) > kRunDistance;
     }
     auto* targetActor = static_cast<CVantorActor*>(m.targetActor);
-    if (targetActor && seamActorDeathState(targetActor) > 0) targetActor = nullptr;
+    if (CCharacter* character = asCharacter(targetActor); character && character->getDeathState() > 0)
+        targetActor = nullptr; // the dead are not walked to
     m.targetActor = targetActor;
     const CVector target = toVector(m.target);
     if (m.walking && !targetActor) {

@@ -172,11 +172,6 @@ int seamDoorHandlePosition(CVantorActor*, CVector&) {
     return 0;
 }
 
-int seamActorDeathState(CVantorActor*) {
-    trace("seamActorDeathState");
-    return 0;
-}
-
 void seamSetViewHeight(int) {
     trace("seamSetViewHeight");
 }

@@ -107,4 +107,3 @@ const C3DSCamera* seamCurrentCamera();
 // A door's handle, where a click on it sends the hero; 0 for an actor that is not a door.
 int seamDoorHandlePosition(CVantorActor* actor, CVector& position);
 // An actor's death state (0 alive, 1 dying, 2 dead); the stand-in answers 0.
-int seamActorDeathState(CVantorActor* actor);
