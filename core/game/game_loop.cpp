@@ -11,6 +11,7 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
@@ -30,6 +31,7 @@
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -242,7 +244,7 @@ void startOfRun() {
         gSavedLightStates.waiting = 0;
         seamSetApplyLightStates(gSavedLightStates.count, gSavedLightStates.on);
     } else {
-        seamResetEffectPools();
+        gFire.reset();
     }
     if (g.gamma < 0x8000) g.gamma = 0x8000;
     if (g.gamma > 0x10000) g.gamma = 0x10000;
@@ -255,6 +257,7 @@ void startOfRun() {
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    gFire.loadModels();
     if (localInventory()) CInventory::loadArt();
 }
 
@@ -284,7 +287,8 @@ PassEnd onePass(int& result, bool& soundStarted) {
         pumpMessages();
     } else {
         if (gAccelerated) {
-            seamPresentAccelerated();
+            // Drawn 0: a frame nobody drew into through the plug-in's lent frame is the software frame.
+            apiToggle(0);
             pumpMessages();
         } else {
             flipScreen();
@@ -364,6 +368,7 @@ void CGame::doFrame() {
         return;
     }
     const bool accelerated = gAccelerated != 0;
+    gPolygonCount = 0; // the overlay shows this frame's count
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
@@ -409,7 +414,7 @@ void CGame::simulate() {
     timed("gSet->process()", [] { gSet->processLights(); });
     timed("gGore->process()", [] { seamGoreProcess(); });
     gWater.process();
-    timed("gFire->process()", [this] { seamFireProcess(frameTime); });
+    timed("gFire->process()", [] { gFire.process(); });
     timed("gEventList->process()", [] { gEventList.process(); });
     scrollTrainGround(frameTicks);
     gWeather.processWeather(frameTime);

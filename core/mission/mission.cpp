@@ -804,7 +804,7 @@ void CGame::hostGame() {
 void CGame::joinGame() {
     char address[sizeof gJoinServerAddress];
     std::snprintf(address, sizeof address, "%s", gJoinServerAddress);
-    if (!CEditorTools::getString("Enter Server IP", address, 100, 0)) return;
+    if (!CEditorTools::getString("Enter Server IP", address, 100, 1)) return; // pre-filled
     IpAddr server;
     // A typed address that is not dotted numbers fails like a join that got no answer.
     if (!server.parse(address) || !gNetGame.joinGame(server)) {

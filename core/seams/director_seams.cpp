@@ -1,27 +1,7 @@
 #include "core/seams/director_seams.h"
 
 #include "core/set/set.h"
-#include "platform/system.h"
-
-namespace {
-void traceOnce(bool* done, const char* line) {
-    if (*done) return;
-    *done = true;
-    platform::debugOutput(line);
-}
-} // namespace
 
 void seamSetCameraView(CVantorSet* set, int camera) {
     set->setCameraView(camera);
-}
-
-void seamRenderZThumb(CZThumb*, int) {
-    static bool done = false;
-    traceOnce(&done, "[seam] render depth thumbnail\n");
-}
-
-float seamThumbPixelScore(CVantorSet*, int, CVantorActor*) {
-    static bool done = false;
-    traceOnce(&done, "[seam] thumbnail pixel count\n");
-    return 0.0f;
 }

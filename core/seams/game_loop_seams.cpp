@@ -41,10 +41,6 @@ void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
 
-void seamResetEffectPools() {
-    trace("seamResetEffectPools");
-}
-
 void seamSetGamma(int) {
     trace("seamSetGamma");
 }
@@ -119,19 +115,6 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-int seamPolygonCount() {
-    trace("seamPolygonCount");
-    return 0;
-}
-
-void seamDrawOverlayMemoryLines(int) {
-    trace("seamDrawOverlayMemoryLines");
-}
-
-void seamPresentAccelerated() {
-    trace("seamPresentAccelerated");
-}
-
 // The simulation step.
 void seamFilterFxProcess() {
     trace("seamFilterFxProcess");
@@ -139,10 +122,6 @@ void seamFilterFxProcess() {
 
 void seamGoreProcess() {
     trace("seamGoreProcess");
-}
-
-void seamFireProcess(float) {
-    trace("seamFireProcess");
 }
 
 void seamPuzzleUpdate() {

@@ -6,7 +6,7 @@
 //
 // Still missing:
 //   the set's light states, gamma, camera cycling and ambient keys, texture re-registration (CVantorSet)
-//   effect pools, the simple particle system, gore pools, gFilterFX
+//   the simple particle system, gore pools, gFilterFX
 //   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count
@@ -45,7 +45,6 @@ const char* seamHeapReportLine();
 void seamGameHookBanner();
 void seamClosePuzzles();
 void seamSetApplyLightStates(int count, const int* on);
-void seamResetEffectPools();
 void seamSetGamma(int gamma);
 void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
 int seamMissionBodyCount();
@@ -67,10 +66,6 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-// The developer overlay's lines that need the renderer and the sound memory.
-int seamPolygonCount();
-void seamDrawOverlayMemoryLines(int height); // SFX, texture cache and texture-size lines
-void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
 // script's focus actor, projected through the set camera (left unchanged without one).
@@ -80,7 +75,6 @@ void seamTransitionCentre(int& x, int& y);
 // The simulation step.
 void seamFilterFxProcess();
 void seamGoreProcess();
-void seamFireProcess(float seconds);
 void seamPuzzleUpdate();
 void seamMissionProcess();
 

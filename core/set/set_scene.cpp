@@ -13,6 +13,7 @@
 #include "core/game/loading_indicator.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
@@ -63,7 +64,7 @@ void CVantorSet::initScene() {
     gLevelIndicator.step("Initializing scene", 0);
     gSetRenderSeams.emptyMasterPool();
     filterCacheFlush();
-    gFrameLights.dynamicCount = 0;
+    gSetLights.dynamicCount = 0;
     mirrorCount = 0;
     clearFrameBuffer();
     gSetViewCamera.initScene();
@@ -86,8 +87,8 @@ void CVantorSet::initScene() {
     for (int i = 0; i < spots; ++i)
         drawLightStaticMap(this, masterSpotList[i]);
     currentCamera = previousCamera = -1;
-    staticLightCount = omniLightCount = 0;
-    gFrameLights.pointCount = gFrameLights.viewPointCount = 0;
+    gSetLights.staticCount = gSetLights.omniCount = 0;
+    gSetLights.pointCount = gSetLights.viewPointCount = 0;
     recentCameraTimer = 0.0f;
     groupDirectorBoxes();
     gWeather.setWeatherMode(weatherMode);
@@ -100,7 +101,7 @@ void CVantorSet::releaseScene() {
         delete light;
         light = nullptr;
     }
-    staticLightCount = 0;
+    gSetLights.staticCount = 0;
     currentCamera = -1; // nothing to show until the next build
     gSetRenderSeams.emptyMasterPool();
     gSetViewCamera.freeBuffers();
@@ -113,8 +114,8 @@ void CVantorSet::processLights() {
         CVantorLight* light = spot < kMaxSpotLights ? masterSpotList[spot++] : nullptr;
         if (!light) return;
         int inView = 0;
-        for (int s = 0; s < staticLightCount; ++s)
-            if (staticLights[s].light == light) inView = 1;
+        for (int s = 0; s < gSetLights.staticCount; ++s)
+            if (gSetLights.statics[s].light == light) inView = 1;
         record.process(light, inView);
         if (strncasecmp(record.name, "moon", 4) == 0) {
             light->on = moonOn != 0;
@@ -132,22 +133,15 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
     if (pvsMode && currentCamera >= 0 && currentCamera < cameraCount) {
         C3DSCamera& camera = cameras[currentCamera];
         if (camera.pvsCount >= 1) {
-            gSetRenderSeams.setPvs(camera.pvsCount, camera.pvsList);
-            gSetRenderSeams.drawGrid(distance, 1);
+            gWorldGrid.setPVS(camera.pvsCount, camera.pvsList);
+            gWorldGrid.drawGrid(distance, 1);
         } else {
-            gSetRenderSeams.drawGrid(distance, 0);
-            const int32_t* list = nullptr;
-            const int count = gSetRenderSeams.getPvs(&list);
-            if (count > 0 && list) {
-                int32_t* copy = new int32_t[count];
-                std::memcpy(copy, list, sizeof(int32_t) * count);
-                camera.freePvsList();
-                camera.pvsList = copy;
-                camera.pvsCount = count;
-            }
+            gWorldGrid.drawGrid(distance, 0);
+            // The cubes just drawn become the camera's list (a grid that drew none keeps no list).
+            if (pvsValid && gDrawnCubeCount >= 1) gWorldGrid.getPVS(&camera.pvsCount, &camera.pvsList);
         }
     } else {
-        gSetRenderSeams.drawGrid(distance, 0);
+        gWorldGrid.drawGrid(distance, 0);
     }
     const bool shadow = gRenderer->isShadowMode() != 0;
     if (shadow && headViewActive) return;
@@ -165,7 +159,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
         gSetRenderSeams.maskDepthByMirror(mirrors[i]);
         gSetRenderSeams.drawMirrorPane(mirrors[i]);
         setupMirrorView(i);
-        gSetRenderSeams.drawGrid(distance, 0);
+        gWorldGrid.drawGrid(distance, 0);
         restoreMainView();
     }
 }
@@ -176,11 +170,11 @@ void CVantorSet::setCameraView(int index) {
     if (index < 0 || index >= cameraCount) fatalError("CVantorSet::setCameraView - invalid index: %d", index);
     // 2. Depth maps back from their masters; the pool emptied.
     setRenderTrace("camera: restore light depth maps");
-    for (int i = 0; i < gFrameLights.dynamicCount; ++i)
-        gSetRenderSeams.lightBlitZBuffer(gFrameLights.dynamic[i]);
-    for (int i = 0; i < staticLightCount; ++i) {
-        gSetRenderSeams.lightBlitZBuffer(staticLights[i].light);
-        gSetRenderSeams.lightForgetMaster(staticLights[i].light);
+    for (int i = 0; i < gSetLights.dynamicCount; ++i)
+        gSetRenderSeams.lightBlitZBuffer(gSetLights.dynamic[i]);
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
+        gSetRenderSeams.lightForgetMaster(gSetLights.statics[i].light);
     }
     gSetRenderSeams.emptyMasterPool();
     // 3. The bookkeeping of a change.
@@ -189,8 +183,8 @@ void CVantorSet::setCameraView(int index) {
     recentCameraTimer = 0.5f;
     vertexLightMode = 1;
     staticPassActive = 1;
-    staticLightCount = omniLightCount = 0;
-    gFrameLights.pointCount = gFrameLights.viewPointCount = 0;
+    gSetLights.staticCount = gSetLights.omniCount = 0;
+    gSetLights.pointCount = gSetLights.viewPointCount = 0;
     currentCamera = index;
     markAllMoved(this);
     // 4. The view camera and its fog.
@@ -207,7 +201,9 @@ void CVantorSet::setCameraView(int index) {
     buildDrawList(eRenderCameraChange);
     drawStatic(kFullDistance, 1);
     gSetViewCamera.saveZBuffer();
-    renderBackgroundPass(1); // the pre-pass: staticPassActive is set
+    gSetLights.prePass = 1; // vertex lighting gives the pre-pass colour 0
+    renderBackgroundPass(1);
+    gSetLights.prePass = 0;
     gSetViewCamera.precomputePixelGeometry();
     gSetViewCamera.restoreZBuffer();
     char backdrop[300];
@@ -229,27 +225,27 @@ void CVantorSet::setCameraView(int index) {
         C3DSLight& record = lights[i];
         const bool visible = record.visibleFrom[index] != 0;
         if (record.type == 1 && visible) {
-            if (omniLightCount == kMaxOmniLights)
+            if (gSetLights.omniCount == kMaxOmniLights)
                 fatalError("CVantorSet::setCameraView - Too many omni lights");
-            omniLights[omniLightCount++] = &record;
+            gSetLights.omni[gSetLights.omniCount++] = &record;
         } else if (record.type == 0) {
             CVantorLight* light = spot < kMaxSpotLights ? masterSpotList[spot] : nullptr;
             ++spot;
             if (visible && light) {
-                SStaticLight& entry = staticLights[staticLightCount++];
+                SStaticLight& entry = gSetLights.statics[gSetLights.staticCount++];
                 entry.light = light;
                 std::memcpy(entry.screenBox, record.screenBox[index], sizeof entry.screenBox);
             }
         }
     }
     processLights();
-    for (int i = 0; i < staticLightCount; ++i) {
-        CVantorLight* light = staticLights[i].light;
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        CVantorLight* light = gSetLights.statics[i].light;
         gSetRenderSeams.lightAllocMaster(light);
         gSetRenderSeams.lightBeginScene(light, 1);
         renderBackgroundPass(1);
         gSetRenderSeams.lightEndScene(light, 1);
-        const int32_t* box = staticLights[i].screenBox;
+        const int32_t* box = gSetLights.statics[i].screenBox;
         const SDirtyRect rect = {box[0], box[1], box[2], box[3]}; // x0, x1, y0, y1 as the file keeps them
         gSetViewCamera.precomputeLight(light, &rect);
     }
@@ -278,7 +274,7 @@ void CVantorSet::setCameraView(int index) {
     // 11. Every actor moved; the light buffer rebuilt at the next render; the sun's vector.
     setRenderTrace("camera: finish");
     markAllMoved(this);
-    lightsChanged = 1;
+    gSetLights.lightsChanged = 1;
     const float sun[3] = {sunDirection.x, sunDirection.y, sunDirection.z};
     for (int i = 0; i < 3; ++i)
         sunLightVector[i] = static_cast<int32_t>(sun[i] * sunIntensity * 65536.0f);

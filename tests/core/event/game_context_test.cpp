@@ -65,7 +65,8 @@ TEST_F(GameContextTest, SeamsAnswerNeutrally) {
     EXPECT_EQ(gEventList.testCondition("isBroken(@glass) | exists($) | isFadeFinished()"), 1); // no fade runs
     std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(trace.find("[seam] event list: current camera name"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("[seam] event list: local hero"), std::string::npos) << trace;
+    // "$" is the mission's local hero, no seam (none here).
+    EXPECT_EQ(trace.find("[seam] event list: local hero"), std::string::npos) << trace;
     bool printed = false;
     for (int row = 0; row < gConsole->rows; ++row)
         printed |=

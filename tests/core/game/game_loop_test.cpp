@@ -13,12 +13,15 @@
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
+#include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <strings.h>
@@ -40,6 +43,7 @@ class GameLoop : public ::testing::Test {
         soundByPass_.clear();
         screen_->write("art/test_logo.raw", std::string(640 * 480, '\0'));
         screen_->write("art/test_logo.act", std::string(768, '\0'));
+        ASSERT_TRUE(writeFireArt(screen_->root())); // the effect models the loop's start loads
         platform::setFixedStep(1.0 / 16);
         trace_.clear();
         passes_ = 0;
@@ -107,15 +111,14 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"initScene", "seamResetEffectPools", "seamSetGamma", "seamLoadFrameArt",
-                           "seamHeroSetAimMode"};
+    const char* start[] = {"initScene", "seamSetGamma", "seamLoadFrameArt", "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
     const char* pass[] = {"render: camera check", "seamFilterFxProcess", "seamGoreProcess",
-                          "seamFireProcess",      "seamPuzzleUpdate",    "process",
+                          "seamPuzzleUpdate",    "process",
                           "seamMissionProcess",   "renderStaticLights",  "seamSetFlatShade",
                           "seamLockFrame",        "seamUnlockFrame"};
     at = find("render: camera check", find("seamUnlockFrame"));
@@ -279,6 +282,30 @@ TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
         gQuitRequested = 0;
         gLoopSeamAnswers.heroDeathState = 0;
     }
+}
+
+// F4 in developer mode saves the frame after the highest existing screenshot, with the developer
+// overlay on (its sound, texture-cache and polygon lines drawn from the real counters).
+TEST_F(GameLoop, F4InDeveloperModeSavesTheNextScreenshotReadableAsPcx) {
+    screen_->write("vantor2.pcx", "x");
+    const int savedDeveloper = gGame.developerMode, savedDebugInfo = gGame.showDebugInfo;
+    gGame.showDebugInfo = 1;
+    onPass_ = [](int pass) {
+        gGame.developerMode = 1; // the loop's start reads it from the environment
+        if (pass == 2) gKeyState->pressKey(62);
+        if (pass == 3) gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    gGame.developerMode = savedDeveloper;
+    gGame.showDebugInfo = savedDebugInfo;
+    std::string size;
+    if (std::FILE* pipe = popen("identify -format '%w %h' vantor3.pcx 2>&1", "r")) {
+        char buffer[128] = {};
+        if (std::fgets(buffer, sizeof buffer, pipe)) size = buffer;
+        pclose(pipe);
+    }
+    EXPECT_EQ(size, "640 480");
+    EXPECT_FALSE(std::filesystem::exists("vantor4.pcx")); // one press, one picture
 }
 
 TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {
