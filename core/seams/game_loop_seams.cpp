@@ -91,18 +91,6 @@ void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
 }
 
-void seamDrawHeadView() {
-    trace("seamDrawHeadView");
-}
-
-void seamDrawMonsterView() {
-    trace("seamDrawMonsterView");
-}
-
-void seamDrawLightDepthMaps() {
-    trace("seamDrawLightDepthMaps");
-}
-
 void seamDrawSoundList(int, int) {
     trace("seamDrawSoundList");
 }
@@ -185,9 +173,6 @@ int seamActorDeathState(CVantorActor*) {
     return 0;
 }
 
-void seamSetViewHeight(int) {
-    trace("seamSetViewHeight");
-}
 void seamCycleCamera(int) {
     trace("seamCycleCamera");
 }

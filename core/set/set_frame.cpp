@@ -465,7 +465,9 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     float pitch = 0.0f;
     if (!actor) return;
     if (!gSetRenderSeams.findHeadBone(actor, &origin, &rotation, &pitch)) {
-        gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
+        static const CVantorActor* reported = nullptr; // said once, not every frame
+        if (actor != reported) gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
+        reported = actor;
         return;
     }
     const CVector eye = origin + rotation.transform(CVector(0.0f, 0.338f, 0.75f));
