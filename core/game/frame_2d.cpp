@@ -206,9 +206,9 @@ void draw2DPass() {
     else if (seamPuzzleOpen())
         seamDrawPuzzle();
     else if (g.headView)
-        seamDrawHeadView();
+        gSet->renderHeroHeadView();
     else if (g.monsterVision)
-        seamDrawMonsterView();
+        gSet->renderMonsterVision(gScript.monsterVisionActor);
     if ((g.developerMode || std::getenv("THISTLEGATE")) && gKeyState->wasPressed(kKeyF4)) {
         char name[32];
         std::snprintf(name, sizeof name, "vantor%d.pcx", nextScreenshotNumber("."));
@@ -221,7 +221,7 @@ void draw2DPass() {
         if (gMediumFont) gMediumFont->printCenteredBetween(0, w, 50, 1, -1, text);
     }
     if (CInventory* inventory = localInventory()) inventory->drawHud();
-    if (g.showLightDepthMaps) seamDrawLightDepthMaps();
+    if (g.showLightDepthMaps) gSet->drawLightDepthMaps();
     fillRect(0, 0, w - 1, 1, 0);
     fillRect(0, h - 2, w - 1, h - 1, 0);
     fillRect(0, 0, 1, h - 1, 0);

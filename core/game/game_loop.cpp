@@ -375,8 +375,13 @@ void CGame::doFrame() {
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
-    // A set without a camera (none to choose) shows no scene.
-    if (sceneShown && gSet->currentCamera >= 0 && !std::getenv("NORENDER")) gSet->render();
+    // The set render draws the inventory boxes' backdrops and item models; a set without a camera (none
+    // to choose) shows no scene, only those.
+    if (sceneShown && gSet->currentCamera >= 0) {
+        gSet->render();
+    } else if (sceneShown) {
+        if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+    }
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
     gNetGame.processClientFrame();
     if (slewMode) {

@@ -15,6 +15,7 @@
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/set/set.h"
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
 #include "shape/edittool.h"
@@ -50,7 +51,7 @@ void raise(const char* name) {
 // The set's view: 240 lines so the depth maps fit below it, or the whole screen.
 void scriptDebugView(int on) {
     gGame.showLightDepthMaps = on;
-    seamSetViewHeight(on ? 240 : FrameBuffer.height);
+    gSet->resizeView(on ? 240 : FrameBuffer.height);
 }
 
 void toggleMessage(int& flag, const char* on, const char* off) {

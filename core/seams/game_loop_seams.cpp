@@ -87,18 +87,6 @@ void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
 }
 
-void seamDrawHeadView() {
-    trace("seamDrawHeadView");
-}
-
-void seamDrawMonsterView() {
-    trace("seamDrawMonsterView");
-}
-
-void seamDrawLightDepthMaps() {
-    trace("seamDrawLightDepthMaps");
-}
-
 void seamDrawSoundList(int, int) {
     trace("seamDrawSoundList");
 }
@@ -172,9 +160,6 @@ int seamDoorHandlePosition(CVantorActor*, CVector&) {
     return 0;
 }
 
-void seamSetViewHeight(int) {
-    trace("seamSetViewHeight");
-}
 void seamCycleCamera(int) {
     trace("seamCycleCamera");
 }

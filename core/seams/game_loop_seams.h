@@ -59,9 +59,6 @@ void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (ke
 void seamLockFrame();
 void seamUnlockFrame();
 void seamDrawPuzzle();
-void seamDrawHeadView();
-void seamDrawMonsterView();
-void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
@@ -77,7 +74,6 @@ void seamPuzzleUpdate();
 void seamMissionProcess();
 
 // Hot keys and cheats.
-void seamSetViewHeight(int lines); // the set's view height (240 while depth maps show)
 void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
 void seamAdjustCameraAmbient(float delta);

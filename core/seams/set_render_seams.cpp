@@ -3,7 +3,6 @@
 CVantorCamera gSetViewCamera;
 
 SetRenderTrace gSetRenderTrace = nullptr;
-SFrameLightLists gFrameLights;
 
 void setRenderTrace(const char* step) {
     if (gSetRenderTrace) gSetRenderTrace(step);
@@ -11,18 +10,6 @@ void setRenderTrace(const char* step) {
 
 namespace {
 const SSetRenderSeams kDefaults = {
-    [] {
-        setRenderTrace("[seam] clear frame lights");
-        gFrameLights.dynamicCount = gFrameLights.pointCount = 0;
-    },
-    [](const CVector&, const CVector&, const CBoundingBox3D&) { setRenderTrace("[seam] lighting frame"); },
-    [](float, int usePvs) { setRenderTrace(usePvs ? "[seam] draw grid with PVS" : "[seam] draw grid"); },
-    [](int, const int32_t*) { setRenderTrace("[seam] set PVS"); },
-    [](const int32_t** list) {
-        setRenderTrace("[seam] get PVS");
-        *list = nullptr;
-        return 0;
-    },
     [](const CVector&, float*, CVector*) { return 0; },
     [](CVantorActor*) { return 0; },
     [](CVantorActor*, float, const CVector&) { setRenderTrace("[seam] character takes a blast"); },
@@ -50,7 +37,6 @@ const SSetRenderSeams kDefaults = {
     [] { setRenderTrace("[seam] empty master pool"); },
     [](CVantorLight*, int, int, int, int) { setRenderTrace("[seam] light depth view"); },
     [](CVantorLight*, int, int) { setRenderTrace("[seam] light depth thumb"); },
-    [](const int32_t*) -> int32_t { return 0; },
     [] { return 0; },
     [] { setRenderTrace("[seam] set model"); },
     [] { setRenderTrace("[seam] director overlay"); },

@@ -23,19 +23,6 @@ using SetRenderTrace = void (*)(const char* step);
 extern SetRenderTrace gSetRenderTrace;
 void setRenderTrace(const char* step);
 
-// The lighting services' per-frame lists, until they land: the dynamic lights (at most 4), the main-view
-// point lights (at most 100) and the view point lights with their view index (at most 100).
-struct SFrameLightLists {
-    int dynamicCount = 0;
-    CVantorLight* dynamic[4] = {};
-    int pointCount = 0;
-    SPointLight* point[100] = {};
-    int viewPointCount = 0;
-    SPointLight* viewPoint[100] = {};
-    int viewPointView[100] = {};
-};
-extern SFrameLightLists gFrameLights;
-
 // A mirror as the frame keeps it: the glass it belongs to.
 struct SMirror {
     CVantorActor* glass = nullptr;
@@ -43,15 +30,6 @@ struct SMirror {
 
 // Stand-ins with behaviour a test replaces (each default reports its name and does the least).
 struct SSetRenderSeams {
-    // The lighting services: empties the dynamic and point lists; sets the lighting frame for an actor.
-    void (*clearFrameLights)();
-    void (*setLightingFrame)(const CVector& origin, const CVector& angles, const CBoundingBox3D& box);
-    // World grid drawing and visibility lists: draws the grid to the distance, with the handed PVS when
-    // usePvs; setPvs hands a camera's list; getPvs answers the cubes last drawn (count, list owned by the
-    // grid until the next draw).
-    void (*drawGrid)(float distance, int usePvs);
-    void (*setPvs)(int count, const int32_t* list);
-    int (*getPvs)(const int32_t** list);
     // The effect pools: explosions. 1 when the point lies in a live blast, with its amount and push.
     int (*explosionHit)(const CVector& point, float* amount, CVector* push);
     // Characters: death state (0 alive) and a blast's damage record (amount, push, type 4).
@@ -90,8 +68,7 @@ struct SSetRenderSeams {
     void (*emptyMasterPool)();
     void (*lightDrawZBufferView)(CVantorLight* light, int x, int y, int scale, int intensity);
     void (*lightDrawZBufferThumb)(CVantorLight* light, int x, int y);
-    // The total light (0xFFFF full) at a fixed-point world point, and whether a muzzle flash is lit.
-    int32_t (*sumLightAtPoint)(const int32_t point[3]);
+    // Whether a muzzle flash is lit.
     int (*muzzleFlashLit)();
     // The set model at the origin, the director's overlay.
     void (*drawSetModel)();

@@ -113,8 +113,8 @@ struct SVDBox : SSetBox {};
 struct SMirror;
 class C3DSLight;
 
-constexpr int kMaxSpotLights = 96;  // spot lights of one set, each with its master engine light
-constexpr int kMaxMirrors = 99;     // visible mirrors of one view
+constexpr int kMaxSpotLights = 96; // spot lights of one set, each with its master engine light
+constexpr int kMaxMirrors = 99;    // visible mirrors of one view
 
 // Pass bits of an actor's renderFlags.
 enum RenderPass {
@@ -188,10 +188,9 @@ class CVantorSet {
     // The next render clears the frame buffer once.
     int32_t setJustLoaded = 0;
     SRaytraceState ray; // the live ray state: settings and the last query's results
-    // The scene (core/set/set_scene.cpp): the master spot lights, the current camera's static and omni
-    // lights, the flag that rebuilds the backdrop's light buffer, the sun's 16.16 light vector.
+    // The scene (core/set/set_scene.cpp): the master spot lights and the sun's 16.16 light vector (the
+    // current camera's static and omni lights are gSetLights').
     CVantorLight* masterSpotList[kMaxSpotLights] = {};
-    int32_t lightsChanged = 0;
     int32_t sunLightVector[3] = {};
     float drawDistance[kMaxSetActors] = {};   // squared camera distance of each drawList entry
     int32_t headViewActive = 0;               // a head view draws its depth frame

@@ -16,6 +16,7 @@
 #include "core/seams/set_render_seams.h"
 #include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
@@ -96,8 +97,8 @@ void drawListInLightView(CVantorSet* set, bool withMirrors) {
 // For every dynamic light that is on: object fog at the light, then the draw in the main view and in
 // every mirror view.
 void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
-    for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
-        CVantorLight* light = gFrameLights.dynamic[i];
+    for (int i = 0; i < gSetLights.dynamicCount; ++i) {
+        CVantorLight* light = gSetLights.dynamic[i];
         if (!light->on) continue;
         gSetViewCamera.setObjectFog(&light->position, 0);
         draw(light);
@@ -113,7 +114,7 @@ void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
 
 void CVantorSet::process() {
     setRenderTrace("process");
-    gSetRenderSeams.clearFrameLights();
+    gSetLights.clearFrameLights();
     const float frameTime = gGame.frameTime;
     if (frameTime <= 0.0f) return;
     const uint32_t start = readTimer();
@@ -162,7 +163,7 @@ void CVantorSet::process() {
 
 void CVantorSet::buildDrawList(int flags) {
     const uint32_t start = readTimer();
-    int mask = gFrameLights.dynamicCount > 0 || gGame.headView ? 13 : 12;
+    int mask = gSetLights.dynamicCount > 0 || gGame.headView ? 13 : 12;
     if (gSetLights.staticCount > 0) mask |= 0x22;
     CVantorActor* hero = localHero();
     const CVector camera = gRenderer->getCameraPosition();
@@ -207,7 +208,7 @@ void CVantorSet::renderActorPass(int second) {
             continue;
         }
         const CBoundingBox3D box = actor->getLocalBox();
-        gSetRenderSeams.setLightingFrame(actor->position, actor->orient, box);
+        setLightingFrame(&actor->position, &actor->orient, &box.min, &box.max, &actor->matrix);
         setActorColorScale(this, actor, actor == highlighted);
         gRenderer->setShade(0xFFFF);
         const int drawn = second ? actor->renderSecondPass() : actor->render();
@@ -230,7 +231,7 @@ void CVantorSet::renderBackgroundPass(int flag) {
         CVantorActor* actor = drawList.actors[i];
         if (!actor->drawFirstPass) continue;
         const CBoundingBox3D box = actor->getLocalBox();
-        gSetRenderSeams.setLightingFrame(actor->position, actor->orient, box);
+        setLightingFrame(&actor->position, &actor->orient, &box.min, &box.max, &actor->matrix);
         setActorColorScale(this, actor, false);
         gRenderer->setShade(0xFFFF);
         actor->renderToBackground(flag);
@@ -296,13 +297,13 @@ void CVantorSet::render() {
     gSetViewCamera.beginScene(1);
     // 5.
     setRenderTrace("render: light buffer");
-    if (lightsChanged || gGame.shadowFlag) {
-        lightsChanged = 0;
+    if (gSetLights.lightsChanged || gGame.shadowFlag) {
+        gSetLights.lightsChanged = 0;
         gSetViewCamera.clearLightBuffer();
         for (int i = 0; i < gSetLights.staticCount; ++i)
             if (gSetLights.statics[i].light->on) gSetViewCamera.addStaticLight(gSetLights.statics[i].light);
-        for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
-            CVantorLight* light = gFrameLights.dynamic[i];
+        for (int i = 0; i < gSetLights.dynamicCount; ++i) {
+            CVantorLight* light = gSetLights.dynamic[i];
             if (!light->on || !light->depthMap) continue;
             gSetViewCamera.addShadowLight(light);
             for (int m = 0; m < mirrorCount; ++m) {
@@ -311,18 +312,18 @@ void CVantorSet::render() {
                 restoreMainView();
             }
         }
-        for (int i = 0; i < gFrameLights.pointCount; ++i) {
-            gSetViewCamera.addPointLight(gFrameLights.point[i], 0);
+        for (int i = 0; i < gSetLights.pointCount; ++i) {
+            gSetViewCamera.addPointLight(gSetLights.point[i], 0);
             for (int m = 0; m < mirrorCount; ++m)
-                gSetViewCamera.addPointLight(gFrameLights.point[i], m + 1);
+                gSetViewCamera.addPointLight(gSetLights.point[i], m + 1);
         }
-        for (int i = 0; i < gFrameLights.viewPointCount; ++i) {
-            const int view = gFrameLights.viewPointView[i];
-            gSetViewCamera.addPointLight(gFrameLights.viewPoint[i], view);
-            if (view == 0 && gFrameLights.pointCount < 100)
-                gFrameLights.point[gFrameLights.pointCount++] = gFrameLights.viewPoint[i];
+        for (int i = 0; i < gSetLights.viewPointCount; ++i) {
+            const int view = gSetLights.viewPoint[i].view;
+            gSetViewCamera.addPointLight(gSetLights.viewPoint[i].light, view);
+            if (view == 0 && gSetLights.pointCount < 100)
+                gSetLights.point[gSetLights.pointCount++] = gSetLights.viewPoint[i].light;
         }
-        gFrameLights.viewPointCount = 0;
+        gSetLights.viewPointCount = 0;
         if (sunIntensity > 0.0f) gSetViewCamera.addDirectionalLight();
     }
     // 6.
@@ -418,8 +419,8 @@ void CVantorSet::renderStaticLights() {
     if (!gGame.shadowFlag) return;
     const uint32_t start = readTimer();
     gWorldGrid.drawMode = 0;
-    for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
-        CVantorLight* light = gFrameLights.dynamic[i];
+    for (int i = 0; i < gSetLights.dynamicCount; ++i) {
+        CVantorLight* light = gSetLights.dynamic[i];
         if (!light->on) continue;
         const float distance = light->farDistance;
         gSetRenderSeams.lightBeginScene(light, 0);
@@ -464,7 +465,9 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     float pitch = 0.0f;
     if (!actor) return;
     if (!gSetRenderSeams.findHeadBone(actor, &origin, &rotation, &pitch)) {
-        gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
+        static const CVantorActor* reported = nullptr; // said once, not every frame
+        if (actor != reported) gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
+        reported = actor;
         return;
     }
     const CVector eye = origin + rotation.transform(CVector(0.0f, 0.338f, 0.75f));
@@ -505,7 +508,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     const int y = (FrameBuffer.height - light.mapHeight * scale) / 2;
     const int32_t point[3] = {static_cast<int32_t>(eye.x * 256.0f), static_cast<int32_t>(eye.y * 256.0f),
                               static_cast<int32_t>(eye.z * 256.0f)};
-    const int intensity = gSetRenderSeams.sumLightAtPoint(point) / 128 +
+    const int intensity = set->sumLightAtPoint(point, nullptr) / 128 +
                           128 * gSetRenderSeams.muzzleFlashLit() + 32768 * (gWeather.flashOn != 0);
     gSetRenderSeams.lightDrawZBufferView(&light, x, y, scale, intensity);
 }
@@ -537,9 +540,9 @@ void CVantorSet::drawLightDepthMaps() {
         next(x, y);
         gSetRenderSeams.lightDrawZBufferThumb(gSetLights.statics[i].light, x, y);
     }
-    for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
+    for (int i = 0; i < gSetLights.dynamicCount; ++i) {
         next(x, y);
-        gSetRenderSeams.lightDrawZBufferThumb(gFrameLights.dynamic[i], x, y);
+        gSetRenderSeams.lightDrawZBufferThumb(gSetLights.dynamic[i], x, y);
     }
     next(x, y);
     char line[48];

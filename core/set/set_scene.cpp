@@ -14,6 +14,7 @@
 #include "core/light/filter.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
@@ -64,7 +65,7 @@ void CVantorSet::initScene() {
     gLevelIndicator.step("Initializing scene", 0);
     gSetRenderSeams.emptyMasterPool();
     gFilterCache.flush();
-    gFrameLights.dynamicCount = 0;
+    gSetLights.dynamicCount = 0;
     mirrorCount = 0;
     clearFrameBuffer();
     gSetViewCamera.initScene();
@@ -88,7 +89,7 @@ void CVantorSet::initScene() {
         drawLightStaticMap(this, masterSpotList[i]);
     currentCamera = previousCamera = -1;
     gSetLights.staticCount = gSetLights.omniCount = 0;
-    gFrameLights.pointCount = gFrameLights.viewPointCount = 0;
+    gSetLights.pointCount = gSetLights.viewPointCount = 0;
     recentCameraTimer = 0.0f;
     groupDirectorBoxes();
     gWeather.setWeatherMode(weatherMode);
@@ -133,22 +134,15 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
     if (pvsMode && currentCamera >= 0 && currentCamera < cameraCount) {
         C3DSCamera& camera = cameras[currentCamera];
         if (camera.pvsCount >= 1) {
-            gSetRenderSeams.setPvs(camera.pvsCount, camera.pvsList);
-            gSetRenderSeams.drawGrid(distance, 1);
+            gWorldGrid.setPVS(camera.pvsCount, camera.pvsList);
+            gWorldGrid.drawGrid(distance, 1);
         } else {
-            gSetRenderSeams.drawGrid(distance, 0);
-            const int32_t* list = nullptr;
-            const int count = gSetRenderSeams.getPvs(&list);
-            if (count > 0 && list) {
-                int32_t* copy = new int32_t[count];
-                std::memcpy(copy, list, sizeof(int32_t) * count);
-                camera.freePvsList();
-                camera.pvsList = copy;
-                camera.pvsCount = count;
-            }
+            gWorldGrid.drawGrid(distance, 0);
+            // The cubes just drawn become the camera's list (a grid that drew none keeps no list).
+            if (pvsValid && gDrawnCubeCount >= 1) gWorldGrid.getPVS(&camera.pvsCount, &camera.pvsList);
         }
     } else {
-        gSetRenderSeams.drawGrid(distance, 0);
+        gWorldGrid.drawGrid(distance, 0);
     }
     const bool shadow = gRenderer->isShadowMode() != 0;
     if (shadow && headViewActive) return;
@@ -166,7 +160,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
         gSetRenderSeams.maskDepthByMirror(mirrors[i]);
         gSetRenderSeams.drawMirrorPane(mirrors[i]);
         setupMirrorView(i);
-        gSetRenderSeams.drawGrid(distance, 0);
+        gWorldGrid.drawGrid(distance, 0);
         restoreMainView();
     }
 }
@@ -177,8 +171,8 @@ void CVantorSet::setCameraView(int index) {
     if (index < 0 || index >= cameraCount) fatalError("CVantorSet::setCameraView - invalid index: %d", index);
     // 2. Depth maps back from their masters; the pool emptied.
     setRenderTrace("camera: restore light depth maps");
-    for (int i = 0; i < gFrameLights.dynamicCount; ++i)
-        gSetRenderSeams.lightBlitZBuffer(gFrameLights.dynamic[i]);
+    for (int i = 0; i < gSetLights.dynamicCount; ++i)
+        gSetRenderSeams.lightBlitZBuffer(gSetLights.dynamic[i]);
     for (int i = 0; i < gSetLights.staticCount; ++i) {
         gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
         gSetRenderSeams.lightForgetMaster(gSetLights.statics[i].light);
@@ -191,7 +185,7 @@ void CVantorSet::setCameraView(int index) {
     vertexLightMode = 1;
     staticPassActive = 1;
     gSetLights.staticCount = gSetLights.omniCount = 0;
-    gFrameLights.pointCount = gFrameLights.viewPointCount = 0;
+    gSetLights.pointCount = gSetLights.viewPointCount = 0;
     currentCamera = index;
     markAllMoved(this);
     // 4. The view camera and its fog.
@@ -208,7 +202,9 @@ void CVantorSet::setCameraView(int index) {
     buildDrawList(eRenderCameraChange);
     drawStatic(kFullDistance, 1);
     gSetViewCamera.saveZBuffer();
-    renderBackgroundPass(1); // the pre-pass: staticPassActive is set
+    gSetLights.prePass = 1; // vertex lighting gives the pre-pass colour 0
+    renderBackgroundPass(1);
+    gSetLights.prePass = 0;
     gSetViewCamera.precomputePixelGeometry();
     gSetViewCamera.restoreZBuffer();
     char backdrop[300];
@@ -280,7 +276,7 @@ void CVantorSet::setCameraView(int index) {
     // 11. Every actor moved; the light buffer rebuilt at the next render; the sun's vector.
     setRenderTrace("camera: finish");
     markAllMoved(this);
-    lightsChanged = 1;
+    gSetLights.lightsChanged = 1;
     const float sun[3] = {sunDirection.x, sunDirection.y, sunDirection.z};
     for (int i = 0; i < 3; ++i)
         sunLightVector[i] = static_cast<int32_t>(sun[i] * sunIntensity * 65536.0f);

@@ -5,6 +5,7 @@
 #include "core/game/game.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "core/set/weather.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/set/set_fakes.h"
@@ -61,13 +62,13 @@ class SetFrameTest : public ::testing::Test {
         int showRenderDebug = gGame.showRenderDebug;
     } savedGame;
     SSetRenderSeams savedSeams = gSetRenderSeams;
-    SFrameLightLists savedLights = gFrameLights;
+    SSetLights savedLights = gSetLights;
 
     void SetUp() override {
         gSet = set.get();
         gSetSteps.clear();
         gSetRenderTrace = [](const char* step) { gSetSteps.push_back(step); };
-        gFrameLights = SFrameLightLists();
+        gSetLights = SSetLights();
         gGame.frameTime = 0.05f;
         gGame.timingMode = 0;
         gSetViewCamera.init(240);
@@ -76,7 +77,7 @@ class SetFrameTest : public ::testing::Test {
     void TearDown() override {
         gSetRenderTrace = nullptr;
         gSetRenderSeams = savedSeams;
-        gFrameLights = savedLights;
+        gSetLights = savedLights;
         gSetViewCamera.freeBuffers();
         gSet = savedSet;
         restoreGame();

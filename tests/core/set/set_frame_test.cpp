@@ -50,11 +50,11 @@ TEST_F(SetFrameTest, NothingMovesWithoutFrameTimeAndDontProcessSkipsAnActor) {
     b.dontProcess = 1;
     add(&a);
     add(&b);
-    gFrameLights.dynamicCount = 2;
+    gSetLights.dynamicCount = 2;
     gGame.frameTime = 0.0f;
     set->process();
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(gFrameLights.dynamicCount, 0) << "the light lists are emptied first";
+    EXPECT_EQ(gSetLights.dynamicCount, 0) << "the light lists are emptied first";
     gGame.frameTime = 0.05f;
     set->process();
     EXPECT_EQ(log, Steps{"a"});
@@ -277,22 +277,21 @@ TEST_F(SetFrameTest, RenderAddsTheLightsThatAreOnAndKeepsTheLastRenderedPlace) {
     add(&a);
     CVantorLight off(4, 4), on(4, 4);
     off.on = 0;
-    gFrameLights.dynamic[0] = &off;
-    gFrameLights.dynamic[1] = &on;
-    gFrameLights.dynamicCount = 2;
+    gSetLights.dynamic[0] = &off;
+    gSetLights.dynamic[1] = &on;
+    gSetLights.dynamicCount = 2;
     SPointLight view;
-    gFrameLights.viewPoint[0] = &view;
-    gFrameLights.viewPointView[0] = 0;
-    gFrameLights.viewPointCount = 1;
-    set->lightsChanged = 1;
+    gSetLights.viewPoint[0] = {&view, 0};
+    gSetLights.viewPointCount = 1;
+    gSetLights.lightsChanged = 1;
     gGame.shadowFlag = 0;
     set->render();
-    EXPECT_EQ(set->lightsChanged, 0);
+    EXPECT_EQ(gSetLights.lightsChanged, 0);
     EXPECT_EQ(std::count(gSetSteps.begin(), gSetSteps.end(), "[seam] light flare"), 1)
         << "only the light that is on";
-    EXPECT_EQ(gFrameLights.viewPointCount, 0);
-    ASSERT_EQ(gFrameLights.pointCount, 1) << "a main-view view point light joins the point lights";
-    EXPECT_EQ(gFrameLights.point[0], &view);
+    EXPECT_EQ(gSetLights.viewPointCount, 0);
+    ASSERT_EQ(gSetLights.pointCount, 1) << "a main-view view point light joins the point lights";
+    EXPECT_EQ(gSetLights.point[0], &view);
     EXPECT_EQ(a.lastRenderedPosition, CVector(1, 2, 3));
 }
 

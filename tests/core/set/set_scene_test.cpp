@@ -2,6 +2,7 @@
 // refresh that keeps the previous camera, the spot-light limit and leak check of the scene build, and the
 // per-frame light switching by event conditions and by the moon.
 #include "core/event/event_list.h"
+#include "core/set/world_grid.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/fatal_catch.h"
 
@@ -54,9 +55,9 @@ TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
                             "camera: rain",
                             "camera: finish"};
     EXPECT_EQ(steps("camera: "), expected);
-    // Inside their steps: the grid with the PVS capture, the static light's master copy, all decals.
-    EXPECT_LT(indexOf("camera: static background"), indexOf("[seam] get PVS"));
-    EXPECT_LT(indexOf("[seam] get PVS"), indexOf("camera: lights of the view"));
+    // Inside their steps: the pool emptied, the static light's master copy, all decals.
+    EXPECT_LT(indexOf("camera: restore light depth maps"), indexOf("[seam] empty master pool"));
+    EXPECT_LT(indexOf("[seam] empty master pool"), indexOf("camera: new current camera"));
     EXPECT_LT(indexOf("camera: lights of the view"), indexOf("[seam] light master copy"));
     EXPECT_LT(indexOf("[seam] light master copy"), indexOf("camera: decal background"));
     EXPECT_LT(indexOf("camera: decal background"), indexOf("[seam] all decals"));
@@ -64,7 +65,7 @@ TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
     EXPECT_EQ(gSetLights.staticCount, 1);
     EXPECT_EQ(gSetLights.statics[0].light, set->masterSpotList[0]);
     EXPECT_EQ(gSetLights.omniCount, 1);
-    EXPECT_EQ(set->lightsChanged, 1);
+    EXPECT_EQ(gSetLights.lightsChanged, 1);
     EXPECT_EQ(set->vertexLightMode, 0);
     EXPECT_EQ(set->staticPassActive, 0);
     EXPECT_FLOAT_EQ(set->recentCameraTimer, 0.5f);
@@ -78,28 +79,34 @@ TEST_F(SetScene, AnIndexOutsideTheCamerasIsFatal) {
                   "CVantorSet::setCameraView - invalid index: " + std::to_string(index));
 }
 
-// The grid stand-in answers three cubes as drawn; the list handed back is recorded.
-std::vector<int32_t> gHandedPvs;
-
+// A floor of 4 x 1 x 3 cubes of 8 units at y = 1 in the world grid, seen by both cameras.
 TEST_F(SetScene, ACameraWithoutAPvsGetsOneAtItsFirstViewAndKeepsIt) {
+    CGeometrySoup soup;
+    soup.addFloor({0, 1, 0}, {32, 1, 0}, {32, 1, 24});
+    soup.addFloor({0, 1, 0}, {32, 1, 24}, {0, 1, 24});
+    SGeometryGrid g;
+    g.count[0] = 4, g.count[1] = 1, g.count[2] = 3;
+    ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(soup.triangles, g)), "");
     addCamera("hall");
     addCamera("yard");
+    for (int i = 0; i < 2; ++i) {
+        set->cameras[i].position = CVector(16, 6, -12);
+        set->cameras[i].viewMatrix[0] = set->cameras[i].viewMatrix[4] = set->cameras[i].viewMatrix[8] = 1.0f;
+    }
     set->initScene();
-    gHandedPvs.clear();
-    gSetRenderSeams.getPvs = [](const int32_t** list) {
-        static const int32_t cubes[3] = {4, 9, 17};
-        *list = cubes;
-        return 3;
-    };
-    gSetRenderSeams.setPvs = [](int count, const int32_t* list) { gHandedPvs.assign(list, list + count); };
     set->setCameraView(0);
-    ASSERT_EQ(set->cameras[0].pvsCount, 3);
-    EXPECT_EQ(std::vector<int32_t>(set->cameras[0].pvsList, set->cameras[0].pvsList + 3),
-              (std::vector<int32_t>{4, 9, 17}));
-    EXPECT_TRUE(gHandedPvs.empty());
+    ASSERT_GE(set->cameras[0].pvsCount, 1) << "captured at the first view";
+    // A list the next view must hand to the grid as it stands: the one cube (0, 0, 0).
+    set->cameras[0].pvsList[0] = 0;
+    set->cameras[0].pvsCount = 1;
     set->setCameraView(1);
+    EXPECT_GE(set->cameras[1].pvsCount, 1);
     set->setCameraView(0);
-    EXPECT_EQ(gHandedPvs, (std::vector<int32_t>{4, 9, 17})) << "the second view uses the captured list";
+    EXPECT_EQ(set->cameras[0].pvsCount, 1) << "kept, not captured again";
+    EXPECT_EQ(gDrawnCubeCount, 1) << "the view drew its list";
+    gWorldGrid.clear();
+    gDrawnCubeCount = 0;
+    pvsValid = 0;
 }
 
 TEST_F(SetScene, ARefreshKeepsThePreviousCameraForTheDirector) {
