@@ -5,11 +5,11 @@
 #include "core/actor/actor_local.h"
 #include "core/actor/damage_info.h"
 #include "core/base/console.h"
+#include "core/character/character.h"
 #include "core/event/event_list.h"
 #include "core/ground/ground.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
-#include "core/seams/character_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
 constexpr uint32_t kPlatformHash = hashActorTypeName("CPlatform");
 constexpr uint32_t kShadowHash = hashActorTypeName("CShadow");
 constexpr uint32_t kGlassHash = hashActorTypeName("CGlass");
@@ -169,19 +168,17 @@ int CVantorActor::dealDamage(int strike) {
     for (int i = 0; i < list.count; ++i) {
         CVantorActor* target = list.actors[i];
         if (!target || target == this || target == carrier) continue;
-        if (isActorOfTypeHash(target, kCharacterHash)) {
-            if (carrier && gCharacterIgnoresShots(target) &&
-                isActorOfTypeHash(carrier, CHero::actorType.hash))
+        if (CCharacter* character = asCharacter(target)) {
+            if (carrier && character->ignoresShots() && isActorOfTypeHash(carrier, CHero::actorType.hash))
                 continue;
             SDamageInfo filled;
             getDamageInfo(strike, &filled, target);
             // A miss zeroes the record's amount, so each point is tested with the record as it was filled.
             for (const CVector* point : {&grip, &nearTip}) {
                 SDamageInfo record = filled;
-                if (!gCharacterHitTestPoint(target, *point, 1.0f, &record) || !(record.amount > 0.0f))
-                    continue;
+                if (!character->hitTestPoint(*point, 1.0f, &record) || !(record.amount > 0.0f)) continue;
                 seamGoreSprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
-                                   gCharacterBloodKind(target));
+                                   character->bloodKind);
                 damageDealt(strike, &record, target);
             }
         } else if (isActorOfTypeHash(target, CTrigger::actorType.hash)) {

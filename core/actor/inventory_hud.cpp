@@ -9,17 +9,22 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_model.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "engine/2d/alpha_bitmap.h"
+#include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"
 #include "support/message/message.h"
 #include "wincore/display/frame_buffer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -241,6 +246,81 @@ void CInventory::drawHud() {
     }
 }
 
+namespace {
+
+// Melee models that are built lying down: turned to face the viewer.
+struct SMeleeTurn {
+    const char* model;
+    float pitch, heading, bank;
+};
+constexpr float kPi = 3.14159265f;
+const SMeleeTurn kMeleeTurns[] = {{"axe1.kfm", -kPi / 2, 0.0f, -kPi},
+                                  {"ax2.kfm", -kPi / 4, 0.0f, -kPi / 2},
+                                  {"melee.kfm", -kPi / 4, 0.0f, -kPi},
+                                  {"cross1.kfm", 0.0f, kPi, 0.0f}};
+
+// Draws the item's model in a square viewport (x, y, side) over whatever the frame holds: centred on its
+// box, seen from twice its largest half-extent (four times for guns and keys), lit from a direction that
+// circles with the mission time; opaque above alpha 64999, else translucent at alpha.
+void drawItemModel(CVantorActor* item, CKeyFramedModelInstance* instance, int x, int y, int side,
+                   float heading, uint32_t alpha) {
+    if (!instance->modelPtr) instance->preCache();
+    const CKeyFramedModel* model = instance->getModelPtr();
+    if (model->polyCount <= 0) return;
+    const CVector centre = (model->boundingBox.min + model->boundingBox.max) * 0.5f;
+    const CVector half = (model->boundingBox.max - model->boundingBox.min) * 0.5f;
+    float extent = half.x > half.y ? half.x : half.y;
+    if (half.z > extent) extent = half.z;
+    const bool farther =
+        asActorOfType(item, CGun::actorType.hash) || asActorOfType(item, CKeyActor::actorType.hash);
+    const float distance = extent * (farther ? 4.0f : 2.0f);
+
+    float pitch = 0.0f, bank = 0.0f;
+    if (auto* box = static_cast<CBoxActor*>(asActorOfType(item, CBoxActor::actorType.hash))) {
+        pitch += box->camOrient.x;
+        heading += box->camOrient.y;
+        bank += box->camOrient.z;
+    }
+    if (asActorOfType(item, CKeyActor::actorType.hash)) pitch += kPi / 2;
+    for (const SMeleeTurn& turn : kMeleeTurns)
+        if (strcasecmp(instance->getModelName(), turn.model) == 0) {
+            pitch += turn.pitch;
+            heading += turn.heading;
+            bank += turn.bank;
+        }
+
+    SViewState saved;
+    gRenderer->saveViewState(saved);
+    gRenderer->setViewport(x, y, side, side);
+    clearZBox(x, x + side - 1, y, y + side - 1);
+    // A camera of its own at the origin looking along z, whatever the set's camera left.
+    gRenderer->setCameraPositionFixed(0, 0, 0);
+    gRenderer->setCameraAnglesFixed(0, 0, 0);
+    for (int32_t& t : gFixedView.t)
+        t = 0;
+    gRenderer->setFieldOfView(36.0f);
+    const float turn = gGame.missionTime;
+    const CVector light(std::cos(turn), -0.5f, std::sin(turn));
+    gRenderer->setLightDirection(light * (1.0f / light.length()));
+    const float place[3] = {0.0f, 0.0f, distance};
+    const float toCentre[3] = {-centre.x, -centre.y, -centre.z};
+    gRenderer->pushTransform(pitch, heading, bank, place);
+    gRenderer->pushTransform(0.0f, 0.0f, 0.0f, toCentre);
+    int32_t mode = -1;
+    if (alpha <= 64999) {
+        gRenderer->setShade(static_cast<int32_t>(alpha));
+        mode = 0x267;
+    }
+    instance->draw(0.0f, mode);
+    gRenderer->setShade(0xFFFF);
+    gRenderer->popTransform();
+    gRenderer->popTransform();
+    gRenderer->restoreViewport();
+    gRenderer->restoreViewState(saved);
+}
+
+} // namespace
+
 void CInventory::drawItemModels() {
     if (!hudShown(*this)) return;
     ensureArt();
@@ -255,7 +335,7 @@ void CInventory::drawItemModels() {
         else
             gArt.weapback2.draw(l.width - l.boxHeight, l.height - l.boxHeight, alpha * 2 / 3);
         const int side = l.small ? 40 : 80, offset = l.small ? 44 : 88;
-        seamDrawItemModel(weapon, getModel(weapon), w - offset, h - offset, side, 1.5707964f, alpha);
+        drawItemModel(weapon, getModel(weapon), w - offset, h - offset, side, kPi / 2, alpha);
     }
     CVantorActor* item = currentItem[owner];
     if (itemBoxTime > 0.0f && item) {
@@ -265,6 +345,6 @@ void CInventory::drawItemModels() {
         else
             gArt.invback2.draw(l.width - l.boxHeight, l.height - l.boxHeight, alpha * 2 / 3);
         const int side = l.small ? 32 : 64, offset = l.small ? 40 : 80;
-        seamDrawItemModel(item, getModel(item), w - offset, h - offset, side, 0.0f, alpha);
+        drawItemModel(item, getModel(item), w - offset, h - offset, side, 0.0f, alpha);
     }
 }

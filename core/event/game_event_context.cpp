@@ -5,15 +5,19 @@
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/event/event_context.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/weather.h"
 #include "engine/file/file.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -136,24 +140,28 @@ class CGameEventContext final : public CEventContext {
     void activatePuzzle(const char* name) override { seamEventActivatePuzzle(name); }
     int anyPuzzleOpen() override { return seamEventAnyPuzzleOpen(); }
 
-    int fieldNotesEntryState(const char* entry) override { return seamEventFieldNotesEntryState(entry); }
-    void fieldNotesEnableEntry(const char* entry) override { seamEventFieldNotesEnableEntry(entry); }
-    void fieldNotesCompleteTask(const char* entry) override { seamEventFieldNotesCompleteTask(entry); }
+    int fieldNotesEntryState(const char* entry) override { return gFieldNotes.getEntryState(entry); }
+    void fieldNotesEnableEntry(const char* entry) override { gFieldNotes.enableEntry(entry); }
+    void fieldNotesCompleteTask(const char* entry) override { gFieldNotes.completeTask(entry); }
     int fieldNotesEnableAnnotation(const char* map, const char* annotation, char* error, int size) override {
-        int ok = seamEventFieldNotesEnableAnnotation(map, annotation, error, size);
-        if (!ok) std::snprintf(error, static_cast<size_t>(size), "No such entry '%s'", map);
-        return ok;
+        std::string text;
+        if (gFieldNotes.enableAnnotation(map, annotation, text)) return 1;
+        std::snprintf(error, static_cast<size_t>(size), "%s", text.c_str());
+        return 0;
     }
-    void fieldNotesTurnToEntry(const char* entry) override { seamEventFieldNotesTurnToEntry(entry); }
-    int fieldNotesOpen() override { return seamEventFieldNotesOpen(); }
-    void setFieldNotesOpen(int open) override { seamEventSetFieldNotesOpen(open); }
+    void fieldNotesTurnToEntry(const char* entry) override { gFieldNotes.turnToEntry(entry); }
+    int fieldNotesOpen() override { return gFieldNotes.open; }
+    void setFieldNotesOpen(int open) override { gFieldNotes.open = open != 0; }
 
     void createExplosion(const CVector& point, float size, float second, float crater) override {
         seamEventCreateExplosion(point, size, second, crater);
     }
-    void resetGore() override { seamEventResetGore(); }
-    void lightning() override { seamEventLightning(); }
-    void setWeather(int mode) override { seamEventSetWeather(mode); }
+    void resetGore() override {
+        seamEventResetGore();
+        gFire.reset();
+    }
+    void lightning() override { gWeather.lightningStrike(0.1f, 1); }
+    void setWeather(int mode) override { gWeather.setWeatherMode(mode); }
 
     int cameraExists(const char* camera) override { return seamEventCameraExists(camera); }
     const char* currentCameraName() override { return seamEventCurrentCameraName(); }

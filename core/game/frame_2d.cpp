@@ -17,10 +17,13 @@
 #include "core/set/set.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
-#include "engine/2d/screenshot.h"
 #include "engine/file/file.h"
+#include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/texture_cache.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
+#include "sound/sndmain.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 
@@ -45,8 +48,8 @@ float gOverlayTime = 0.0f;
 
 int gShowSoundList = 0;
 
-// The number after the highest "vantor<n>.pcx" (or the raw dump the 16- and 32-bit screens write) in
-// the current directory, so earlier screenshots are never overwritten.
+// The number after the highest "vantor<n>.pcx" (or a raw dump an older build wrote at 16 and 32 bits)
+// in the directory, so earlier screenshots are never overwritten.
 int nextScreenshotNumber(const char* directory) {
     int highest = 0;
     if (DIR* dir = opendir(directory)) {
@@ -125,9 +128,9 @@ void developerOverlay() {
     gOverlayTime += g.frameTime;
     overlaySetLine(line, sizeof line);
     drawString2D(line, 0, h - 22);
-    std::snprintf(line, sizeof line, "FR: %f, AVG: %f, PC: %d",
-                  g.frameTime != 0.0f ? 1.0f / g.frameTime : 0.0f,
-                  gOverlayTime != 0.0f ? gOverlayFrames / gOverlayTime : 0.0f, seamPolygonCount());
+    std::snprintf(
+        line, sizeof line, "FR: %f, AVG: %f, PC: %d", g.frameTime != 0.0f ? 1.0f / g.frameTime : 0.0f,
+        gOverlayTime != 0.0f ? gOverlayFrames / gOverlayTime : 0.0f, static_cast<int>(gPolygonCount));
     drawString2D(line, 0, h - 11);
     overlayHeroLine(line, sizeof line);
     drawString2D(line, 0, 0);
@@ -139,7 +142,16 @@ void developerOverlay() {
                       g.tweakVector->z);
         drawString2D(line, 0, h - 77);
     }
-    seamDrawOverlayMemoryLines(h);
+    overlaySoundLine(line, sizeof line);
+    drawString2D(line, 0, h - 66);
+    if (gTextureCache) {
+        gTextureCache->formatStats(line);
+        drawString2D(line, 0, h - 55);
+    }
+    if (useDirect3D) {
+        overlayPluginTextureLine(line, sizeof line);
+        drawString2D(line, 0, 44);
+    }
     reportSkeletonMemory(line, sizeof line);
     drawString2D(line, 0, h - 44);
     drawString2D(g.debugLine, 0, h - 33);
@@ -155,6 +167,22 @@ void overlaySetLine(char* line, size_t size) {
     std::snprintf(line, size, "Set: %s Camera: \"%s\" group %d", setName,
                   hasCamera ? gSet->cameras[camera].name : "(none)",
                   hasCamera ? gSet->cameras[camera].cameraGroup : 0);
+}
+
+void overlaySoundLine(char* line, size_t size) {
+    int active = 0, activeBytes = 0, idle = 0, idleBytes = 0, budgetLeft = 0;
+    getSampleCacheStats(&active, &activeBytes, &idle, &idleBytes, nullptr, &budgetLeft);
+    constexpr double kK = 1024.0;
+    std::snprintf(line, size,
+                  "SFX: %d Samples: Active: %d/%.1fk Avail: %d/%.1fk Total alloc: %.1fk Free: %.1fk",
+                  getNumActiveSfx(), active, activeBytes / kK, idle, idleBytes / kK,
+                  (static_cast<double>(activeBytes) + idleBytes) / kK, budgetLeft / kK);
+}
+
+void overlayPluginTextureLine(char* line, size_t size) {
+    std::snprintf(line, size, "32:%d,64:%d,128:%d,256:%d,512:%d,1024:%d", apiGetTextureInfo(32),
+                  apiGetTextureInfo(64), apiGetTextureInfo(128), apiGetTextureInfo(256),
+                  apiGetTextureInfo(512), apiGetTextureInfo(1024));
 }
 
 void overlayHeroLine(char* line, size_t size) {
@@ -184,7 +212,7 @@ void draw2DPass() {
     if ((g.developerMode || std::getenv("THISTLEGATE")) && gKeyState->wasPressed(kKeyF4)) {
         char name[32];
         std::snprintf(name, sizeof name, "vantor%d.pcx", nextScreenshotNumber("."));
-        saveScreen(name);
+        saveScreenshot(name);
     }
     const int blood = gEventList.findTimer("blood_timer");
     if (blood >= 0) {

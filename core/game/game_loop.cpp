@@ -11,6 +11,7 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/game_loop_local.h"
@@ -18,13 +19,20 @@
 #include "core/journal/field_notes.h"
 #include "core/light/filter.h"
 #include "core/math/random.h"
+#include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/hero_seams.h"
+#include "core/set/set.h"
+#include "core/set/train_ground.h"
+#include "core/set/water.h"
+#include "core/set/weather.h"
 #include "core/sound/sound.h"
 #include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/plugin/renderer_plugin.h"
+#include "engine/raster/rasterizer.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -63,14 +71,24 @@ void printTiming(const char* label, uint32_t startTick) {
     gConsole->printf("%s : %3.2f ms\n", label, step != 0.0f ? ms / step : 0.0);
 }
 
-// The director's choice for the script's focus; a switch restarts the frame timer.
+// The actor the director follows: the script's focus, else the local hero.
+CVantorActor* focusActor() {
+    if (gScript.focusActor) return gScript.focusActor;
+    return localHero();
+}
+
+// The director's choice for the focus actor; a change of camera restarts the frame timer (a choice that
+// keeps the camera, as without any actor to follow, does not).
 void chooseCamera(int mode) {
-    if (seamChooseCameraForFocus(mode)) gGame.resetFrameTimer();
+    const int before = gSet->currentCamera;
+    gSet->chooseCamera(focusActor(), mode);
+    if (gSet->currentCamera != before) gGame.resetFrameTimer();
     gScript.focusChanged = 0;
 }
 
 void showCurrentCamera() {
-    seamShowCamera(gGame.cameraIndex);
+    if (gGame.cameraIndex >= 0 && gGame.cameraIndex < gSet->cameraCount)
+        gSet->setCameraView(gGame.cameraIndex);
 }
 
 // A step timed in timingMode 1 under its label.
@@ -224,12 +242,12 @@ void startOfRun() {
     std::snprintf(gFlashlightLight.name, sizeof gFlashlightLight.name, "Flashlight");
     gFlashlightLight.init();
     gFlashlightLight.fieldOfView = 32.0f;
-    seamSetBuildScene();
+    gSet->initScene();
     if (gSavedLightStates.waiting) {
         gSavedLightStates.waiting = 0;
         seamSetApplyLightStates(gSavedLightStates.count, gSavedLightStates.on);
     } else {
-        seamResetEffectPools();
+        gFire.reset();
     }
     if (g.gamma < 0x8000) g.gamma = 0x8000;
     if (g.gamma > 0x10000) g.gamma = 0x10000;
@@ -237,11 +255,12 @@ void startOfRun() {
     g.clearMessages();
     gNetMenu.clear();
     if (g.virtualDirector)
-        seamChooseCameraForFocus(1);
+        gSet->chooseCamera(focusActor(), 1);
     else
         showCurrentCamera();
     g.stopScreenTransition();
     seamLoadFrameArt();
+    gFire.loadModels();
     if (localInventory()) CInventory::loadArt();
 }
 
@@ -258,7 +277,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
         gFieldNotes.open = 0;
         seamClosePuzzles();
     }
-    if (!seamSetHasCamera()) {
+    if (gSet->currentCamera < 0) {
         gScript.focusChanged = 2;
         chooseCamera(gScript.focusChanged);
     } else if (g.virtualDirector && !g.skipCinematic && !gNetGame.nextFrameReady && !g.headView) {
@@ -271,7 +290,8 @@ PassEnd onePass(int& result, bool& soundStarted) {
         pumpMessages();
     } else {
         if (gAccelerated) {
-            seamPresentAccelerated();
+            // Drawn 0: a frame nobody drew into through the plug-in's lent frame is the software frame.
+            apiToggle(0);
             pumpMessages();
         } else {
             flipScreen();
@@ -310,7 +330,7 @@ void endOfRun() {
     seamClosePuzzles();
     g.restoreMenuRes();
     clearTypedKeys();
-    seamSetReleaseScene();
+    gSet->releaseScene();
     g.timeFactor = 1.0f;
     gNetMenu.clear();
     CInventory::freeArt();
@@ -351,14 +371,12 @@ void CGame::doFrame() {
         return;
     }
     const bool accelerated = gAccelerated != 0;
+    gPolygonCount = 0; // the overlay shows this frame's count
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
     const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
-    if (sceneShown) {
-        seamSetRender();
-        // The set render draws the inventory boxes' backdrops and item models.
-        if (CInventory* inventory = localInventory()) inventory->drawItemModels();
-    }
+    // A set without a camera (none to choose) shows no scene.
+    if (sceneShown && gSet->currentCamera >= 0 && !std::getenv("NORENDER")) gSet->render();
     if (seamPuzzleOpen()) seamPuzzlePreDraw();
     gNetGame.processClientFrame();
     if (slewMode) {
@@ -369,7 +387,7 @@ void CGame::doFrame() {
     }
     updateFrameTimer();
     gNetGame.processServerFrame();
-    if (sceneShown) seamSetRenderStaticLights();
+    if (sceneShown) gSet->renderStaticLights();
     seamSetFlatShade(0xFFFF);
     if (timingMode != 0) printTiming("screen paint", paintStart);
     if (!fpsTest) draw2DPass();
@@ -393,22 +411,22 @@ void CGame::simulate() {
         } else {
             skipCinematic = 0;
             gSound.startGameSound();
-            seamChooseCameraForFocus(2);
+            gSet->chooseCamera(focusActor(), 2);
             resetFrameTimer();
             gScript.focusChanged = 0;
         }
     }
-    timed("gSet->process()", [] { seamSetProcessLights(); });
+    timed("gSet->process()", [] { gSet->processLights(); });
     timed("gGore->process()", [] { seamGoreProcess(); });
-    seamWaterProcess();
-    timed("gFire->process()", [this] { seamFireProcess(frameTime); });
+    gWater.process();
+    timed("gFire->process()", [] { gFire.process(); });
     timed("gEventList->process()", [] { gEventList.process(); });
-    seamTrainGroundProcess();
-    seamWeatherProcess();
+    scrollTrainGround(frameTicks);
+    gWeather.processWeather(frameTime);
     debugKeys();
     gFieldNotes.process();
     seamPuzzleUpdate();
-    seamSetProcess();
+    gSet->process();
     timed("gSit->process()", [] { seamMissionProcess(); });
     inSimulate = 0;
     if (timingMode != 0) printTiming("simulate", start);
@@ -456,7 +474,7 @@ void CGame::setGameRes() {
         }
     }
     enterAcceleratedMode();
-    seamSetCameraHeight(FrameBuffer.height);
+    gSet->resizeView(FrameBuffer.height);
     if (FrameBuffer.height < 384) useSmallFont();
 }
 

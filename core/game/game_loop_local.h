@@ -14,6 +14,9 @@ void runSlew();
 void drawMessageAndBars();
 // The F4 screenshot number: one above the highest "vantor<n>.pcx" or ".raw" in the directory.
 int nextScreenshotNumber(const char* directory);
+// Writes the F4 screenshot: the palette PCX at 8 bits, a 24-bit PCX at 16 and 32 bits. Fatal when the
+// file cannot be opened.
+void saveScreenshot(const char* name);
 // One recorded movie frame, outWidth x outHeight (at most the screen's), as RGB byte triples.
 #include <cstdio>
 void writeMovieFrame(std::FILE* file, int outWidth, int outHeight);
@@ -25,5 +28,9 @@ void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int view
 #include <cstddef>
 void overlaySetLine(char* line, size_t size);
 void overlayHeroLine(char* line, size_t size);
+// The live-sound and sample-cache line (counts, and sizes in units of 1024 bytes).
+void overlaySoundLine(char* line, size_t size);
+// The renderer plug-in's texture counts by side (0 each while its accelerated mode is off).
+void overlayPluginTextureLine(char* line, size_t size);
 // The live-sound list of the 2D pass (a cheat switches it).
 extern int gShowSoundList;

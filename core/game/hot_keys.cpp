@@ -15,6 +15,7 @@
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/set/weather.h"
 #include "core/sound/sound.h"
 #include "shape/edittool.h"
 #include "sound/sndmain.h"
@@ -195,7 +196,7 @@ void cheatAction(int index) {
         break;
     case 26:
     case 27:
-        seamSetWeatherMode(index == 26 ? 1 : 2);
+        gWeather.setWeatherMode(index == 26 ? 1 : 2);
         break;
     case 28:
         g.bigHeadMode = !g.bigHeadMode;

@@ -15,7 +15,6 @@
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
-#include "core/model/keyframed_manager.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -670,8 +669,8 @@ void CVantorMission::process() {
                 clearFrameBuffer();
                 flipScreen();
                 setCurrentSet(warpSet);
-                seamSetReleaseScene();
-                seamSetBuildScene();
+                gSet->releaseScene();
+                gSet->initScene();
                 gScript.focusChanged = 2;
             }
         }
@@ -805,7 +804,7 @@ void CGame::hostGame() {
 void CGame::joinGame() {
     char address[sizeof gJoinServerAddress];
     std::snprintf(address, sizeof address, "%s", gJoinServerAddress);
-    if (!CEditorTools::getString("Enter Server IP", address, 100, 0)) return;
+    if (!CEditorTools::getString("Enter Server IP", address, 100, 1)) return; // pre-filled
     IpAddr server;
     // A typed address that is not dotted numbers fails like a join that got no answer.
     if (!server.parse(address) || !gNetGame.joinGame(server)) {

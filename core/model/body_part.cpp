@@ -1,5 +1,6 @@
 #include "core/model/body_part.h"
 
+#include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -406,6 +407,12 @@ void CBodyPart::renderToBackground(int allowed) {
 
 int CBodyPart::classifyShape() {
     return backgroundState != 0 ? 0 : CVantorActor::classifyShape();
+}
+
+void CBodyPart::getDamageInfo(int strike, SDamageInfo* info, CVantorActor* target) {
+    CVantorActor::getDamageInfo(strike, info, target);
+    info->amount = randomFloat(5, 15);
+    info->factor = 0.02f;
 }
 
 int CBodyPart::canBePickedUpBy(CVantorActor*) {

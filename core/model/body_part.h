@@ -79,6 +79,8 @@ class CBodyPart : public CVantorActor {
     CBoundingBox3D getLocalBox() override { return localBox; }
     CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
     int classifyShape() override;
+    // The base record with an amount drawn from 5 to 15 and a per-weapon factor of 0.02.
+    void getDamageInfo(int strike, SDamageInfo* info, CVantorActor* target) override;
     int canBePickedUpBy(CVantorActor*) override;
     void pickedUp(CVantorActor* carrier) override { carriedByActor = carrier; }
     void dropped(const CVector* velocity) override;

@@ -10,8 +10,11 @@
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/timer.h"
+#include "wincore/window.h"
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 CNetGame gNetGame;
@@ -43,9 +46,10 @@ int32_t clockPlus(int32_t clock, int32_t units) {
 }
 
 // One flip of the screen, which pumps the window's messages; false when the player pressed Esc.
+// False once the player gives up (Esc) or the window is closed.
 bool flipAndPump() {
     flipScreen();
-    return !gKeyState->wasPressed(1);
+    return !gKeyState->wasPressed(1) && !gQuitRequested;
 }
 
 } // namespace
@@ -881,4 +885,35 @@ SHeroControls* CNetGame::getMyControls() {
     if (mode == kModeNone) return seamNetLocalHeroControls();
     if (myIndex < 0) FATAL("CNetGame::getMyControls - I'm not in the player list!");
     return &players[myIndex].controls;
+}
+
+void writeSimFrameLine(std::FILE* out, const SSimFrame& entry) {
+    uint32_t hash = 2166136261u; // FNV-1a over both control records
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.controls);
+    for (size_t i = 0; i < sizeof entry.controls; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    std::fprintf(out, "%d %d %a %d %d %08" PRIx32 "\n", entry.frame, entry.seed, double(entry.frameTime),
+                 entry.controls[0].forward, entry.controls[1].forward, hash);
+    std::fflush(out); // a killed machine leaves every frame it applied
+}
+
+namespace {
+
+void logFrameToFile(void* file, const SSimFrame& entry) {
+    writeSimFrameLine(static_cast<std::FILE*>(file), entry);
+}
+
+} // namespace
+
+void openNetFrameLogFromEnvironment() {
+    const char* headless = std::getenv("MORVALE_HEADLESS");
+    const char* path = std::getenv("MORVALE_NET_FRAME_LOG");
+    if (!headless || std::strcmp(headless, "1") != 0 || !path || !*path || gNetGame.frameApplied) return;
+    std::FILE* file = std::fopen(path, "w");
+    if (!file) {
+        std::fprintf(stderr, "network: can't write the frame log %s\n", path);
+        return;
+    }
+    gNetGame.frameApplied = logFrameToFile;
+    gNetGame.frameAppliedContext = file; // open until the process ends
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/game/player_controls.h"
 #include "core/net/net_packets.h"
@@ -213,3 +214,11 @@ extern CNetGame gNetGame;
 
 // The local player's name: USERNAME, else COMPUTERNAME, else "MyComputer", cut at 19 characters.
 void netLocalName(char* name);
+
+// One line for an applied frame: frame, seed, frame time (hexadecimal float), both players' forward
+// flags and a hash of both control records. Two machines in step write the same lines.
+void writeSimFrameLine(std::FILE* out, const SSimFrame& entry);
+
+// Headless runs (MORVALE_HEADLESS=1) with MORVALE_NET_FRAME_LOG naming a file write every frame the
+// network game applies there, for the tests that compare two machines; otherwise nothing.
+void openNetFrameLogFromEnvironment();

@@ -144,7 +144,7 @@ bool CNetGame::lobby() {
         const int pass = lobbyPass();
         if (pass == 1) return true;
         if (pass < 0) break;
-        if (gKeyState->wasPressed(kKeyEsc)) break;
+        if (gKeyState->wasPressed(kKeyEsc) || gQuitRequested) break; // a closed window leaves too
         if (gKeyState->wasPressed(kKeyEnter)) toggleReady();
         if (gKeyState->wasPressed(kKeyS)) {
             char text[kNetChatSize] = {};

@@ -1,9 +1,11 @@
 // The game's script context: the game object, the sound layer, the mission, the hero's inventory, the
-// settings file and the toolkit's boxes are real; every other operation goes through its seam in
-// core/seams/script_seams.h.
+// characters' walks, talk timers, models and doors, the settings file and the toolkit's boxes are real;
+// every other operation goes through its seam in core/seams/script_seams.h.
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/character/character.h"
 #include "core/game/game.h"
+#include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script_context.h"
 #include "core/seams/script_seams.h"
@@ -68,8 +70,8 @@ class CGameScriptContext final : public CScriptContext {
     int missionSetCount() override { return gSit.setCount; }
     void changeSetName(int index, const char* fileName) override { gSit.changeSetName(index, fileName); }
     void setEndPicture(const char* name) override { gSit.setEndPicture(name); }
-    int loadFieldNotes(const char* fileName) override { return seamScriptLoadFieldNotes(fileName); }
-    void setFieldNotesImageSuffix(const char* suffix) override { seamScriptSetFieldNotesImageSuffix(suffix); }
+    int loadFieldNotes(const char* fileName) override { return gFieldNotes.load(fileName) ? 1 : 0; }
+    void setFieldNotesImageSuffix(const char* suffix) override { gFieldNotes.setImageSuffix(suffix); }
     int getIniInt(const char* key, int defaultValue) override {
         CIniFile ini(kSettingsFileName, "Game");
         int value = defaultValue;
@@ -81,16 +83,16 @@ class CGameScriptContext final : public CScriptContext {
         ini.setInt(key, value);
     }
     void setTalkTimer(CVantorActor* character, float seconds) override {
-        seamScriptSetTalkTimer(character, seconds);
+        if (CCharacter* c = asCharacter(character)) c->talkTimer = seconds;
     }
     void walkTo(CVantorActor* character, CVantorActor* target, float stop, float far) override {
-        seamScriptWalkTo(character, target, stop, far);
+        if (CCharacter* c = asCharacter(character)) c->walkTo(target, stop, far);
     }
     void setWalkTimeout(CVantorActor* character, float seconds) override {
-        seamScriptSetWalkTimeout(character, seconds);
+        if (CCharacter* c = asCharacter(character)) c->setWalkTimeout(seconds);
     }
     void turnToFace(CVantorActor* character, CVantorActor* target) override {
-        seamScriptTurnToFace(character, target);
+        if (CCharacter* c = asCharacter(character)) c->turnToFace(target);
     }
     void lookAt(CVantorActor* character, CVantorActor* target) override {
         seamScriptLookAt(character, target);
@@ -109,7 +111,7 @@ class CGameScriptContext final : public CScriptContext {
         seamScriptSetPhantomEyes(character, active, sizeFrom, sizeTo, seconds, red, green, blue);
     }
     void setCharacterModel(CVantorActor* character, const char* model, const char* cloth) override {
-        seamScriptSetCharacterModel(character, model, cloth);
+        if (CCharacter* c = asCharacter(character)) c->setCharacterModel(model, cloth);
     }
     int modelPartIndex(CVantorActor* character, const char* part) override {
         return seamScriptModelPartIndex(character, part);
@@ -118,9 +120,12 @@ class CGameScriptContext final : public CScriptContext {
         seamScriptDismember(character, partMask, throwVelocity);
     }
     void setDoorToOpen(CVantorActor* character, CVantorActor* door) override {
-        seamScriptSetDoorToOpen(character, door);
+        if (CCharacter* c = asCharacter(character)) c->setDoorToOpen(door);
     }
-    int isDoorDone(CVantorActor* character) override { return seamScriptIsDoorDone(character); }
+    int isDoorDone(CVantorActor* character) override {
+        CCharacter* c = asCharacter(character);
+        return c ? c->isDoorDone() : 1;
+    }
     CVantorActor* triggerActor(CVantorActor* trigger) override { return seamScriptTriggerActor(trigger); }
     void setHealthBarMode(CVantorActor* character, int mode) override {
         seamScriptSetHealthBarMode(character, mode);

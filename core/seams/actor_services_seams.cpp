@@ -71,11 +71,6 @@ bool seamProjectPoint(const CVector&, int*, int*) {
     return false;
 }
 
-std::vector<SItemModelCall>& itemModelCalls() {
-    static std::vector<SItemModelCall> calls;
-    return calls;
-}
-
 std::vector<SCompassArrowCall>& compassArrowCalls() {
     static std::vector<SCompassArrowCall> calls;
     return calls;
@@ -91,9 +86,4 @@ float seamCurrentCameraHeading() {
     if (gSet && gSet->currentCamera >= 0 && gSet->currentCamera < gSet->cameraCount)
         return gSet->cameras[gSet->currentCamera].angles.y;
     return 0.0f;
-}
-
-void seamDrawItemModel(const CVantorActor* item, const CKeyFramedModelInstance* model, int x, int y, int side,
-                       float heading, unsigned alpha) {
-    itemModelCalls().push_back({item, model, x, y, side, heading, alpha});
 }

@@ -10,7 +10,6 @@
 
 #include <vector>
 
-class CKeyFramedModelInstance;
 class CVantorActor;
 
 // The first eight fields of a laser beam parameter record.
@@ -110,15 +109,7 @@ void seamAddPointLight(const CVector& position, float radius, int intensity, int
 bool seamProjectPoint(const CVector& world, int* x, int* y);
 
 // The inventory display's 3D parts: the "compass_arrow.raw" texture, the arrow quad turned in the screen
-// plane over the compass background, the current camera's heading, and an item's model turning in a square
-// viewport (x, y, side in pixels) at a heading, drawn with the alpha (opaque above 64999).
-struct SItemModelCall {
-    const CVantorActor* item;
-    const CKeyFramedModelInstance* model;
-    int x, y, side;
-    float heading;
-    unsigned alpha;
-};
+// plane over the compass background and the current camera's heading.
 struct SCompassArrowCall {
     int x, y, width, height;
     float angle;
@@ -126,7 +117,4 @@ struct SCompassArrowCall {
 void seamSelectCompassArrowTexture();
 void seamDrawCompassArrow(int x, int y, int width, int height, float angle);
 float seamCurrentCameraHeading();
-void seamDrawItemModel(const CVantorActor* item, const CKeyFramedModelInstance* model, int x, int y, int side,
-                       float heading, unsigned alpha);
-std::vector<SItemModelCall>& itemModelCalls();
 std::vector<SCompassArrowCall>& compassArrowCalls();

@@ -31,3 +31,35 @@ CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 // Creates a fly swarm over the actor through the gore manager (CGore::createFliesOnBody); null until
 // the gore manager exists.
 CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
+
+// Services the effect pools need of subsystems that are not built yet: the set's lighting frame, its
+// per-frame point lights, its screen shake and train velocity; the characters' flame rules; flame cans;
+// the global particle system's drawing. One table; tests install recorders. Main thread only.
+class CVector;
+struct SPointLight;
+
+struct SFireWorldServices {
+    // CVantorSet::setLightingFrame: the set lights what follows at the position, turned by the angles.
+    void (*setLightingFrame)(const CVector& position, const CVector& angles);
+    // CVantorSet::addPointLight: the light lights this frame (the caller keeps the record).
+    void (*addPointLight)(SPointLight* light);
+    // CVantorSet::shakeScreen.
+    void (*shakeScreen)(float amplitude, float attack, float sustain, float decay);
+    // The set's train velocity (units per second): smoke is carried along with a travelling set.
+    CVector (*trainVelocity)();
+    // CSimpleParticleSystem::render of the global particle system.
+    void (*renderGlobalParticles)();
+    // Characters: getDeathState (0 alive), isHeroNearPoint, the flammable flag and igniteAtPoint (the
+    // point in the character's space). Stand-ins: alive, no hero near, flammable, nothing ignites.
+    int (*characterDeathState)(CVantorActor* character);
+    int (*isHeroNearPoint)(const CVector& point, float radius);
+    int (*isCharacterFlammable)(CVantorActor* character);
+    void (*igniteCharacterAtPoint)(CVantorActor* character, const CVector& localPoint, int a, int b,
+                                   float strength, int forced);
+    // Flame cans (CFlameCan): the type test and ignite. Stand-ins: nothing is a flame can.
+    int (*isFlameCan)(CVantorActor* actor);
+    void (*igniteFlameCan)(CVantorActor* can);
+};
+
+extern SFireWorldServices gFireWorld;
+const SFireWorldServices& defaultFireWorldServices();

@@ -1,5 +1,7 @@
 #include "core/seams/event_seams.h"
 
+#include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
 #include "core/sound/sound.h"
 #include "platform/system.h"
 #include "sound/sndmain.h"
@@ -61,8 +63,7 @@ void seamEventSwitchCamera(const char*, float) {
     trace("event list: switch camera");
 }
 CVantorActor* seamEventLocalHero() {
-    trace("event list: local hero");
-    return nullptr;
+    return localHero(); // the mission's local hero (the stand-in until the hero classes land)
 }
 void seamEventMissionWarpHero(CVantorActor*) {
     trace("event list: mission warp hero");
@@ -199,39 +200,9 @@ int seamEventAnyPuzzleOpen() {
     trace("event list: any puzzle open");
     return 0;
 }
-int seamEventFieldNotesEntryState(const char*) {
-    trace("event list: field notes entry state");
-    return -1;
-}
-void seamEventFieldNotesEnableEntry(const char*) {
-    trace("event list: field notes enable entry");
-}
-void seamEventFieldNotesCompleteTask(const char*) {
-    trace("event list: field notes complete task");
-}
-int seamEventFieldNotesEnableAnnotation(const char*, const char*, char*, int) {
-    trace("event list: field notes enable annotation");
-    return 0;
-}
-void seamEventFieldNotesTurnToEntry(const char*) {
-    trace("event list: field notes turn to entry");
-}
-int seamEventFieldNotesOpen() {
-    trace("event list: field notes open");
-    return 0;
-}
-void seamEventSetFieldNotesOpen(int) {
-    trace("event list: set field notes open");
-}
 void seamEventCreateExplosion(const CVector&, float, float, float) {
     trace("event list: create explosion");
 }
 void seamEventResetGore() {
     trace("event list: reset gore");
-}
-void seamEventLightning() {
-    trace("event list: lightning");
-}
-void seamEventSetWeather(int) {
-    trace("event list: set weather");
 }

@@ -5,7 +5,7 @@
 // Still missing:
 //   sets: the current set's actor list, cameras (names, current camera, ambient levels, forced camera),
 //     spot lights and their filters, the set's file name, the sunlight, the camera shake
-//   heroes and the mission: gLocalHero, the mission's hero warp
+//   heroes and the mission: the mission's hero warp (the local hero is the mission's)
 //   network: whether a network game runs
 //   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
 //     made through these functions until the event context calls them by name)
@@ -13,8 +13,7 @@
 //     scripted walks, victims, the spectral and invulnerable flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
 //   props and puzzles: door state, lever position, broken glass, puzzle screens
-//   field notes: entries, tasks, annotations, the journal's page and open flag
-//   effects and weather: explosions, gore reset, lightning, weather mode
+//   effects: explosions, gore reset
 #pragma once
 
 #include "core/math/vector.h"
@@ -89,16 +88,7 @@ int seamEventAnyPuzzleOpen();
 
 // Field notes.
 // -1 missing, else 0..6 (2..4 are tasks).
-int seamEventFieldNotesEntryState(const char* entry);
-void seamEventFieldNotesEnableEntry(const char* entry);
-void seamEventFieldNotesCompleteTask(const char* entry);
-int seamEventFieldNotesEnableAnnotation(const char* map, const char* annotation, char* error, int size);
-void seamEventFieldNotesTurnToEntry(const char* entry);
-int seamEventFieldNotesOpen();
-void seamEventSetFieldNotesOpen(int open);
 
-// Effects and weather.
+// Effects.
 void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
 void seamEventResetGore();
-void seamEventLightning();
-void seamEventSetWeather(int mode);

@@ -20,10 +20,6 @@ void seamSelectRendererCard() {
     trace("seamSelectRendererCard");
 }
 
-void seamSetCameraHeight(int) {
-    trace("seamSetCameraHeight");
-}
-
 const char* seamHeapReportLine() {
     trace("seamHeapReportLine");
     return "Heap: (no report)";
@@ -37,28 +33,12 @@ void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
 
-void seamSetBuildScene() {
-    trace("seamSetBuildScene");
-}
-
-void seamSetReleaseScene() {
-    trace("seamSetReleaseScene");
-}
-
 void seamSetApplyLightStates(int, const int*) {
     trace("seamSetApplyLightStates");
 }
 
-void seamResetEffectPools() {
-    trace("seamResetEffectPools");
-}
-
 void seamSetGamma(int) {
     trace("seamSetGamma");
-}
-
-void seamShowCamera(int) {
-    trace("seamShowCamera");
 }
 
 void seamLoadFrameArt() {
@@ -71,10 +51,6 @@ int seamMissionBodyCount() {
 }
 
 // A pass.
-int seamSetHasCamera() {
-    trace("seamSetHasCamera");
-    return gLoopSeamAnswers.hasCamera;
-}
 
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
@@ -90,16 +66,8 @@ void seamCloseScreenDevice() {
     trace("seamCloseScreenDevice");
 }
 
-void seamSetRender() {
-    trace("seamSetRender");
-}
-
 void seamPuzzlePreDraw() {
     trace("seamPuzzlePreDraw");
-}
-
-void seamSetRenderStaticLights() {
-    trace("seamSetRenderStaticLights");
 }
 
 void seamSetFlatShade(int shade) {
@@ -143,50 +111,13 @@ void seamDrawToolkitPointer() {
     trace("seamDrawToolkitPointer");
 }
 
-int seamPolygonCount() {
-    trace("seamPolygonCount");
-    return 0;
-}
-
-void seamDrawOverlayMemoryLines(int) {
-    trace("seamDrawOverlayMemoryLines");
-}
-
-void seamPresentAccelerated() {
-    trace("seamPresentAccelerated");
-}
-
 // The simulation step.
-void seamSetProcessLights() {
-    trace("seamSetProcessLights");
-}
-
 void seamGoreProcess() {
     trace("seamGoreProcess");
 }
 
-void seamWaterProcess() {
-    trace("seamWaterProcess");
-}
-
-void seamFireProcess(float) {
-    trace("seamFireProcess");
-}
-
-void seamTrainGroundProcess() {
-    trace("seamTrainGroundProcess");
-}
-
-void seamWeatherProcess() {
-    trace("seamWeatherProcess");
-}
-
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
-}
-
-void seamSetProcess() {
-    trace("seamSetProcess");
 }
 
 void seamMissionProcess() {
@@ -280,9 +211,6 @@ void seamSetAmbientOff() {
 }
 void seamRestoreHeroHealth() {
     trace("seamRestoreHeroHealth");
-}
-void seamSetWeatherMode(int) {
-    trace("seamSetWeatherMode");
 }
 void seamScaleHeads(float) {
     trace("seamScaleHeads");

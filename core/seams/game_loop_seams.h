@@ -1,13 +1,12 @@
 // Seams of the game loop: one function for each call the loop, the frame and the player controls make
 // into a subsystem that is not built yet. None of them is the real thing. Each reports its name to
 // gLoopSeamTrace (when a test installs one) and answers from gLoopSeamAnswers (neutral by default: no
-// hero, no network game, nothing open, the set has a camera). The issue that builds the subsystem
+// hero, no network game, nothing open). The issue that builds the subsystem
 // replaces the call and removes the function here.
 //
 // Still missing:
-//   the set's frame: scene build and release, light states, gamma, camera views, render, shadow maps,
-//     light and actor processing, texture re-registration (CVantorSet)
-//   effect pools, the simple particle system, gore pools, water, train ground, weather
+//   the set's light states, gamma, camera cycling and ambient keys, texture re-registration (CVantorSet)
+//   the simple particle system, gore pools
 //   puzzle screens
 //   the game hook's banner; the heap report line
 //   the mission's body count
@@ -16,7 +15,6 @@
 //     else answer "no hero"
 //   the set camera's picking ray, doors' handles and actors' death states (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
-//   the director is game_object_seams.h's seamChooseCameraForFocus
 #pragma once
 
 struct SPlayerControls;
@@ -30,7 +28,6 @@ extern LoopSeamTrace gLoopSeamTrace;
 
 struct SLoopSeamAnswers {
     int heroDeathState = 0; // 0 alive, 1 dying, 2 dead
-    int hasCamera = 1;      // the set has a current camera
     int puzzleOpen = 0;
     int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
@@ -41,31 +38,23 @@ extern SLoopSeamAnswers gLoopSeamAnswers;
 
 // Display modes.
 void seamSelectRendererCard();
-void seamSetCameraHeight(int height);
 
 // Start and end of the loop.
 const char* seamHeapReportLine();
 void seamGameHookBanner();
 void seamClosePuzzles();
-void seamSetBuildScene();
-void seamSetReleaseScene();
 void seamSetApplyLightStates(int count, const int* on);
-void seamResetEffectPools();
 void seamSetGamma(int gamma);
-void seamShowCamera(int index);
 void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
 int seamMissionBodyCount();
 
 // A pass.
-int seamSetHasCamera();
 int seamPuzzleOpen();
 
 // The frame.
 void seamOpenScreenDevice();
 void seamCloseScreenDevice();
-void seamSetRender();
 void seamPuzzlePreDraw();
-void seamSetRenderStaticLights();
 void seamSetFlatShade(int shade); // the shade of flat 2D drawing, 0..0xFFFF (kept in gLoopSeamAnswers)
 void seamLockFrame();
 void seamUnlockFrame();
@@ -76,10 +65,6 @@ void seamDrawLightDepthMaps();
 void seamDrawSoundList(int top, int lineHeight); // the sample name of every live sound
 void seamDrawHeapReport(int y);
 void seamDrawToolkitPointer();
-// The developer overlay's lines that need the renderer and the sound memory.
-int seamPolygonCount();
-void seamDrawOverlayMemoryLines(int height); // SFX, texture cache and texture-size lines
-void seamPresentAccelerated();               // the plug-in's present, while its accelerated mode is active
 
 // Overlays: the fade quad through the renderer's overlay polygon; the transition's centre on the
 // script's focus actor, projected through the set camera (left unchanged without one).
@@ -87,14 +72,8 @@ void seamDrawFadeQuad(int texture, float amount, const float colour[3]);
 void seamTransitionCentre(int& x, int& y);
 
 // The simulation step.
-void seamSetProcessLights();
 void seamGoreProcess();
-void seamWaterProcess();
-void seamFireProcess(float seconds);
-void seamTrainGroundProcess();
-void seamWeatherProcess();
 void seamPuzzleUpdate();
-void seamSetProcess();
 void seamMissionProcess();
 
 // Hot keys and cheats.
@@ -109,7 +88,6 @@ const char* seamToggleFlamingAmmo(); // the message to show, or none
 void seamFillBackdrop(unsigned colour);
 void seamSetAmbientOff();
 void seamRestoreHeroHealth();
-void seamSetWeatherMode(int mode);
 void seamScaleHeads(float factor);
 
 // The local hero.

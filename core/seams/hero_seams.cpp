@@ -1,10 +1,13 @@
 #include "core/seams/hero_seams.h"
 
 #include "core/actor/property_io.h"
+#include "core/base/fatal.h"
 #include "core/mission/mission.h"
 #include "platform/system.h"
 
-IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CVantorActor, 18)
+#include <cmath>
+
+IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CCharacter, 18)
 IMPLEMENT_ACTOR_TYPE(CStandInHero, CHero, 1)
 
 CHero::CHero() {
@@ -20,7 +23,7 @@ CHero::~CHero() {
 }
 
 void CHero::archive() {
-    CVantorActor::archive();
+    CCharacter::archive();
     propInt(&controlType, "controlType");
     // From version 18 the first inventory's block follows.
     if (loadedVersion >= 18) {
@@ -32,7 +35,7 @@ void CHero::archive() {
 }
 
 void CHero::setup() {
-    CVantorActor::setup();
+    CCharacter::setup();
     inventory[0].setupItems();
 }
 
@@ -47,4 +50,30 @@ CHero* seamCreateHeroOfClass(const char* className) {
         className = "CStandInHero";
     }
     return static_cast<CHero*>(asActorOfType(createActor(className), CHero::actorType.hash));
+}
+
+CHero* closestHeroToPoint(const CVector& point) {
+    CHero* best = nullptr;
+    float bestDistance = 0.0f;
+    for (CHero* hero : heroes) {
+        if (!hero) continue;
+        const float distance = (hero->position - point).length();
+        if (!best || distance < bestDistance) {
+            best = hero;
+            bestDistance = distance;
+        }
+    }
+    if (!best) FATAL("closestHeroToPoint - no heros!");
+    return best;
+}
+
+int isHeroInCylinder(const CVector& point, float radius, float halfHeight) {
+    for (CHero* hero : heroes) {
+        if (!hero) continue;
+        CVector d = hero->position - point;
+        if (std::fabs(d.y) > halfHeight) continue;
+        d.y = 0.0f;
+        if (d.length() < radius) return 1;
+    }
+    return 0;
 }

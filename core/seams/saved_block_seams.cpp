@@ -1,5 +1,7 @@
 #include "core/seams/saved_block_seams.h"
 
+#include "core/fire/fire.h"
+
 #include "platform/system.h"
 
 #include <string>
@@ -18,12 +20,15 @@ int seamGoreSave(COutStream*) {
 }
 void seamGoreLoad(CInStream*) {}
 void seamEffectsReset() {
-    trace("effect pools reset");
+    gFire.reset();
 }
 int seamEffectsSave(COutStream*) {
     return 1;
 }
-void seamEffectsLoad(CInStream*) {}
+// The block is written empty until the craters' block lands; loading it still empties the pools.
+void seamEffectsLoad(CInStream*) {
+    gFire.reset();
+}
 void seamMissionSetActorListsChanged() {}
 void seamMissionSwitchSet(const char* setFileName) {
     trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());

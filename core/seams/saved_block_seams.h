@@ -9,7 +9,7 @@ class COutStream;
 void seamGoreReset();
 int seamGoreSave(COutStream* stream); // 1 written
 void seamGoreLoad(CInStream* stream);
-void seamEffectsReset();
+void seamEffectsReset(); // gFire.reset()
 int seamEffectsSave(COutStream* stream);
 void seamEffectsLoad(CInStream* stream);
 // The set's actor class lists (characters, enemies, targets, way points), rebuilt from its actor list.

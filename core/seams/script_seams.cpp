@@ -28,25 +28,6 @@ int seamScriptSetCameraGroup(const char*, int) {
 void seamScriptAddLightFilter(const char*, const char*, float) {
     trace("set: add light filter");
 }
-int seamScriptLoadFieldNotes(const char*) {
-    trace("field notes: load");
-    return 0;
-}
-void seamScriptSetFieldNotesImageSuffix(const char*) {
-    trace("field notes: image suffix");
-}
-void seamScriptSetTalkTimer(CVantorActor*, float) {
-    trace("character: talk timer");
-}
-void seamScriptWalkTo(CVantorActor*, CVantorActor*, float, float) {
-    trace("character: scripted walk");
-}
-void seamScriptSetWalkTimeout(CVantorActor*, float) {
-    trace("character: walk timeout");
-}
-void seamScriptTurnToFace(CVantorActor*, CVantorActor*) {
-    trace("character: turn to face");
-}
 void seamScriptLookAt(CVantorActor*, CVantorActor*) {
     trace("character: look at");
 }
@@ -63,22 +44,12 @@ void seamScriptSetMouth(CVantorActor*, int, float) {
 void seamScriptSetPhantomEyes(CVantorActor*, int, float, float, float, float, float, float) {
     trace("character: phantom eyes");
 }
-void seamScriptSetCharacterModel(CVantorActor*, const char*, const char*) {
-    trace("character: model");
-}
 int seamScriptModelPartIndex(CVantorActor*, const char*) {
     trace("model: part index");
     return -1;
 }
 void seamScriptDismember(CVantorActor*, unsigned, const CVector*) {
     trace("character: dismember");
-}
-void seamScriptSetDoorToOpen(CVantorActor*, CVantorActor*) {
-    trace("character: door to open");
-}
-int seamScriptIsDoorDone(CVantorActor*) {
-    trace("character: door done");
-    return 1;
 }
 CVantorActor* seamScriptTriggerActor(CVantorActor*) {
     trace("trigger: last actor");

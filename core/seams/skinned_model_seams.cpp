@@ -1,12 +1,11 @@
 #include "core/seams/skinned_model_seams.h"
 
+#include "core/fire/fire.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/vertex_light.h"
 #include "engine/render/renderer.h"
 
 #include <cmath>
-
-int glassShardsDropped = 0;
 
 namespace {
 
@@ -48,11 +47,12 @@ void standInDraw(const SPackedTri* tris, int count, int32_t renderMode) {
     gRenderer->vantorGZFacetList(tris, count, renderMode);
 }
 
-void standInShard(const CVector*, const int32_t*, const int32_t*, SLongTextureHandle*, int) {
-    ++glassShardsDropped;
+void shard(const CVector* corners, const int32_t* u, const int32_t* v, SLongTextureHandle* texture,
+           int value) {
+    spawnGlassParticle(corners, u, v, texture, value);
 }
 
-const SSkinnedModelSeam kDefault = {standInLight, standInDraw, standInShard};
+const SSkinnedModelSeam kDefault = {standInLight, standInDraw, shard};
 
 } // namespace
 

@@ -1,6 +1,6 @@
-// Seam: the services skinned models draw and break through until their subsystems land: the set's
-// vertex lighting and packed-triangle drawing (the set at play) and glass shards (effects). Every call
-// goes through one table; tests install recorders. Main thread only.
+// Seam: the services skinned models draw and break through: the set's vertex lighting and packed-triangle
+// drawing (stand-ins until the set at play lands) and glass shards (the effect pools). Every call goes
+// through one table; tests install recorders. Main thread only.
 #pragma once
 
 #include "core/math/vector.h"
@@ -15,13 +15,11 @@ struct SSkinnedModelSeam {
     void (*lightVertices)(int vertexCount, int triCount, const SPackedTri* tris, const int32_t (*points)[3]);
     // CVantorSet::drawGZFacetList. Stand-in: the renderer's packed-triangle list.
     void (*drawGZFacetList)(const SPackedTri* tris, int count, int32_t renderMode);
-    // spawnGlassParticle: one shard with world corners, 16.16 u and v, its texture and a value passed on.
-    // Stand-in: counted in glassShardsDropped, nothing drawn.
+    // spawnGlassParticle: one shard with world corners, 16.16 u and v, its texture and its opacity; by
+    // default the effect pools' glass shards.
     void (*spawnGlassParticle)(const CVector corners[3], const int32_t u[3], const int32_t v[3],
                                SLongTextureHandle* texture, int value);
 };
 
 extern SSkinnedModelSeam gSkinnedModelSeam;
 const SSkinnedModelSeam& defaultSkinnedModelSeam();
-// Shards the stand-in was handed (a count, no effect is made).
-extern int glassShardsDropped;

@@ -10,7 +10,6 @@ void trace(bool& said, const char* name) {
 }
 } // namespace
 
-
 void seamPushObjectTransform(const int*, const int*) {}
 void seamPopMatrix() {}
 int seamProjectPointToVertex(int, const int*, int*, int*) {

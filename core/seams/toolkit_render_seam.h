@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-
 // The renderer's object transform in fixed point (angles 65536 a turn, positions world units x 256).
 void seamPushObjectTransform(const int angles[3], const int position[3]);
 void seamPopMatrix();

@@ -52,4 +52,7 @@ class CVantorCube {
     // 1 when some triangle raised the height; the last one that did sets the outputs.
     int raiseFloorHeight(const CVector& point, float radius, float* height, CVector* normalOut,
                          int* groundTypeOut);
+    // Transforms the cube's vertices (world positions) and draws its triangles as flat faces through the
+    // set: mode 3 in the debug colour of their ground types, else coloured by their normals x 127.
+    void rotateVerticies(int mode);
 };

@@ -3,13 +3,18 @@
 #include "core/actor/actor.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/camera/camera.h"
 #include "core/game/game.h"
-#include "core/seams/director_seams.h"
 #include "core/set/set.h"
+#include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
+#include "engine/2d/font2d.h"
+#include "engine/2d/palette.h"
 #include "engine/file/file.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "engine/render/renderer.h"
+#include "wincore/display/frame_buffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +25,6 @@
 SDirectorState gDirector;
 
 namespace {
-
-const SDirectorServices kDefaultServices = {seamSetCameraView, seamRenderZThumb, seamThumbPixelScore};
 
 CVector corner(const SSetBox& box, int c) {
     const CVector local((c & 1) ? box.halfExtents.x : -box.halfExtents.x,
@@ -65,6 +68,139 @@ bool isPlainFileName(const char* name) {
     if (!name || !*name || std::strstr(name, "..")) return false;
     return !std::strpbrk(name, "/\\:");
 }
+
+// The renderer's depth rows and colour rows pointed at a thumbnail (colour into scratch, so the frame
+// is not touched), and put back.
+struct SRowRedirect {
+    bool saved = false;
+    uint8_t* rows[kZThumbHeight];
+    uint32_t* zRows[kZThumbHeight];
+    int32_t width, height;
+};
+SRowRedirect gRowRedirect;
+uint32_t gThumbColour[kZThumbWidth * kZThumbHeight];
+
+void saveZBufferTable(CZThumb& thumb) {
+    SRowRedirect& r = gRowRedirect;
+    if (r.saved) FATAL("saveZBufferTable - already saved!");
+    r.saved = true;
+    std::copy(FrameBuffer.rows, FrameBuffer.rows + kZThumbHeight, r.rows);
+    std::copy(FrameBuffer.zRows, FrameBuffer.zRows + kZThumbHeight, r.zRows);
+    r.width = FrameBuffer.width, r.height = FrameBuffer.height;
+    for (int y = 0; y < kZThumbHeight; ++y) {
+        FrameBuffer.zRows[y] = reinterpret_cast<uint32_t*>(thumb.depth) + y * kZThumbWidth;
+        FrameBuffer.rows[y] = reinterpret_cast<uint8_t*>(gThumbColour + y * kZThumbWidth);
+    }
+    FrameBuffer.width = kZThumbWidth, FrameBuffer.height = kZThumbHeight;
+}
+
+void restoreZBufferTable() {
+    SRowRedirect& r = gRowRedirect;
+    if (!r.saved) FATAL("saveZBufferTable - not saved!");
+    r.saved = false;
+    std::copy(r.rows, r.rows + kZThumbHeight, FrameBuffer.rows);
+    std::copy(r.zRows, r.zRows + kZThumbHeight, FrameBuffer.zRows);
+    FrameBuffer.width = r.width, FrameBuffer.height = r.height;
+}
+
+// While one lives the renderer draws the thumbnail's view (its camera at 64 x 48, the field of view / 18
+// as the projection scale) into the thumbnail's depth in software, shadow mode off.
+class CThumbView {
+  public:
+    explicit CThumbView(CZThumb& thumb)
+        : saved_(saveRendererView()), shadow_(gRenderer->isShadowMode()), accelerated_(gAccelerated) {
+        gRenderer->setShadowMode(0);
+        gAccelerated = 0; // the depth is drawn in software, whichever renderer shows the frames
+        saveZBufferTable(thumb);
+        gRenderer->setViewport(0, 0, kZThumbWidth - 1, kZThumbHeight - 1);
+        gRenderer->setProjectionScale(thumb.fieldOfView);
+        gRenderer->setCameraPosition(thumb.position);
+        gRenderer->setCameraOrientation(thumb.angles);
+        gRenderer->setObjectPositionFixed(0, 0, 0);
+    }
+    ~CThumbView() {
+        gRenderer->restoreViewport();
+        restoreZBufferTable();
+        restoreRendererView(saved_);
+        gRenderer->setShadowMode(shadow_);
+        gAccelerated = accelerated_;
+    }
+    CThumbView(const CThumbView&) = delete;
+    CThumbView& operator=(const CThumbView&) = delete;
+
+  private:
+    SCameraViewState saved_;
+    int shadow_;
+    int accelerated_;
+};
+
+void renderZThumb(CZThumb* thumb, int) {
+    if (!thumb->depth) return;
+    CThumbView view(*thumb);
+    std::fill(thumb->depth, thumb->depth + kZThumbWidth * kZThumbHeight, 0);
+    gWorldGrid.drawGrid(9999.9f, 0);
+}
+
+// The hero box's faces over its corners (bit 1 maximum x, 2 maximum y, 4 maximum z).
+constexpr int kHeroBoxFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+constexpr int kHeroSlot = kFirstScratchVertex;
+
+float thumbPixelScore(CVantorSet* set, int camera, CVantorActor* hero) {
+    CZThumb& thumb = gZThumbs[camera];
+    if (!thumb.depth) return 0.0f;
+    CThumbView view(thumb);
+    const CBoundingBox3D box = hero->getLocalBox();
+    CMatrix turn;
+    turn.fromEulerAngles({hero->orient.x, set->cameras[camera].angles.y, hero->orient.z});
+    uint32_t common = ~0u;
+    for (int k = 0; k < 8; ++k) {
+        const CVector local((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                            (k & 4) ? box.max.z : box.min.z);
+        const CVector world = hero->position + turn.transform(local);
+        const int32_t fixed[3] = {static_cast<int32_t>(world.x * 256), static_cast<int32_t>(world.y * 256),
+                                  static_cast<int32_t>(world.z * 256)};
+        common &= projectPointToVertex(kHeroSlot + k, fixed);
+    }
+    if (common & ~kClipOutside) return 0.0f; // every corner beyond one side of the view
+    // Half a unit farther along each line of sight, so the box does not fight the surface it stands on.
+    float factor = 1.0f;
+    bool anyOutside = false;
+    for (int k = 0; k < 8; ++k) {
+        SRenderVertex& v = gRenderVertices[kHeroSlot + k];
+        if (v.z > 0) {
+            const int64_t z = v.z;
+            v.x = static_cast<int32_t>(v.x * (z + 128) / z);
+            v.y = static_cast<int32_t>(v.y * (z + 128) / z);
+            v.z += 128;
+            projectCameraVertex(v);
+        }
+        if (isOutside(v)) {
+            anyOutside = true;
+            factor *= v.z <= 0 ? 0.0625f : 0.5f;
+        }
+    }
+    gRenderer->setClipping(anyOutside ? 1 : 0);
+    struct {
+        SPolyPrefix prefix;
+        SFaceVertex v[4];
+    } face = {};
+    face.prefix.count = 4;
+    int64_t pixels = 0;
+    for (const auto& f : kHeroBoxFaces) {
+        for (int k = 0; k < 4; ++k)
+            face.v[k] = {kHeroSlot + f[k], 0, 0};
+        pixels += gRenderer->vantorZFacetCount(reinterpret_cast<const SFaceRecord*>(&face));
+    }
+    gRenderer->setClipping(1);
+    return static_cast<float>(pixels) * factor;
+}
+
+void showCamera(CVantorSet* set, int camera) {
+    set->setCameraView(camera);
+}
+
+const SDirectorServices kDefaultServices = {showCamera, renderZThumb, thumbPixelScore};
 
 } // namespace
 
@@ -244,4 +380,52 @@ void CVantorSet::loadZThumbs(const char* name) {
     const std::string bytes = zThumbBytes(cameraCount);
     if (!writeFileReplacing("data", name, bytes.data(), static_cast<int>(bytes.size())))
         FATAL("Can't create %s", name);
+}
+
+namespace {
+
+void putGrey(int x, int y, int grey) {
+    if (x < 0 || y < 0 || x >= FrameBuffer.width || y >= FrameBuffer.height || y >= kMaxScreenRows) return;
+    uint8_t* row = FrameBuffer.rows[y];
+    if (!row) return;
+    const auto g = static_cast<uint32_t>(grey);
+    if (FrameBuffer.bitsPerPixel == 32) {
+        reinterpret_cast<uint32_t*>(row)[x] = g << gRedShift | g << gGreenShift | g << gBlueShift;
+    } else if (FrameBuffer.bitsPerPixel == 16) {
+        reinterpret_cast<uint16_t*>(row)[x] = packPixel16(g << 16 | g << 8 | g);
+    } else {
+        row[x] = static_cast<uint8_t>(quickMapIndex(grey, grey, grey));
+    }
+}
+
+} // namespace
+
+void drawDirectorOverlay(CVantorSet* set) {
+    const int count = std::min(set->cameraCount, kMaxSetCameras);
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [](int a, int b) { return gDirector.scores[a] > gDirector.scores[b]; });
+    const int shown = std::min(count, 9);
+    const int bottom = FrameBuffer.height;
+    int x = 2, y = bottom - 178, rows = 0;
+    for (int n = 0; n < shown; ++n) {
+        if (FrameBuffer.width - x < kZThumbWidth) {
+            if (++rows > 2) break;
+            x = 2;
+            y += 88;
+        }
+        const int camera = order[static_cast<size_t>(n)];
+        const CZThumb& thumb = gZThumbs[camera];
+        if (thumb.depth)
+            for (int ty = 1; ty < kZThumbHeight - 1; ++ty)
+                for (int tx = 1; tx < kZThumbWidth - 1; ++tx) {
+                    const int64_t depth = static_cast<uint32_t>(thumb.depth[ty * kZThumbWidth + tx]);
+                    putGrey(x + tx, y + ty, static_cast<int>(std::min<int64_t>(255, 0xFFFFFF / (depth + 1))));
+                }
+        drawString2D(set->cameras[camera].name, x, bottom - 189 + (y - (bottom - 178)));
+        printString2D(x, y + kZThumbHeight, "%g", static_cast<double>(gDirector.scores[camera]));
+        x += kZThumbWidth + 2;
+    }
 }

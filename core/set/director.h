@@ -33,3 +33,7 @@ bool directorBoxesOverlap(const SSetBox& a, const SSetBox& b);
 // A camera's score for the hero at radius r: 0 when disabled, beyond 200 units or outside its view box,
 // else the thumbnail's pixel score.
 float scoreCamera(CVantorSet* set, int camera, CVantorActor* hero, float radius);
+// The director's debug overlay: the cameras by their last scores, highest first, each as a grey image of
+// its thumbnail with its name above and its score below (at most 9; rows continue 88 lines lower, at
+// most twice).
+void drawDirectorOverlay(CVantorSet* set);

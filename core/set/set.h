@@ -7,6 +7,7 @@
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/set/set_lighting.h"
 #include "core/set/set_limits.h"
 #include "core/set/set_records.h"
 
@@ -19,6 +20,11 @@ class CDeformableModelInstance;
 class CKeyFramedModelInstance;
 struct SCylinderSweep;
 struct SDamageInfo;
+class CVantorLight;
+struct SPointLight;
+struct SFaceRecord;
+struct SPolyRecord;
+struct SPackedTri;
 
 enum GroundType {
     eGroundDefault = 0,
@@ -105,6 +111,20 @@ struct SSetBox {
 struct SVDBox : SSetBox {};
 
 struct SMirror;
+class C3DSLight;
+
+constexpr int kMaxSpotLights = 96;  // spot lights of one set, each with its master engine light
+constexpr int kMaxMirrors = 99;     // visible mirrors of one view
+
+// Pass bits of an actor's renderFlags.
+enum RenderPass {
+    eRenderDynamicLight = 0x01, // dynamic-light and head-view passes
+    eRenderShadow = 0x02,       // static-light shadow pass
+    eRenderMain = 0x04,
+    eRenderSecond = 0x08,
+    eRenderCameraChange = 0x10,
+    eRenderStaticLights = 0x20,
+};
 
 class CVantorSet {
   public:
@@ -168,6 +188,16 @@ class CVantorSet {
     // The next render clears the frame buffer once.
     int32_t setJustLoaded = 0;
     SRaytraceState ray; // the live ray state: settings and the last query's results
+    // The scene (core/set/set_scene.cpp): the master spot lights, the current camera's static and omni
+    // lights, the flag that rebuilds the backdrop's light buffer, the sun's 16.16 light vector.
+    CVantorLight* masterSpotList[kMaxSpotLights] = {};
+    int32_t lightsChanged = 0;
+    int32_t sunLightVector[3] = {};
+    float drawDistance[kMaxSetActors] = {};   // squared camera distance of each drawList entry
+    int32_t headViewActive = 0;               // a head view draws its depth frame
+    CVantorActor* currentActor = nullptr;     // the actor being processed
+    CVector mainViewPosition, mainViewAngles; // the renderer's camera while a mirror view is up
+    float mainViewFieldOfView = 0.0f;
 
     CVantorSet();
     CVantorSet(const CVantorSet&) = delete;
@@ -231,6 +261,68 @@ class CVantorSet {
     void enableCameraGroup(int group, int on);
     void setSunlight(float x, float y, float z, float intensity);
     int getRoomTypeAt(const CVector& point);
+
+    // Lighting services (core/set/set_lighting.cpp; the lists and the frame in core/set/set_lighting.h).
+    // Points are world units x 256, normals 16.16 (unit 65536), intensities 0..0xFFFF.
+    // A light that is off or listed is ignored; a fifth is fatal "Too many dynamic lights!".
+    void addDynamicLight(CVantorLight* light);
+    // Ignored below radius 256 (fixed) or with 100 listed.
+    void addPointLight(SPointLight* light);
+    void removePointLight(SPointLight* light);
+    void addViewPointLight(SPointLight* light); // for the renderer's current view index; at most 100
+    // No origin: world space with every light. No orientation: the identity. Lights are selected lazily.
+    void setLightingFrame(const CVector* origin, const CVector* angles, const CVector* boxMin,
+                          const CVector* boxMax, const CMatrix* orientation);
+    int32_t sumLightAtPoint(const int32_t point[3], const int32_t* normal);
+    void lightVertexColor(const int32_t point[3], const int32_t* normal, int index, int fullBright);
+    void lightVertexColorRun(const int32_t point[3], const int32_t* normal, int index, int n);
+    // n object points into gRenderVertices 0..n-1; more than the vertex array holds is fatal.
+    void rotateVerticies(int n, const int32_t (*points)[3]);
+    // faceKind below 1: packed triangles (SPackedTri); 1..3: 60-byte triangles; 4: 72-byte faces.
+    void lightVerticies(int n, int faceCount, void* faces, const int32_t (*points)[3], int faceKind,
+                        const int32_t (*normals)[3]);
+    void addProjectedBounds(int n);
+    void setColorScale(int32_t r, int32_t g, int32_t b); // 16.16
+    void setUniformLighting(const int32_t* point);       // none: off
+    void setGamma(int32_t gamma);                        // 16.16
+    // Draw wrappers: halo polygons under the game's lightDebug2, mirror clipping in a mirror view.
+    void drawFaceList(const SFaceRecord* faces, int count, int32_t mode);
+    void drawGZFacetList(const SPackedTri* tris, int count, int32_t mode);
+    void drawTriList(const SFaceRecord* faces, int count, int32_t mode);
+    void drawPolygonList(const uint16_t* lists, int count, int stride, int32_t mode);
+    int drawFlatPolygon(const SPolyRecord* poly);
+    bool isPolygonVisible(const SPolyRecord* poly);
+    // The omni tint of water at a + b (world units) into vertex index's colour.
+    void omniTint(const CVector& a, const CVector& b, int index);
+
+    // The scene and the camera change (core/set/set_scene.cpp).
+    void initScene();
+    void releaseScene();
+    // Fatal for an index outside the cameras.
+    void setCameraView(int index);
+    void resizeView(int height);
+    void requestCameraRefresh() { refreshRequested = 1; }
+    // The current camera again, keeping previousCamera (not a camera change for the director).
+    void refreshCameraView();
+    void processLights();
+    void markActorMoved(CVantorActor* actor);
+    // The static geometry: pvsMode 1 draws with (or captures) the current camera's PVS list.
+    void drawStatic(float distance, int pvsMode);
+
+    // The frame (core/set/set_frame.cpp).
+    void process();
+    void render();
+    void renderStaticLights();
+    // flags: 12 main frame, 16 camera change, 1 dynamic light, 34 static light, -1 every bit.
+    void buildDrawList(int flags);
+    void renderActorPass(int second);
+    void renderBackgroundPass(int flag);
+    void buildMirrorList();
+    void setupMirrorView(int index);
+    void restoreMainView();
+    void renderHeroHeadView();
+    void renderMonsterVision(CVantorActor* actor);
+    void drawLightDepthMaps();
 
     // Convenience reads of the last results.
     CVantorActor* getHitActor() const { return ray.hitActor; }

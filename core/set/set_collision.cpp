@@ -1,9 +1,10 @@
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/actor/damage_info.h"
 #include "core/base/fatal.h"
+#include "core/character/character.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
-#include "core/seams/character_seams.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/set/set.h"
 #include "core/set/water.h"
@@ -427,8 +428,12 @@ int CVantorSet::isUnderWater(const CVector& point) {
 
 void CVantorSet::hitCharactersAlongSegment(const CVector& start, const CVector& end,
                                            const SDamageInfo* damage) {
+    // Each character's hit test works on its own copy of the caller's record.
     for (int i = 0; i < characters.count; ++i)
-        gCharacterHitTestSegment(characters.actors[i], start, end, damage, 0);
+        if (CCharacter* character = asCharacter(characters.actors[i])) {
+            SDamageInfo record = damage ? *damage : SDamageInfo{};
+            character->hitTestSegment(start, end, &record, nullptr);
+        }
 }
 
 void CVantorSet::blockActorVolume(CVantorActor* actor) {

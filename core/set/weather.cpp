@@ -2,6 +2,7 @@
 
 #include "core/camera/camera.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/seams/set_model_seams.h"
@@ -34,13 +35,15 @@ void kill(SfxHandle handle) {
 float cameraAmbient() {
     return gCurrentCamera ? static_cast<float>(gCurrentCamera->ambient) / 65535.0f : 0.0f;
 }
+void splash(const CVector& point) {
+    spawnRainDrop(point, nullptr);
+}
 void setCameraAmbient(float level) {
     if (gCurrentCamera) gCurrentCamera->setAmbientLight(level);
 }
 
 const SWeatherServices kDefaultServices = {
-    play2D,        playAt,          isPlaying, kill, seamSpawnRainDrop, seamSpawnLightningBolt,
-    cameraAmbient, setCameraAmbient};
+    play2D, playAt, isPlaying, kill, splash, seamSpawnLightningBolt, cameraAmbient, setCameraAmbient};
 
 int noFlash() {
     return gEventList.testCondition("noLightningFlash");

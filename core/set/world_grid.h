@@ -72,6 +72,16 @@ class CVantorRaytrace {
                        const CVector& boxMax);
     void resetVolumes();
 
+    // Drawing (core/set/world_grid_draw.cpp). Draws the cubes the renderer's camera can see within the
+    // distance, walking outward from the camera's cell in slices, and records them as the drawn list;
+    // with usePvs and a valid list it draws that list instead.
+    void drawGrid(float distance, int usePvs);
+    // Makes the drawn list the cubes of the indices ((x countY + y) countZ + z). An empty list, or one
+    // with an index outside the grid (a console line), leaves no valid list: the next pass walks in full.
+    void setPVS(int count, const int32_t* indices);
+    // The drawn list as cube indices into *array (reallocated with new[]; the caller owns it).
+    void getPVS(int32_t* count, int32_t** array);
+
   private:
     template <class Visit>
     void walkCells(const CVector& start, const CVector& end, const CVector& cellSize, const int count[3],
@@ -82,3 +92,14 @@ class CVantorRaytrace {
 };
 
 extern CVantorRaytrace gWorldGrid;
+
+constexpr int kMaxDrawnCubes = 20000;
+
+// The cubes of the last drawing pass (or of setPVS) with the world position of each cell's minimum corner.
+struct SDrawnCube {
+    CVantorCube* cube;
+    CVector corner;
+};
+extern SDrawnCube gDrawnCubes[kMaxDrawnCubes];
+extern int32_t gDrawnCubeCount;
+extern int32_t pvsValid; // the drawn list is complete (a full pass or setPVS)

@@ -164,6 +164,7 @@ void startUp() {
     gMouse.loadCursors();
     trace("start-up", "mouse cursors");
     gNetGame.init();
+    openNetFrameLogFromEnvironment();
     trace("start-up", "network");
     seamResetPuzzles();
     trace("start-up", "puzzles");

@@ -16,31 +16,16 @@
 
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
+#include "tests/plugins/game_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs the game in a fresh folder beside the named library (hard-linked from the build) until the
 // title menu, closes it and returns its exit code; the folder is left for the checks.
 int runUntilTitle(const fs::path& root, const std::string& library, const std::string& settingName) {
-    fs::remove_all(root);
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    const fs::path bin = fs::path(MORVALE_BINARY_DIR) / "bin";
-    std::error_code ec;
-    for (const std::string& file : {std::string("morvale"), library}) {
-        if (file.empty() || !fs::exists(bin / file)) continue;
-        fs::create_hard_link(bin / file, root / file, ec);
-        if (ec) fs::copy_file(bin / file, root / file, fs::copy_options::overwrite_existing);
-    }
+    prepareGameFolder(root, {"morvale", library});
     SProgramTreeOptions options;
     options.movie = false;
     options.sounds = false;

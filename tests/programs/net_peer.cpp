@@ -6,9 +6,12 @@
 //   net_peer host <port file> <log file> <frames> <walk from>
 //   net_peer join <port file> <log file> <frames> <walk from> [server port file]
 //
+// With NET_PEER_FULL naming a file, the host writes it once two players are in its lobby.
+//
 // The host writes the port it took into the port file; the joiner reads it there (or from the server
 // port file, when a relay stands between). Exit 0 when the game ran its frames and ended with the host's
-// notice; 2 when the lobby or the join failed; 3 when the client was left without the notice.
+// notice (or, for the client, when the server fell silent); 2 when the lobby or the join failed; 3 when
+// the client was left without the notice. The client writes its chat lines into "<log file>.chat".
 #include "core/base/crt_rand.h"
 #include "core/game/game_loop.h"
 #include "core/net/net_game.h"
@@ -16,7 +19,6 @@
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,21 +42,10 @@ double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-uint32_t hashControls(const SHeroControls* controls, int count) {
-    uint32_t h = 2166136261u;
-    const auto* p = reinterpret_cast<const uint8_t*>(controls);
-    for (size_t i = 0; i < sizeof(SHeroControls) * size_t(count); ++i)
-        h = (h ^ p[i]) * 16777619u;
-    return h;
-}
-
 int gLoggedFrames = 0; // frames past the game's end are not logged
 
 void logFrame(void* context, const SSimFrame& entry) {
-    if (entry.frame >= gLoggedFrames) return;
-    std::fprintf(static_cast<FILE*>(context), "%d %d %a %d %d %08" PRIx32 "\n", entry.frame, entry.seed,
-                 double(entry.frameTime), entry.controls[0].forward, entry.controls[1].forward,
-                 hashControls(entry.controls, 2));
+    if (entry.frame < gLoggedFrames) writeSimFrameLine(static_cast<FILE*>(context), entry);
 }
 
 int readPort(const std::string& file) {
@@ -65,6 +56,15 @@ int readPort(const std::string& file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
+}
+
+// The chat lines into "<log file>.chat": what a peer was told, and what the other side said.
+void writeChat(const CNetGame& game, const char* logFile) {
+    if (FILE* chat = std::fopen((std::string(logFile) + ".chat").c_str(), "w")) {
+        for (int i = 0; i < game.chatLineCount(); ++i)
+            std::fprintf(chat, "%s\n", game.chatLine(i).text);
+        std::fclose(chat);
+    }
 }
 
 bool stubMission(CNetGame&) {
@@ -113,12 +113,18 @@ int main(int argc, char** argv) {
         if (game.serverPort == 0 || !game.joinGame(loopback)) return 2;
     }
 
-    // The lobby: ready once both are there; the mission starts when both are.
+    // The lobby: ready once both are there (and, when NET_PEER_HOLD names a file, once that file exists);
+    // the mission starts when both are. NET_PEER_LOBBY_SECONDS bounds the wait (30 s).
+    const char* hold = std::getenv("NET_PEER_HOLD");
+    const char* full = std::getenv("NET_PEER_FULL");
+    bool announced = false;
+    const char* lobbyLimit = std::getenv("NET_PEER_LOBBY_SECONDS");
+    const double lobbySeconds = lobbyLimit ? std::atof(lobbyLimit) : 30.0;
     game.enterLobby();
     int passes = 0;
     bool started = false;
     for (const Clock::time_point start = Clock::now();
-         since(start) < 30 && game.mode != CNetGame::kModeNone;) {
+         since(start) < lobbySeconds && game.mode != CNetGame::kModeNone;) {
         game.drawLobby();
         const int pass = game.lobbyPass();
         if (pass == 1) {
@@ -126,12 +132,21 @@ int main(int argc, char** argv) {
             break;
         }
         if (pass < 0) break;
-        if (game.playerCount == 2 && !game.players[game.myIndex].ready && ++passes > 20) game.toggleReady();
+        if (host && game.playerCount == 2 && full && !announced) {
+            std::ofstream(full) << "2\n";
+            announced = true;
+        }
+        const bool held = hold && !std::filesystem::exists(hold);
+        if (game.playerCount == 2 && !held && !game.players[game.myIndex].ready && ++passes > 20)
+            game.toggleReady();
         for (int i = 0; i < game.playerCount; ++i)
             game.updatePing(i, 2.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!started || !game.syncPlayers(3) || !game.syncPlayers(4)) return 2;
+    if (!started || !game.syncPlayers(3) || !game.syncPlayers(4)) {
+        writeChat(game, argv[3]);
+        return 2;
+    }
     game.state = CNetGame::kPlaying;
 
     // The frames: the host paces them at 60 a second; the client applies each as it comes.
@@ -157,6 +172,7 @@ int main(int argc, char** argv) {
         }
         const int answered = game.disconnect(true);
         std::fclose(log);
+        writeChat(game, argv[3]);
         if (!answered) std::fprintf(stderr, "net_peer: the client did not answer the notice\n");
         return 0;
     }
@@ -169,6 +185,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::fclose(log);
+    writeChat(game, argv[3]);
     if (game.mode != CNetGame::kModeNone)
         std::fprintf(stderr, "net_peer: no notice from the host; %d frames taken\n",
                      game.players[game.myIndex].simFrame);

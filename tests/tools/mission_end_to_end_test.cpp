@@ -36,24 +36,11 @@ int countOf(const std::string& text, const std::string& part) {
 TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("mission-e2e-" + std::to_string(getpid()));
     fs::remove_all(root);
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    std::error_code ec;
-    fs::create_hard_link(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale", ec);
-    if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
     SProgramTreeOptions options;
     options.movie = false;
     options.firstTimeFlag = 0; // no monitor calibration before the title menu
-    ASSERT_TRUE(writeProgramTree(root.string(), options));
-    // The console keeps its log in console.txt.
-    std::string settings = readFile(root / "system" / "morvale.ini");
-    const size_t debug = settings.find("[Debug]\n");
-    ASSERT_NE(debug, std::string::npos);
-    settings.insert(debug + 8, "logConsoleFlag=1\n");
-    std::ofstream(root / "system" / "morvale.ini", std::ios::binary) << settings;
-    // The demo's opening ends its mission; this script keeps the mission playing.
-    std::ofstream(root / "world" / "AWAKENING.scr", std::ios::binary)
-        << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    // The console keeps its log in console.txt; the demo's opening would end its mission.
+    ASSERT_TRUE(writeRunnableTree(root.string(), MORVALE_BINARY_DIR, options, true, true));
     ASSERT_TRUE(
         writeInputScript((root / "input.txt").string(), {{20, "keydown 29"}, // Ctrl+D: the developer menu
                                                          {21, "keydown 32"},
@@ -103,7 +90,8 @@ TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     EXPECT_EQ(countOf(log, "[seam] gore reset"), 2);
     // The loop of the loaded game reports its loading indicator.
     EXPECT_NE(readFile(root / "console.txt").find("gLevelIndicator: Used"), std::string::npos);
-    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }
 
 } // namespace

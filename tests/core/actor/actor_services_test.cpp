@@ -4,6 +4,7 @@
 #include "core/actor/actor_local.h"
 #include "core/actor/damage_info.h"
 #include "core/base/console.h"
+#include "core/character/character.h"
 #include "core/event/event_list.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
@@ -272,29 +273,33 @@ struct CBlade : FakeActor {
     }
 };
 
-// A character: a cylinder answering to "CCharacter" through its class record.
-struct CFakeCharacter : FakeActor {
+// A character: a cylinder of 0 to 4 with blood kind 3, hit where its cylinder holds the point.
+struct CFakeCharacter : CCharacter {
     int ignores = 0;
-    explicit CFakeCharacter(const CVector& at) : FakeActor(eCollisionCylinder, at) {
-        classRecord = fakeActorType("CCharacter");
-        cylinderRadius = 0.5f;
+    explicit CFakeCharacter(const CVector& at) {
+        position = at;
+        updateOrientation();
+        radius = 0.5f;
+        stepHeight = 0.0f;
+        collisionTop = 4.0f;
+        bloodKind = 3;
+    }
+    SActorType* getActorType() const override { return &CCharacter::actorType; }
+    int ignoresShots() override { return ignores; }
+    int hitTestPoint(const CVector& point, float margin, SDamageInfo* damage) override {
+        if (isPointInside(worldToLocal(point), margin)) return 1;
+        damage->amount = 0.0f;
+        return 0;
     }
 };
 
 class MeleeDamage : public SetQueries {
   protected:
-    void SetUp() override {
-        gActorServiceSeams.reset();
-        gCharacterIgnoresShots = [](CVantorActor* a) { return static_cast<CFakeCharacter*>(a)->ignores; };
-        gCharacterBloodKind = [](CVantorActor*) { return 3; };
-    }
+    void SetUp() override { gActorServiceSeams.reset(); }
     void TearDown() override {
-        gCharacterIgnoresShots = savedIgnores;
-        gCharacterBloodKind = savedBlood;
         gActorServiceSeams.reset();
         SetQueries::TearDown();
     }
-    CharacterQueryFunction savedIgnores = gCharacterIgnoresShots, savedBlood = gCharacterBloodKind;
 };
 
 } // namespace
@@ -345,7 +350,7 @@ TEST_F(MeleeDamage, EachPointIsTestedWithTheRecordAsFilled) {
     for (const Case& c : cases) {
         blade.dealt.clear();
         CFakeCharacter target(c.at);
-        target.cylinderRadius = c.hits == 2 ? 1.5f : 0.5f;
+        target.radius = c.hits == 2 ? 1.5f : 0.5f;
         gSet->setActors.count = 0;
         addActor(&blade);
         addActor(&target);

@@ -5,12 +5,16 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/texture_cache.h"
 #include "tests/fixtures/font_writer.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/item_models.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -29,13 +33,17 @@ class InventoryHud : public ::testing::Test {
         heroes[0] = hero;
         localHeroIndex = 0;
         inv = &hero->inventory[0];
-        itemModelCalls().clear();
+        ASSERT_TRUE(fixture::writeItemModels(tree.root()));
+        initSinCosTables(); // fills fixed tables; nothing to restore
+        initTexture();
         compassArrowCalls().clear();
     }
     void TearDown() override {
         gSit.processDeleteQueue();
         destroyActor(hero);
         CInventory::freeArt();
+        flushKeyFramedModels();
+        close3DTextures();
         gGame.letterboxMode = gGame.heroActionFlag = 0;
         gGame.gamePIXY = 480;
     }
@@ -60,6 +68,30 @@ class InventoryHud : public ::testing::Test {
             if (std::abs(static_cast<int>((got >> shift) & 0xFF) - want) > 3) return false;
         }
         return true;
+    }
+    // What the item model left in a square viewport over the box backdrop (as the viewport's corner shows
+    // it): pixels of another colour inside and their summed brightness, and such pixels in a 3-pixel ring
+    // around the viewport, which stays inside the box.
+    struct SViewportPixels {
+        int model = 0;
+        long brightness = 0;
+        int outside = 0;
+    };
+    SViewportPixels viewport(int x0, int y0, int side) const {
+        SViewportPixels p;
+        const uint32_t backdrop = pixel(x0, y0);
+        for (int y = y0 - 3; y < y0 + side + 3; ++y)
+            for (int x = x0 - 3; x < x0 + side + 3; ++x) {
+                const uint32_t c = pixel(x, y);
+                if (c == backdrop) continue;
+                if (x < x0 || y < y0 || x >= x0 + side || y >= y0 + side) {
+                    ++p.outside;
+                    continue;
+                }
+                ++p.model;
+                p.brightness += (c & 0xFF) + ((c >> 8) & 0xFF) + (c >> 16);
+            }
+        return p;
     }
     bool untouched() const {
         for (int y = 0; y < FrameBuffer.height; ++y)
@@ -108,23 +140,24 @@ TEST_F(InventoryHud, EachWeaponShowsItsAmmunitionIcon) {
     }
 }
 
-TEST_F(InventoryHud, BackdropsFadeInTheirLastSecondAndModelsTurnInTheirViewports) {
+TEST_F(InventoryHud, BackdropsFadeInTheirLastSecondAndModelsShowInTheirViewports) {
     frame(640, 480);
-    CGun* gun = carry<CGun>();
+    carry<CGun>();
     inv->drawItemModels();
-    EXPECT_TRUE(near(pixel(640 - 50, 480 - 50), inventoryArtColour("weapback2"), 2.0 / 3));
-    ASSERT_EQ(itemModelCalls().size(), 1u);
-    EXPECT_EQ(itemModelCalls()[0].item, gun);
-    EXPECT_EQ(itemModelCalls()[0].x, 640 - 88);
-    EXPECT_EQ(itemModelCalls()[0].side, 80);
-    EXPECT_FLOAT_EQ(itemModelCalls()[0].heading, 1.5707964f);
-    EXPECT_EQ(itemModelCalls()[0].alpha, 65535u);
+    // The square box (96 wide) shows around the weapon's 80-pixel viewport at (552, 392).
+    EXPECT_TRUE(near(pixel(640 - 94, 480 - 94), inventoryArtColour("weapback2"), 2.0 / 3));
+    const SViewportPixels opaque = viewport(640 - 88, 480 - 88, 80);
+    EXPECT_GT(opaque.model, 60);
+    EXPECT_EQ(opaque.outside, 0); // nothing of the model leaves its viewport
 
     frame(640, 480);
     inv->weaponBoxTime = 0.5f;
     inv->drawItemModels();
-    EXPECT_TRUE(near(pixel(640 - 50, 480 - 50), inventoryArtColour("weapback2"), 1.0 / 3));
-    EXPECT_EQ(itemModelCalls().back().alpha, 32767u);
+    EXPECT_TRUE(near(pixel(640 - 94, 480 - 94), inventoryArtColour("weapback2"), 1.0 / 3));
+    // Translucent at half alpha: the same pixels, darker over the dimmer backdrop.
+    const SViewportPixels faded = viewport(640 - 88, 480 - 88, 80);
+    EXPECT_NEAR(faded.model, opaque.model, opaque.model / 10);
+    EXPECT_LT(faded.brightness, opaque.brightness);
 
     frame(640, 480);
     inv->hudLarge = 1;
@@ -133,18 +166,16 @@ TEST_F(InventoryHud, BackdropsFadeInTheirLastSecondAndModelsTurnInTheirViewports
     EXPECT_TRUE(near(pixel(640 - 200, 480 - 50), inventoryArtColour("weapback"), 2.0 / 3)); // the wide box
 
     // Selecting an item hides the weapon box at once.
-    CKeyActor* key = carry<CKeyActor>();
+    carry<CKeyActor>();
     inv->nextItem(1);
     EXPECT_EQ(inv->weaponBoxTime, 0.0f);
     frame(640, 480);
     inv->hudLarge = 0;
-    itemModelCalls().clear();
     inv->drawItemModels();
-    ASSERT_EQ(itemModelCalls().size(), 1u);
-    EXPECT_EQ(itemModelCalls()[0].item, key);
-    EXPECT_EQ(itemModelCalls()[0].x, 640 - 80);
-    EXPECT_EQ(itemModelCalls()[0].side, 64);
-    EXPECT_TRUE(near(pixel(640 - 50, 480 - 50), inventoryArtColour("invback2"), 2.0 / 3));
+    EXPECT_TRUE(near(pixel(640 - 94, 480 - 94), inventoryArtColour("invback2"), 2.0 / 3));
+    const SViewportPixels key = viewport(640 - 80, 480 - 80, 64);
+    EXPECT_GT(key.model, 8);
+    EXPECT_EQ(key.outside, 0);
 }
 
 TEST_F(InventoryHud, SmallFramesHalveTheBoxesUnlessTheLargeDisplayIsOn) {
@@ -155,16 +186,20 @@ TEST_F(InventoryHud, SmallFramesHalveTheBoxesUnlessTheLargeDisplayIsOn) {
     inv->drawHud();
     EXPECT_EQ(pixel(320 - 18 + 6, 240 - 18 + 6), inventoryArtColour("silverbullet24x24"));
     EXPECT_EQ(pixel(320 - 18 + 13, 240 - 18 + 6), 0u); // 12 pixels wide
+    frame(320, 240);
     inv->drawItemModels();
-    EXPECT_EQ(itemModelCalls().back().side, 40);
-    EXPECT_EQ(itemModelCalls().back().x, 320 - 44);
-    EXPECT_TRUE(near(pixel(320 - 40, 240 - 40), inventoryArtColour("weapback2"), 2.0 / 3));
+    EXPECT_TRUE(near(pixel(320 - 47, 240 - 47), inventoryArtColour("weapback2"), 2.0 / 3));
     EXPECT_EQ(pixel(320 - 60, 240 - 40), 0u); // the square box is 48 wide
+    const SViewportPixels small = viewport(320 - 44, 240 - 44, 40);
+    EXPECT_GT(small.model, 10);
+    EXPECT_EQ(small.outside, 0);
 
     frame(320, 240);
     inv->hudLarge = 1;
     inv->drawItemModels();
-    EXPECT_EQ(itemModelCalls().back().side, 80);
+    const SViewportPixels large = viewport(320 - 88, 240 - 88, 80);
+    EXPECT_GT(large.model, small.model * 2);
+    EXPECT_EQ(large.outside, 0);
 }
 
 TEST_F(InventoryHud, GaugeHealthBarAndCompass) {
@@ -211,7 +246,6 @@ TEST_F(InventoryHud, NothingDuringACinematicOrForAnotherHero) {
     inv->drawHud();
     inv->drawItemModels();
     EXPECT_TRUE(untouched());
-    EXPECT_TRUE(itemModelCalls().empty());
     localHeroIndex = 0;
 }
 

@@ -8,6 +8,8 @@
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/temp_tree.h"
 
+#include "core/set/weather.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,7 +65,8 @@ TEST_F(GameContextTest, SeamsAnswerNeutrally) {
     EXPECT_EQ(gEventList.testCondition("isBroken(@glass) | exists($) | isFadeFinished()"), 1); // no fade runs
     std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(trace.find("[seam] event list: current camera name"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("[seam] event list: local hero"), std::string::npos) << trace;
+    // "$" is the mission's local hero, no seam (none here).
+    EXPECT_EQ(trace.find("[seam] event list: local hero"), std::string::npos) << trace;
     bool printed = false;
     for (int row = 0; row < gConsole->rows; ++row)
         printed |=
@@ -71,7 +74,8 @@ TEST_F(GameContextTest, SeamsAnswerNeutrally) {
     EXPECT_TRUE(printed);
     trace = run("setWeather(rain); switchCamera(cam1)");
     EXPECT_NE(trace.find("[seam] event list: camera exists"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("[seam] event list: set weather"), std::string::npos) << trace;
+    EXPECT_EQ(gWeather.mode, eWeatherRain) << "the weather takes the statement's mode";
+    gWeather.setWeatherMode(eWeatherNone);
 }
 
 TEST_F(GameContextTest, BitmapsComeThroughTheFileLayer) {

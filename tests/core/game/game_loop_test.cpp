@@ -6,17 +6,22 @@
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/set_render_seams.h"
+#include "core/set/set.h"
 #include "engine/file/file.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
+#include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <strings.h>
@@ -38,6 +43,7 @@ class GameLoop : public ::testing::Test {
         soundByPass_.clear();
         screen_->write("art/test_logo.raw", std::string(640 * 480, '\0'));
         screen_->write("art/test_logo.act", std::string(768, '\0'));
+        ASSERT_TRUE(writeFireArt(screen_->root())); // the effect models the loop's start loads
         platform::setFixedStep(1.0 / 16);
         trace_.clear();
         passes_ = 0;
@@ -53,6 +59,11 @@ class GameLoop : public ::testing::Test {
             }
             if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
         };
+        // The set records its own steps in the same list; one camera, so every pass draws the scene.
+        gSetRenderTrace = [](const char* name) { trace_.emplace_back(name); };
+        gSet->cameraCount = 1;
+        std::snprintf(gSet->cameras[0].name, sizeof gSet->cameras[0].name, "hall");
+        gSet->cameras[0].enabled = 1;
         steps_.clear();
         gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
@@ -61,6 +72,10 @@ class GameLoop : public ::testing::Test {
     }
     void TearDown() override {
         gLoopSeamTrace = nullptr;
+        gSetRenderTrace = nullptr;
+        gSet->cameraCount = 0;
+        gSet->cameras[0].reset();
+        gSet->currentCamera = gSet->previousCamera = -1;
         gLoopSeamAnswers = SLoopSeamAnswers{};
         gScript.halted = 0;
         gGame.restorePending = 0;
@@ -96,20 +111,16 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"seamSetBuildScene", "seamResetEffectPools", "seamSetGamma", "seamLoadFrameArt",
-                           "seamHeroSetAimMode"};
+    const char* start[] = {"initScene", "seamSetGamma", "seamLoadFrameArt", "seamHeroSetAimMode"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {
-        "seamSetHasCamera",          "seamSetRender",    "seamSetProcessLights",   "seamGoreProcess",
-        "seamWaterProcess",          "seamFireProcess",  "seamTrainGroundProcess", "seamWeatherProcess",
-        "seamPuzzleUpdate",          "seamSetProcess",   "seamMissionProcess",
-
-        "seamSetRenderStaticLights", "seamSetFlatShade", "seamLockFrame",          "seamUnlockFrame"};
-    at = find("seamSetHasCamera", find("seamUnlockFrame"));
+    const char* pass[] = {"render: camera check", "seamGoreProcess",    "seamPuzzleUpdate", "process",
+                          "seamMissionProcess",   "renderStaticLights", "seamSetFlatShade", "seamLockFrame",
+                          "seamUnlockFrame"};
+    at = find("render: camera check", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);
         ASSERT_GE(next, at) << name;
@@ -145,7 +156,7 @@ TEST_F(GameLoop, AFailedNetworkSyncSkipsTheLoop) {
     gNetGame.pump = [] { return false; }; // Esc at the first wait
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 0);
-    EXPECT_GE(find("seamSetReleaseScene"), 0);
+    EXPECT_GE(find("releaseScene"), 0);
     gNetGame.pump = nullptr;
     gNetGame.disconnect(false);
     gNetGame.localPort = kNetPort;
@@ -167,7 +178,7 @@ TEST_F(GameLoop, ASkippedCinematicRunsUndrawnQuarterSecondStepsUntilTheLetterbox
     ASSERT_EQ(steps_.size(), 8u);
     for (int i = 3; i <= 5; ++i)
         EXPECT_FLOAT_EQ(steps_[static_cast<size_t>(i)], 0.25f) << "step " << i + 1;
-    EXPECT_EQ(count("seamSetRender"), 4); // passes 1, 2, 7 and 8 draw; 3..6 do not
+    EXPECT_EQ(count("render: camera check"), 4); // passes 1, 2, 7 and 8 draw; 3..6 do not
     EXPECT_EQ(gGame.frameCount - framesBefore, 4);
     EXPECT_EQ(gGame.skipCinematic, 0);
     // The step in which the letterbox closed restarted the timer: the next step counts from there (no
@@ -270,6 +281,30 @@ TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
         gQuitRequested = 0;
         gLoopSeamAnswers.heroDeathState = 0;
     }
+}
+
+// F4 in developer mode saves the frame after the highest existing screenshot, with the developer
+// overlay on (its sound, texture-cache and polygon lines drawn from the real counters).
+TEST_F(GameLoop, F4InDeveloperModeSavesTheNextScreenshotReadableAsPcx) {
+    screen_->write("vantor2.pcx", "x");
+    const int savedDeveloper = gGame.developerMode, savedDebugInfo = gGame.showDebugInfo;
+    gGame.showDebugInfo = 1;
+    onPass_ = [](int pass) {
+        gGame.developerMode = 1; // the loop's start reads it from the environment
+        if (pass == 2) gKeyState->pressKey(62);
+        if (pass == 3) gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    gGame.developerMode = savedDeveloper;
+    gGame.showDebugInfo = savedDebugInfo;
+    std::string size;
+    if (std::FILE* pipe = popen("identify -format '%w %h' vantor3.pcx 2>&1", "r")) {
+        char buffer[128] = {};
+        if (std::fgets(buffer, sizeof buffer, pipe)) size = buffer;
+        pclose(pipe);
+    }
+    EXPECT_EQ(size, "640 480");
+    EXPECT_FALSE(std::filesystem::exists("vantor4.pcx")); // one press, one picture
 }
 
 TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {

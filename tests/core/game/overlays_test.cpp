@@ -10,11 +10,14 @@
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "engine/2d/palette.h"
 #include "platform/display.h"
+#include "sound/sndmain.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "tests/fixtures/wav_writer.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 
@@ -454,6 +457,68 @@ TEST(Screenshots, TheNumberFollowsTheHighestExistingOne) {
     screen.write("vantor12.txt", "x");
     screen.write("vantorx.pcx", "x");
     EXPECT_EQ(nextScreenshotNumber(screen.root().c_str()), 8);
+}
+
+// Screens of 16 and 32 bits are written as 24-bit PCX at the frame size. The left half holds a colour
+// below 192 in every channel, the right half one with channels of 192 and more (stored behind a run
+// byte), so every 640-pixel plane is coded as runs of 63 and a remainder.
+TEST(Screenshots, ImageMagickReadsThe16And32BitPcxAtTheFrameSize) {
+    struct Case {
+        int bits;
+        uint32_t left[3], right[3]; // channel values in the display's own bits
+        const char* leftSeen;
+        const char* rightSeen;
+    };
+    const Case cases[] = {
+        {32, {200, 30, 10}, {255, 192, 65}, "srgb(200,30,10)", "srgb(255,192,65)"},
+        // 5-6-5: red and blue x 8, green x 4.
+        {16, {25, 7, 1}, {31, 48, 8}, "srgb(200,28,8)", "srgb(248,192,64)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        CToolkitScreen screen(c.bits);
+        auto pack = [](const uint32_t rgb[3]) {
+            return (rgb[0] << gRedShift) | (rgb[1] << gGreenShift) | (rgb[2] << gBlueShift);
+        };
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const uint32_t p = pack(x < 320 || y == 479 ? c.left : c.right);
+                if (c.bits == 16)
+                    reinterpret_cast<uint16_t*>(FrameBuffer.rows[y])[x] = static_cast<uint16_t>(p);
+                else
+                    reinterpret_cast<uint32_t*>(FrameBuffer.rows[y])[x] = p;
+            }
+        const std::string path = screen.root() + "/vantor1.pcx";
+        saveScreenshot(path.c_str());
+        const std::string read = "convert '" + path + "' -format ";
+        EXPECT_EQ(runCommand(read + "'%w %h' info:- 2>&1"), "640 480");
+        EXPECT_EQ(runCommand(read + "'%[pixel:p{0,0}]' info:- 2>&1"), c.leftSeen);
+        EXPECT_EQ(runCommand(read + "'%[pixel:p{320,0}]' info:- 2>&1"), c.rightSeen);
+        EXPECT_EQ(runCommand(read + "'%[pixel:p{639,478}]' info:- 2>&1"), c.rightSeen);
+        EXPECT_EQ(runCommand(read + "'%[pixel:p{639,479}]' info:- 2>&1"), c.leftSeen);
+    }
+}
+
+TEST(DeveloperOverlay, TheSoundLineCountsSamplesInUnitsOf1024Bytes) {
+    CToolkitScreen screen(32);
+    char line[256];
+    flushSampleCache();
+    overlaySoundLine(line, sizeof line);
+    EXPECT_STREQ(line, "SFX: 0 Samples: Active: 0/0.0k Avail: 0/0.0k Total alloc: 0.0k Free: 4096.0k");
+    // A sample the caller fills is held (1536 frames of 16-bit mono: 3072 bytes); a loaded one nothing
+    // plays is idle (2048 bytes).
+    SampleInfo info;
+    std::snprintf(info.name, sizeof info.name, "made.wav");
+    info.bits = 16;
+    info.channels = 1;
+    info.rate = 22050;
+    info.length = 1536;
+    ASSERT_EQ(createSample(info), 1);
+    screen.write("sound/idle.wav", wavFile(std::string(2048, '\x01')));
+    ASSERT_EQ(preloadSample("idle.wav"), 1);
+    overlaySoundLine(line, sizeof line);
+    EXPECT_STREQ(line, "SFX: 0 Samples: Active: 1/3.0k Avail: 1/2.0k Total alloc: 5.0k Free: 4091.0k");
+    flushSampleCache();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
@@ -290,6 +291,7 @@ TEST_F(ActiveList, CreationIsDrawnOnceAndAConditionWaitsUntilItHolds) {
 
 TEST_F(ActiveList, AWarpToAnotherSetSwitchesSetsAndAsksForACamera) {
     CToolkitScreen screen(32); // the switch clears and presents the screen
+    ASSERT_TRUE(writeStakeModel(screen.root()));
     gSit.setCount = 2;
     std::strcpy(gSit.setNames[0], "a.set");
     std::strcpy(gSit.setNames[1], "b.set");

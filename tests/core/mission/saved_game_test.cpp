@@ -10,6 +10,7 @@
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/replace_fault.h"
@@ -85,6 +86,9 @@ int readText(const std::string& text, std::string& refusal) {
 
 class SavedGame : public ::testing::Test {
   protected:
+    // The heroes are characters: their set-up loads the shared stake model from the current tree.
+    CTempTree tree_;
+    void SetUp() override { ASSERT_TRUE(writeStakeModel(tree_.root())); }
     void TearDown() override {
         gSit.clear();
         setLoadedVersionsToCurrent();
@@ -141,6 +145,7 @@ SSavedGameParts partsOfVersion(int version) {
     w.actors = {{"CStandInHero", "Hero0",
                  CPropertyBlockWriter("CStandInHero", "Hero0")
                      .baseActor(8, 0, 1, 2, 3, 0, 0, 0)
+                     .floatValue(100, "hitPoints")
                      .intValue(2)
                      .finish()}};
     SSavedGameParts p;
@@ -242,6 +247,7 @@ TEST_F(SavedGame, AFailedSaveKeepsTheLastFileWhichStillLoads) {
     CTempTree tree;
     CToolkitScreen screen(32, tree.root());
     writeLoadScreen(screen);
+    ASSERT_TRUE(writeStakeModel(tree.root()));
     startMission();
     ASSERT_EQ(saveGame("slot.mor"), 1);
     const std::string good = tree.read("save/slot.mor");

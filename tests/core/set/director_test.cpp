@@ -25,7 +25,10 @@ int gRendered = 0;
 const SDirectorServices kFakes = {
     [](CVantorSet* set, int camera) {
         gShown.push_back(camera);
-        defaultDirectorServices().setCameraView(set, camera);
+        // The bookkeeping of a camera change, without drawing.
+        if (camera != set->currentCamera) set->previousCamera = set->currentCamera;
+        set->currentCamera = camera;
+        set->recentCameraTimer = 0.5f;
     },
     [](CZThumb* thumb, int camera) {
         ++gRendered;

@@ -1,5 +1,7 @@
 // The set's queries with actors: each collision type, ties with the grid and between actors, the ignore
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
+#include "core/actor/damage_info.h"
+#include "core/character/character.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
@@ -395,18 +397,28 @@ TEST_F(SetQueries, ThrowsWaterCharactersAndVolumes) {
     EXPECT_EQ(gSet->isUnderWater({10, -10.1f, 10}), 0);
     EXPECT_EQ(gSet->isUnderWater({-10, 0.5f, -10}), 0);
 
-    static std::vector<CVantorActor*> offered;
-    offered.clear();
-    gCharacterHitTestSegment = [](CVantorActor* c, const CVector&, const CVector& end, const SDamageInfo*,
-                                  int) {
-        if (end == CVector(1, 2, 3)) offered.push_back(c);
+    // Each character is offered the segment with its own copy of the record.
+    struct COffered : CCharacter {
+        std::vector<CVantorActor*>* offered = nullptr;
+        SActorType* getActorType() const override { return &CCharacter::actorType; }
+        int hitTestSegment(const CVector&, const CVector& end, SDamageInfo* damage, CVector*) override {
+            if (end == CVector(1, 2, 3)) offered->push_back(this);
+            damage->amount = 0.0f;
+            return 0;
+        }
     };
-    gSet->characters.actors[0] = &pool;
-    gSet->characters.actors[1] = &dry;
+    std::vector<CVantorActor*> offered;
+    COffered first, second;
+    first.offered = second.offered = &offered;
+    gSet->characters.actors[0] = &first;
+    gSet->characters.actors[1] = &second;
     gSet->characters.count = 2;
     gSet->ignoreAllActors(); // no ignore list applies
-    gSet->hitCharactersAlongSegment({0, 0, 0}, {1, 2, 3}, nullptr);
-    EXPECT_EQ(offered, (std::vector<CVantorActor*>{&pool, &dry}));
+    SDamageInfo damage;
+    damage.amount = 7.0f;
+    gSet->hitCharactersAlongSegment({0, 0, 0}, {1, 2, 3}, &damage);
+    EXPECT_EQ(offered, (std::vector<CVantorActor*>{&first, &second}));
+    EXPECT_EQ(damage.amount, 7.0f); // the caller's record is untouched
 
     // A door's volume: stamped, cleared again, path maps reset each time.
     FakeActor door(eCollisionBox, {0, 0, 0});

@@ -1,9 +1,8 @@
-// Fake actors for the set's collision queries: each collision type, a character, a water patch, and a
+// Fake actors for the set's collision queries: each collision type, a water patch, and a
 // fixture that loads a grid into gWorldGrid and puts the set back afterwards.
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/seams/character_seams.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
@@ -88,7 +87,5 @@ class SetQueries : public ::testing::Test {
         std::memset(gSet->ray.laserParams, 0, sizeof gSet->ray.laserParams);
         gSet->defaultGroundType = 2;
         gModelCollision = defaultModelCollisionSeam();
-        gCharacterHitTestSegment = savedHitTest;
     }
-    CharacterHitTestFunction savedHitTest = gCharacterHitTestSegment;
 };

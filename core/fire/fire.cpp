@@ -1,0 +1,267 @@
+#include "core/fire/fire.h"
+
+#include "core/camera/camera.h"
+#include "core/fire/fire_render.h"
+#include "core/game/game_loop.h"
+#include "core/seams/effects_seams.h"
+#include "engine/render/renderer.h"
+
+#include <cstdio>
+
+SFirePool<CSmokeParticle, 2048> gSmokePool;
+SFirePool<CBulletHole, 256> gBulletHolePool;
+SFirePool<CSpark, 256> gSparkPool;
+SFirePool<CFirefly, 64> gFireflyPool;
+SFirePool<CMuzzleFlash, 20> gMuzzleFlashPool;
+SFirePool<CMuzzleEffect, 20> gMuzzleEffectPool;
+SFirePool<CGlassParticle, 256> gGlassPool;
+SFirePool<CFireball, 64> gFireballPool;
+SFirePool<CRock, 64> gRockPool;
+SFirePool<CLeaf, 64> gLeafPool;
+SFirePool<CGunFlame, 500> gFlamePool;
+SFirePool<CShell, 50> gShellPool;
+SFirePool<CPopcorn, 256> gPopcornPool;
+SFirePool<CRainDrop, 256> gRainDropPool;
+
+CKeyFramedModelInstance gFireballModels[3];
+CKeyFramedModelInstance gLeafModels[4];
+CKeyFramedModelInstance gMuzzleFlashModel;
+CKeyFramedModelInstance gGunFlashModel;
+CKeyFramedModelInstance gStakeModel;
+CKeyFramedModelInstance gDebrisModels[5];
+
+namespace {
+STextureHandle named(const char* name) {
+    STextureHandle handle;
+    std::snprintf(handle.name, sizeof handle.name, "%s", name);
+    return handle;
+}
+} // namespace
+
+STextureHandle gBulletHoleTexture = named("BHOLE.RAW");
+STextureHandle gSparkTextures[6] = {named("SPARK.RAW"),  named("BLUSPARK.RAW"), named("GRNSPARK.RAW"),
+                                    named("SPARK2.RAW"), named("REDSPARK.RAW"), named("FIREFLY.RAW")};
+STextureHandle gSmokeTextures[40];
+STextureHandle gFlameTextures[20];
+STextureHandle gBoltTextures[6];
+STextureHandle gPopcornTexture = named("POPCORN.RAW");
+STextureHandle gRainDropTexture = named("RAINDRP1.RAW");
+
+namespace {
+// Names fixed at build time, set before any spawn can draw.
+struct STextureNames {
+    STextureNames() {
+        for (int k = 0; k < 40; ++k)
+            std::snprintf(gSmokeTextures[k].name, sizeof gSmokeTextures[k].name, "SPFB%04d.RAW", 50 + k);
+        for (int k = 0; k < 6; ++k)
+            std::snprintf(gBoltTextures[k].name, sizeof gBoltTextures[k].name, "BOLT%d.RAW", k + 1);
+    }
+} gTextureNames;
+
+template <class Pool, class Live, class Act> void each(Pool& pool, Live live, Act act) {
+    for (auto& record : pool.records)
+        if (live(record)) act(record);
+}
+
+bool lifeAbove0(const CParticle& p) {
+    return p.life > 0.0f;
+}
+
+void bind(CKeyFramedModelInstance& instance, const char* name) {
+    instance.setModelName(name);
+    instance.preCache();
+}
+} // namespace
+
+CFire gFire;
+
+CFire::CFire() {
+    reset();
+}
+
+void CFire::reset() {
+    for (auto& puff : gSmokePool.records)
+        puff.active = 0;
+    for (auto& fireball : gFireballPool.records) {
+        fireball.stopSound();
+        fireball.life = 0.0f;
+    }
+    for (auto& p : gSparkPool.records)
+        p.life = 0.0f;
+    for (auto& p : gFireflyPool.records)
+        p.life = 0.0f;
+    for (auto& p : gGlassPool.records)
+        p.life = 0.0f;
+    for (auto& p : gRockPool.records)
+        p.life = 0.0f;
+    for (auto& p : gLeafPool.records)
+        p.life = 0.0f;
+    for (auto& p : gShellPool.records)
+        p.life = 0.0f;
+    for (auto& p : gPopcornPool.records)
+        p.life = 0.0f;
+    for (auto& p : gRainDropPool.records)
+        p.life = 0.0f;
+    for (auto& f : gMuzzleFlashPool.records)
+        f.framesLeft = 0;
+    for (auto& e : gMuzzleEffectPool.records)
+        e.counter = 0;
+    for (auto& f : gFlamePool.records)
+        f.life = 0.0f;
+    gBulletHolePool.count = 0;
+    gSmokePool.next = gBulletHolePool.next = gSparkPool.next = gFireflyPool.next = 0;
+    gMuzzleFlashPool.next = gMuzzleEffectPool.next = gGlassPool.next = gFireballPool.next = 0;
+    gRockPool.next = gLeafPool.next = gFlamePool.next = gShellPool.next = 0;
+    gPopcornPool.next = gRainDropPool.next = 0;
+}
+
+void CFire::loadModels() {
+    gFireRender.selectTexture(&gBulletHoleTexture);
+    gFireRender.selectTexture(&gSparkTextures[0]);
+    gFireRender.selectTexture(&gSparkTextures[1]);
+    bind(gStakeModel, "stake.kfm");
+    bind(gFireballModels[0], "fball.kfm");
+    bind(gFireballModels[1], "smfball.kfm");
+    bind(gFireballModels[2], "grnball.kfm");
+    for (int k = 0; k < 4; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "leaf%d.kfm", k + 1);
+        bind(gLeafModels[k], name);
+    }
+    loadKeyFramedModel("dynamitestick.kfm");
+    for (int k = 0; k < 20; ++k) {
+        std::snprintf(gFlameTextures[k].name, sizeof gFlameTextures[k].name, "fr46%03d.raw", 190 + k);
+        gFireRender.selectTexture(&gFlameTextures[k]);
+    }
+    bind(gMuzzleFlashModel, "gunflash.kfm");
+    for (auto& bolt : gBoltTextures)
+        gFireRender.selectTexture(&bolt);
+    for (int k = 0; k < 5; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "debris%02d.kfm", k + 1);
+        bind(gDebrisModels[k], name);
+    }
+    CMuzzleEffect::loadModel();
+}
+
+void CFire::process() {
+    animationPhase = (animationPhase + gFrameTicks / 256) & 0xFF;
+    for (auto& puff : gSmokePool.records)
+        if (puff.active) puff.process();
+    each(gSparkPool, lifeAbove0, [](CSpark& p) { p.process(); });
+    each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.process(); });
+    for (int i = 0; i < 20; ++i) {
+        if (gMuzzleFlashPool.records[i].framesLeft != 0) gMuzzleFlashPool.records[i].process();
+        if (gMuzzleEffectPool.records[i].counter != 0) gMuzzleEffectPool.records[i].process();
+    }
+    each(gGlassPool, lifeAbove0, [](CGlassParticle& p) { p.process(); });
+    each(gFireballPool, lifeAbove0, [](CFireball& p) { p.process(); });
+    each(gRockPool, lifeAbove0, [](CRock& p) { p.process(); });
+    each(gLeafPool, lifeAbove0, [](CLeaf& p) { p.process(); });
+    // The firefly pool runs a second time each frame: every firefly moves and fades twice per frame.
+    each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.process(); });
+    for (int i = 0; i < gBulletHolePool.count; ++i)
+        gBulletHolePool.records[i].process();
+    bool listed = false;
+    for (auto& flame : gFlamePool.records) {
+        if (flame.life == 0.0f) continue; // -0.0 counts as dead as well
+        if (!listed) {
+            CGunFlame::initProcess();
+            listed = true;
+        }
+        flame.process();
+    }
+    for (auto& shell : gShellPool.records)
+        shell.process();
+    each(gPopcornPool, lifeAbove0, [](CPopcorn& p) { p.process(); });
+    each(gRainDropPool, lifeAbove0, [](CRainDrop& p) { p.process(); });
+}
+
+void CFire::spriteSetup(int sparkCoordinates) {
+    gRenderer->getCameraAnglesFixed(billboardAngles);
+    billboardAngles[1] = 0; // the fixed order is pitch, bank, heading
+    if (gCurrentCamera) {
+        const CMatrix& m = gCurrentCamera->orientation;
+        facingNormal[0] = static_cast<int32_t>(-m.m[2] * 65536);
+        facingNormal[1] = static_cast<int32_t>(-m.m[5] * 65536);
+        facingNormal[2] = static_cast<int32_t>(-m.m[8] * 65536);
+    }
+    quad.head.opcode = 0;
+    quad.head.count = 4;
+    quad.head.normal[0] = quad.head.normal[1] = quad.head.normal[2] = quad.head.distance = 0;
+    for (int k = 0; k < 4; ++k)
+        quad.index[k] = k;
+    if (sparkCoordinates) {
+        static const int32_t kU[4] = {8, 248, 248, 8}, kV[4] = {248, 248, 8, 8};
+        for (int k = 0; k < 4; ++k) {
+            gRenderVertices[k].u = kU[k] << 16;
+            gRenderVertices[k].v = kV[k] << 16;
+        }
+    }
+}
+
+void CFire::bulletHoleSetup() {
+    quad.head.opcode = 0;
+    quad.head.count = 4;
+    quad.head.normal[0] = quad.head.normal[1] = quad.head.normal[2] = quad.head.distance = 0;
+    for (int k = 0; k < 4; ++k)
+        quad.index[k] = k;
+    gFireRender.selectTexture(&gBulletHoleTexture);
+    gFireRender.setShade(0x8000);
+}
+
+void CFire::render() {
+    each(gRockPool, lifeAbove0, [](CRock& p) { p.render(); });
+    each(gLeafPool, lifeAbove0, [](CLeaf& p) { p.render(); });
+    each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.render(); });
+    spriteSetup(0);
+    each(gFireballPool, lifeAbove0, [](CFireball& p) { p.render(); });
+    for (auto& shell : gShellPool.records)
+        shell.render();
+    if (gRenderer->isShadowMode()) return;
+    gFireWorld.setLightingFrame(CVector(0, 0, 0), CVector(0, 0, 0));
+    bulletHoleSetup();
+    for (int i = 0; i < gBulletHolePool.count; ++i)
+        if (gBulletHolePool.records[i].actor) gBulletHolePool.records[i].render();
+    spriteSetup(0);
+    for (auto& puff : gSmokePool.records)
+        if (puff.active) puff.render();
+    for (int i = 0; i < 20; ++i) {
+        if (gMuzzleFlashPool.records[i].framesLeft != 0) gMuzzleFlashPool.records[i].render();
+        if (gMuzzleEffectPool.records[i].counter != 0) gMuzzleEffectPool.records[i].render();
+    }
+    spriteSetup(1);
+    each(gSparkPool, lifeAbove0, [](CSpark& p) { p.render(); });
+    spriteSetup(1);
+    each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.render(); });
+    each(gGlassPool, lifeAbove0, [](CGlassParticle& p) { p.render(); });
+    for (auto& flame : gFlamePool.records)
+        if (flame.life > 0.0f) flame.render();
+    each(gPopcornPool, lifeAbove0, [](CPopcorn& p) { p.render(); });
+    each(gRainDropPool, lifeAbove0, [](CRainDrop& p) { p.render(); });
+    gRenderer->setScreenSpaceCulling(0);
+    gFireWorld.renderGlobalParticles();
+}
+
+// all 0: the pending world holes, their pending flags cleared when `clear` is set (the per-frame pass);
+// all set: every world hole (a rebuilt backdrop).
+void CFire::renderDecals(int all, int clear) {
+    bulletHoleSetup();
+    for (int i = 0; i < gBulletHolePool.count; ++i) {
+        CBulletHole& hole = gBulletHolePool.records[i];
+        if (hole.actor) continue;
+        if (all) {
+            hole.render();
+        } else if (hole.pending) {
+            hole.render();
+            if (clear) hole.pending = 0;
+        }
+    }
+}
+
+int CFire::isMuzzleFlashLit() const {
+    for (int i = 0; i < 20; ++i)
+        if (gMuzzleFlashPool.records[i].framesLeft == 1 || gMuzzleEffectPool.records[i].counter == 1)
+            return 1;
+    return 0;
+}

@@ -1,0 +1,550 @@
+// The set's frame: moving its actors in priority order with the blast pass, the draw lists and the actor
+// passes, the layered render of the current camera, the shadow depth maps, mirrors, head views and the
+// depth-map overlay.
+#include "core/actor/actor.h"
+#include "core/actor/actor_type.h"
+#include "core/actor/hero_inventory.h"
+#include "core/actor/inventory.h"
+#include "core/base/console.h"
+#include "core/base/fatal.h"
+#include "core/camera/camera.h"
+#include "core/camera/light_buffer.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/path/path_map.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/set_render_seams.h"
+#include "core/seams/trigger_seam.h"
+#include "core/set/set.h"
+#include "core/set/train_ground.h"
+#include "core/set/water.h"
+#include "core/set/weather.h"
+#include "core/set/world_grid.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/2d/font2d.h"
+#include "engine/plugin/renderer_plugin.h"
+#include "engine/render/renderer.h"
+#include "wincore/display/frame_buffer.h"
+#include "wincore/timer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kCharacter = hashActorTypeName("CCharacter");
+constexpr uint32_t kGlass = hashActorTypeName("CGlass");
+constexpr uint32_t kTrigger = hashActorTypeName("CTrigger");
+constexpr uint32_t kFlameCan = hashActorTypeName("CFlameCan");
+constexpr int kTimingLines = 20;
+
+// Milliseconds per second of frame time for a count of timer ticks.
+double timingValue(uint32_t ticks) {
+    const double ms = ticks / (18.0 * 65536.0) * 1000.0;
+    const float frameTime = gGame.frameTime;
+    return frameTime != 0.0f ? ms / frameTime : 0.0;
+}
+
+struct SActorTime {
+    CVantorActor* actor;
+    uint32_t ticks;
+};
+
+// The blast pass for one actor inside an explosion.
+void blastActor(CVantorActor* actor, float amount, const CVector& push) {
+    if (isActorOfTypeHash(actor, kCharacter)) {
+        if (gSetRenderSeams.characterDeathState(actor) == 0)
+            gSetRenderSeams.characterTakeHit(actor, amount, push);
+    } else if (isActorOfTypeHash(actor, kGlass)) {
+        if (gSetRenderSeams.glassBreakable(actor)) gSetRenderSeams.glassShatter(actor, actor->position);
+    } else if (isActorOfTypeHash(actor, kTrigger)) {
+        CTrigger* trigger = static_cast<CTrigger*>(actor);
+        if (trigger->triggerType == 7 && trigger->hitPoints > 0.0f)
+            gSetRenderSeams.triggerDamage(actor, amount);
+    } else if (isActorOfTypeHash(actor, kFlameCan)) {
+        gSetRenderSeams.igniteFlameCan(actor);
+    }
+}
+
+bool moved(const CVantorActor* actor) {
+    return !(actor->position == actor->lastRenderedPosition) || !(actor->orient == actor->lastRenderedOrient);
+}
+
+void setActorColorScale(CVantorSet* set, const CVantorActor* actor, bool highlighted) {
+    for (int c = 0; c < 3; ++c)
+        set->colorScale[c] = highlighted ? actor->colorScale[c] * 3 / 2 : actor->colorScale[c];
+}
+
+void resetColorScale(CVantorSet* set) {
+    set->colorScale[0] = set->colorScale[1] = set->colorScale[2] = 65536;
+}
+
+// Every drawList actor drawn in the current (light) view and in every mirror view.
+void drawListInLightView(CVantorSet* set, bool withMirrors) {
+    for (int i = 0; i < set->drawList.count; ++i) {
+        CVantorActor* actor = set->drawList.actors[i];
+        actor->render();
+        if (!withMirrors) continue;
+        for (int m = 0; m < set->mirrorCount; ++m) {
+            set->setupMirrorView(m);
+            actor->render();
+            set->restoreMainView();
+        }
+    }
+}
+
+// For every dynamic light that is on: object fog at the light, then the draw in the main view and in
+// every mirror view.
+void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
+    for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
+        CVantorLight* light = gFrameLights.dynamic[i];
+        if (!light->on) continue;
+        gSetViewCamera.setObjectFog(&light->position, 0);
+        draw(light);
+        for (int m = 0; m < set->mirrorCount; ++m) {
+            set->setupMirrorView(m);
+            draw(light);
+            set->restoreMainView();
+        }
+    }
+}
+
+} // namespace
+
+void CVantorSet::process() {
+    setRenderTrace("process");
+    gSetRenderSeams.clearFrameLights();
+    const float frameTime = gGame.frameTime;
+    if (frameTime <= 0.0f) return;
+    const uint32_t start = readTimer();
+    buildCollisionActorList();
+    for (int i = 0; i < setActors.count; ++i)
+        setActors.actors[i]->listIndex = i;
+    static SActorTime times[kMaxSetActors];
+    int processed = 0;
+    int priority = -999999;
+    while (priority < 999999) {
+        int next = 999999;
+        for (int i = 0; i < setActors.count; ++i) {
+            CVantorActor* actor = setActors.actors[i];
+            if (actor->processPriority > priority && actor->processPriority < next)
+                next = actor->processPriority;
+            if (actor->dontProcess || actor->processPriority != priority) continue;
+            currentActor = actor;
+            const CVector orient = actor->orient;
+            const uint32_t actorStart = readTimer();
+            actor->process(frameTime);
+            if (CPathMap* map = actor->getPathMap()) map->setGoal(actor->position, 0);
+            if (!(actor->orient == orient)) actor->updateOrientation();
+            if (processed < kMaxSetActors) times[processed] = {actor, readTimer() - actorStart};
+            ++processed;
+            currentActor = nullptr;
+        }
+        priority = next;
+    }
+    for (int i = 0; i < setActors.count; ++i) {
+        CVantorActor* actor = setActors.actors[i];
+        float amount = 0.0f;
+        CVector push(0.0f, 0.0f, 0.0f);
+        if (gSetRenderSeams.explosionHit(actor->position, &amount, &push)) blastActor(actor, amount, push);
+    }
+    if (gGame.timingMode == 2) {
+        const int n = std::min(processed, kMaxSetActors);
+        std::stable_sort(times, times + n,
+                         [](const SActorTime& a, const SActorTime& b) { return a.ticks > b.ticks; });
+        for (int i = 0; i < n && i < kTimingLines; ++i)
+            gConsole->printf("%d. %s : %3.2f ms\n", i, times[i].actor->name, timingValue(times[i].ticks));
+    }
+    if (gGame.timingMode != 0)
+        gConsole->printf("Process time (%d actors) : %3.2f ms\n", processed,
+                         timingValue(readTimer() - start));
+}
+
+void CVantorSet::buildDrawList(int flags) {
+    const uint32_t start = readTimer();
+    int mask = gFrameLights.dynamicCount > 0 || gGame.headView ? 13 : 12;
+    if (gSetLights.staticCount > 0) mask |= 0x22;
+    CVantorActor* hero = localHero();
+    const CVector camera = gRenderer->getCameraPosition();
+    struct SEntry {
+        float distance;
+        CVantorActor* actor;
+    };
+    static SEntry entries[kMaxSetActors];
+    int count = 0;
+    for (int i = 0; i < renderedActors.count; ++i) {
+        CVantorActor* actor = renderedActors.actors[i];
+        if (actor == hero) continue;
+        if (moved(actor)) actor->renderFlags |= flags;
+        if ((actor->renderFlags & mask) == 0) continue;
+        const CBoundingBox3D box = actor->getLocalBox();
+        const CVector centre = actor->localToWorld((box.min + box.max) * 0.5f) - camera;
+        entries[count++] = {centre.x * centre.x + centre.y * centre.y + centre.z * centre.z, actor};
+    }
+    std::stable_sort(entries, entries + count,
+                     [](const SEntry& a, const SEntry& b) { return a.distance < b.distance; });
+    drawList.count = 0;
+    if (hero) {
+        drawDistance[0] = 0.0f;
+        drawList.actors[drawList.count++] = hero;
+    }
+    for (int i = 0; i < count && drawList.count < kMaxSetActors; ++i) {
+        drawDistance[drawList.count] = entries[i].distance;
+        drawList.actors[drawList.count++] = entries[i].actor;
+    }
+    if (gGame.timingMode != 0)
+        gConsole->printf("buildDispList %d items : %3.2f ms\n", drawList.count,
+                         timingValue(readTimer() - start));
+}
+
+void CVantorSet::renderActorPass(int second) {
+    CVantorActor* highlighted = gGame.letterboxMode != 0 ? nullptr : gSetRenderSeams.highlightedActor();
+    const int bit = second ? eRenderSecond : eRenderMain;
+    for (int i = drawList.count - 1; i >= 0; --i) {
+        CVantorActor* actor = drawList.actors[i];
+        if (!(second ? actor->drawSecondPass : actor->drawFirstPass)) {
+            actor->renderFlags &= ~bit;
+            continue;
+        }
+        const CBoundingBox3D box = actor->getLocalBox();
+        gSetRenderSeams.setLightingFrame(actor->position, actor->orient, box);
+        setActorColorScale(this, actor, actor == highlighted);
+        gRenderer->setShade(0xFFFF);
+        const int drawn = second ? actor->renderSecondPass() : actor->render();
+        if (drawn)
+            actor->renderFlags |= bit;
+        else
+            actor->renderFlags &= ~bit;
+        gRenderer->setClipping(1);
+        for (int m = 0; m < mirrorCount; ++m) {
+            setupMirrorView(m);
+            if (second ? actor->renderSecondPass() : actor->render()) actor->renderFlags |= bit;
+            restoreMainView();
+        }
+        resetColorScale(this);
+    }
+}
+
+void CVantorSet::renderBackgroundPass(int flag) {
+    for (int i = drawList.count - 1; i >= 0; --i) {
+        CVantorActor* actor = drawList.actors[i];
+        if (!actor->drawFirstPass) continue;
+        const CBoundingBox3D box = actor->getLocalBox();
+        gSetRenderSeams.setLightingFrame(actor->position, actor->orient, box);
+        setActorColorScale(this, actor, false);
+        gRenderer->setShade(0xFFFF);
+        actor->renderToBackground(flag);
+        gRenderer->setClipping(1);
+        for (int m = 0; m < mirrorCount; ++m) {
+            setupMirrorView(m);
+            actor->renderToBackground(flag);
+            restoreMainView();
+        }
+        resetColorScale(this);
+    }
+}
+
+void CVantorSet::buildMirrorList() {
+    mirrorCount = 0;
+    for (int i = 0; i < setActors.count; ++i) {
+        CVantorActor* actor = setActors.actors[i];
+        if (!isActorOfTypeHash(actor, kGlass)) continue;
+        SMirror* mirror = gSetRenderSeams.glassMirror(actor);
+        if (!mirror) continue;
+        const CBoundingBox3D box = actor->getLocalBox();
+        if (!gSetViewCamera.isBoxInFrustum(actor->position, actor->orient, box.min, box.max)) continue;
+        if (mirrorCount == kMaxMirrors) fatalError("CVantorSet::buildMirrorList - Too many mirrors");
+        mirrors[mirrorCount++] = mirror;
+    }
+}
+
+void CVantorSet::setupMirrorView(int index) {
+    mainViewPosition = gRenderer->getCameraPosition();
+    mainViewAngles = gRenderer->getCameraAngles();
+    mainViewFieldOfView = gRenderer->getFieldOfView();
+    gSetRenderSeams.setupMirrorCamera(mirrors[index]);
+    gRenderer->setMirrored(1);
+    gRenderer->setViewIndex(index + 1);
+    mirrorView = mirrors[index];
+}
+
+void CVantorSet::restoreMainView() {
+    gRenderer->setCameraPosition(mainViewPosition);
+    gRenderer->setCameraOrientation(mainViewAngles);
+    gRenderer->setFieldOfView(mainViewFieldOfView);
+    gRenderer->setMirrored(0);
+    gRenderer->setViewIndex(0);
+    mirrorView = nullptr;
+}
+
+void CVantorSet::render() {
+    // 1.
+    setRenderTrace("render: camera check");
+    if (currentCamera < 0) fatalError("CVantorSet::isCameraPanning - no camera selected");
+    const uint32_t start = readTimer();
+    // 2.
+    setRenderTrace("render: restore dirty rectangles");
+    gSetViewCamera.restoreDirtyRects();
+    // 3.
+    setRenderTrace("render: refresh");
+    if (refreshRequested) {
+        refreshCameraView();
+        refreshRequested = 0;
+    }
+    // 4.
+    setRenderTrace("render: begin scene");
+    gSetViewCamera.beginScene(1);
+    // 5.
+    setRenderTrace("render: light buffer");
+    if (lightsChanged || gGame.shadowFlag) {
+        lightsChanged = 0;
+        gSetViewCamera.clearLightBuffer();
+        for (int i = 0; i < gSetLights.staticCount; ++i)
+            if (gSetLights.statics[i].light->on) gSetViewCamera.addStaticLight(gSetLights.statics[i].light);
+        for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
+            CVantorLight* light = gFrameLights.dynamic[i];
+            if (!light->on || !light->depthMap) continue;
+            gSetViewCamera.addShadowLight(light);
+            for (int m = 0; m < mirrorCount; ++m) {
+                setupMirrorView(m);
+                gSetViewCamera.addShadowLight(light);
+                restoreMainView();
+            }
+        }
+        for (int i = 0; i < gFrameLights.pointCount; ++i) {
+            gSetViewCamera.addPointLight(gFrameLights.point[i], 0);
+            for (int m = 0; m < mirrorCount; ++m)
+                gSetViewCamera.addPointLight(gFrameLights.point[i], m + 1);
+        }
+        for (int i = 0; i < gFrameLights.viewPointCount; ++i) {
+            const int view = gFrameLights.viewPointView[i];
+            gSetViewCamera.addPointLight(gFrameLights.viewPoint[i], view);
+            if (view == 0 && gFrameLights.pointCount < 100)
+                gFrameLights.point[gFrameLights.pointCount++] = gFrameLights.viewPoint[i];
+        }
+        gFrameLights.viewPointCount = 0;
+        if (sunIntensity > 0.0f) gSetViewCamera.addDirectionalLight();
+    }
+    // 6.
+    setRenderTrace("render: backdrop");
+    const uint32_t composeStart = readTimer();
+    gSetViewCamera.renderBackdrop();
+    const uint32_t composeEnd = readTimer();
+    // 7.
+    setRenderTrace("render: static light depth maps");
+    for (int i = 0; i < gSetLights.staticCount; ++i)
+        gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
+    // 8.
+    setRenderTrace("render: main actor pass");
+    buildDrawList(eRenderMain | eRenderSecond);
+    renderActorPass(0);
+    // 9.
+    setRenderTrace("render: blood particles");
+    gSetViewCamera.setObjectFog(nullptr, 0);
+    gSetRenderSeams.drawBloodParticles();
+    for (int m = 0; m < mirrorCount; ++m) {
+        setupMirrorView(m);
+        gSetRenderSeams.drawBloodParticles();
+        restoreMainView();
+    }
+    // 10.
+    setRenderTrace("render: water");
+    if (gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
+    // 11.
+    setRenderTrace("render: second actor pass");
+    renderActorPass(1);
+    // 12.
+    setRenderTrace("render: train ground");
+    if (trainGroundOn) drawTrainGround(1);
+    // 13.
+    setRenderTrace("render: effect particles");
+    gSetRenderSeams.drawEffectParticles();
+    for (int m = 0; m < mirrorCount; ++m) {
+        setupMirrorView(m);
+        gSetRenderSeams.drawEffectParticles();
+        restoreMainView();
+    }
+    // 14.
+    setRenderTrace("render: weather");
+    gWeather.draw();
+    // 15.
+    setRenderTrace("render: light flares");
+    drawForLitDynamicLights(this, gSetRenderSeams.drawLightFlare);
+    // 16.
+    setRenderTrace("render: background pass");
+    gSetViewCamera.beginBackgroundScene();
+    gSetRenderSeams.drawDecals(1);
+    if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
+    for (int i = 0; i < setActors.count; ++i)
+        if (isActorOfTypeHash(setActors.actors[i], kGlass)) setActors.actors[i]->renderToBackground(0);
+    gSetViewCamera.endBackgroundScene(1);
+    // 17.
+    setRenderTrace("render: lights after background");
+    drawForLitDynamicLights(this, gSetRenderSeams.lightAfterBackground);
+    // 18.
+    setRenderTrace("render: fade and item models");
+    gGame.drawFade();
+    if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+    // 19.
+    setRenderTrace("render: end scene");
+    gSetViewCamera.endScene(1);
+    // 20.
+    setRenderTrace("render: timing");
+    if (gGame.timingMode != 0) {
+        const uint32_t end = readTimer();
+        gConsole->printf("comp: %3.2f/%3.2f actren : %3.2f\n", timingValue(composeStart - start),
+                         timingValue(composeEnd - start), timingValue(end - composeEnd));
+    }
+    // 21.
+    setRenderTrace("render: director overlay");
+    if (gGame.showRenderDebug) gSetRenderSeams.drawDirectorOverlay();
+    // 22.
+    setRenderTrace("render: last rendered places");
+    for (int i = 0; i < setActors.count; ++i) {
+        CVantorActor* actor = setActors.actors[i];
+        actor->lastRenderedPosition = actor->position;
+        actor->lastRenderedOrient = actor->orient;
+    }
+    // 23.
+    setRenderTrace("render: first frame clear");
+    if (setJustLoaded) {
+        setJustLoaded = 0;
+        clearFrameBuffer();
+    }
+}
+
+void CVantorSet::renderStaticLights() {
+    setRenderTrace("renderStaticLights");
+    if (!gGame.shadowFlag) return;
+    const uint32_t start = readTimer();
+    gWorldGrid.drawMode = 0;
+    for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
+        CVantorLight* light = gFrameLights.dynamic[i];
+        if (!light->on) continue;
+        const float distance = light->farDistance;
+        gSetRenderSeams.lightBeginScene(light, 0);
+        gSetRenderSeams.lightClipToCircle(light);
+        if (light->depthMap) {
+            drawStatic(distance, 0);
+            buildDrawList(eRenderDynamicLight);
+            renderBackgroundPass(0);
+            drawListInLightView(this, true);
+        }
+        gSetRenderSeams.drawBloodParticles();
+        gSetRenderSeams.drawEffectParticles();
+        gSetRenderSeams.lightEndScene(light, 1);
+        light->farDistance = distance;
+    }
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        CVantorLight* light = gSetLights.statics[i].light;
+        if (!light->on) continue;
+        gSetRenderSeams.lightBeginScene(light, 1);
+        buildDrawList(eRenderShadow | eRenderStaticLights);
+        for (int a = 0; a < drawList.count; ++a) {
+            CVantorActor* actor = drawList.actors[a];
+            if (actor->render())
+                actor->renderFlags |= eRenderShadow | eRenderStaticLights;
+            else
+                actor->renderFlags &= ~eRenderShadow;
+        }
+        gSetRenderSeams.drawBloodParticles();
+        gSetRenderSeams.drawEffectParticles();
+        gSetRenderSeams.lightEndScene(light, 1);
+    }
+    if (gGame.timingMode != 0)
+        gConsole->printf("renderStaticLights : %3.2f ms\n", timingValue(readTimer() - start));
+}
+
+namespace {
+
+// The view from an actor's head into gFlashlightLight's depth frame, shown on the screen.
+void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
+    CVector origin(0.0f, 0.0f, 0.0f);
+    CMatrix rotation;
+    float pitch = 0.0f;
+    if (!actor) return;
+    if (!gSetRenderSeams.findHeadBone(actor, &origin, &rotation, &pitch)) {
+        gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
+        return;
+    }
+    const CVector eye = origin + rotation.transform(CVector(0.0f, 0.338f, 0.75f));
+    const CVector angles(pitch + 0.2618f, actor->orient.y, 0.0f);
+    CVantorLight& light = gFlashlightLight;
+    light.position = eye;
+    light.orientation.fromEulerAngles(angles);
+    light.farDistance = hero ? 32.0f : 42.0f;
+    light.fieldOfView = hero ? 16.0f : 26.0f;
+    gSetViewCamera.position = eye;
+    if (hero && gGame.headViewDebug) {
+        const int accelerated = gAccelerated;
+        gAccelerated = 0;
+        gRenderer->setCameraPosition(eye);
+        gRenderer->setCameraOrientation(angles);
+        gRenderer->setFieldOfView(32.0f);
+        gWorldGrid.drawMode = 1;
+        clearZBuffer();
+        set->drawStatic(9999.9f, 0);
+        gAccelerated = accelerated;
+        gWorldGrid.drawMode = 0;
+        return;
+    }
+    set->headViewActive = 1;
+    gSetRenderSeams.lightBeginScene(&light, 0);
+    gSetRenderSeams.lightClipToCircle(&light);
+    set->drawStatic(light.farDistance, 0);
+    set->buildDrawList(-1);
+    set->renderBackgroundPass(1);
+    set->buildDrawList(eRenderDynamicLight);
+    drawListInLightView(set, false);
+    gSetRenderSeams.drawBloodParticles();
+    gSetRenderSeams.drawEffectParticles();
+    gSetRenderSeams.lightEndScene(&light, 1);
+    set->headViewActive = 0;
+    const int scale = FrameBuffer.height > 240 ? 2 : 1;
+    const int x = (FrameBuffer.width - light.mapWidth * scale) / 2;
+    const int y = (FrameBuffer.height - light.mapHeight * scale) / 2;
+    const int32_t point[3] = {static_cast<int32_t>(eye.x * 256.0f), static_cast<int32_t>(eye.y * 256.0f),
+                              static_cast<int32_t>(eye.z * 256.0f)};
+    const int intensity = gSetRenderSeams.sumLightAtPoint(point) / 128 +
+                          128 * gSetRenderSeams.muzzleFlashLit() + 32768 * (gWeather.flashOn != 0);
+    gSetRenderSeams.lightDrawZBufferView(&light, x, y, scale, intensity);
+}
+
+} // namespace
+
+void CVantorSet::renderHeroHeadView() {
+    renderHeadView(this, localHero(), true);
+}
+
+void CVantorSet::renderMonsterVision(CVantorActor* actor) {
+    renderHeadView(this, actor, false);
+}
+
+void CVantorSet::drawLightDepthMaps() {
+    static const int kPlaces[][2] = {{384, 0}, {512, 0}, {384, 128}, {512, 128}, {0, 352}, {128, 352}};
+    int place = 0;
+    auto next = [&place](int& x, int& y) {
+        if (place < 6) {
+            x = kPlaces[place][0];
+            y = kPlaces[place][1];
+        } else {
+            x = y = 0;
+        }
+        ++place;
+    };
+    int x = 0, y = 0;
+    for (int i = 0; i < gSetLights.staticCount; ++i) {
+        next(x, y);
+        gSetRenderSeams.lightDrawZBufferThumb(gSetLights.statics[i].light, x, y);
+    }
+    for (int i = 0; i < gFrameLights.dynamicCount; ++i) {
+        next(x, y);
+        gSetRenderSeams.lightDrawZBufferThumb(gFrameLights.dynamic[i], x, y);
+    }
+    next(x, y);
+    char line[48];
+    std::snprintf(line, sizeof line, "%d omni lights", gSetLights.omniCount);
+    drawString2D(line, x, y);
+    std::snprintf(line, sizeof line, "%d spot lights", gSetLights.staticCount);
+    drawString2D(line, x, y + 11);
+}

@@ -1,0 +1,92 @@
+// The effect tests' scene: the fixture room in the world grid, a 640 x 480 target with an empty depth
+// buffer, the camera at the origin looking along +z, the effects' renderer and sound calls recorded, the
+// set's services recorded, 1/30 s frames and a fixed seed; everything put back afterwards.
+#pragma once
+
+#include "core/actor/actor.h"
+#include "core/camera/camera.h"
+#include "core/fire/fire.h"
+#include "core/fire/fire_render.h"
+#include "core/game/game.h"
+#include "core/game/game_loop.h"
+#include "core/math/random.h"
+#include "core/model/keyframed_manager.h"
+#include "core/seams/effects_seams.h"
+#include "core/set/set.h"
+#include "core/set/world_grid.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/render/renderer.h"
+#include "tests/core/camera/camera_fixture.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/fire_fixtures.h"
+#include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+struct SFireWorldLog {
+    std::vector<CVector> lights;
+    int shakes = 0;
+    int lightingFrames = 0;
+    int globalParticles = 0;
+};
+inline SFireWorldLog gFireWorldLog;
+
+class FireScene : public ::testing::Test {
+  protected:
+    SCameraStateGuard guard;
+    float savedTime = gGame.frameTime;
+    int savedTicks = gGame.frameTicks;
+    CRasterTarget target{640, 480, 32};
+    CVantorCamera camera;
+    CFireRecorder recorder;
+
+    void SetUp() override {
+        ASSERT_EQ(loadFireRoom(), "");
+        setReferenceSceneView();
+        gFixedView.zoom = 0x10000;
+        for (int i = 0; i < 9; ++i)
+            camera.view[i] = i % 4 == 0 ? 0x10000 : 0;
+        gCurrentCamera = &camera;
+        gFireWorldLog = {};
+        gFireWorld.addPointLight = [](SPointLight* light) {
+            gFireWorldLog.lights.push_back(light->position);
+        };
+        gFireWorld.shakeScreen = [](float, float, float, float) { ++gFireWorldLog.shakes; };
+        gFireWorld.setLightingFrame = [](const CVector&, const CVector&) { ++gFireWorldLog.lightingFrames; };
+        gFireWorld.renderGlobalParticles = [] { ++gFireWorldLog.globalParticles; };
+        setFrame(1.0f / 30.0f);
+        setRandomSeed(777);
+        gFire.reset();
+    }
+    void TearDown() override {
+        gFire.reset();
+        if (tree) {
+            flushKeyFramedModels();
+            close3DTextures();
+            tree.reset();
+        }
+        gFireWorld = defaultFireWorldServices();
+        gGame.frameTime = savedTime;
+        gGame.frameTicks = savedTicks;
+        gWorldGrid.clear();
+        gRenderer->setShadowMode(0);
+    }
+    std::unique_ptr<CTempTree> tree;
+    // The effects' textures and models in a scratch program folder, loaded as at a mission start.
+    void loadArt() {
+        tree = std::make_unique<CTempTree>();
+        ASSERT_TRUE(writeFireArt(tree->root()));
+        initTexture();
+        gFire.loadModels();
+    }
+    static void setFrame(float seconds) { gGame.slamDT(seconds); }
+    // n frames of the manager.
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            gFire.process();
+    }
+};

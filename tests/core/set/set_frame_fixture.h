@@ -1,0 +1,117 @@
+// A set made current for a test of its frame and scene: a small 32-bit screen, the view camera at 240
+// lines, a scratch data tree, recording seams, and every global the frame touches put back afterwards.
+#pragma once
+
+#include "core/game/game.h"
+#include "core/seams/set_render_seams.h"
+#include "core/set/set.h"
+#include "core/set/weather.h"
+#include "tests/core/camera/camera_fixture.h"
+#include "tests/core/set/set_fakes.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> gSetSteps;
+
+// An actor that records its calls and draws as told.
+class FrameActor : public FakeActor {
+  public:
+    std::vector<std::string>* log = nullptr;
+    int drawResult = 1;
+    int rendered = 0, renderedSecond = 0, renderedBackground = 0;
+    explicit FrameActor(const char* actorName, const CVector& at = {0, 0, 0})
+        : FakeActor(eCollisionNone, at) {
+        std::snprintf(name, sizeof name, "%s", actorName);
+        drawFirstPass = drawSecondPass = 1;
+    }
+    void process(float) override {
+        if (log) log->push_back(name);
+    }
+    int render() override {
+        ++rendered;
+        if (log) log->push_back(std::string("draw ") + name);
+        return drawResult;
+    }
+    int renderSecondPass() override {
+        ++renderedSecond;
+        return drawResult;
+    }
+    void renderToBackground(int) override { ++renderedBackground; }
+};
+
+class SetFrameTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { installFileHooks(); }
+    CTempTree tree;
+    CRasterTarget target{320, 240, 32};
+    SCameraStateGuard guard;
+    std::unique_ptr<CVantorSet> set = std::make_unique<CVantorSet>();
+    CVantorSet* savedSet = gSet;
+    struct {
+        float frameTime = gGame.frameTime;
+        int timingMode = gGame.timingMode, shadowFlag = gGame.shadowFlag, headView = gGame.headView;
+        int headViewDebug = gGame.headViewDebug, letterboxMode = gGame.letterboxMode;
+        int showRenderDebug = gGame.showRenderDebug;
+    } savedGame;
+    SSetRenderSeams savedSeams = gSetRenderSeams;
+    SFrameLightLists savedLights = gFrameLights;
+
+    void SetUp() override {
+        gSet = set.get();
+        gSetSteps.clear();
+        gSetRenderTrace = [](const char* step) { gSetSteps.push_back(step); };
+        gFrameLights = SFrameLightLists();
+        gGame.frameTime = 0.05f;
+        gGame.timingMode = 0;
+        gSetViewCamera.init(240);
+        tree.write("backdrop/.keep", "");
+    }
+    void TearDown() override {
+        gSetRenderTrace = nullptr;
+        gSetRenderSeams = savedSeams;
+        gFrameLights = savedLights;
+        gSetViewCamera.freeBuffers();
+        gSet = savedSet;
+        restoreGame();
+    }
+    void restoreGame() {
+        gGame.frameTime = savedGame.frameTime;
+        gGame.timingMode = savedGame.timingMode;
+        gGame.shadowFlag = savedGame.shadowFlag;
+        gGame.headView = savedGame.headView;
+        gGame.headViewDebug = savedGame.headViewDebug;
+        gGame.letterboxMode = savedGame.letterboxMode;
+        gGame.showRenderDebug = savedGame.showRenderDebug;
+    }
+    void add(CVantorActor* actor) {
+        set->setActors.actors[set->setActors.count++] = actor;
+        set->renderedActors.actors[set->renderedActors.count++] = actor;
+    }
+    // One camera looking down +z from (0, 2, -10), named for its backdrop.
+    void addCamera(const char* cameraName) {
+        C3DSCamera& c = set->cameras[set->cameraCount++];
+        std::snprintf(c.name, sizeof c.name, "%s", cameraName);
+        c.position = CVector(0, 2, -10);
+        c.enabled = 1;
+        c.useSetEnvironment = 1;
+    }
+    // The recorded steps that start with the prefix, in order.
+    std::vector<std::string> steps(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& s : gSetSteps)
+            if (s.rfind(prefix, 0) == 0) out.push_back(s);
+        return out;
+    }
+    int indexOf(const std::string& step, int from = 0) const {
+        for (size_t i = static_cast<size_t>(from); i < gSetSteps.size(); ++i)
+            if (gSetSteps[i] == step) return static_cast<int>(i);
+        return -1;
+    }
+};

@@ -1,0 +1,319 @@
+// The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
+// hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
+#include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/trigger_seam.h"
+#include "engine/render/renderer.h"
+#include "platform/clock.h"
+#include "tests/core/set/console_text.h"
+#include "tests/core/set/set_frame_fixture.h"
+#include "tests/fixtures/fatal_catch.h"
+
+#include <algorithm>
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+TEST_F(SetFrameTest, TheSweepRunsByPriorityThenListOrderAndSkipsTheOutOfRange) {
+    struct Case {
+        const char* what;
+        std::vector<int> priorities;
+        Steps order;
+    } cases[] = {
+        {"lower first", {100, -5}, {"a1", "a0"}},
+        {"equal in list order", {100, 100, 100}, {"a0", "a1", "a2"}},
+        {"the ends", {999999, -999999, 999998, -1000000, 5000000}, {"a1", "a2"}},
+        {"mixed", {3, -2, 3, 0, -2}, {"a1", "a4", "a3", "a0", "a2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<FrameActor>> actors;
+        Steps log;
+        set->setActors.count = set->renderedActors.count = 0;
+        for (size_t i = 0; i < c.priorities.size(); ++i) {
+            actors.push_back(std::make_unique<FrameActor>(("a" + std::to_string(i)).c_str()));
+            actors.back()->processPriority = c.priorities[i];
+            actors.back()->log = &log;
+            add(actors.back().get());
+        }
+        set->process();
+        EXPECT_EQ(log, c.order) << c.what;
+        for (size_t i = 0; i < actors.size(); ++i)
+            EXPECT_EQ(actors[i]->listIndex, static_cast<int>(i)) << c.what;
+    }
+}
+
+TEST_F(SetFrameTest, NothingMovesWithoutFrameTimeAndDontProcessSkipsAnActor) {
+    FrameActor a("a"), b("b");
+    Steps log;
+    a.log = b.log = &log;
+    b.dontProcess = 1;
+    add(&a);
+    add(&b);
+    gFrameLights.dynamicCount = 2;
+    gGame.frameTime = 0.0f;
+    set->process();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(gFrameLights.dynamicCount, 0) << "the light lists are emptied first";
+    gGame.frameTime = 0.05f;
+    set->process();
+    EXPECT_EQ(log, Steps{"a"});
+}
+
+// A record the registry does not hold, so the frame's is-a test sees the class by name.
+struct SBlastLog {
+    Steps events;
+} gBlast;
+
+TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
+    static SActorType* character = fakeActorType("CCharacter");
+    static SActorType* glass = fakeActorType("CGlass");
+    static SActorType* flameCan = fakeActorType("CFlameCan");
+    gBlast.events.clear();
+    gSetRenderSeams.explosionHit = [](const CVector& p, float* amount, CVector* push) {
+        if (p.x > 50.0f) return 0; // outside the blast
+        *amount = 40.0f;
+        *push = CVector(0, 1, 0);
+        return 1;
+    };
+    gSetRenderSeams.characterDeathState = [](CVantorActor* a) { return a->name[1] - '0'; };
+    gSetRenderSeams.characterTakeHit = [](CVantorActor* a, float amount, const CVector& push) {
+        gBlast.events.push_back(std::string("hit ") + a->name + " " +
+                                std::to_string(static_cast<int>(amount)) + (push.y == 1.0f ? " up" : ""));
+    };
+    gSetRenderSeams.glassBreakable = [](CVantorActor* a) { return a->name[1] == 'b' ? 1 : 0; };
+    gSetRenderSeams.glassShatter = [](CVantorActor* a, const CVector&) {
+        gBlast.events.push_back(std::string("shatter ") + a->name);
+    };
+    gSetRenderSeams.triggerDamage = [](CVantorActor* a, float) {
+        gBlast.events.push_back(std::string("damage ") + a->name);
+    };
+    gSetRenderSeams.igniteFlameCan = [](CVantorActor* a) {
+        gBlast.events.push_back(std::string("ignite ") + a->name);
+    };
+
+    // c0 alive, c1 dying, c2 dead; c3 alive but far; gb breakable, gs not; t7 a type-7 trigger, t0 the
+    // same spent, t3 another type; f a flame can; plain an actor of no such class.
+    FrameActor c0("c0"), c1("c1"), c2("c2"), c3("c3", {100, 0, 0}), gb("gb"), gs("gs"), f("f"),
+        plain("plain");
+    for (FrameActor* c : {&c0, &c1, &c2, &c3})
+        c->classRecord = character;
+    gb.classRecord = gs.classRecord = glass;
+    f.classRecord = flameCan;
+    CTrigger t7, t0, t3;
+    std::strcpy(t7.name, "t7");
+    std::strcpy(t0.name, "t0");
+    std::strcpy(t3.name, "t3");
+    t7.triggerType = t0.triggerType = 7;
+    t3.triggerType = 3;
+    t0.hitPoints = 0.0f;
+    for (CVantorActor* a :
+         std::initializer_list<CVantorActor*>{&c0, &c1, &c2, &c3, &gb, &gs, &t7, &t0, &t3, &f, &plain})
+        add(a);
+    set->process();
+    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "damage t7", "ignite f"}));
+}
+
+TEST_F(SetFrameTest, TimingModeTwoPrintsTheTwentySlowestSlowestFirst) {
+    struct SlowActor : FrameActor {
+        int milliseconds;
+        SlowActor(const char* n, int ms) : FrameActor(n), milliseconds(ms) {}
+        void process(float) override { platform::stepClock(int64_t{milliseconds} * 1000000); }
+    };
+    platform::setManualClock(true);
+    std::vector<std::unique_ptr<SlowActor>> actors;
+    // Slowness out of list order: actor k takes ((k * 7) % 25 + 1) ms.
+    for (int k = 0; k < 25; ++k) {
+        actors.push_back(std::make_unique<SlowActor>(("s" + std::to_string(k)).c_str(), (k * 7) % 25 + 1));
+        add(actors.back().get());
+    }
+    gGame.frameTime = 1.0f;
+    gGame.timingMode = 2;
+    gConsole->clear();
+    set->process();
+    platform::setManualClock(false);
+    const std::string text = consoleText();
+    // The times are 1..25 ms once each: s7 takes 25 ms, s15 6 ms (the twentieth), s22 5 ms (left out).
+    EXPECT_TRUE(consoleShows("0. s7 : 25.0")) << text;
+    EXPECT_TRUE(consoleShows("19. s15 : 6.0")) << text;
+    EXPECT_FALSE(consoleShows("20. ")) << text;
+    EXPECT_FALSE(consoleShows("s22 :")) << text;
+    EXPECT_TRUE(consoleShows("Process time (25 actors) : 325.")) << text;
+}
+
+TEST_F(SetFrameTest, TheDrawListPutsTheHeroFirstSoTheMainPassDrawsItLast) {
+    CStandInHero hero;
+    std::strcpy(hero.name, "hero");
+    CHero* savedHero = heroes[localHeroIndex];
+    heroes[localHeroIndex] = &hero;
+    Steps log;
+    FrameActor nearOne("near", {0, 0, 2}), farOne("far", {0, 0, 40}), still("still", {0, 0, 5});
+    for (FrameActor* a : {&farOne, &nearOne, &still})
+        a->log = &log;
+    add(&farOne);
+    add(&hero);
+    add(&nearOne);
+    add(&still);
+    for (FrameActor* a : {&farOne, &nearOne, &still})
+        set->markActorMoved(a);
+    still.renderFlags = 0; // drew in no pass and did not move: skipped
+    farOne.renderFlags = nearOne.renderFlags = eRenderMain;
+    gRenderer->setCameraPosition(CVector(0, 0, 0));
+    set->buildDrawList(eRenderMain | eRenderSecond);
+    ASSERT_EQ(set->drawList.count, 3);
+    EXPECT_EQ(set->drawList.actors[0], &hero);
+    EXPECT_EQ(set->drawList.actors[1], &nearOne);
+    EXPECT_EQ(set->drawList.actors[2], &farOne);
+    still.position = CVector(0, 0, 6); // it moves: the pass's bits join its flags
+    set->buildDrawList(eRenderMain | eRenderSecond);
+    EXPECT_EQ(set->drawList.count, 4);
+    EXPECT_EQ(still.renderFlags, eRenderMain | eRenderSecond);
+    farOne.drawResult = 0;
+    set->renderActorPass(0);
+    EXPECT_EQ(log, (Steps{"draw far", "draw still", "draw near"}))
+        << "the hero's stand-in draws nothing here";
+    EXPECT_EQ(farOne.renderFlags & eRenderMain, 0) << "drawing nothing clears the pass bit";
+    EXPECT_EQ(nearOne.renderFlags & eRenderMain, eRenderMain);
+    heroes[localHeroIndex] = savedHero;
+}
+
+TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
+    struct ScaleProbe : FrameActor {
+        int seen = 0;
+        using FrameActor::FrameActor;
+        int render() override {
+            seen = gSet->colorScale[0];
+            return 1;
+        }
+    };
+    static ScaleProbe* lit;
+    ScaleProbe a("a"), b("b");
+    lit = &a;
+    a.colorScale[0] = b.colorScale[0] = 40000;
+    add(&a);
+    add(&b);
+    gSetRenderSeams.highlightedActor = []() -> CVantorActor* { return lit; };
+    set->buildDrawList(-1);
+    set->renderActorPass(0);
+    EXPECT_EQ(a.seen, 60000);
+    EXPECT_EQ(b.seen, 40000);
+    EXPECT_EQ(set->colorScale[0], 65536) << "reset after each actor";
+    gGame.letterboxMode = 1;
+    set->renderActorPass(0);
+    EXPECT_EQ(a.seen, 40000) << "no highlight in a cut-scene";
+}
+
+TEST_F(SetFrameTest, NinetyNineMirrorsDrawAndTheHundredthIsFatal) {
+    static SActorType* glass = fakeActorType("CGlass");
+    static SMirror records[100];
+    gSetRenderSeams.glassMirror = [](CVantorActor* a) { return &records[a->listIndex]; };
+    std::vector<std::unique_ptr<FrameActor>> panes;
+    gSetViewCamera.position = CVector(0, 0, -10);
+    gSetViewCamera.beginScene(1); // caches the camera's view
+    gSetViewCamera.endScene(1);
+    for (int i = 0; i < 100; ++i) {
+        panes.push_back(std::make_unique<FrameActor>("pane", CVector(0, 0, 5)));
+        panes.back()->classRecord = glass;
+        panes.back()->listIndex = i;
+        if (i < 99) add(panes.back().get());
+    }
+    EXPECT_EQ(fatalTextOf([&] { set->buildMirrorList(); }), "");
+    EXPECT_EQ(set->mirrorCount, 99);
+    add(panes.back().get());
+    EXPECT_EQ(fatalTextOf([&] { set->buildMirrorList(); }), "CVantorSet::buildMirrorList - Too many mirrors");
+    set->mirrorCount = 0;
+}
+
+TEST_F(SetFrameTest, RenderWithoutACameraIsFatal) {
+    EXPECT_EQ(fatalTextOf([&] { set->render(); }), "CVantorSet::isCameraPanning - no camera selected");
+}
+
+TEST_F(SetFrameTest, RenderRunsItsTwentyThreeStepsInOrder) {
+    addCamera("hall");
+    set->currentCamera = 0;
+    FrameActor a("a", {0, 0, 5});
+    add(&a);
+    gGame.shadowFlag = 0;
+    gGame.showRenderDebug = 1;
+    set->render();
+    const Steps expected = {"render: camera check",
+                            "render: restore dirty rectangles",
+                            "render: refresh",
+                            "render: begin scene",
+                            "render: light buffer",
+                            "render: backdrop",
+                            "render: static light depth maps",
+                            "render: main actor pass",
+                            "render: blood particles",
+                            "render: water",
+                            "render: second actor pass",
+                            "render: train ground",
+                            "render: effect particles",
+                            "render: weather",
+                            "render: light flares",
+                            "render: background pass",
+                            "render: lights after background",
+                            "render: fade and item models",
+                            "render: end scene",
+                            "render: timing",
+                            "render: director overlay",
+                            "render: last rendered places",
+                            "render: first frame clear"};
+    EXPECT_EQ(steps("render: "), expected);
+    // The stand-ins are called inside their own steps.
+    EXPECT_LT(indexOf("render: blood particles"), indexOf("[seam] blood particles"));
+    EXPECT_LT(indexOf("[seam] blood particles"), indexOf("render: water"));
+    EXPECT_LT(indexOf("render: background pass"), indexOf("[seam] new decals"));
+    EXPECT_LT(indexOf("[seam] new decals"), indexOf("render: lights after background"));
+    EXPECT_LT(indexOf("render: director overlay"), indexOf("[seam] director overlay"));
+    EXPECT_EQ(a.rendered, 1);
+    EXPECT_EQ(a.renderedSecond, 1);
+}
+
+TEST_F(SetFrameTest, RenderAddsTheLightsThatAreOnAndKeepsTheLastRenderedPlace) {
+    addCamera("hall");
+    set->currentCamera = 0;
+    FrameActor a("a", {1, 2, 3});
+    add(&a);
+    CVantorLight off(4, 4), on(4, 4);
+    off.on = 0;
+    gFrameLights.dynamic[0] = &off;
+    gFrameLights.dynamic[1] = &on;
+    gFrameLights.dynamicCount = 2;
+    SPointLight view;
+    gFrameLights.viewPoint[0] = &view;
+    gFrameLights.viewPointView[0] = 0;
+    gFrameLights.viewPointCount = 1;
+    set->lightsChanged = 1;
+    gGame.shadowFlag = 0;
+    set->render();
+    EXPECT_EQ(set->lightsChanged, 0);
+    EXPECT_EQ(std::count(gSetSteps.begin(), gSetSteps.end(), "[seam] light flare"), 1)
+        << "only the light that is on";
+    EXPECT_EQ(gFrameLights.viewPointCount, 0);
+    ASSERT_EQ(gFrameLights.pointCount, 1) << "a main-view view point light joins the point lights";
+    EXPECT_EQ(gFrameLights.point[0], &view);
+    EXPECT_EQ(a.lastRenderedPosition, CVector(1, 2, 3));
+}
+
+TEST_F(SetFrameTest, AHeadViewWithoutAHeadBoneShowsNothingAndSaysSo) {
+    FrameActor monster("ghoul");
+    gConsole->clear();
+    set->renderMonsterVision(&monster);
+    EXPECT_TRUE(consoleShows("ghoul has no Bip01 Head bone: no head view"));
+    EXPECT_EQ(indexOf("[seam] light begin scene"), -1);
+    gSetRenderSeams.findHeadBone = [](CVantorActor*, CVector* origin, CMatrix* rotation, float* pitch) {
+        *origin = CVector(1, 2, 3);
+        rotation->fromEulerAngles(CVector(0, 0, 0));
+        *pitch = 0.0f;
+        return 1;
+    };
+    set->renderMonsterVision(&monster);
+    EXPECT_GE(indexOf("[seam] light depth view"), 0);
+    EXPECT_FLOAT_EQ(gFlashlightLight.position.y, 2.338f);
+    EXPECT_FLOAT_EQ(gFlashlightLight.position.z, 3.75f);
+    EXPECT_FLOAT_EQ(gFlashlightLight.farDistance, 42.0f);
+    EXPECT_FLOAT_EQ(gFlashlightLight.fieldOfView, 26.0f);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The set's scene: the camera change's eleven steps in order, its lights of the view and PVS capture, the
+// refresh that keeps the previous camera, the spot-light limit and leak check of the scene build, and the
+// per-frame light switching by event conditions and by the moon.
+#include "core/event/event_list.h"
+#include "tests/core/set/set_frame_fixture.h"
+#include "tests/fixtures/fatal_catch.h"
+
+#include <cstring>
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+class SetScene : public SetFrameTest {
+  protected:
+    // A spot light (4 x 4 map) or an omni light, visible from the listed cameras.
+    C3DSLight& addLight(int type, const char* lightName, std::initializer_list<int> visibleFrom = {}) {
+        C3DSLight& light = set->lights[set->lightCount++];
+        light.reset();
+        light.type = type;
+        std::snprintf(light.name, sizeof light.name, "%s", lightName);
+        light.shadowMapWidth = light.shadowMapHeight = 4;
+        light.fieldOfView = 30.0f;
+        for (int camera : visibleFrom) {
+            light.visibleFrom[camera] = 1;
+            const int32_t box[4] = {1, 318, 1, 238};
+            std::memcpy(light.screenBox[camera], box, sizeof box);
+        }
+        return light;
+    }
+    void TearDown() override {
+        set->releaseScene();
+        gEventList.clear();
+        SetFrameTest::TearDown();
+    }
+};
+
+TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
+    addCamera("hall");
+    addLight(0, "lamp", {0});
+    addLight(1, "glow", {0});
+    set->initScene();
+    gSetSteps.clear();
+    set->setCameraView(0);
+    const Steps expected = {"camera: index check",
+                            "camera: restore light depth maps",
+                            "camera: new current camera",
+                            "camera: apply",
+                            "camera: static background",
+                            "camera: lights of the view",
+                            "camera: decal background",
+                            "camera: depth maps",
+                            "camera: reverb",
+                            "camera: rain",
+                            "camera: finish"};
+    EXPECT_EQ(steps("camera: "), expected);
+    // Inside their steps: the grid with the PVS capture, the static light's master copy, all decals.
+    EXPECT_LT(indexOf("camera: static background"), indexOf("[seam] get PVS"));
+    EXPECT_LT(indexOf("[seam] get PVS"), indexOf("camera: lights of the view"));
+    EXPECT_LT(indexOf("camera: lights of the view"), indexOf("[seam] light master copy"));
+    EXPECT_LT(indexOf("[seam] light master copy"), indexOf("camera: decal background"));
+    EXPECT_LT(indexOf("camera: decal background"), indexOf("[seam] all decals"));
+    EXPECT_EQ(set->currentCamera, 0);
+    EXPECT_EQ(gSetLights.staticCount, 1);
+    EXPECT_EQ(gSetLights.statics[0].light, set->masterSpotList[0]);
+    EXPECT_EQ(gSetLights.omniCount, 1);
+    EXPECT_EQ(set->lightsChanged, 1);
+    EXPECT_EQ(set->vertexLightMode, 0);
+    EXPECT_EQ(set->staticPassActive, 0);
+    EXPECT_FLOAT_EQ(set->recentCameraTimer, 0.5f);
+    EXPECT_TRUE(tree.exists("backdrop/hall.fog")) << "the view's fog cache";
+}
+
+TEST_F(SetScene, AnIndexOutsideTheCamerasIsFatal) {
+    addCamera("hall");
+    for (int index : {-1, 1})
+        EXPECT_EQ(fatalTextOf([&] { set->setCameraView(index); }),
+                  "CVantorSet::setCameraView - invalid index: " + std::to_string(index));
+}
+
+// The grid stand-in answers three cubes as drawn; the list handed back is recorded.
+std::vector<int32_t> gHandedPvs;
+
+TEST_F(SetScene, ACameraWithoutAPvsGetsOneAtItsFirstViewAndKeepsIt) {
+    addCamera("hall");
+    addCamera("yard");
+    set->initScene();
+    gHandedPvs.clear();
+    gSetRenderSeams.getPvs = [](const int32_t** list) {
+        static const int32_t cubes[3] = {4, 9, 17};
+        *list = cubes;
+        return 3;
+    };
+    gSetRenderSeams.setPvs = [](int count, const int32_t* list) { gHandedPvs.assign(list, list + count); };
+    set->setCameraView(0);
+    ASSERT_EQ(set->cameras[0].pvsCount, 3);
+    EXPECT_EQ(std::vector<int32_t>(set->cameras[0].pvsList, set->cameras[0].pvsList + 3),
+              (std::vector<int32_t>{4, 9, 17}));
+    EXPECT_TRUE(gHandedPvs.empty());
+    set->setCameraView(1);
+    set->setCameraView(0);
+    EXPECT_EQ(gHandedPvs, (std::vector<int32_t>{4, 9, 17})) << "the second view uses the captured list";
+}
+
+TEST_F(SetScene, ARefreshKeepsThePreviousCameraForTheDirector) {
+    addCamera("hall");
+    addCamera("yard");
+    set->initScene();
+    set->setCameraView(0);
+    set->setCameraView(1);
+    EXPECT_EQ(set->previousCamera, 0);
+    set->requestCameraRefresh();
+    gSetSteps.clear();
+    set->render();
+    EXPECT_GE(indexOf("camera: apply"), 0) << "the render re-applied the camera";
+    EXPECT_EQ(set->refreshRequested, 0);
+    EXPECT_EQ(set->currentCamera, 1);
+    EXPECT_EQ(set->previousCamera, 0);
+    EXPECT_FLOAT_EQ(set->recentCameraTimer, 0.0f);
+}
+
+TEST_F(SetScene, NinetySixSpotLightsBuildAndTheNinetySeventhIsFatal) {
+    for (int i = 0; i < 96; ++i)
+        addLight(0, "spot");
+    addLight(1, "omni"); // omni lights do not count
+    EXPECT_EQ(fatalTextOf([&] { set->initScene(); }), "");
+    EXPECT_NE(set->masterSpotList[95], nullptr);
+    EXPECT_EQ(fatalTextOf([&] { set->initScene(); }),
+              "CVantorSet::initScene - Memory leakage detected in masterSpotList");
+    set->releaseScene();
+    addLight(0, "spot");
+    EXPECT_EQ(fatalTextOf([&] { set->initScene(); }), "CVantorSet::initScene - Too many spotlights!");
+}
+
+TEST_F(SetScene, LightsFollowTheirConditionsAndMoonLightsTheMoon) {
+    addLight(0, "lamp");
+    addLight(0, "Moonbeam");
+    addLight(0, "torch");
+    std::string longName(255, 'x');
+    addLight(0, longName.c_str());
+    set->initScene();
+    CVantorLight* lamp = set->masterSpotList[0];
+    CVantorLight* moon = set->masterSpotList[1];
+    CVantorLight* torch = set->masterSpotList[2];
+    struct Case {
+        const char* what;
+        std::vector<const char*> events;
+        int moonOn;
+        int lamp, moon, torch;
+    } cases[] = {
+        {"nothing holds", {}, 0, 1, 0, 1},
+        {"off holds", {"lampoff"}, 0, 0, 0, 1},
+        {"on again", {"lampon"}, 1, 1, 1, 1},
+        {"on and off both: off", {"torchon", "torchoff"}, 1, 1, 1, 0},
+        {"the moon ignores its conditions", {"moonbeamon"}, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        gEventList.clear();
+        for (const char* e : c.events)
+            gEventList.setPersistentEvent(e, 1);
+        set->moonOn = c.moonOn;
+        torch->on = 1;
+        set->processLights();
+        EXPECT_EQ(lamp->on, c.lamp) << c.what;
+        EXPECT_EQ(moon->on, c.moon) << c.what;
+        EXPECT_EQ(torch->on, c.torch) << c.what;
+    }
+    EXPECT_EQ(set->masterSpotList[3]->on, 1) << "a 255-character name builds its conditions whole";
+}
+
+} // namespace
