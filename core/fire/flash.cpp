@@ -21,11 +21,11 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 void startFlashLight(SPointLight& light, const CVector& position) {
-    light.position = position;
+    light.setPosition(position);
     light.intensity = 0x8000;
     light.kind = 0;
-    light.radius = 8 * 256;
-    light.radiusSquared = static_cast<int64_t>(light.radius) * light.radius;
+    light.intensityByte = 32;
+    light.setRadius(8.0f);
     gFireWorld.addPointLight(&light);
 }
 

@@ -1,11 +1,11 @@
 // Sparks, fireflies and fireballs: particles that glow and fade by a brightness lost at a fixed rate.
 #include "core/actor/damage_info.h"
+#include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/math/random.h"
-#include "core/character/character.h"
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
@@ -124,11 +124,11 @@ void CFireball::process() {
     spin[0] += step / 4;
     spin[1] += step / 2;
     if (kind == 0) {
-        light.position = position;
+        light.setPosition(position);
         light.intensity = brightness;
         light.kind = 0;
-        light.radius = 8 * 256;
-        light.radiusSquared = static_cast<int64_t>(light.radius) * light.radius;
+        light.intensityByte = 32;
+        light.setRadius(8.0f);
         gFireWorld.addPointLight(&light);
         smokeTimer += step;
         if (smokeTimer > 0x1000) {

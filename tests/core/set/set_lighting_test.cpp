@@ -103,8 +103,8 @@ C3DSLight omniLight(const CVector& at, float radius, float r, float g, float b) 
 
 SPointLight pointLight(const CVector& at, int32_t radiusFixed) {
     SPointLight light;
-    light.position = at;
-    light.radius = radiusFixed;
+    light.setPosition(at);
+    light.setRadius(radiusFixed / 256.0f);
     light.intensity = 0x10000;
     return light;
 }
