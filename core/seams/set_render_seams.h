@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/camera/light_buffer.h" // CVantorCamera, CVantorLight
+#include "core/light/mirror.h"
 
 #include <cstdint>
 
@@ -35,11 +36,6 @@ struct SFrameLightLists {
     int viewPointView[100] = {};
 };
 extern SFrameLightLists gFrameLights;
-
-// A mirror as the frame keeps it: the glass it belongs to.
-struct SMirror {
-    CVantorActor* glass = nullptr;
-};
 
 // Stand-ins with behaviour a test replaces (each default reports its name and does the least).
 struct SSetRenderSeams {
