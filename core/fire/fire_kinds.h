@@ -3,10 +3,10 @@
 // rain drops), muzzle flashes, muzzle effects and flame-thrower flames. Main thread only.
 #pragma once
 
+#include "core/light/point_light.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/particle/particle.h"
-#include "core/light/point_light.h"
 #include "engine/2d/display_list.h"
 #include "sound/sfx_handle.h"
 

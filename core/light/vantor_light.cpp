@@ -199,39 +199,54 @@ void CVantorLight::blitZBuffer() {
     }
     if (dirtyCount == 0) return;
     if (!masterMap) FATAL("CVantorLight::blitZBuffer - No master Z buffer");
+    // Clamped rectangles, and their indices by first row: a sweep keeps the ones covering the row, in
+    // list order, so each row looks only at its own rectangles.
     SDirtyRect rects[kMaxDirtyRects];
-    int top = mapHeight, bottom = -1;
+    int byTop[kMaxDirtyRects], count = 0;
     for (int i = 0; i < dirtyCount; ++i) {
         SDirtyRect r = dirty[i];
         r.x0 = std::max(r.x0, 0), r.y0 = std::max(r.y0, 0);
         r.x1 = std::min(r.x1, mapWidth - 1), r.y1 = std::min(r.y1, mapHeight - 1);
         rects[i] = r;
         if (r.x0 > r.x1 || r.y0 > r.y1) continue;
-        top = std::min(top, r.y0), bottom = std::max(bottom, r.y1);
+        int k = count++;
+        for (; k > 0 && rects[byTop[k - 1]].y0 > r.y0; --k)
+            byTop[k] = byTop[k - 1];
+        byTop[k] = i;
     }
     struct SInterval {
         int x0, x1;
     };
     SInterval intervals[kMaxDirtyRects];
-    for (int y = top; y <= bottom; ++y) {
-        int count = 0;
-        for (int i = 0; i < dirtyCount; ++i) {
-            const SDirtyRect& r = rects[i];
-            if (r.x0 > r.x1 || y < r.y0 || y > r.y1) continue;
+    int active[kMaxDirtyRects], activeCount = 0, next = 0;
+    for (int y = count ? rects[byTop[0]].y0 : 0; count && (next < count || activeCount); ++y) {
+        int kept = 0;
+        for (int k = 0; k < activeCount; ++k)
+            if (rects[active[k]].y1 >= y) active[kept++] = active[k];
+        activeCount = kept;
+        for (; next < count && rects[byTop[next]].y0 <= y; ++next) {
+            int k = activeCount++;
+            for (; k > 0 && active[k - 1] > byTop[next]; --k)
+                active[k] = active[k - 1];
+            active[k] = byTop[next];
+        }
+        int n = 0;
+        for (int k = 0; k < activeCount; ++k) {
+            const SDirtyRect& r = rects[active[k]];
             bool placed = false;
-            for (int k = 0; k < count && !placed; ++k) {
-                SInterval& iv = intervals[k];
+            for (int m = 0; m < n && !placed; ++m) {
+                SInterval& iv = intervals[m];
                 if (r.x0 > iv.x1 || r.x1 < iv.x0) continue;
                 iv.x0 = std::min(iv.x0, r.x0);
                 iv.x1 = std::max(iv.x1, r.x1);
                 placed = true;
             }
-            if (!placed) intervals[count++] = {r.x0, r.x1};
+            if (!placed) intervals[n++] = {r.x0, r.x1};
         }
-        for (int k = 0; k < count; ++k)
-            std::memcpy(rowOf(depthMap, mapWidth, y) + intervals[k].x0,
-                        rowOf(masterMap, mapWidth, y) + intervals[k].x0,
-                        static_cast<size_t>(intervals[k].x1 - intervals[k].x0 + 1) * 2);
+        for (int m = 0; m < n; ++m)
+            std::memcpy(rowOf(depthMap, mapWidth, y) + intervals[m].x0,
+                        rowOf(masterMap, mapWidth, y) + intervals[m].x0,
+                        static_cast<size_t>(intervals[m].x1 - intervals[m].x0 + 1) * 2);
     }
     dirtyCount = 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/camera/light_buffer.h" // CVantorCamera, CVantorLight
+#include "core/light/mirror.h"
 
 #include <cstdint>
 

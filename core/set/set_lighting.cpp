@@ -261,7 +261,7 @@ void CVantorSet::addDynamicLight(CVantorLight* light) {
 
 void CVantorSet::addPointLight(SPointLight* light) {
     SSetLights& l = gSetLights;
-    if (!light || !(light->radius >= 1.0f) || l.pointCount >= kMaxPointLights) return;
+    if (!light || light->fixedRadius < 256 || l.pointCount >= kMaxPointLights) return;
     l.point[l.pointCount++] = light;
 }
 

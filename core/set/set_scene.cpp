@@ -75,6 +75,8 @@ void CVantorSet::initScene() {
     for (int i = 0; i < kMaxSpotLights; ++i)
         if (masterSpotList[i])
             fatalError("CVantorSet::initScene - Memory leakage detected in masterSpotList");
+    gFilterCache.flush();
+    resetRestoreMemory();
     int spots = 0;
     for (int i = 0; i < lightCount; ++i) {
         C3DSLight& record = lights[i];
@@ -82,7 +84,7 @@ void CVantorSet::initScene() {
         if (spots == kMaxSpotLights) fatalError("CVantorSet::initScene - Too many spotlights!");
         CVantorLight* light = record.create();
         masterSpotList[spots++] = light;
-        light->verticalScale = static_cast<int32_t>(record.depthScale * 65536.0f); // the vertical scale
+        light->verticalScale = static_cast<int32_t>(record.depthScale * 65536.0f);
         record.filterClock = 0.0f;
     }
     for (int i = 0; i < spots; ++i)

@@ -105,7 +105,7 @@ C3DSLight omniLight(const CVector& at, float radius, float r, float g, float b) 
 SPointLight pointLight(const CVector& at, int32_t radiusFixed) {
     SPointLight light;
     light.setPosition(at);
-    light.setRadius(static_cast<float>(radiusFixed) / 256.0f);
+    light.setRadius(radiusFixed / 256.0f);
     light.intensity = 0x10000;
     return light;
 }
