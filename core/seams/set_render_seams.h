@@ -24,11 +24,6 @@ using SetRenderTrace = void (*)(const char* step);
 extern SetRenderTrace gSetRenderTrace;
 void setRenderTrace(const char* step);
 
-// A mirror as the frame keeps it: the glass it belongs to.
-struct SMirror {
-    CVantorActor* glass = nullptr;
-};
-
 // Stand-ins with behaviour a test replaces (each default reports its name and does the least).
 struct SSetRenderSeams {
     // The effect pools: explosions. 1 when the point lies in a live blast, with its amount and push.
