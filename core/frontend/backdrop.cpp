@@ -2,7 +2,6 @@
 
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
-#include "core/seams/frontend_seams.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
@@ -67,10 +66,10 @@ void CMoon::draw() {
                                       static_cast<int32_t>(kMenuCameraPosition[2] * 256));
     gRenderer->setFieldOfView(kMenuFieldOfView);
     gRenderer->setObjectPosition(0, 0, 0);
-    seamSetFogOverride(1, -37000, -37000, 37000);
+    gSet->setFogOverride(1, -37000, -37000, 37000);
     setMenuColorScale();
-    seamSetFogOverrideDistance(6500);
-    seamSetFogOverride(0, 0, 0, 0);
+    gSet->setFogOverrideDistance(6500);
+    gSet->setFogOverride(0, 0, 0, 0);
     if (!loaded) return;
     setAdditiveBlend(1);
     int index = static_cast<int>(position);

@@ -7,7 +7,6 @@
 #include "core/mission/end_screens.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
-#include "core/seams/frontend_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "core/startup/startup.h"
@@ -85,12 +84,12 @@ int processMenuList(const char* const* items, int count, int& selected, int y, c
 
 void menuPassPrologue() {
     gGame.updateFrameTimer();
-    seamSetFogOverride(1, -37000, -37000, 37000);
+    gSet->setFogOverride(1, -37000, -37000, 37000);
     setMenuColorScale();
-    seamSetFogOverrideDistance(3500);
+    gSet->setFogOverrideDistance(3500);
     gMoon.advance(gGame.frameTime);
     gMoon.draw();
-    seamSetFogOverride(0, 0, 0, 0);
+    gSet->setFogOverride(0, 0, 0, 0);
 }
 
 int titleMenu() {

@@ -5,7 +5,6 @@
 #include "core/frontend/frontend.h"
 #include "core/frontend/frontend_local.h"
 #include "core/game/game.h"
-#include "core/seams/frontend_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"

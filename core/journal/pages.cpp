@@ -10,7 +10,6 @@
 #include "core/game/game_loop.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
-#include "core/seams/frontend_seams.h"
 #include "core/seams/hero_seams.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"

@@ -165,6 +165,9 @@ class CVantorSet {
     int32_t quickLightAmbient = 640;
     int32_t sparseNormals = 0;
     int32_t colorScale[3] = {65536, 65536, 65536};
+    int32_t fogOverride = 0;           // the front end's fog override is on
+    int32_t fogOverrideBounds[3] = {}; // its three bound values
+    int32_t fogOverrideDistance = 0;
     int32_t currentCamera = -1, previousCamera = -1;
     float recentCameraTimer = 0.0f;
     int32_t cameraOnHold = 0;
@@ -282,8 +285,12 @@ class CVantorSet {
                         const int32_t (*normals)[3]);
     void addProjectedBounds(int n);
     void setColorScale(int32_t r, int32_t g, int32_t b); // 16.16
-    void setUniformLighting(const int32_t* point);       // none: off
-    void setGamma(int32_t gamma);                        // 16.16
+    // The fog override the front end turns on around its menu drawing: on with its three bound values,
+    // or off (the values kept); and its distance.
+    void setFogOverride(int on, int32_t a, int32_t b, int32_t c);
+    void setFogOverrideDistance(int32_t distance);
+    void setUniformLighting(const int32_t* point); // none: off
+    void setGamma(int32_t gamma);                  // 16.16
     // Draw wrappers: halo polygons under the game's lightDebug2, mirror clipping in a mirror view.
     void drawFaceList(const SFaceRecord* faces, int count, int32_t mode);
     void drawGZFacetList(const SPackedTri* tris, int count, int32_t mode);

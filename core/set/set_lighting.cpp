@@ -521,6 +521,16 @@ void CVantorSet::setColorScale(int32_t r, int32_t g, int32_t b) {
     colorScale[0] = r, colorScale[1] = g, colorScale[2] = b;
 }
 
+void CVantorSet::setFogOverride(int on, int32_t a, int32_t b, int32_t c) {
+    fogOverride = on ? 1 : 0;
+    if (!on) return;
+    fogOverrideBounds[0] = a, fogOverrideBounds[1] = b, fogOverrideBounds[2] = c;
+}
+
+void CVantorSet::setFogOverrideDistance(int32_t distance) {
+    fogOverrideDistance = distance;
+}
+
 void CVantorSet::setUniformLighting(const int32_t* point) {
     if (!point) {
         uniformLightingOn = 0;

@@ -7,6 +7,7 @@
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/game/input_name.h"
+#include "core/set/set.h"
 #include "engine/ini/settings.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
@@ -492,3 +493,22 @@ TEST_F(FrontEnd, TitleMenuOnAShortScreenReturnsAtOnce) {
 }
 
 } // namespace
+
+// Each menu pass sets the set's fog override with the menu's colour scale around the moon (whose own
+// drawing sets the distance 6500 last) and turns the override off again.
+TEST_F(FrontEnd, AMenuPassSetsTheFogOverrideAroundTheMoonAndTurnsItOff) {
+    gSet->setFogOverride(1, 1, 2, 3);
+    gSet->setFogOverrideDistance(0);
+    gSet->setColorScale(65536, 65536, 65536);
+    menuPassPrologue();
+    EXPECT_EQ(gSet->fogOverride, 0);
+    EXPECT_EQ(gSet->fogOverrideBounds[0], -37000);
+    EXPECT_EQ(gSet->fogOverrideBounds[1], -37000);
+    EXPECT_EQ(gSet->fogOverrideBounds[2], 37000);
+    EXPECT_EQ(gSet->fogOverrideDistance, 6500);
+    EXPECT_EQ(gSet->colorScale[0], 50000);
+    EXPECT_EQ(gSet->colorScale[1], 50000);
+    EXPECT_EQ(gSet->colorScale[2], 65536);
+    gSet->setColorScale(65536, 65536, 65536);
+    gSet->setFogOverrideDistance(0);
+}
