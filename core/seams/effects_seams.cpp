@@ -2,6 +2,7 @@
 
 #include "core/character/character.h"
 #include "core/math/vector.h"
+#include "core/set/set.h"
 
 void CSimpleParticleSystem::start(int) {
     active = 1;
@@ -19,8 +20,13 @@ CVantorActor* effectsCreateFliesOnBody(CVantorActor*, int, float) {
 }
 
 namespace {
-void noLightingFrame(const CVector&, const CVector&) {}
-void noPointLight(SPointLight*) {}
+// The set's lighting frame at the point, turned by the angles; nothing without a set.
+void setLightingFrame(const CVector& position, const CVector& angles) {
+    if (gSet) gSet->setLightingFrame(&position, &angles, nullptr, nullptr, nullptr);
+}
+void addPointLight(SPointLight* light) {
+    if (gSet) gSet->addPointLight(light);
+}
 void noShake(float, float, float, float) {}
 CVector noTrainVelocity() {
     return {0.0f, 0.0f, 0.0f};
@@ -45,8 +51,8 @@ int notFlameCan(CVantorActor*) {
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    noLightingFrame, noPointLight,       noShake,  noTrainVelocity, noGlobalParticles, deathState,
-    noHeroNear,      flammableCharacter, noIgnite, notFlameCan,     noCanIgnite,
+    setLightingFrame, addPointLight,      noShake,  noTrainVelocity, noGlobalParticles, deathState,
+    noHeroNear,       flammableCharacter, noIgnite, notFlameCan,     noCanIgnite,
 };
 } // namespace
 

@@ -36,9 +36,10 @@ CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 // the gore manager exists.
 CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
-// Services the effect pools need of subsystems that are not built yet: the set's lighting frame, its
-// per-frame point lights, its screen shake and train velocity; the characters' flame rules; flame cans;
-// the global particle system's drawing. One table; tests install recorders. Main thread only.
+// Services the effect pools need of other subsystems: the set's lighting frame and per-frame point lights
+// (the set's own, through gSet); stand-ins for its screen shake and train velocity, the characters' flame
+// rules, flame cans and the global particle system's drawing until those are built. One table; tests
+// install recorders. Main thread only.
 class CVector;
 struct SPointLight;
 

@@ -24,8 +24,7 @@ const SSetRenderSeams kDefaults = {
     [](SMirror*) { setRenderTrace("[seam] mirror camera"); },
     [](SMirror*) { setRenderTrace("[seam] mask depth by mirror"); },
     [] { setRenderTrace("[seam] blood particles"); },
-    [] { setRenderTrace("[seam] effect particles"); },
-    [](int newOnly) { setRenderTrace(newOnly ? "[seam] new decals" : "[seam] all decals"); },
+    [](int newOnly) { setRenderTrace(newOnly ? "[seam] new blood decals" : "[seam] all blood decals"); },
     [](CVantorLight*) { setRenderTrace("[seam] light flare"); },
     [](CVantorLight*) { setRenderTrace("[seam] light after background"); },
     [](CVantorLight*, int) { setRenderTrace("[seam] light begin scene"); },
@@ -37,7 +36,6 @@ const SSetRenderSeams kDefaults = {
     [] { setRenderTrace("[seam] empty master pool"); },
     [](CVantorLight*, int, int, int, int) { setRenderTrace("[seam] light depth view"); },
     [](CVantorLight*, int, int) { setRenderTrace("[seam] light depth thumb"); },
-    [] { return 0; },
     [] { setRenderTrace("[seam] set model"); },
     [] { setRenderTrace("[seam] director overlay"); },
 };

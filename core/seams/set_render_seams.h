@@ -47,10 +47,9 @@ struct SSetRenderSeams {
     // A mirror's reflected camera made current on the renderer.
     void (*setupMirrorCamera)(SMirror* mirror);
     void (*maskDepthByMirror)(SMirror* mirror);
-    // Gore and effects: particles and decals (all, or the marks added since the last frame).
+    // Gore: blood particles and blood decals (all, or the marks added since the last frame).
     void (*drawBloodParticles)();
-    void (*drawEffectParticles)();
-    void (*drawDecals)(int newOnly);
+    void (*drawBloodDecals)(int newOnly);
     // A dynamic light's flare and its after-background hook.
     void (*drawLightFlare)(CVantorLight* light);
     void (*lightAfterBackground)(CVantorLight* light);
@@ -64,8 +63,6 @@ struct SSetRenderSeams {
     void (*emptyMasterPool)();
     void (*lightDrawZBufferView)(CVantorLight* light, int x, int y, int scale, int intensity);
     void (*lightDrawZBufferThumb)(CVantorLight* light, int x, int y);
-    // Whether a muzzle flash is lit.
-    int (*muzzleFlashLit)();
     // The set model at the origin, the director's overlay.
     void (*drawSetModel)();
     void (*drawDirectorOverlay)();

@@ -9,6 +9,7 @@
 #include "core/base/fatal.h"
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
@@ -32,6 +33,19 @@
 #include <cstdio>
 
 namespace {
+
+// The effect pools' particles for the current pass (colour, mirror or shadow).
+void drawEffectParticles() {
+    setRenderTrace("effect particles");
+    gFire.render();
+}
+
+// The effect pools' marks into the backdrop being built: all of them, or the pending ones; `clear` takes
+// the drawn pending marks out of the pending set.
+void drawEffectDecals(int all, int clear) {
+    setRenderTrace(all ? "effect decals: all" : "effect decals: new");
+    gFire.renderDecals(all, clear);
+}
 
 constexpr uint32_t kCharacter = hashActorTypeName("CCharacter");
 constexpr uint32_t kGlass = hashActorTypeName("CGlass");
@@ -359,10 +373,10 @@ void CVantorSet::render() {
     if (trainGroundOn) drawTrainGround(1);
     // 13.
     setRenderTrace("render: effect particles");
-    gSetRenderSeams.drawEffectParticles();
+    drawEffectParticles();
     for (int m = 0; m < mirrorCount; ++m) {
         setupMirrorView(m);
-        gSetRenderSeams.drawEffectParticles();
+        drawEffectParticles();
         restoreMainView();
     }
     // 14.
@@ -374,7 +388,8 @@ void CVantorSet::render() {
     // 16.
     setRenderTrace("render: background pass");
     gSetViewCamera.beginBackgroundScene();
-    gSetRenderSeams.drawDecals(1);
+    gSetRenderSeams.drawBloodDecals(1);
+    drawEffectDecals(0, 1);
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     for (int i = 0; i < setActors.count; ++i)
         if (isActorOfTypeHash(setActors.actors[i], kGlass)) setActors.actors[i]->renderToBackground(0);
@@ -432,7 +447,7 @@ void CVantorSet::renderStaticLights() {
             drawListInLightView(this, true);
         }
         gSetRenderSeams.drawBloodParticles();
-        gSetRenderSeams.drawEffectParticles();
+        drawEffectParticles();
         gSetRenderSeams.lightEndScene(light, 1);
         light->farDistance = distance;
     }
@@ -449,7 +464,7 @@ void CVantorSet::renderStaticLights() {
                 actor->renderFlags &= ~eRenderShadow;
         }
         gSetRenderSeams.drawBloodParticles();
-        gSetRenderSeams.drawEffectParticles();
+        drawEffectParticles();
         gSetRenderSeams.lightEndScene(light, 1);
     }
     if (gGame.timingMode != 0)
@@ -500,7 +515,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     set->buildDrawList(eRenderDynamicLight);
     drawListInLightView(set, false);
     gSetRenderSeams.drawBloodParticles();
-    gSetRenderSeams.drawEffectParticles();
+    drawEffectParticles();
     gSetRenderSeams.lightEndScene(&light, 1);
     set->headViewActive = 0;
     const int scale = FrameBuffer.height > 240 ? 2 : 1;
@@ -508,8 +523,8 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     const int y = (FrameBuffer.height - light.mapHeight * scale) / 2;
     const int32_t point[3] = {static_cast<int32_t>(eye.x * 256.0f), static_cast<int32_t>(eye.y * 256.0f),
                               static_cast<int32_t>(eye.z * 256.0f)};
-    const int intensity = set->sumLightAtPoint(point, nullptr) / 128 +
-                          128 * gSetRenderSeams.muzzleFlashLit() + 32768 * (gWeather.flashOn != 0);
+    const int intensity = set->sumLightAtPoint(point, nullptr) / 128 + 128 * gFire.isMuzzleFlashLit() +
+                          32768 * (gWeather.flashOn != 0);
     gSetRenderSeams.lightDrawZBufferView(&light, x, y, scale, intensity);
 }
 

@@ -9,6 +9,7 @@
 #include "core/camera/light_buffer.h"
 #include "core/camera/sky.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/loading_indicator.h"
 #include "core/light/filter.h"
@@ -261,7 +262,9 @@ void CVantorSet::setCameraView(int index) {
     gSetViewCamera.beginBackgroundScene();
     if (skyOn) drawSky(&gSky, skyName, skyParam);
     renderBackgroundPass(1);
-    gSetRenderSeams.drawDecals(0);
+    gSetRenderSeams.drawBloodDecals(0);
+    setRenderTrace("effect decals: all");
+    gFire.renderDecals(1, 1); // the new backdrop takes every mark
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     gSetViewCamera.endBackgroundScene(1);
     gSetViewCamera.endScene(1);
