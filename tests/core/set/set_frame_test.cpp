@@ -1,8 +1,12 @@
 // The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
 // hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
+#include "core/fire/fire.h"
+#include "core/light/point_light.h"
 #include "core/mission/mission.h"
+#include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/trigger_seam.h"
+#include "core/set/set_lighting.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
 #include "tests/core/set/console_text.h"
@@ -319,3 +323,38 @@ TEST_F(SetFrameTest, AHeadViewWithoutAHeadBoneShowsNothingAndSaysSo) {
 }
 
 } // namespace
+
+TEST_F(SetFrameTest, TheFrameBakesPendingBulletHolesIntoTheBackdropOnce) {
+    addCamera("hall");
+    set->currentCamera = 0;
+    // Behind the camera: the marks take part in the passes without reaching the rasteriser.
+    FrameActor wall("wall", {0, 0, -5});
+    add(&wall);
+    gGame.shadowFlag = 0;
+    gFire.reset();
+    CBulletHole& onWorld = gBulletHolePool.takeCounted();
+    onWorld.position = CVector(0, 0, -4.9f);
+    onWorld.pending = 1;
+    CBulletHole& onActor = gBulletHolePool.takeCounted();
+    onActor.position = CVector(0, 0, -4.9f);
+    onActor.actor = &wall;
+    onActor.pending = 1;
+    set->render();
+    EXPECT_EQ(onWorld.pending, 0); // drawn into the backdrop and not drawn there again
+    EXPECT_EQ(onActor.pending, 1); // holes on actors are drawn with the actor each frame, never baked
+    gFire.reset();
+}
+
+TEST_F(SetFrameTest, EffectsLightThroughTheSetsFrameAndPointLights) {
+    const SLightingFrame savedFrame = gLightingFrame;
+    gFireWorld.setLightingFrame(CVector(1, 2, 3), CVector(0, 0.5f, 0));
+    EXPECT_EQ(gLightingFrame.mode, eLightsCulled);
+    EXPECT_FLOAT_EQ(gLightingFrame.origin.z, 3.0f);
+    EXPECT_FLOAT_EQ(gLightingFrame.angles.y, 0.5f);
+    SPointLight flash{};
+    flash.fixedRadius = 2 * 256;
+    gFireWorld.addPointLight(&flash);
+    ASSERT_EQ(gSetLights.pointCount, 1);
+    EXPECT_EQ(gSetLights.point[0], &flash);
+    gLightingFrame = savedFrame;
+}
