@@ -4,6 +4,7 @@
 #include "core/fire/fire_render.h"
 #include "core/game/game_loop.h"
 #include "core/seams/effects_seams.h"
+#include "core/set/set.h"
 #include "engine/render/renderer.h"
 
 #include <cstdio>
@@ -219,7 +220,7 @@ void CFire::render() {
     for (auto& shell : gShellPool.records)
         shell.render();
     if (gRenderer->isShadowMode()) return;
-    gFireWorld.setLightingFrame(CVector(0, 0, 0), CVector(0, 0, 0));
+    if (gSet) gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr); // world space, every light
     bulletHoleSetup();
     for (int i = 0; i < gBulletHolePool.count; ++i)
         if (gBulletHolePool.records[i].actor) gBulletHolePool.records[i].render();
