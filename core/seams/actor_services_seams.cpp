@@ -25,10 +25,6 @@ void seamGoreSprayBlood(const CVector& point, const CVector* direction, int coun
     gActorServiceSeams.sprays.push_back({point, direction ? *direction : CVector(0, 0, 0), count, bloodKind});
 }
 
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed) {
-    gActorServiceSeams.leaves.push_back({point, direction, speed});
-}
-
 void seamInitLaserBeamParams(SLaserBeamParams* params) {
     *params = SLaserBeamParams();
 }

@@ -67,6 +67,12 @@ CHero* closestHeroToPoint(const CVector& point) {
     return best;
 }
 
+int isHeroNearPoint(const CVector& point, float radius) {
+    for (CHero* hero : heroes)
+        if (hero && (hero->position - point).length() < radius) return 1;
+    return 0;
+}
+
 int isHeroInCylinder(const CVector& point, float radius, float halfHeight) {
     for (CHero* hero : heroes) {
         if (!hero) continue;

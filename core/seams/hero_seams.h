@@ -41,3 +41,5 @@ CHero* seamCreateHeroOfClass(const char* className);
 // is within halfHeight vertically and closer than radius horizontally.
 CHero* closestHeroToPoint(const CVector& point);
 int isHeroInCylinder(const CVector& point, float radius, float halfHeight);
+// 1 when some hero is closer than the radius (3D), else 0.
+int isHeroNearPoint(const CVector& point, float radius);
