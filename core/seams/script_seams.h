@@ -26,7 +26,6 @@ void seamScriptSetHealthBarMode(CVantorActor* character, int mode);
 void seamScriptSetHealthFraction(CVantorActor* character, float fraction);
 void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
 void seamScriptSetHeroButton(CVantorActor* hero, int button, int value);
-void seamScriptSetHeroTask(CVantorActor* hero, int task);
 void seamScriptSetVictim(CVantorActor* enemy, CVantorActor* victim, int disable);
 void seamScriptSetAIState(CVantorActor* enemy, const char* state);
 void seamScriptSetAnimation(CVantorActor* enemy, const char* state);
