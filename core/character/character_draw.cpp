@@ -4,6 +4,7 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/game/game.h"
+#include "core/game/game_hook.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
@@ -89,7 +90,7 @@ int CCharacter::render() {
     }
     popTransform();
     if (!gRenderer->isShadowMode()) {
-        if (seamGameHookDebugFlag("DebugFollowSlotDisplay") || gGame.characterDebug) drawFollowSlots();
+        if (gGameHook->DebugFollowSlotDisplay || gGame.characterDebug) drawFollowSlots();
         if ((gShowMotionInfo || gGame.characterDebug) && hasModel() && modelInstance.getMotionList()) {
             modelInstance.drawDebugInfo(this);
             drawTargetPoints();

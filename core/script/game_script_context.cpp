@@ -4,6 +4,7 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/character/character.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
@@ -179,14 +180,15 @@ class CGameScriptContext final : public CScriptContext {
         if (CInventory* inventory = heroInventory(hero)) inventory->nextItem(1);
     }
     void setInventoryIndex(int index) override {
-        if (CInventory* inventory = localInventory(); inventory && index >= 0 && index < kInventoryOwners)
-            inventory->owner = index;
+        if (CHero* hero = localHero()) hero->setInventoryIndex(index);
     }
     void setWeaponDrawn(CVantorActor* hero, int drawn) override { seamScriptSetWeaponDrawn(hero, drawn); }
     void setHeroButton(CVantorActor* hero, int button, int value) override {
         seamScriptSetHeroButton(hero, button, value);
     }
-    void setHeroTask(CVantorActor* hero, int task) override { seamScriptSetHeroTask(hero, task); }
+    void setHeroTask(CVantorActor* hero, int task) override {
+        if (CHero* h = asHero(hero)) h->setHeroTask(task);
+    }
     void setVictim(CVantorActor* enemy, CVantorActor* victim, int disable) override {
         seamScriptSetVictim(enemy, victim, disable);
     }

@@ -38,9 +38,6 @@ void seamScriptSetWeaponDrawn(CVantorActor*, int) {
 void seamScriptSetHeroButton(CVantorActor*, int, int) {
     trace("hero: control button");
 }
-void seamScriptSetHeroTask(CVantorActor*, int) {
-    trace("hero: task");
-}
 void seamScriptSetVictim(CVantorActor*, CVantorActor*, int) {
     trace("enemy: victim");
 }

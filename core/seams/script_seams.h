@@ -15,7 +15,6 @@ void seamScriptAddLightFilter(const char* light, const char* file, float value);
 CVantorActor* seamScriptTriggerActor(CVantorActor* trigger);
 void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
 void seamScriptSetHeroButton(CVantorActor* hero, int button, int value);
-void seamScriptSetHeroTask(CVantorActor* hero, int task);
 void seamScriptSetVictim(CVantorActor* enemy, CVantorActor* victim, int disable);
 void seamScriptSetAIState(CVantorActor* enemy, const char* state);
 void seamScriptSetAnimation(CVantorActor* enemy, const char* state);
