@@ -1,5 +1,5 @@
-// Stand-ins for the effect pools' pieces the actor base uses (particle systems, fly swarms, laser beam
-// records) until the effects subsystem lands. Nothing here draws or simulates anything.
+// Stand-ins for the effect pools' pieces the actor base uses (particle systems, fly swarms) until the
+// effects subsystem lands. Nothing here draws or simulates anything.
 #pragma once
 
 #include "core/actor/actor_ref.h"
@@ -20,14 +20,6 @@ class CSimpleParticleSystem {
     void stop(int fadeOut);
     void setFade(float from, float to, float seconds);
     int isActive() const { return active; }
-};
-
-// The part of a laser beam record that an actor's particle response touches.
-struct SParticleBeam {
-    float reflection = 1;
-    float response = 1;
-    float spreadIn = 0;
-    float spreadOut = 0;
 };
 
 // The fly swarm that follows the actor, or null (CFlies::findSwarmFollowing).
