@@ -4,6 +4,7 @@
 #include "core/math/vector.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "core/set/train_ground.h"
 
 void CSimpleParticleSystem::start(int) {
     active = 1;
@@ -28,9 +29,8 @@ void setLightingFrame(const CVector& position, const CVector& angles) {
 void addPointLight(SPointLight* light) {
     if (gSet) gSet->addPointLight(light);
 }
-void noShake(float, float, float, float) {}
-CVector noTrainVelocity() {
-    return {0.0f, 0.0f, 0.0f};
+void shakeScreen(float amplitude, float attack, float sustain, float decay) {
+    if (gSet) gSet->shakeScreen(amplitude, attack, sustain, decay);
 }
 void noGlobalParticles() {}
 int deathState(CVantorActor* actor) {
@@ -57,8 +57,8 @@ int notFlameCan(CVantorActor*) {
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    setLightingFrame, addPointLight,      noShake,         noTrainVelocity, noGlobalParticles, deathState,
-    isHeroNearPoint,  flammableCharacter, igniteCharacter, notFlameCan,     noCanIgnite,
+    setLightingFrame, addPointLight,      shakeScreen,     trainGroundVelocity, noGlobalParticles, deathState,
+    isHeroNearPoint,  flammableCharacter, igniteCharacter, notFlameCan,         noCanIgnite,
 };
 } // namespace
 

@@ -28,9 +28,9 @@ CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 // the gore manager exists.
 CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
-// Services the effect pools need of other subsystems: the set's lighting frame and per-frame point lights
-// (the set's own, through gSet) and the characters' flame rules (the characters' own); stand-ins for the
-// set's screen shake and train velocity, flame cans and the global particle system's drawing until those
+// Services the effect pools need of other subsystems: the set's lighting frame, per-frame point lights and
+// screen shake (the set's own, through gSet), the train ground's velocity and the characters' flame rules
+// (the characters' own); stand-ins for flame cans and the global particle system's drawing until those
 // are built. One table; tests install recorders. Main thread only.
 class CVector;
 struct SPointLight;

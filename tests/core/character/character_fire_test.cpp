@@ -248,13 +248,14 @@ TEST_F(CharacterFire, StumpsBleedAndIntactLimbsDoNot) {
 
 TEST_F(CharacterFire, OnePartBodiesBleedInsteadOfFallingApart) {
     CCountingCharacter* man = makeBoxMan();
-    CDeformableModel* model = man->modelInstance.getModelPtr();
-    const int parts = model->partCount;
-    model->partCount = 1;
+    man->modelInstance.setModelName("boxone.dfm");
+    man->modelInstance.preCache();
+    pose(man, "stand");
+    ASSERT_EQ(man->modelInstance.getModelPtr()->partCount, 1);
     const CVector up(0, 1, 0);
     man->explodeIntoParts(&up, -1.0f, 0);
-    model->partCount = parts;
     EXPECT_TRUE(bodyParts().empty());
+    EXPECT_NE(man->modelInstance.partStatus[0], 0);
     ASSERT_EQ(gActorServiceSeams.sprays.size(), 1u);
     EXPECT_EQ(gActorServiceSeams.sprays[0].count, 100);
     EXPECT_EQ(man->wasCreated, 2);
