@@ -28,6 +28,7 @@ struct SParticleBeam {
     float response = 1;
     float spreadIn = 0;
     float spreadOut = 0;
+    int laserKind = 0; // carried on; laser triggers compare it with their own
 };
 
 // The fly swarm that follows the actor, or null (CFlies::findSwarmFollowing).

@@ -51,10 +51,6 @@ int seamScriptModelPartIndex(CVantorActor*, const char*) {
 void seamScriptDismember(CVantorActor*, unsigned, const CVector*) {
     trace("character: dismember");
 }
-CVantorActor* seamScriptTriggerActor(CVantorActor*) {
-    trace("trigger: last actor");
-    return nullptr;
-}
 void seamScriptSetHealthBarMode(CVantorActor*, int) {
     trace("character: health bar mode");
 }

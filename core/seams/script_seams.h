@@ -21,7 +21,6 @@ void seamScriptSetPhantomEyes(CVantorActor* character, int active, float sizeFro
                               float seconds, float red, float green, float blue);
 int seamScriptModelPartIndex(CVantorActor* character, const char* part);
 void seamScriptDismember(CVantorActor* character, unsigned partMask, const CVector* throwVelocity);
-CVantorActor* seamScriptTriggerActor(CVantorActor* trigger);
 void seamScriptSetHealthBarMode(CVantorActor* character, int mode);
 void seamScriptSetHealthFraction(CVantorActor* character, float fraction);
 void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
