@@ -9,10 +9,10 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/ground/ground.h"
+#include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/2d/draw2d.h"
@@ -184,12 +184,13 @@ int CVantorActor::dealDamage(int strike) {
                 damageDealt(strike, &record, target);
             }
         } else if (isActorOfTypeHash(target, CTrigger::actorType.hash)) {
-            if (!seamTriggerAcceptsDamageFrom(target, this)) continue;
+            CTrigger* trigger = static_cast<CTrigger*>(target);
+            if (!trigger->acceptsDamageFrom(this)) continue;
             if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;
             SDamageInfo record;
             getDamageInfo(strike, &record, target);
             gConsole->printf("%s causing %5.2f damage to %s\n", name, record.amount, target->name);
-            seamTriggerTakeDamage(target, record.amount);
+            trigger->takeDamage(record.amount);
             damageDealt(strike, &record, target);
         } else if (isActorOfTypeHash(target, kGlassHash)) {
             if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;

@@ -6,6 +6,7 @@
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
+#include "core/items/trigger.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
@@ -140,7 +141,10 @@ class CGameScriptContext final : public CScriptContext {
         CCharacter* c = asCharacter(character);
         return c ? c->isDoorDone() : 1;
     }
-    CVantorActor* triggerActor(CVantorActor* trigger) override { return seamScriptTriggerActor(trigger); }
+    CVantorActor* triggerActor(CVantorActor* trigger) override {
+        CVantorActor* t = asActorOfType(trigger, CTrigger::actorType.hash);
+        return t ? static_cast<CTrigger*>(t)->triggeringActor : nullptr;
+    }
     void setHealthBarMode(CVantorActor* character, int mode) override {
         if (CCharacter* c = asCharacter(character)) c->healthBarMode = mode;
     }

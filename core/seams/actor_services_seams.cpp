@@ -1,6 +1,5 @@
 #include "core/seams/actor_services_seams.h"
 
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 
 SActorServiceSeams gActorServiceSeams;
@@ -31,15 +30,6 @@ int seamGlassIsBreakable(CVantorActor*) {
 
 void seamGlassShatter(CVantorActor* glass, const CVector& point) {
     gActorServiceSeams.shatters.push_back({glass, point});
-}
-
-int seamTriggerAcceptsDamageFrom(CVantorActor*, CVantorActor*) {
-    return gActorServiceSeams.triggersAcceptDamage;
-}
-
-void seamTriggerTakeDamage(CVantorActor* trigger, float amount) {
-    gActorServiceSeams.triggerDamage.push_back({trigger, amount});
-    static_cast<CTrigger*>(trigger)->hitPoints -= amount;
 }
 
 int seamRendererShadowMode() {

@@ -1,6 +1,6 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
 // not built yet: gore (blood under a point, footprints, sprays), glass panes,
-// hit-point triggers, the set's listener point, the flashlight light and point lights. Every call is kept in
+// the set's listener point, the flashlight light and point lights. Every call is kept in
 // gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
 // its calls and removes them here.
 #pragma once
@@ -29,10 +29,6 @@ struct SGlassCall {
     CVantorActor* glass;
     CVector point;
 };
-struct STriggerDamageCall {
-    CVantorActor* trigger;
-    float amount;
-};
 struct SFlashlightState {
     int on = 0;
     CVector position{0, 0, 0}, orient{0, 0, 0};
@@ -46,14 +42,12 @@ struct SActorServiceSeams {
     int bloodStrength = 0; // what findBloodAt answers everywhere
     int bloodKind = 0;
     int glassBreakable = 1;
-    int triggersAcceptDamage = 0;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
     std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
-    std::vector<STriggerDamageCall> triggerDamage;
     SFlashlightState flashlight;
 
     // Clears the records and puts every answer back.
@@ -68,11 +62,9 @@ CVector seamListenerPoint();
 int seamGoreFindBloodAt(const CVector& point, int* kind);
 void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
 void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
-// Glass panes (CGlass) and hit-point triggers.
+// Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
-int seamTriggerAcceptsDamageFrom(CVantorActor* trigger, CVantorActor* actor);
-void seamTriggerTakeDamage(CVantorActor* trigger, float amount);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
 // The shared flashlight light: switched on at a place and orientation with a field of view and spread.

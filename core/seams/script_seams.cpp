@@ -28,10 +28,6 @@ int seamScriptSetCameraGroup(const char*, int) {
 void seamScriptAddLightFilter(const char*, const char*, float) {
     trace("set: add light filter");
 }
-CVantorActor* seamScriptTriggerActor(CVantorActor*) {
-    trace("trigger: last actor");
-    return nullptr;
-}
 void seamScriptSetWeaponDrawn(CVantorActor*, int) {
     trace("hero: weapon drawn");
 }

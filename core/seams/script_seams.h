@@ -12,7 +12,6 @@ void seamScriptEnableCamera(const char* camera, int enabled);
 void seamScriptEnableCameraGroup(int group, int enabled);
 int seamScriptSetCameraGroup(const char* pattern, int group);
 void seamScriptAddLightFilter(const char* light, const char* file, float value);
-CVantorActor* seamScriptTriggerActor(CVantorActor* trigger);
 void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
 void seamScriptSetHeroButton(CVantorActor* hero, int button, int value);
 void seamScriptSetVictim(CVantorActor* enemy, CVantorActor* victim, int disable);

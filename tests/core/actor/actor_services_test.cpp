@@ -7,10 +7,10 @@
 #include "core/character/character.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
+#include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/water.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
@@ -376,20 +376,21 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
     addActor(&trigger);
     addActor(&glass);
 
+    std::strcpy(trigger.damageActorWildcard, "Sword*");
+    trigger.whoTriggers = 7;
     blade.dealDamage(1); // the trigger does not accept the blade
-    EXPECT_TRUE(gActorServiceSeams.triggerDamage.empty());
+    EXPECT_EQ(trigger.hitPoints, 100.0f);
     ASSERT_EQ(gActorServiceSeams.shatters.size(), 1u);
     EXPECT_EQ(gActorServiceSeams.shatters[0].glass, &glass);
     EXPECT_EQ(gActorServiceSeams.shatters[0].point, CVector(0, 0, 4));
     ASSERT_EQ(blade.dealt.size(), 1u);
 
     gActorServiceSeams.reset();
-    gActorServiceSeams.triggersAcceptDamage = 1;
+    std::strcpy(trigger.damageActorWildcard, "a?E");
     gActorServiceSeams.glassBreakable = 0;
     blade.dealt.clear();
     gConsole->clear();
     blade.dealDamage(1);
-    ASSERT_EQ(gActorServiceSeams.triggerDamage.size(), 1u);
     EXPECT_EQ(trigger.hitPoints, 95.0f);
     EXPECT_TRUE(consoleShows("Axe causing  5.00 damage to Rope\n"));
     EXPECT_TRUE(gActorServiceSeams.shatters.empty()); // not breakable, yet dealt
