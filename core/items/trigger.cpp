@@ -209,10 +209,10 @@ int CTrigger::processActionButton() {
     return 1;
 }
 
-void CTrigger::getParticleResponse(SParticleBeam* beam) {
+void CTrigger::getParticleResponse(SLaserBeamParams* beam) {
     CVantorActor::getParticleResponse(beam);
-    beam->response = 1.0f;
-    if (whoTriggers == 5 && beam->laserKind == laserType) hitFlag = 1;
+    beam->passThrough = 1.0f;
+    if (whoTriggers == 5 && beam->rayParam == laserType) hitFlag = 1;
 }
 
 int CTrigger::containsActor(CVantorActor* actor) {

@@ -16,7 +16,12 @@ class CTestFoeHero : public CHero {
     DECLARE_ACTOR_TYPE(CTestFoeHero)
     CPathMap pathMap;
     int deathState = 0;
+    int weaponDrawn = 0;
+    // A hero without a model still saves a motion state.
+    CTestFoeHero();
     int getDeathState() override { return deathState; }
+    void setWeaponDrawn(int drawn) override { weaponDrawn = drawn; }
+    int isWeaponDrawn() override { return weaponDrawn; }
     // 0 for a basic enemy of allegiance 2, else 1.
     int isFoe(CVantorActor* other) override;
     CPathMap* getPathMap() override { return &pathMap; }

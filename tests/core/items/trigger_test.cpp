@@ -148,13 +148,12 @@ TEST_F(TriggerWorld, ShotLaserBlastDamageMovingAndTypeKinds) {
     CTrigger* laser = trigger(5);
     laser->laserType = 2;
     for (int kind : {1, 2}) {
-        SParticleBeam beam;
-        beam.laserKind = kind;
-        beam.spreadIn = 0.25f;
+        SLaserBeamParams beam;
+        beam.rayParam = kind;
         laser->getParticleResponse(&beam);
-        EXPECT_EQ(beam.response, 1.0f);
+        EXPECT_EQ(beam.passThrough, 1.0f);
         EXPECT_EQ(beam.reflection, 0.0f);
-        EXPECT_EQ(beam.laserKind, kind);
+        EXPECT_EQ(beam.rayParam, kind);
         frame({laser});
         EXPECT_EQ(laser->triggerState, kind == 2 ? 1 : 0) << kind;
     }
