@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 IMPLEMENT_ABSTRACT_ACTOR_TYPE(CEnemy, CCharacter, 10)
@@ -32,6 +33,13 @@ int sprayBloodIfHurt(const SDamageInfo* damage, const CVector& point) {
 }
 
 } // namespace
+
+void propBodyMotionState(CDeformableModelInstance* body, const char* description) {
+    const bool unnamed = propertyMode() == ePropSave && !body->getMotionList() && !body->savedMotionName[0];
+    if (unnamed) std::strcpy(body->savedMotionName, "stand");
+    propMotionState(body, description);
+    if (unnamed) body->savedMotionName[0] = '\0';
+}
 
 CEnemy* asEnemy(CVantorActor* actor) {
     return static_cast<CEnemy*>(asActorOfType(actor, CEnemy::actorType.hash));

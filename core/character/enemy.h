@@ -59,3 +59,7 @@ class CEnemy : public CCharacter {
 };
 
 CEnemy* asEnemy(CVantorActor* actor);
+
+// The body's motion state as a property sub-block. A body not set up yet has no motion to name: it is saved
+// as "stand", which a body without that motion reads as its first motion.
+void propBodyMotionState(CDeformableModelInstance* body, const char* description);
