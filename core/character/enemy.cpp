@@ -45,6 +45,19 @@ CEnemy* asEnemy(CVantorActor* actor) {
     return static_cast<CEnemy*>(asActorOfType(actor, CEnemy::actorType.hash));
 }
 
+int isVictimOfAnEnemy(CVantorActor* character) {
+    if (!character) return 0;
+    const SSetActorList& list = gSet->characters;
+    for (int i = 0; i < list.count; ++i) {
+        CEnemy* enemy = asEnemy(list.actors[i]);
+        if (!enemy || enemy->victim != character) continue;
+        if (enemy->getDeathState() < 1 && !enemy->isDormant() &&
+            (enemy->position - character->position).length() <= 30.0f)
+            return 1;
+    }
+    return 0;
+}
+
 CEnemy::CEnemy() : speed(randomFloat(0.9f, 1.1f)) {
     turnRate = 1.5707964f;
 }

@@ -70,24 +70,6 @@ void seamScriptSetHeroButton(CVantorActor*, int, int) {
 void seamScriptSetHeroTask(CVantorActor*, int) {
     trace("hero: task");
 }
-void seamScriptSetVictim(CVantorActor*, CVantorActor*, int) {
-    trace("enemy: victim");
-}
-void seamScriptSetAIState(CVantorActor*, const char*) {
-    trace("enemy: AI state");
-}
-void seamScriptSetAnimation(CVantorActor*, const char*) {
-    trace("enemy: animation state");
-}
-void seamScriptResetInitialPos(CVantorActor*) {
-    trace("enemy: initial position");
-}
-void seamScriptSetEnemyFade(CVantorActor*, float, float, float) {
-    trace("enemy: fade");
-}
-void seamScriptStartEnemyFade(CVantorActor*) {
-    trace("enemy: start fade");
-}
 void seamScriptAttachToPlatform(CVantorActor*, CVantorActor*) {
     trace("platform: attach");
 }

@@ -5,11 +5,13 @@
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/character/basic_enemy.h"
+#include "core/event/event_context.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
+#include "core/script/script_context.h"
 #include "core/seams/enemy_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
@@ -453,6 +455,56 @@ TEST_F(BasicEnemy, BadBlocksAreRefusedOrKeepTheConstructedState) {
         resetPropertyIo();
         EXPECT_NE(fatal.find("RefStateCount"), std::string::npos) << fatal;
     }
+}
+
+// The script's enemy commands and the isVictim condition through the game's own contexts.
+TEST_F(BasicEnemy, TheScriptCommandsAndIsVictim) {
+    CTestSoldier* s = makeSoldier();
+    CScriptContext* script = scriptContext();
+    script->setVictim(s, &hero, 0);
+    EXPECT_EQ(s->victim.get(), &hero);
+    EXPECT_EQ(s->scriptVictim.get(), &hero);
+    script->setVictim(s, nullptr, 1);
+    EXPECT_TRUE(s->scriptVictim.isMarker());
+    script->setVictim(s, nullptr, 0);
+    EXPECT_EQ(s->scriptVictim, nullptr);
+
+    script->setAIState(s, "Patrol");
+    think(s);
+    EXPECT_EQ(state(s), "Patrol");
+    script->setAnimation(s, "RUN");
+    EXPECT_EQ(s->AnimationState, 2);
+    script->setAnimation(s, "FLY");
+    EXPECT_EQ(s->AnimationState, -1);
+    s->position = CVector(3, 0, 4);
+    s->setIndex = 2;
+    script->resetInitialPos(s);
+    EXPECT_EQ(s->initialPosition, CVector(3, 0, 4));
+    EXPECT_EQ(s->initialSet, 2);
+    script->setEnemyFade(s, 1.0f, 0.0f, 4.0f);
+    script->startEnemyFade(s);
+    EXPECT_EQ(s->FadeState, 1);
+    EXPECT_EQ(s->FadeTimer, 4.0f);
+    EXPECT_EQ(s->FadeVal, 1.0f);
+    // Commands for an actor of another class do nothing.
+    script->setAIState(&hero, "Patrol");
+    script->startEnemyFade(&hero);
+
+    // isVictim: a living, awake enemy within 30 whose victim the character is.
+    CEventContext* events = gameEventContext();
+    hero.position = CVector(0, 0, 0);
+    s->position = CVector(0, 0, 29);
+    s->victim = &hero;
+    s->aiStates.setCurrentStateIndex(s->aiStates.findState("Alert"));
+    EXPECT_EQ(events->isVictim(&hero), 1);
+    s->position = CVector(0, 0, 31);
+    EXPECT_EQ(events->isVictim(&hero), 0);
+    s->position = CVector(0, 0, 29);
+    s->aiStates.setCurrentStateIndex(s->aiStates.findState("Death"));
+    EXPECT_EQ(events->isVictim(&hero), 0);
+    s->aiStates.setCurrentStateIndex(s->aiStates.findState("Alert"));
+    s->victim = nullptr;
+    EXPECT_EQ(events->isVictim(&hero), 0);
 }
 
 } // namespace
