@@ -6,6 +6,7 @@
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/character/enemy.h"
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -127,7 +128,7 @@ class CGameEventContext final : public CEventContext {
         CCharacter* c = asCharacter(character);
         return c ? c->hasReachedDest() : 0;
     }
-    int isVictim(CVantorActor* character) override { return seamEventIsVictim(character); }
+    int isVictim(CVantorActor* character) override { return isVictimOfAnEnemy(character); }
     int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
     void setActorBool(CVantorActor* actor, int row, int value) override {
         seamEventSetActorBool(actor, row, value);

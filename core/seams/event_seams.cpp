@@ -130,10 +130,6 @@ void seamEventReleaseHand(CVantorActor*, int) {
 void seamEventBeginCarry(CVantorActor*, CVantorActor*, int, const CVector&, const CVector&) {
     trace("event list: begin carry");
 }
-int seamEventIsVictim(CVantorActor*) {
-    trace("event list: is victim");
-    return 0;
-}
 int seamEventGetActorBool(CVantorActor*, int) {
     trace("event list: get actor bool");
     return 0;

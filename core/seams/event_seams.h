@@ -9,7 +9,7 @@
 //   network: whether a network game runs
 //   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
 //     made through these functions until the event context calls them by name)
-//   characters: death state, hurt, kill, hands and carrying, grabs, victims, the spectral and invulnerable
+//   characters: death state, hurt, kill, hands and carrying, grabs, the spectral and invulnerable
 //     flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
 //   props and puzzles: door state, lever position, broken glass, puzzle screens
@@ -62,7 +62,6 @@ CVantorActor* seamEventHeldActor(CVantorActor* character, int hand);
 void seamEventReleaseHand(CVantorActor* character, int hand);
 void seamEventBeginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
                          const CVector& orient);
-int seamEventIsVictim(CVantorActor* character);
 int seamEventGetActorBool(CVantorActor* actor, int row);
 void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 
