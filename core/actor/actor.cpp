@@ -27,7 +27,28 @@ CVantorActor::CVantorActor()
     matrix.fromEulerAngles(orient);
 }
 
+namespace {
+constexpr int kMaxActorFreedHooks = 16;
+struct SActorFreedHooks {
+    int count = 0;
+    ActorFreedHook hooks[kMaxActorFreedHooks] = {};
+};
+SActorFreedHooks& actorFreedHooks() {
+    static SActorFreedHooks table;
+    return table;
+}
+} // namespace
+
+void addActorFreedHook(ActorFreedHook hook) {
+    SActorFreedHooks& table = actorFreedHooks();
+    if (table.count >= kMaxActorFreedHooks) FATAL("Too many actor freed hooks!");
+    table.hooks[table.count++] = hook;
+}
+
 CVantorActor::~CVantorActor() {
+    const SActorFreedHooks& table = actorFreedHooks();
+    for (int i = 0; i < table.count; ++i)
+        table.hooks[i](this);
     pinFollowingSounds();
     createStatus = kActorDestroyed;
     // The five particle systems go with the actor's own storage.

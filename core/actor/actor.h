@@ -187,3 +187,9 @@ class CVantorActor {
 
 // Destroys the actor (null does nothing).
 void destroyActor(CVantorActor* actor);
+
+// Classes that keep plain pointers to other actors register a hook here once (static initialisation); the
+// actor base's destructor calls every hook with the actor being freed, so such pointers are dropped before
+// the memory goes. Main thread only; a 17th hook is fatal.
+using ActorFreedHook = void (*)(CVantorActor* actor);
+void addActorFreedHook(ActorFreedHook hook);

@@ -121,7 +121,7 @@ void CWeapon::aimFlashlight() {
     float spread = 1.0f;
     if (CVantorActor* carrier = carriedByActor.get()) {
         if (isActorOfTypeHash(carrier, CHero::actorType.hash)) {
-            const float battery = static_cast<CHero*>(carrier)->inventory[0].battery;
+            const float battery = static_cast<CHero*>(carrier)->inventories[0].battery;
             if (battery < 15.0f) spread = battery / 15.0f;
         }
     }

@@ -1,6 +1,6 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), thrown leaves, glass panes,
-// hit-point triggers, the set's listener point, the flashlight light and point lights. Every call is kept in
+// not built yet: gore (blood under a point, footprints, sprays), glass panes,
+// the set's listener point, the flashlight light and point lights. Every call is kept in
 // gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
 // its calls and removes them here.
 #pragma once
@@ -20,10 +20,6 @@ struct SBloodSprayCall {
     CVector point, direction;
     int count, bloodKind;
 };
-struct SLeafCall {
-    CVector point, direction;
-    float speed;
-};
 struct SPointLightCall {
     CVector position;
     float radius;
@@ -32,10 +28,6 @@ struct SPointLightCall {
 struct SGlassCall {
     CVantorActor* glass;
     CVector point;
-};
-struct STriggerDamageCall {
-    CVantorActor* trigger;
-    float amount;
 };
 struct SFlashlightState {
     int on = 0;
@@ -50,15 +42,12 @@ struct SActorServiceSeams {
     int bloodStrength = 0; // what findBloodAt answers everywhere
     int bloodKind = 0;
     int glassBreakable = 1;
-    int triggersAcceptDamage = 0;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
-    std::vector<SLeafCall> leaves;
     std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
-    std::vector<STriggerDamageCall> triggerDamage;
     SFlashlightState flashlight;
 
     // Clears the records and puts every answer back.
@@ -73,13 +62,9 @@ CVector seamListenerPoint();
 int seamGoreFindBloodAt(const CVector& point, int* kind);
 void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
 void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
-// One leaf thrown up by a step.
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed);
-// Glass panes (CGlass) and hit-point triggers.
+// Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
-int seamTriggerAcceptsDamageFrom(CVantorActor* trigger, CVantorActor* actor);
-void seamTriggerTakeDamage(CVantorActor* trigger, float amount);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
 // The shared flashlight light: switched on at a place and orientation with a field of view and spread.

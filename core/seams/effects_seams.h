@@ -28,10 +28,10 @@ CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 // the gore manager exists.
 CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
-// Services the effect pools need of other subsystems: the set's lighting frame and per-frame point lights
-// (the set's own, through gSet); stand-ins for its screen shake and train velocity, the characters' flame
-// rules, flame cans and the global particle system's drawing until those are built. One table; tests
-// install recorders. Main thread only.
+// Services the effect pools need of other subsystems: the set's lighting frame, per-frame point lights and
+// screen shake (the set's own, through gSet), the train ground's velocity and the characters' flame rules
+// (the characters' own); stand-ins for flame cans and the global particle system's drawing until those
+// are built. One table; tests install recorders. Main thread only.
 class CVector;
 struct SPointLight;
 
@@ -47,8 +47,7 @@ struct SFireWorldServices {
     // CSimpleParticleSystem::render of the global particle system.
     void (*renderGlobalParticles)();
     // Characters: getDeathState (0 alive), isHeroNearPoint, the flammable flag and igniteAtPoint (the
-    // point in the character's space). By default the characters' own death state and flag;
-    // stand-ins for isHeroNearPoint (0: no hero near) and igniteAtPoint (nothing) until they are built.
+    // point in the character's space; a hero burns only when forced). By default the characters' own.
     int (*characterDeathState)(CVantorActor* character);
     int (*isHeroNearPoint)(const CVector& point, float radius);
     int (*isCharacterFlammable)(CVantorActor* character);

@@ -212,7 +212,7 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
         float battery, spread;
     } cases[] = {{100.0f, 1.0f}, {15.0f, 1.0f}, {7.5f, 0.5f}, {0.0f, 0.0f}};
     for (const auto& c : cases) {
-        hero.inventory[0].battery = c.battery;
+        hero.inventories[0].battery = c.battery;
         lamp.aimFlashlight();
         EXPECT_EQ(gActorServiceSeams.flashlight.on, 1);
         EXPECT_FLOAT_EQ(gActorServiceSeams.flashlight.spread, c.spread) << c.battery;
