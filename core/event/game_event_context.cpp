@@ -179,7 +179,7 @@ class CGameEventContext final : public CEventContext {
     void setFieldNotesOpen(int open) override { gFieldNotes.open = open != 0; }
 
     void createExplosion(const CVector& point, float size, float second, float crater) override {
-        seamEventCreateExplosion(point, size, second, crater);
+        ::createExplosion(point, size, second, crater);
     }
     void resetGore() override {
         seamEventResetGore();

@@ -5,8 +5,8 @@
 #include "core/base/fatal.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/mission/mission.h"
-#include "core/seams/explosion_seam.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "shape/wildcard.h"
@@ -114,7 +114,7 @@ int CTrigger::stimulus() {
         if (!anyHeroWithin(position, testRadius)) return 0;
         const float radius = std::sqrt(triggerSize.x * triggerSize.x + triggerSize.y * triggerSize.y +
                                        triggerSize.z * triggerSize.z);
-        return seamExplosionHit(position, radius) != 0;
+        return gFire.testExplosionHit(position, radius, nullptr, nullptr) != 0;
     }
     case 7:
         return hitPoints <= 0.0f;

@@ -162,9 +162,6 @@ int seamEventAnyPuzzleOpen() {
     trace("event list: any puzzle open");
     return 0;
 }
-void seamEventCreateExplosion(const CVector&, float, float, float) {
-    trace("event list: create explosion");
-}
 void seamEventResetGore() {
     trace("event list: reset gore");
 }

@@ -80,5 +80,4 @@ int seamEventAnyPuzzleOpen();
 // -1 missing, else 0..6 (2..4 are tasks).
 
 // Effects.
-void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
 void seamEventResetGore();

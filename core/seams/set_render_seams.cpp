@@ -10,7 +10,6 @@ void setRenderTrace(const char* step) {
 
 namespace {
 const SSetRenderSeams kDefaults = {
-    [](const CVector&, float*, CVector*) { return 0; },
     [](CVantorActor*) { return 0; },
     [](CVantorActor*, float, const CVector&) { setRenderTrace("[seam] character takes a blast"); },
     [](CVantorActor*) { return 0; },

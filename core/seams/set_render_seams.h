@@ -26,8 +26,6 @@ void setRenderTrace(const char* step);
 
 // Stand-ins with behaviour a test replaces (each default reports its name and does the least).
 struct SSetRenderSeams {
-    // The effect pools: explosions. 1 when the point lies in a live blast, with its amount and push.
-    int (*explosionHit)(const CVector& point, float* amount, CVector* push);
     // Characters: death state (0 alive) and a blast's damage record (amount, push, type 4).
     int (*characterDeathState)(CVantorActor* character);
     void (*characterTakeHit)(CVantorActor* character, float amount, const CVector& push);

@@ -160,7 +160,7 @@ void CVantorSet::process() {
         CVantorActor* actor = setActors.actors[i];
         float amount = 0.0f;
         CVector push(0.0f, 0.0f, 0.0f);
-        if (gSetRenderSeams.explosionHit(actor->position, &amount, &push)) blastActor(actor, amount, push);
+        if (gFire.testExplosionHit(actor->position, 0.0f, &push, &amount)) blastActor(actor, amount, push);
     }
     if (gGame.timingMode == 2) {
         const int n = std::min(processed, kMaxSetActors);

@@ -1,10 +1,10 @@
 // Trigger regions: the state rules over one stimulus sequence, each kind of stimulus, the inside test,
 // hit points, collision answers, set-up, the freed-actor drop and the saved block.
 #include "core/actor/property_io.h"
+#include "core/fire/fire.h"
 #include "core/items/trigger.h"
 #include "core/script/script_context.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/explosion_seam.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/items_world.h"
@@ -161,18 +161,21 @@ TEST_F(TriggerWorld, ShotLaserBlastDamageMovingAndTypeKinds) {
     // Blast: asked with the length of the size as radius, only with a hero near.
     CTrigger* blast = trigger(6);
     blast->triggerSize = CVector(2, 3, 6);
-    static float askedRadius = 0.0f;
-    gExplosionHitAnswer = [](const CVector&, float radius) {
-        askedRadius = radius;
-        return 1;
-    };
+    // A blast of size 2 reaches 1 + 7 = 8 from its centre: 8.1 away it misses, 7.9 away it hits.
+    gFire.reset();
+    CExplosion& boom = gExplosionPool.records[0];
+    boom.size = 2.0f;
+    boom.timeLeft = 1.0f;
+    boom.position = blast->position + CVector(8.1f, 0, 0);
+    frame({blast});
+    EXPECT_EQ(blast->triggerState, 0);
+    boom.position = blast->position + CVector(7.9f, 0, 0);
     frame({blast});
     EXPECT_EQ(blast->triggerState, 1);
-    EXPECT_FLOAT_EQ(askedRadius, 7.0f);
     blast->testRadius = 2.0f;
     frame({blast});
     EXPECT_EQ(blast->triggerState, 0);
-    gExplosionHitAnswer = nullptr;
+    gFire.reset();
 
     // Hit points: stimulated once at 0.
     CTrigger* damage = trigger(7);

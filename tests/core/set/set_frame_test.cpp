@@ -74,16 +74,17 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     static SActorType* glass = fakeActorType("CGlass");
     static SActorType* flameCan = fakeActorType("CFlameCan");
     gBlast.events.clear();
-    gSetRenderSeams.explosionHit = [](const CVector& p, float* amount, CVector* push) {
-        if (p.x > 50.0f) return 0; // outside the blast
-        *amount = 40.0f;
-        *push = CVector(0, 1, 0);
-        return 1;
-    };
+    // One live blast under the origin (damage 40, reaching 8 around it); c3 stands far outside it.
+    gFire.reset();
+    CExplosion& blast = gExplosionPool.records[0];
+    blast.position = CVector(0, -1, 0);
+    blast.timeLeft = 1.0f;
+    blast.size = 16.0f;
+    blast.damage = 40.0f;
     gSetRenderSeams.characterDeathState = [](CVantorActor* a) { return a->name[1] - '0'; };
     gSetRenderSeams.characterTakeHit = [](CVantorActor* a, float amount, const CVector& push) {
         gBlast.events.push_back(std::string("hit ") + a->name + " " +
-                                std::to_string(static_cast<int>(amount)) + (push.y == 1.0f ? " up" : ""));
+                                std::to_string(static_cast<int>(amount)) + (push.y == 40.0f ? " up" : ""));
     };
     gSetRenderSeams.glassBreakable = [](CVantorActor* a) { return a->name[1] == 'b' ? 1 : 0; };
     gSetRenderSeams.glassShatter = [](CVantorActor* a, const CVector&) {
@@ -112,6 +113,7 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
          std::initializer_list<CVantorActor*>{&c0, &c1, &c2, &c3, &gb, &gs, &t7, &t0, &t3, &f, &plain})
         add(a);
     set->process();
+    gFire.reset();
     EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "ignite f"}));
     // The hit-point trigger takes the blast; the spent one and the other kind do not.
     EXPECT_EQ(t7.hitPoints, 60.0f);
