@@ -4,7 +4,6 @@
 #include "core/math/random.h"
 
 IMPLEMENT_ACTOR_TYPE(CFlame, CVantorActor, 7)
-IMPLEMENT_ACTOR_TYPE(CDoor, CVantorActor, 1)
 
 CFlame::CFlame() : phase(randomFloat(0.0f, 8.0f)) {}
 
@@ -48,24 +47,4 @@ void CFlame::archive() {
         propInt(&burnHero, "burnHero");
         propInt(&burnEnemy, "burnEnemy");
     }
-}
-
-CVector CDoor::getOpenStandPos(const CVector& offset, const CVector& from) {
-    CVector side = worldToLocal(from);
-    CVector local = offset;
-    if (side.z < 0) local.z = -local.z;
-    return localToWorld(local);
-}
-
-CVector CDoor::getHandlePosition() {
-    return position;
-}
-
-void CDoor::triggerOpenEvent() {
-    ++openEvents;
-    doorState = 2;
-}
-
-CPathMap* CDoor::getPathMap() {
-    return nullptr;
 }

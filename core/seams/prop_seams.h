@@ -1,12 +1,10 @@
-// Stand-ins for the props the characters use until the items and props subsystem lands: the flame a
-// character's body fires are drawn with, and the door a character walks to and opens. The items issue
-// replaces this file; the hero base may extend it.
+// Stand-in for the flame a character's body fires are drawn with, until the items and props subsystem
+// lands; the door a character walks to and opens is the real one.
 #pragma once
 
 #include "core/actor/actor.h"
+#include "core/items/door.h"
 #include "sound/sfx_handle.h"
-
-class CPathMap;
 
 // A burning flame: its fields, set-up, frame and translucent pass as far as an embedding owner drives them.
 class CFlame : public CVantorActor {
@@ -38,20 +36,4 @@ class CFlame : public CVantorActor {
     CBoundingBox3D getLocalBox() override;
     CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
     void archive() override;
-};
-
-// A door a character can walk to and open: where to stand, what to face, its open event and its path map.
-class CDoor : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CDoor)
-    int doorState = 0;  // 0 closed, 1 opening, 2 open, 3 closing
-    int openEvents = 0; // how many times the open event ran (stand-in)
-
-    // The world point where a character coming from `from` stands to open the door, `offset` in front of
-    // it in the door's space. Stand-in: the door's position plus the offset on the side of `from`.
-    virtual CVector getOpenStandPos(const CVector& offset, const CVector& from);
-    // The world point a character turns to face before opening. Stand-in: the door's position.
-    virtual CVector getHandlePosition();
-    // Runs the door's open event. Stand-in: the door counts it and is open.
-    virtual void triggerOpenEvent();
-    CPathMap* getPathMap() override;
 };
