@@ -143,10 +143,10 @@ CVantorActor* CVantorActor::getFlies(int a, float b) {
     return effectsCreateFliesOnBody(this, a, b);
 }
 
-void CVantorActor::getParticleResponse(SParticleBeam* beam) {
+void CVantorActor::getParticleResponse(SLaserBeamParams* beam) {
+    beam->passThrough = 0;
     beam->reflection = 0;
-    beam->response = 0;
-    beam->spreadOut = beam->spreadIn;
+    beam->outgoingAngle = beam->incidence;
 }
 
 float CVantorActor::customRayIntersect(const CVector&, const CVector&, CVector*) {

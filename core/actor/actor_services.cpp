@@ -7,6 +7,7 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/ground/ground.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
@@ -149,7 +150,8 @@ SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, fl
             const float a1 = randomFloat(kPi / 4.0f, kPi / 2.0f);
             const float a2 = randomFloat(0.0f, 2.0f * kPi);
             const CVector direction(std::cos(a1) * std::cos(a2), 0.0f, std::cos(a1) * std::sin(a2));
-            seamSpawnLeaf(point, direction, 15.0f);
+            const CVector velocity = direction * 15.0f;
+            spawnLeaf(point, &velocity, nullptr, 0.0f);
         }
     }
     char sound[64];

@@ -47,7 +47,7 @@ class CTrigger : public CVantorActor {
     float getActionDistance(CHero* hero, const CVector& point, CVantorActor** out) override;
     int processActionButton() override;
     // Beams pass on whole; a laser trigger notes a beam of its kind.
-    void getParticleResponse(SParticleBeam* beam) override;
+    void getParticleResponse(SLaserBeamParams* beam) override;
     void archive() override;
 
     // Whether the actor counts as inside (its box centre, or its feet on a pressure plate); 0 for none.

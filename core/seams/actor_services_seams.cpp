@@ -24,18 +24,6 @@ void seamGoreSprayBlood(const CVector& point, const CVector* direction, int coun
     gActorServiceSeams.sprays.push_back({point, direction ? *direction : CVector(0, 0, 0), count, bloodKind});
 }
 
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed) {
-    gActorServiceSeams.leaves.push_back({point, direction, speed});
-}
-
-void seamInitLaserBeamParams(SLaserBeamParams* params) {
-    *params = SLaserBeamParams();
-}
-
-void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params) {
-    gActorServiceSeams.lasers.push_back({start, direction, params});
-}
-
 int seamGlassIsBreakable(CVantorActor*) {
     return gActorServiceSeams.glassBreakable;
 }

@@ -1,5 +1,5 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
+// not built yet: gore (blood under a point, footprints, sprays), glass panes,
 // the set's listener point, the flashlight light and point lights. Every call is kept in
 // gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
 // its calls and removes them here.
@@ -12,16 +12,6 @@
 
 class CVantorActor;
 
-// The first eight fields of a laser beam parameter record.
-struct SLaserBeamParams {
-    float width = 1.0f;
-    int texture = 0;
-    int flag = 0;
-    int red = 255, green = 0, blue = 0;
-    int heroFlag = 0;
-    int furtherFlag = 0;
-};
-
 struct SFootprintCall {
     CVector point, orient;
     int kind, strength, bloodKind;
@@ -29,14 +19,6 @@ struct SFootprintCall {
 struct SBloodSprayCall {
     CVector point, direction;
     int count, bloodKind;
-};
-struct SLeafCall {
-    CVector point, direction;
-    float speed;
-};
-struct SLaserCall {
-    CVector start, direction;
-    SLaserBeamParams params;
 };
 struct SPointLightCall {
     CVector position;
@@ -64,8 +46,6 @@ struct SActorServiceSeams {
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
-    std::vector<SLeafCall> leaves;
-    std::vector<SLaserCall> lasers;
     std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
     SFlashlightState flashlight;
@@ -82,11 +62,6 @@ CVector seamListenerPoint();
 int seamGoreFindBloodAt(const CVector& point, int* kind);
 void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
 void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
-// One leaf thrown up by a step.
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed);
-// Laser beams: the record's defaults and one traced beam.
-void seamInitLaserBeamParams(SLaserBeamParams* params);
-void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params);
 // Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);

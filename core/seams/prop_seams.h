@@ -1,10 +1,16 @@
-// Stand-in for the flame a character's body fires are drawn with, until the items and props subsystem
-// lands; the door a character walks to and opens is the real one.
+// Stand-ins for the props the characters and heroes use until the items, props and enemies land: the
+// flame a character's body fires are drawn with, the place a carried object goes, and the vehicle and
+// mobster the hero's aim skips. The door and lever a hero operates are the real ones. The items and
+// enemies issues replace this file.
 #pragma once
 
 #include "core/actor/actor.h"
+#include "core/character/character.h"
 #include "core/items/door.h"
+#include "core/items/lever.h"
 #include "sound/sfx_handle.h"
+
+class CPathMap;
 
 // A burning flame: its fields, set-up, frame and translucent pass as far as an embedding owner drives them.
 class CFlame : public CVantorActor {
@@ -35,5 +41,35 @@ class CFlame : public CVantorActor {
     int renderSecondPass() override;
     CBoundingBox3D getLocalBox() override;
     CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
+    void archive() override;
+};
+
+// An invisible marker where an actor, or any actor of a class expression, is to be placed.
+class CActorDestination : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CActorDestination)
+    ActorRef destActor;
+    char destClass[40] = "";
+    int arrived = 0;
+    char whatEvent[100] = "none";
+    int persistantEventFlag = 1;
+    int firstFrame = 1;
+
+    // 0 while arrived. With no destClass: whether the actor is destActor; else whether it matches
+    // destClass (it then becomes destActor).
+    int accepts(CVantorActor* actor);
+    CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
+    void archive() override;
+};
+
+// A car that brings mobsters (stand-in: nothing but its class).
+class CVehicle : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CVehicle)
+};
+
+// A gangster enemy (stand-in: riding in a vehicle or not).
+class CMobster : public CCharacter {
+    DECLARE_ACTOR_TYPE(CMobster)
+    ActorRef vehicle;
+    int inVehicle = 0; // non-zero while it rides a vehicle
     void archive() override;
 };

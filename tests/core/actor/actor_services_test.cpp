@@ -6,6 +6,7 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
@@ -537,18 +538,21 @@ TEST_F(Footsteps, LeavesAreThrownUpInCountsAndAngles) {
     shadow.classRecord = fakeActorType("CShadow");
     std::set<int> walkerCounts, shadowCounts;
     for (int i = 0; i < 60; ++i) {
-        gActorServiceSeams.leaves.clear();
         CVantorActor& who = i % 2 ? static_cast<CVantorActor&>(shadow) : walker;
+        const int first = gLeafPool.next;
         who.playFootstep(1.0f);
         (i % 2 ? shadowCounts : walkerCounts).insert(who.leafCount);
-        ASSERT_EQ(gActorServiceSeams.leaves.size(), size_t(who.leafCount));
-        for (const SLeafCall& leaf : gActorServiceSeams.leaves) {
-            EXPECT_EQ(leaf.speed, 15.0f);
-            EXPECT_EQ(leaf.direction.y, 0.0f);
-            const float horizontal = std::hypot(leaf.direction.x, leaf.direction.z); // cos of 45..90 degrees
+        // The leaves start in the effect pools' leaf ring, thrown at speed 15 along the ground.
+        ASSERT_EQ((gLeafPool.next - first + gLeafPool.kCapacity) % gLeafPool.kCapacity, who.leafCount);
+        for (int k = 0; k < who.leafCount; ++k) {
+            const CLeaf& leaf = gLeafPool.records[(first + k) % gLeafPool.kCapacity];
+            EXPECT_EQ(leaf.velocity.y, 0.0f);
+            const float horizontal = std::hypot(leaf.velocity.x, leaf.velocity.z); // 15 cos of 45..90 degrees
             EXPECT_GE(horizontal, 0.0f);
-            EXPECT_LE(horizontal, std::cos(3.14159265f / 4) + 1e-5f);
-            EXPECT_EQ(leaf.point, who.position);
+            EXPECT_LE(horizontal, 15.0f * std::cos(3.14159265f / 4) + 1e-4f);
+            EXPECT_EQ(leaf.position, who.position);
+            EXPECT_EQ(leaf.drag, 0.0f);
+            EXPECT_GT(leaf.life, 0.0f);
         }
         killAllSfx();
     }

@@ -24,7 +24,8 @@ class CBoxHero : public CStandInHero {
     CBoxHero() {
         modelBox = CBoundingBox3D{{-0.5f, 0.0f, -0.5f}, {0.5f, 1.8f, 0.5f}};
         onGround = 1;
-        stepHeight = 0.5f; // a collision cylinder from 0.5 to 6 above the feet, radius 2
+        radius = 2.0f; // a collision cylinder from 0.5 to 6 above the feet, radius 2
+        stepHeight = 0.5f;
         collisionTop = 6.0f;
     }
     int isMoving() override { return walking; }
