@@ -29,10 +29,11 @@ void CStandInHero::process(float dt) {
     if (actionSearchTimer > kSearchInterval) findHeroAction(0);
     if (!controls.fire || heroActionType == eHeroActionNone) return;
     if (heroActionType == eHeroActionPickUp) {
-        // Taken at once: into the hand, then straight into the inventory.
-        objectToPickUp = heroActionTarget;
+        // Taken at once, without a pick-up motion: into the hand, then straight into the inventory.
+        CVantorActor* object = heroActionTarget;
         clearHeroAction();
-        pickUpPendingObject(0);
+        object->pickedUp(this);
+        hands[0].actor = object;
         stowHeldItem(0);
         controls.fire = 0;
         return;
