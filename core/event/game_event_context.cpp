@@ -10,6 +10,8 @@
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/door.h"
+#include "core/items/lever.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
@@ -156,9 +158,13 @@ class CGameEventContext final : public CEventContext {
         return inventory ? inventory->hasItemOfClass(classExpression) : 0;
     }
 
-    void setDoorState(CVantorActor* door, int state) override { seamEventSetDoorState(door, state); }
+    void setDoorState(CVantorActor* door, int state) override {
+        if (CVantorActor* d = asActorOfType(door, CDoor::actorType.hash))
+            static_cast<CDoor*>(d)->setDoorState(state);
+    }
     void setLeverState(CVantorActor* lever, float position) override {
-        seamEventSetLeverState(lever, position);
+        if (CVantorActor* l = asActorOfType(lever, CLever::actorType.hash))
+            static_cast<CLever*>(l)->setParam(position);
     }
     int isGlassBroken(CVantorActor* glass) override { return seamEventIsGlassBroken(glass); }
     int puzzleExists(const char* name) override { return seamEventPuzzleExists(name); }

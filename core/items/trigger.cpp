@@ -4,10 +4,11 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
+#include "core/fire/laser_params.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "shape/wildcard.h"
 
@@ -40,14 +41,6 @@ float distanceSquared(const CVector& a, const CVector& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-int anyHeroWithin(const CVector& point, float radius) {
-    for (int i = 0; i < heroCount && i < kMaxHero; ++i) {
-        const CVantorActor* hero = heroes[i];
-        if (hero && distanceSquared(hero->position, point) < radius * radius) return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 CTrigger::CTrigger() {
@@ -77,7 +70,7 @@ int CTrigger::stimulus() {
     CVantorSet* set = gSet;
     switch (whoTriggers) {
     case 0:
-        if (!anyHeroWithin(position, testRadius)) return 0;
+        if (!isHeroNearPoint(position, testRadius)) return 0;
         for (int i = 0; i < heroCount && i < kMaxHero; ++i) {
             if (heroes[i] && containsActor(heroes[i])) {
                 triggeringActor = heroes[i];
@@ -95,7 +88,7 @@ int CTrigger::stimulus() {
         return 1;
     }
     case 2: {
-        if (!anyHeroWithin(position, testRadius) || !set) return 0;
+        if (!isHeroNearPoint(position, testRadius) || !set) return 0;
         const CVector centre = localToWorld({0.0f, triggerSize.y * 0.5f, 0.0f});
         const int32_t point[3] = {static_cast<int32_t>(centre.x * 256.0f),
                                   static_cast<int32_t>(centre.y * 256.0f),
@@ -111,7 +104,7 @@ int CTrigger::stimulus() {
         return s != 0;
     }
     case 6: {
-        if (!anyHeroWithin(position, testRadius)) return 0;
+        if (!isHeroNearPoint(position, testRadius)) return 0;
         const float radius = std::sqrt(triggerSize.x * triggerSize.x + triggerSize.y * triggerSize.y +
                                        triggerSize.z * triggerSize.z);
         return gFire.testExplosionHit(position, radius, nullptr, nullptr) != 0;
@@ -119,7 +112,7 @@ int CTrigger::stimulus() {
     case 7:
         return hitPoints <= 0.0f;
     case 8:
-        if (!anyHeroWithin(position, testRadius) || !set) return 0;
+        if (!isHeroNearPoint(position, testRadius) || !set) return 0;
         for (int i = 0; i < set->setActors.count && i < kMaxSetActors; ++i) {
             CVantorActor* a = set->setActors.actors[i];
             if (a && a->isMoving() && containsActor(a)) {
@@ -129,7 +122,7 @@ int CTrigger::stimulus() {
         }
         return 0;
     case 9:
-        if (!anyHeroWithin(position, testRadius) || !set) return 0;
+        if (!isHeroNearPoint(position, testRadius) || !set) return 0;
         for (int i = 0; i < set->setActors.count && i < kMaxSetActors; ++i) {
             CVantorActor* a = set->setActors.actors[i];
             if (!a || a == this) continue;

@@ -141,12 +141,6 @@ int seamEventGasMaskState(CVantorActor*) {
     trace("event list: gas mask state");
     return 0;
 }
-void seamEventSetDoorState(CVantorActor*, int) {
-    trace("event list: set door state");
-}
-void seamEventSetLeverState(CVantorActor*, float) {
-    trace("event list: set lever state");
-}
 int seamEventIsGlassBroken(CVantorActor*) {
     trace("event list: is glass broken");
     return 0;

@@ -12,7 +12,7 @@
 //   characters: death state, hurt, kill, hands and carrying, grabs, the spectral and invulnerable
 //     flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
-//   props and puzzles: door state, lever position, broken glass, puzzle screens
+//   props and puzzles: broken glass, puzzle screens
 //   effects: explosions, gore reset
 #pragma once
 
@@ -69,8 +69,6 @@ void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 int seamEventGasMaskState(CVantorActor* hero);
 
 // Props and puzzles.
-void seamEventSetDoorState(CVantorActor* door, int state);
-void seamEventSetLeverState(CVantorActor* lever, float position);
 int seamEventIsGlassBroken(CVantorActor* glass);
 int seamEventPuzzleExists(const char* name);
 void seamEventActivatePuzzle(const char* name);

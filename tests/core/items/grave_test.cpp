@@ -19,27 +19,14 @@
 
 namespace {
 
-class CRecordingGrave : public CGrave {
-  public:
-    std::vector<std::string> sounds;
-    SfxHandle playSfx(const char* sfx) override {
-        sounds.push_back(sfx);
-        return 0;
-    }
-};
+using CRecordingGrave = CSoundRecording<CGrave>;
 
-class Graves : public ItemsWorld {
+class Graves : public ItemsModelWorld {
   protected:
-    CTempTree tree;
     void SetUp() override {
-        ItemsWorld::SetUp();
-        ASSERT_TRUE(fixture::writeSwitchModels(tree.root()));
+        ItemsModelWorld::SetUp();
         tree.write("models/still.kfm",
                    fixture::writeKfm(fixture::framedBoxesKfm({{{{0, 0, 0}, {1, 1, 1}}}}, "x")));
-    }
-    void TearDown() override {
-        ItemsWorld::TearDown();
-        flushKeyFramedModels();
     }
     CRecordingGrave* grave(const char* condition = "") {
         CRecordingGrave* g = add<CRecordingGrave>("Grave", {0, 0, 0});

@@ -5,13 +5,17 @@
 #include "core/actor/actor.h"
 #include "core/event/event_list.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "tests/fixtures/switch_models.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 // A hero with a one-unit box about its feet (1.8 high), standing on the floor.
@@ -20,6 +24,9 @@ class CBoxHero : public CStandInHero {
     CBoxHero() {
         modelBox = CBoundingBox3D{{-0.5f, 0.0f, -0.5f}, {0.5f, 1.8f, 0.5f}};
         onGround = 1;
+        radius = 2.0f; // a collision cylinder from 0.5 to 6 above the feet, radius 2
+        stepHeight = 0.5f;
+        collisionTop = 6.0f;
     }
     int isMoving() override { return walking; }
     int walking = 0;
@@ -117,5 +124,29 @@ class ItemsWorld : public ::testing::Test {
         gEventList.process();
         for (CVantorActor* a : actors)
             a->process(dt);
+    }
+};
+
+// The switch models written into a scratch tree, flushed again at the end.
+class ItemsModelWorld : public ItemsWorld {
+  protected:
+    CTempTree tree;
+    void SetUp() override {
+        ItemsWorld::SetUp();
+        ASSERT_TRUE(fixture::writeSwitchModels(tree.root()));
+    }
+    void TearDown() override {
+        ItemsWorld::TearDown();
+        flushKeyFramedModels();
+    }
+};
+
+// A prop class that records the sounds it starts instead of playing them.
+template <class Prop> class CSoundRecording : public Prop {
+  public:
+    std::vector<std::string> sounds;
+    SfxHandle playSfx(const char* sfx) override {
+        sounds.push_back(sfx);
+        return 0;
     }
 };

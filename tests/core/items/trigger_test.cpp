@@ -2,9 +2,9 @@
 // hit points, collision answers, set-up, the freed-actor drop and the saved block.
 #include "core/actor/property_io.h"
 #include "core/fire/fire.h"
+#include "core/fire/laser_params.h"
 #include "core/items/trigger.h"
 #include "core/script/script_context.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/items_world.h"
@@ -150,28 +150,30 @@ TEST_F(TriggerWorld, ShotLaserBlastDamageMovingAndTypeKinds) {
     for (int kind : {1, 2}) {
         SLaserBeamParams beam;
         beam.rayParam = kind;
+        beam.incidence = 0.25f;
         laser->getParticleResponse(&beam);
         EXPECT_EQ(beam.passThrough, 1.0f);
         EXPECT_EQ(beam.reflection, 0.0f);
+        EXPECT_EQ(beam.outgoingAngle, 0.25f);
         EXPECT_EQ(beam.rayParam, kind);
         frame({laser});
         EXPECT_EQ(laser->triggerState, kind == 2 ? 1 : 0) << kind;
     }
 
-    // Blast: asked with the length of the size as radius, only with a hero near.
+    // Blast: a live explosion (size 2) reaching the region's reach, the length of its size (7), only
+    // with a hero near.
     CTrigger* blast = trigger(6);
     blast->triggerSize = CVector(2, 3, 6);
-    // A blast of size 2 reaches 1 + 7 = 8 from its centre: 8.1 away it misses, 7.9 away it hits.
     gFire.reset();
-    CExplosion& boom = gExplosionPool.records[0];
-    boom.size = 2.0f;
-    boom.timeLeft = 1.0f;
-    boom.position = blast->position + CVector(8.1f, 0, 0);
-    frame({blast});
-    EXPECT_EQ(blast->triggerState, 0);
-    boom.position = blast->position + CVector(7.9f, 0, 0);
-    frame({blast});
-    EXPECT_EQ(blast->triggerState, 1);
+    CExplosion& bang = gExplosionPool.take();
+    bang.timeLeft = 1.0f;
+    bang.size = 2.0f;
+    for (const auto& [x, expected] : {std::pair{7.9f, 1}, std::pair{8.1f, 0}}) {
+        bang.position = CVector(0, 0, x);
+        frame({blast});
+        EXPECT_EQ(blast->triggerState, expected) << x;
+    }
+    bang.position = CVector(0, 0, 1);
     blast->testRadius = 2.0f;
     frame({blast});
     EXPECT_EQ(blast->triggerState, 0);
