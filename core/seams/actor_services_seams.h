@@ -1,6 +1,6 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
 // not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
-// hit-point triggers, the set's listener point, the flashlight light and point lights. Every call is kept in
+// hit-point triggers and the set's listener point. Every call is kept in
 // gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
 // its calls and removes them here.
 #pragma once
@@ -38,11 +38,6 @@ struct SLaserCall {
     CVector start, direction;
     SLaserBeamParams params;
 };
-struct SPointLightCall {
-    CVector position;
-    float radius;
-    int intensity, intensityByte, shadowKind;
-};
 struct SGlassCall {
     CVantorActor* glass;
     CVector point;
@@ -50,11 +45,6 @@ struct SGlassCall {
 struct STriggerDamageCall {
     CVantorActor* trigger;
     float amount;
-};
-struct SFlashlightState {
-    int on = 0;
-    CVector position{0, 0, 0}, orient{0, 0, 0};
-    float fieldOfView = 32.0f, spread = 1.0f;
 };
 
 struct SActorServiceSeams {
@@ -71,10 +61,8 @@ struct SActorServiceSeams {
     std::vector<SBloodSprayCall> sprays;
     std::vector<SLeafCall> leaves;
     std::vector<SLaserCall> lasers;
-    std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
     std::vector<STriggerDamageCall> triggerDamage;
-    SFlashlightState flashlight;
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -100,11 +88,6 @@ int seamTriggerAcceptsDamageFrom(CVantorActor* trigger, CVantorActor* actor);
 void seamTriggerTakeDamage(CVantorActor* trigger, float amount);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
-// The shared flashlight light: switched on at a place and orientation with a field of view and spread.
-void seamFlashlightOn(const CVector& position, const CVector& orient, float fieldOfView, float spread);
-// A point light added to the set for this frame.
-void seamAddPointLight(const CVector& position, float radius, int intensity, int intensityByte,
-                       int shadowKind);
 // Projects a world point through the current camera; false when it is not in front of the camera.
 bool seamProjectPoint(const CVector& world, int* x, int* y);
 
