@@ -5,6 +5,7 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
+#include "core/camera/light_buffer.h"
 #include "core/character/character.h"
 #include "core/character/enemy.h"
 #include "core/event/event_context.h"
@@ -24,8 +25,22 @@
 
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace {
+
+// The engine light of the set's spot light of that name (case ignored); null without one.
+CVantorLight* spotEngineLight(const char* name) {
+    if (!gSet) return nullptr;
+    for (int i = 0, spot = 0; i < gSet->lightCount; ++i) {
+        const C3DSLight& record = gSet->lights[i];
+        if (record.type != 0) continue;
+        CVantorLight* light = spot < kMaxSpotLights ? gSet->masterSpotList[spot] : nullptr;
+        ++spot;
+        if (strcasecmp(record.name, name) == 0) return light;
+    }
+    return nullptr;
+}
 
 constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
 constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
@@ -208,7 +223,10 @@ class CGameEventContext final : public CEventContext {
     void setLightFilterFrame(const char* light, int frame) override {
         seamEventSetLightFilterFrame(light, frame);
     }
-    int isLightOn(const char* light) override { return seamEventIsLightOn(light); }
+    int isLightOn(const char* light) override {
+        const CVantorLight* engineLight = spotEngineLight(light);
+        return engineLight && engineLight->on ? 1 : 0;
+    }
     void setSunlight(const CVector& direction, float intensity) override {
         seamEventSetSunlight(direction, intensity);
     }

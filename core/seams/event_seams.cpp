@@ -47,10 +47,6 @@ void seamEventAdvanceLightFilter(const char*) {
 void seamEventSetLightFilterFrame(const char*, int) {
     trace("event list: set light filter frame");
 }
-int seamEventIsLightOn(const char*) {
-    trace("event list: is light on");
-    return 0;
-}
 void seamEventSetSunlight(const CVector&, float) {
     trace("event list: set sunlight");
 }

@@ -32,7 +32,6 @@ void seamEventSetGroupAmbient(int group, float level);
 int seamEventSpotLight(const char* light, int* filterCount);
 void seamEventAdvanceLightFilter(const char* light);
 void seamEventSetLightFilterFrame(const char* light, int frame);
-int seamEventIsLightOn(const char* light);
 void seamEventSetSunlight(const CVector& direction, float intensity);
 void seamEventSwitchCamera(const char* camera, float seconds);
 

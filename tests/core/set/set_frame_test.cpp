@@ -297,7 +297,7 @@ TEST_F(SetFrameTest, RenderAddsTheLightsThatAreOnAndKeepsTheLastRenderedPlace) {
     gGame.shadowFlag = 0;
     set->render();
     EXPECT_EQ(gSetLights.lightsChanged, 0);
-    EXPECT_EQ(std::count(gSetSteps.begin(), gSetSteps.end(), "[seam] light flare"), 1)
+    EXPECT_EQ(std::count(gSetSteps.begin(), gSetSteps.end(), "light flare"), 1)
         << "only the light that is on";
     EXPECT_EQ(gSetLights.viewPointCount, 0);
     ASSERT_EQ(gSetLights.pointCount, 1) << "a main-view view point light joins the point lights";
@@ -310,15 +310,18 @@ TEST_F(SetFrameTest, AHeadViewWithoutAHeadBoneShowsNothingAndSaysSo) {
     gConsole->clear();
     set->renderMonsterVision(&monster);
     EXPECT_TRUE(consoleShows("ghoul has no Bip01 Head bone: no head view"));
-    EXPECT_EQ(indexOf("[seam] light begin scene"), -1);
+    EXPECT_EQ(indexOf("light begin scene"), -1);
     gSetRenderSeams.findHeadBone = [](CVantorActor*, CVector* origin, CMatrix* rotation, float* pitch) {
         *origin = CVector(1, 2, 3);
         rotation->fromEulerAngles(CVector(0, 0, 0));
         *pitch = 0.0f;
         return 1;
     };
+    const bool hadMap = gFlashlightLight.allocated(); // made at mission start
+    if (!hadMap) gFlashlightLight.init();
     set->renderMonsterVision(&monster);
-    EXPECT_GE(indexOf("[seam] light depth view"), 0);
+    if (!hadMap) gFlashlightLight.freeBuffers();
+    EXPECT_GE(indexOf("light depth view"), 0);
     EXPECT_FLOAT_EQ(gFlashlightLight.position.y, 2.338f);
     EXPECT_FLOAT_EQ(gFlashlightLight.position.z, 3.75f);
     EXPECT_FLOAT_EQ(gFlashlightLight.farDistance, 42.0f);
