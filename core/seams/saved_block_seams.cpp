@@ -29,7 +29,3 @@ int seamEffectsSave(COutStream*) {
 void seamEffectsLoad(CInStream*) {
     gFire.reset();
 }
-void seamMissionSetActorListsChanged() {}
-void seamMissionSwitchSet(const char* setFileName) {
-    trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
-}

@@ -263,6 +263,9 @@ class CVantorSet {
     void enableCameraGroup(int group, int on);
     void setSunlight(float x, float y, float z, float intensity);
     int getRoomTypeAt(const CVector& point);
+    // The class lists from setActors, in order: rendered actors (either draw pass), characters, enemies
+    // (also targets), way points, and shot triggers that ask to be aimed at (targets).
+    void buildActorClassLists();
 
     // Lighting services (core/set/set_lighting.cpp; the lists and the frame in core/set/set_lighting.h).
     // Points are world units x 256, normals 16.16 (unit 65536), intensities 0..0xFFFF.
