@@ -17,7 +17,4 @@ int seamGoreSave(COutStream*) {
     return 1;
 }
 void seamGoreLoad(CInStream*) {}
-void seamMissionSetActorListsChanged() {}
-void seamMissionSwitchSet(const char* setFileName) {
-    trace((std::string("CVantorMission::setCurrentSet ") + setFileName).c_str());
 }
