@@ -17,4 +17,3 @@ int seamGoreSave(COutStream*) {
     return 1;
 }
 void seamGoreLoad(CInStream*) {}
-}

@@ -30,8 +30,6 @@ class CTestFoeHero : public CHero {
     // 0 for a basic enemy of allegiance 2, else 1.
     int isFoe(CVantorActor* other) override;
     CPathMap* getPathMap() override { return &pathMap; }
-    void setWeaponDrawn(int) override {}
-    int isWeaponDrawn() override { return 0; }
 };
 
 #include "core/character/npc.h"

@@ -5,7 +5,7 @@
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
-#include "core/seams/trigger_seam.h"
+#include "core/items/trigger.h"
 #include "tests/core/set/set_fakes.h"
 
 #include <algorithm>
