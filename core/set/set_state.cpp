@@ -4,7 +4,8 @@
 #include "core/actor/actor_type.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
-#include "core/seams/trigger_seam.h"
+#include "core/items/trigger.h"
+#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
 #include "shape/edittool.h"
@@ -108,6 +109,10 @@ void CVantorSet::buildActorClassLists() {
             if (trigger->whoTriggers == 4 && trigger->autoAimAtMe) add(targets, actor);
         }
     }
+}
+
+void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {
+    gSetViewCamera.startShake(amplitude, attack, sustain, decay);
 }
 
 int CVantorSet::getRoomTypeAt(const CVector& point) {
