@@ -3,9 +3,9 @@
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/base/fatal.h"
-#include "core/seams/set_render_seams.h"
 #include "core/character/character.h"
 #include "core/items/trigger.h"
+#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
 #include "shape/edittool.h"
@@ -88,10 +88,6 @@ void CVantorSet::setSunlight(float x, float y, float z, float intensity) {
     sunIntensity = intensity;
 }
 
-void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {
-    gSetViewCamera.startShake(amplitude, attack, sustain, decay);
-}
-
 void CVantorSet::buildActorClassLists() {
     static const uint32_t enemyHash = hashActorTypeName("CEnemy");
     for (SSetActorList* list : {&renderedActors, &characters, &enemies, &targets, &wayPoints})
@@ -113,6 +109,10 @@ void CVantorSet::buildActorClassLists() {
             if (trigger->whoTriggers == 4 && trigger->autoAimAtMe) add(targets, actor);
         }
     }
+}
+
+void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {
+    gSetViewCamera.startShake(amplitude, attack, sustain, decay);
 }
 
 int CVantorSet::getRoomTypeAt(const CVector& point) {

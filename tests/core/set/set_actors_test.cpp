@@ -2,10 +2,10 @@
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
 #include "core/actor/damage_info.h"
 #include "core/character/character.h"
+#include "core/items/trigger.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
-#include "core/items/trigger.h"
 #include "tests/core/set/set_fakes.h"
 
 #include <algorithm>
