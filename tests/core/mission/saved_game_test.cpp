@@ -8,6 +8,7 @@
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/beam_fixtures.h"
@@ -20,10 +21,12 @@
 #include "tests/fixtures/saved_game_writer.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "tests/fixtures/two_room_set.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -49,6 +52,8 @@ std::string scriptBlock() {
 
 // A running mission: a hero made at its placeholder, a door and a lever that refers to it.
 void startMission() {
+    // Its set, in the tree the test runs in.
+    ASSERT_TRUE(writeOneRoomSet(std::filesystem::current_path().string(), "a.set"));
     CMissionFileWriter w;
     w.rootName = "NOSCRIPT";
     w.sets = {"a.set"};
@@ -91,9 +96,13 @@ class SavedGame : public ::testing::Test {
   protected:
     // The heroes are characters: their set-up loads the shared stake model from the current tree.
     CTempTree tree_;
-    void SetUp() override { ASSERT_TRUE(writeStakeModel(tree_.root())); }
+    void SetUp() override {
+        ASSERT_TRUE(writeStakeModel(tree_.root()));
+        ASSERT_TRUE(writeOneRoomSet(tree_.root(), "a.set")); // the missions' set, loaded as they start
+    }
     void TearDown() override {
         gSit.clear();
+        gWorldGrid.clear();
         setLoadedVersionsToCurrent();
         gSavedLightStates = SSavedLightStates();
         gGame.missionTime = gGame.totalTime = 0;
