@@ -223,7 +223,9 @@ class CGameEventContext final : public CEventContext {
     void setSunlight(const CVector& direction, float intensity) override {
         seamEventSetSunlight(direction, intensity);
     }
-    void shakeScreen(float a, float b, float c, float d) override { seamEventShakeScreen(a, b, c, d); }
+    void shakeScreen(float a, float b, float c, float d) override {
+        if (gSet) gSet->shakeScreen(a, b, c, d);
+    }
     void switchCamera(const char* camera, float seconds) override { seamEventSwitchCamera(camera, seconds); }
 
     int fileSize(const char* directory, const char* name) override { return getFileSize(directory, name); }

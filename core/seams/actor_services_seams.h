@@ -1,8 +1,7 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
-// hit-point triggers and the set's listener point. Every call is kept in
-// gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
-// its calls and removes them here.
+// not built yet: gore (blood under a point, footprints, sprays), glass panes and the set's listener point.
+// Every call is kept in gActorServiceSeams, where tests read it and set the answers; the issue that builds
+// each subsystem replaces its calls and removes them here.
 #pragma once
 
 #include "core/math/bounding_box.h"
@@ -12,16 +11,6 @@
 
 class CVantorActor;
 
-// The first eight fields of a laser beam parameter record.
-struct SLaserBeamParams {
-    float width = 1.0f;
-    int texture = 0;
-    int flag = 0;
-    int red = 255, green = 0, blue = 0;
-    int heroFlag = 0;
-    int furtherFlag = 0;
-};
-
 struct SFootprintCall {
     CVector point, orient;
     int kind, strength, bloodKind;
@@ -30,21 +19,9 @@ struct SBloodSprayCall {
     CVector point, direction;
     int count, bloodKind;
 };
-struct SLeafCall {
-    CVector point, direction;
-    float speed;
-};
-struct SLaserCall {
-    CVector start, direction;
-    SLaserBeamParams params;
-};
 struct SGlassCall {
     CVantorActor* glass;
     CVector point;
-};
-struct STriggerDamageCall {
-    CVantorActor* trigger;
-    float amount;
 };
 
 struct SActorServiceSeams {
@@ -54,15 +31,11 @@ struct SActorServiceSeams {
     int bloodStrength = 0; // what findBloodAt answers everywhere
     int bloodKind = 0;
     int glassBreakable = 1;
-    int triggersAcceptDamage = 0;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
-    std::vector<SLeafCall> leaves;
-    std::vector<SLaserCall> lasers;
     std::vector<SGlassCall> shatters;
-    std::vector<STriggerDamageCall> triggerDamage;
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -76,16 +49,9 @@ CVector seamListenerPoint();
 int seamGoreFindBloodAt(const CVector& point, int* kind);
 void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
 void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
-// One leaf thrown up by a step.
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed);
-// Laser beams: the record's defaults and one traced beam.
-void seamInitLaserBeamParams(SLaserBeamParams* params);
-void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params);
-// Glass panes (CGlass) and hit-point triggers.
+// Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
-int seamTriggerAcceptsDamageFrom(CVantorActor* trigger, CVantorActor* actor);
-void seamTriggerTakeDamage(CVantorActor* trigger, float amount);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
 // Projects a world point through the current camera; false when it is not in front of the camera.

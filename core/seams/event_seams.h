@@ -33,7 +33,6 @@ int seamEventSpotLight(const char* light, int* filterCount);
 void seamEventAdvanceLightFilter(const char* light);
 void seamEventSetLightFilterFrame(const char* light, int frame);
 void seamEventSetSunlight(const CVector& direction, float intensity);
-void seamEventShakeScreen(float a, float b, float c, float d);
 void seamEventSwitchCamera(const char* camera, float seconds);
 
 // Heroes, the mission, the network.
