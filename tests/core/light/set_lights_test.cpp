@@ -1,0 +1,109 @@
+// The set's lights as engine lights: a spot light record's settings handed to its engine light, the
+// isLightOn condition reading the engine light found by the record's name, and the static light's shadow
+// pass drawing its actors with the light as the masked light.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/camera/light_buffer.h"
+#include "core/event/event_context.h"
+#include "core/game/game.h"
+#include "core/set/set.h"
+#include "core/set/set_lighting.h"
+#include "core/set/set_records.h"
+#include "tests/core/set/set_frame_fixture.h"
+
+namespace {
+
+TEST(SetEngineLights, TheRecordGivesItsEngineLightItsSettings) {
+    const struct {
+        float depthScale, spread;
+        int animated;
+        int32_t verticalScale;
+        float keptSpread;
+    } cases[] = {
+        {1.0f, 0.5f, 0, 65536, 0.5f},
+        {0.75f, 1.5f, 1, 49152, 1.0f},  // a spread past 1 is clamped
+        {1.2f, -0.25f, 0, 78643, 0.0f}, // 1.2 x 65536 = 78643.2, truncated
+    };
+    for (const auto& c : cases) {
+        C3DSLight record;
+        std::strcpy(record.name, "lamp7");
+        record.position = CVector(1, 2, 3);
+        record.angles = CVector(0.5f, 0, 0);
+        record.fieldOfView = 40.0f;
+        record.depthScale = c.depthScale;
+        record.spread = c.spread;
+        record.filterAnimated = c.animated;
+        CVantorLight light(64, 64);
+        light.init();
+        record.updateEngineLight(&light);
+        EXPECT_EQ(light.verticalScale, c.verticalScale) << c.depthScale;
+        EXPECT_FLOAT_EQ(light.spread, c.keptSpread) << c.spread;
+        EXPECT_EQ(light.privateFilter != nullptr, c.animated != 0);
+        EXPECT_STREQ(light.name, "lamp7");
+        EXPECT_EQ(light.position, CVector(1, 2, 3));
+        EXPECT_FLOAT_EQ(light.fieldOfView, 40.0f);
+        const CVector axis = light.orientation.transform(CVector(0, 0, 1));
+        EXPECT_NEAR(axis.y, -std::sin(0.5f), 1e-5) << "pitched down by the record's angles";
+    }
+}
+
+class SetLightPasses : public SetFrameTest {};
+
+TEST_F(SetLightPasses, IsLightOnReadsTheSpotLightsEngineLightByName) {
+    // An omni light first: only spot lights count toward the engine light list.
+    set->lights[0].type = 1;
+    std::strcpy(set->lights[0].name, "glow");
+    set->lights[1].type = 0;
+    std::strcpy(set->lights[1].name, "Lamp");
+    set->lights[2].type = 0;
+    std::strcpy(set->lights[2].name, "dark");
+    set->lightCount = 3;
+    CVantorLight lamp(4, 4);
+    set->masterSpotList[0] = &lamp;
+    CEventContext* context = gameEventContext();
+    const struct {
+        const char* name;
+        int on, expected;
+    } cases[] = {{"lamp", 1, 1}, {"LAMP", 1, 1}, {"lamp", 0, 0},
+                 {"glow", 1, 0}, {"dark", 1, 0}, {"nothing", 1, 0}};
+    for (const auto& c : cases) {
+        lamp.on = c.on;
+        EXPECT_EQ(context->isLightOn(c.name), c.expected) << c.name << " on " << c.on;
+    }
+    set->masterSpotList[0] = nullptr;
+}
+
+TEST_F(SetLightPasses, TheSpotLightsShadowPassMasksItsActorsByTheLight) {
+    class MaskProbe : public FrameActor {
+      public:
+        using FrameActor::FrameActor;
+        CVantorLight* masked = nullptr;
+        int render() override {
+            masked = gMaskedLight;
+            return FrameActor::render();
+        }
+    };
+    addCamera("hall");
+    set->currentCamera = 0;
+    MaskProbe actor("probe", {0, 0, 5});
+    add(&actor);
+    CVantorLight spot(16, 16);
+    spot.init();
+    spot.allocMasterZBuffer();
+    gSetLights.statics[0].light = &spot;
+    gSetLights.staticCount = 1;
+    gGame.shadowFlag = 1;
+    set->renderStaticLights();
+    EXPECT_EQ(actor.masked, &spot) << "drawn with the spot as the masked light";
+    EXPECT_EQ(gMaskedLight, nullptr) << "and no masked light after the pass";
+    EXPECT_EQ(actor.renderFlags & (eRenderShadow | eRenderStaticLights), eRenderShadow | eRenderStaticLights);
+    EXPECT_GE(indexOf("light begin scene"), 0);
+    EXPECT_GT(indexOf("light end scene"), indexOf("light begin scene"));
+    resetRestoreMemory();
+}
+
+} // namespace
