@@ -1,18 +1,21 @@
 // The set's lights as engine lights: a spot light record's settings handed to its engine light, the
-// isLightOn condition reading the engine light found by the record's name, and the static light's shadow
-// pass drawing its actors with the light as the masked light.
+// isLightOn condition reading the engine light found by the record's name, the static light's shadow
+// pass drawing its actors with the light as the masked light, and a pane's mirror view in the actor pass.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/camera/light_buffer.h"
 #include "core/event/event_context.h"
 #include "core/game/game.h"
+#include "core/light/mirror.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/set_records.h"
+#include "engine/render/renderer.h"
 #include "tests/core/set/set_frame_fixture.h"
 
 namespace {
@@ -104,6 +107,50 @@ TEST_F(SetLightPasses, TheSpotLightsShadowPassMasksItsActorsByTheLight) {
     EXPECT_GE(indexOf("light begin scene"), 0);
     EXPECT_GT(indexOf("light end scene"), indexOf("light begin scene"));
     resetRestoreMemory();
+}
+
+// A glass pane owning its mirror until the glass actors build theirs.
+class MirrorPane : public FrameActor {
+  public:
+    using FrameActor::FrameActor;
+    SMirror mirror;
+};
+
+TEST_F(SetLightPasses, AnActorIsDrawnAgainInTheViewOfAPanesMirror) {
+    class ViewProbe : public FrameActor {
+      public:
+        using FrameActor::FrameActor;
+        std::vector<SMirror*> views;
+        std::vector<CVector> eyes;
+        int render() override {
+            views.push_back(gSet->mirrorView);
+            eyes.push_back(gRenderer->getCameraPosition());
+            return 1;
+        }
+    };
+    static SActorType* glass = fakeActorType("CGlass");
+    MirrorPane pane("pane", {0, 0, 5});
+    pane.classRecord = glass;
+    pane.mirror.setCorners({-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5});
+    ViewProbe probe("probe", {0, 0, 2});
+    add(&pane);
+    add(&probe);
+    gSetRenderSeams.glassMirror = [](CVantorActor* a) { return &static_cast<MirrorPane*>(a)->mirror; };
+    gSetViewCamera.position = CVector(0, 0, -10);
+    gSetViewCamera.beginScene(1); // the camera's view, for the pane's frustum test
+    gSetViewCamera.endScene(1);
+    set->buildMirrorList();
+    ASSERT_EQ(set->mirrorCount, 1);
+    gRenderer->setCameraPosition(CVector(0, 0, -10));
+    set->buildDrawList(-1);
+    set->renderActorPass(0);
+    ASSERT_EQ(probe.views.size(), 2u) << "once in the main view, once in the mirror's";
+    EXPECT_EQ(probe.views[0], nullptr);
+    EXPECT_EQ(probe.views[1], &pane.mirror);
+    EXPECT_NEAR(probe.eyes[1].z, 20.0f, 1e-3) << "the eye reflected through the glass at z = 5";
+    EXPECT_EQ(set->mirrorView, nullptr);
+    EXPECT_NEAR(gRenderer->getCameraPosition().z, -10.0f, 1e-3) << "the main view back";
+    set->mirrorCount = 0;
 }
 
 } // namespace
