@@ -1,7 +1,7 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), glass panes and the set's listener
-// point. Every call is kept in gActorServiceSeams, where tests read it and set the answers; the issue that
-// builds each subsystem replaces its calls and removes them here.
+// not built yet: gore (blood under a point, footprints, sprays), glass panes and the set's listener point.
+// Every call is kept in gActorServiceSeams, where tests read it and set the answers; the issue that builds
+// each subsystem replaces its calls and removes them here.
 #pragma once
 
 #include "core/math/bounding_box.h"
