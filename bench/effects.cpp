@@ -188,6 +188,11 @@ void spawnFlames() {
         gSet->characters.actors[i] = &gCrowd[i];
     }
     gFireWorld.isHeroNearPoint = [](const CVector&, float) { return 1; };
+    // The crowd are bare actors with no body to burn: the character services answer for them, alive and
+    // flammable, and an ignition costs nothing here.
+    gFireWorld.characterDeathState = [](CVantorActor*) { return 0; };
+    gFireWorld.isCharacterFlammable = [](CVantorActor*) { return 1; };
+    gFireWorld.igniteCharacterAtPoint = [](CVantorActor*, const CVector&, int, int, float, int) {};
     for (int i = 0; i < 50; ++i)
         spawnGunFlames(CVector(-6.0f + i * 0.25f, 2, 12), CVector(0, 0.1f * (i % 5), 0), 10, 1);
 }
