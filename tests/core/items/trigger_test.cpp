@@ -425,3 +425,34 @@ TEST(TriggerBlock, RoundTripAndTheVersionSevenRadius) {
         EXPECT_STREQ(read.onName, "go");
     }
 }
+
+TEST_F(TriggerWorld, TheLightBandIncludesBothEnds) {
+    addHero("hero", {0, 0, 0});
+    CTrigger* t = trigger(2);
+    t->position = CVector(3, 0, 4);
+    t->updateOrientation();
+    // Whatever light the set gives the region's centre (4.5 up), the band is tested against it.
+    const int32_t centre[3] = {3 * 256, static_cast<int32_t>(4.5f * 256), 4 * 256};
+    const float light = static_cast<float>(gSet->sumLightAtPoint(centre, nullptr)) / 65536.0f;
+    struct Case {
+        float min, max;
+        int expected;
+    } cases[] = {
+        {light, light + 1.0f, 1},
+        {light - 1.0f, light, 1},
+        {light + 0.001f, light + 1.0f, 0},
+        {light - 1.0f, light - 0.001f, 0},
+    };
+    for (const Case& c : cases) {
+        t->lightMin = c.min;
+        t->lightMax = c.max;
+        frame({t});
+        EXPECT_EQ(t->triggerState, c.expected) << c.min << ".." << c.max << " around " << light;
+    }
+    // No hero within the test radius: nothing is measured.
+    t->lightMin = light - 1.0f;
+    t->lightMax = light + 1.0f;
+    t->testRadius = 4.0f;
+    frame({t});
+    EXPECT_EQ(t->triggerState, 0);
+}
