@@ -2,6 +2,7 @@
 
 #include "core/actor/inventory.h"
 #include "core/actor/property_io.h"
+#include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/seams/actor_services_seams.h"
@@ -125,8 +126,18 @@ void CWeapon::aimFlashlight() {
             if (battery < 15.0f) spread = battery / 15.0f;
         }
     }
-    seamFlashlightOn(lamp, tilted, 32.0f, spread);
-    if (gGame.heroActionFlag) seamAddPointLight(lamp, 5.0f, 0x8000, 32, 0);
+    gFlashlightLight.on = 1;
+    gFlashlightLight.position = lamp;
+    gFlashlightLight.orientation.fromEulerAngles(tilted);
+    gFlashlightLight.fieldOfView = 32.0f;
+    gFlashlightLight.setSpread(spread);
+    if (!gGame.heroActionFlag || !gSet) return;
+    lampLight.setPosition(lamp);
+    lampLight.intensityByte = 32;
+    lampLight.setRadius(5.0f);
+    lampLight.intensity = 0x8000;
+    lampLight.kind = 0;
+    gSet->addPointLight(&lampLight);
 }
 
 void CWeapon::archive() {

@@ -1,5 +1,7 @@
 #include "core/camera/camera.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +80,11 @@ SFixedPoint unproject(const SFixedPoint& s, int32_t xScale, int32_t yScale, int3
     const int32_t d[3] = {static_cast<int32_t>(u), static_cast<int32_t>(v), s.z};
     int32_t r[3];
     rotateColumns(inverse, d, r);
-    return {eyePoint[0] + r[0], eyePoint[1] + r[1], eyePoint[2] + r[2]};
+    // A pixel with no depth lies at the far limit: its point saturates instead of wrapping.
+    const auto sum = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
+    };
+    return {sum(eyePoint[0], r[0]), sum(eyePoint[1], r[1]), sum(eyePoint[2], r[2])};
 }
 
 uint8_t* alignedBuffer(uint8_t* block) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 IMPLEMENT_ABSTRACT_ACTOR_TYPE(CEnemy, CCharacter, 10)
@@ -33,8 +34,28 @@ int sprayBloodIfHurt(const SDamageInfo* damage, const CVector& point) {
 
 } // namespace
 
+void propBodyMotionState(CDeformableModelInstance* body, const char* description) {
+    const bool unnamed = propertyMode() == ePropSave && !body->getMotionList() && !body->savedMotionName[0];
+    if (unnamed) std::strcpy(body->savedMotionName, "stand");
+    propMotionState(body, description);
+    if (unnamed) body->savedMotionName[0] = '\0';
+}
+
 CEnemy* asEnemy(CVantorActor* actor) {
     return static_cast<CEnemy*>(asActorOfType(actor, CEnemy::actorType.hash));
+}
+
+int isVictimOfAnEnemy(CVantorActor* character) {
+    if (!character) return 0;
+    const SSetActorList& list = gSet->characters;
+    for (int i = 0; i < list.count; ++i) {
+        CEnemy* enemy = asEnemy(list.actors[i]);
+        if (!enemy || enemy->victim != character) continue;
+        if (enemy->getDeathState() < 1 && !enemy->isDormant() &&
+            (enemy->position - character->position).length() <= 30.0f)
+            return 1;
+    }
+    return 0;
 }
 
 CEnemy::CEnemy() : speed(randomFloat(0.9f, 1.1f)) {

@@ -59,3 +59,11 @@ class CEnemy : public CCharacter {
 };
 
 CEnemy* asEnemy(CVantorActor* actor);
+
+// Whether some living (death state below 1), awake enemy of the current set has the character as its victim
+// and stands within 30 of it.
+int isVictimOfAnEnemy(CVantorActor* character);
+
+// The body's motion state as a property sub-block. A body not set up yet has no motion to name: it is saved
+// as "stand", which a body without that motion reads as its first motion.
+void propBodyMotionState(CDeformableModelInstance* body, const char* description);

@@ -5,7 +5,9 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
+#include "core/camera/light_buffer.h"
 #include "core/character/character.h"
+#include "core/character/enemy.h"
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -23,8 +25,22 @@
 
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace {
+
+// The engine light of the set's spot light of that name (case ignored); null without one.
+CVantorLight* spotEngineLight(const char* name) {
+    if (!gSet) return nullptr;
+    for (int i = 0, spot = 0; i < gSet->lightCount; ++i) {
+        const C3DSLight& record = gSet->lights[i];
+        if (record.type != 0) continue;
+        CVantorLight* light = spot < kMaxSpotLights ? gSet->masterSpotList[spot] : nullptr;
+        ++spot;
+        if (strcasecmp(record.name, name) == 0) return light;
+    }
+    return nullptr;
+}
 
 constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
 constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
@@ -129,7 +145,7 @@ class CGameEventContext final : public CEventContext {
         CCharacter* c = asCharacter(character);
         return c ? c->hasReachedDest() : 0;
     }
-    int isVictim(CVantorActor* character) override { return seamEventIsVictim(character); }
+    int isVictim(CVantorActor* character) override { return isVictimOfAnEnemy(character); }
     int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
     void setActorBool(CVantorActor* actor, int row, int value) override {
         seamEventSetActorBool(actor, row, value);
@@ -184,7 +200,7 @@ class CGameEventContext final : public CEventContext {
     void setFieldNotesOpen(int open) override { gFieldNotes.open = open != 0; }
 
     void createExplosion(const CVector& point, float size, float second, float crater) override {
-        seamEventCreateExplosion(point, size, second, crater);
+        ::createExplosion(point, size, second, crater);
     }
     void resetGore() override {
         seamEventResetGore();
@@ -207,7 +223,10 @@ class CGameEventContext final : public CEventContext {
     void setLightFilterFrame(const char* light, int frame) override {
         seamEventSetLightFilterFrame(light, frame);
     }
-    int isLightOn(const char* light) override { return seamEventIsLightOn(light); }
+    int isLightOn(const char* light) override {
+        const CVantorLight* engineLight = spotEngineLight(light);
+        return engineLight && engineLight->on ? 1 : 0;
+    }
     void setSunlight(const CVector& direction, float intensity) override {
         seamEventSetSunlight(direction, intensity);
     }

@@ -3,6 +3,7 @@
 // every other operation goes through its seam in core/seams/script_seams.h.
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/character/basic_enemy.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
@@ -194,17 +195,26 @@ class CGameScriptContext final : public CScriptContext {
         if (CHero* h = asHero(hero)) h->setHeroTask(task);
     }
     void setVictim(CVantorActor* enemy, CVantorActor* victim, int disable) override {
-        seamScriptSetVictim(enemy, victim, disable);
+        if (CEnemy* e = asEnemy(enemy)) e->setVictim(disable ? noVictim() : ActorRef(victim));
     }
-    void setAIState(CVantorActor* enemy, const char* state) override { seamScriptSetAIState(enemy, state); }
+    void setAIState(CVantorActor* enemy, const char* state) override {
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->requestAIState(state);
+    }
     void setAnimation(CVantorActor* enemy, const char* state) override {
-        seamScriptSetAnimation(enemy, state);
+        CBasicEnemy* e = asBasicEnemy(enemy);
+        if (!e) return;
+        const CMotionList* motions = e->hasModel() ? e->modelInstance.getMotionList() : nullptr;
+        e->setAnimation(motions ? motions->findState(state, 0) : -1);
     }
-    void resetInitialPos(CVantorActor* enemy) override { seamScriptResetInitialPos(enemy); }
+    void resetInitialPos(CVantorActor* enemy) override {
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->resetInitialPos();
+    }
     void setEnemyFade(CVantorActor* enemy, float from, float to, float seconds) override {
-        seamScriptSetEnemyFade(enemy, from, to, seconds);
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->setFade(from, to, seconds);
     }
-    void startEnemyFade(CVantorActor* enemy) override { seamScriptStartEnemyFade(enemy); }
+    void startEnemyFade(CVantorActor* enemy) override {
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->startFade();
+    }
     void attachToPlatform(CVantorActor* actor, CVantorActor* platform) override {
         seamScriptAttachToPlatform(actor, platform);
     }

@@ -36,15 +36,6 @@ int seamRendererShadowMode() {
     return gActorServiceSeams.shadowMode;
 }
 
-void seamFlashlightOn(const CVector& position, const CVector& orient, float fieldOfView, float spread) {
-    gActorServiceSeams.flashlight = {1, position, orient, fieldOfView, spread};
-}
-
-void seamAddPointLight(const CVector& position, float radius, int intensity, int intensityByte,
-                       int shadowKind) {
-    gActorServiceSeams.pointLights.push_back({position, radius, intensity, intensityByte, shadowKind});
-}
-
 bool seamProjectPoint(const CVector&, int*, int*) {
     return false;
 }

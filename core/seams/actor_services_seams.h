@@ -1,8 +1,7 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), glass panes,
-// the set's listener point, the flashlight light and point lights. Every call is kept in
-// gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
-// its calls and removes them here.
+// not built yet: gore (blood under a point, footprints, sprays), glass panes and the set's listener
+// point. Every call is kept in gActorServiceSeams, where tests read it and set the answers; the issue that
+// builds each subsystem replaces its calls and removes them here.
 #pragma once
 
 #include "core/math/bounding_box.h"
@@ -20,19 +19,9 @@ struct SBloodSprayCall {
     CVector point, direction;
     int count, bloodKind;
 };
-struct SPointLightCall {
-    CVector position;
-    float radius;
-    int intensity, intensityByte, shadowKind;
-};
 struct SGlassCall {
     CVantorActor* glass;
     CVector point;
-};
-struct SFlashlightState {
-    int on = 0;
-    CVector position{0, 0, 0}, orient{0, 0, 0};
-    float fieldOfView = 32.0f, spread = 1.0f;
 };
 
 struct SActorServiceSeams {
@@ -46,9 +35,7 @@ struct SActorServiceSeams {
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
-    std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
-    SFlashlightState flashlight;
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -67,11 +54,6 @@ int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
-// The shared flashlight light: switched on at a place and orientation with a field of view and spread.
-void seamFlashlightOn(const CVector& position, const CVector& orient, float fieldOfView, float spread);
-// A point light added to the set for this frame.
-void seamAddPointLight(const CVector& position, float radius, int intensity, int intensityByte,
-                       int shadowKind);
 // Projects a world point through the current camera; false when it is not in front of the camera.
 bool seamProjectPoint(const CVector& world, int* x, int* y);
 

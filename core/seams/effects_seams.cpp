@@ -83,9 +83,6 @@ void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, in
 void effectsAddBloodPool(const CVector& point, int kind) {
     gEffectsSeamRecord.calls.push_back({"bloodPool", point, {0, 0, 0}, {}, kind});
 }
-void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize) {
-    gEffectsSeamRecord.calls.push_back({"explosion", point, {0, 0, 0}, {size, second, craterSize}, 0});
-}
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags) {
     gEffectsSeamRecord.calls.push_back({"smoke", point, velocity, {size, 0, 0}, flags});
 }

@@ -62,14 +62,14 @@ extern SFireWorldServices gFireWorld;
 const SFireWorldServices& defaultFireWorldServices();
 
 // Gore and effect spawns that characters make, recorded until the effect pools land: one blood particle
-// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), an explosion
-// (createExplosion: size, second value, crater size), one smoke particle (spawnSmoke) and the particle
-// density test (testParticleDensity). Every call is appended to gEffectsSeamRecord.calls.
+// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), one smoke particle
+// (spawnSmoke) and the particle density test (testParticleDensity). Every call is appended to
+// gEffectsSeamRecord.calls.
 struct SEffectSpawnCall {
-    std::string what; // "blood", "bloodPool", "explosion", "smoke"
+    std::string what; // "blood", "bloodPool", "smoke"
     CVector point{0, 0, 0};
     CVector vector{0, 0, 0}; // a particle's velocity
-    float values[3] = {};    // explosion: size, second, crater; smoke: size
+    float values[3] = {};    // smoke: size
     int kind = 0;            // blood kind, smoke flags
 };
 
@@ -83,6 +83,5 @@ extern SEffectsSeamRecord gEffectsSeamRecord;
 
 void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind);
 void effectsAddBloodPool(const CVector& point, int kind);
-void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize);
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags);
 int effectsTestParticleDensity();

@@ -34,24 +34,6 @@ void seamScriptSetWeaponDrawn(CVantorActor*, int) {
 void seamScriptSetHeroButton(CVantorActor*, int, int) {
     trace("hero: control button");
 }
-void seamScriptSetVictim(CVantorActor*, CVantorActor*, int) {
-    trace("enemy: victim");
-}
-void seamScriptSetAIState(CVantorActor*, const char*) {
-    trace("enemy: AI state");
-}
-void seamScriptSetAnimation(CVantorActor*, const char*) {
-    trace("enemy: animation state");
-}
-void seamScriptResetInitialPos(CVantorActor*) {
-    trace("enemy: initial position");
-}
-void seamScriptSetEnemyFade(CVantorActor*, float, float, float) {
-    trace("enemy: fade");
-}
-void seamScriptStartEnemyFade(CVantorActor*) {
-    trace("enemy: start fade");
-}
 void seamScriptAttachToPlatform(CVantorActor*, CVantorActor*) {
     trace("platform: attach");
 }

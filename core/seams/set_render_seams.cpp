@@ -10,7 +10,6 @@ void setRenderTrace(const char* step) {
 
 namespace {
 const SSetRenderSeams kDefaults = {
-    [](const CVector&, float*, CVector*) { return 0; },
     [](CVantorActor*) { return 0; },
     [](CVantorActor*, float, const CVector&) { setRenderTrace("[seam] character takes a blast"); },
     [](CVantorActor*) { return 0; },
@@ -20,21 +19,8 @@ const SSetRenderSeams kDefaults = {
     [](CVantorActor*) { setRenderTrace("[seam] flame can ignites"); },
     []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
-    [](SMirror*) { setRenderTrace("[seam] mirror camera"); },
-    [](SMirror*) { setRenderTrace("[seam] mask depth by mirror"); },
     [] { setRenderTrace("[seam] blood particles"); },
     [](int newOnly) { setRenderTrace(newOnly ? "[seam] new blood decals" : "[seam] all blood decals"); },
-    [](CVantorLight*) { setRenderTrace("[seam] light flare"); },
-    [](CVantorLight*) { setRenderTrace("[seam] light after background"); },
-    [](CVantorLight*, int) { setRenderTrace("[seam] light begin scene"); },
-    [](CVantorLight*) { setRenderTrace("[seam] light clip to circle"); },
-    [](CVantorLight*, int) { setRenderTrace("[seam] light end scene"); },
-    [](CVantorLight*) { setRenderTrace("[seam] light depth from master"); },
-    [](CVantorLight*) { setRenderTrace("[seam] light master copy"); },
-    [](CVantorLight*) { setRenderTrace("[seam] light forget master"); },
-    [] { setRenderTrace("[seam] empty master pool"); },
-    [](CVantorLight*, int, int, int, int) { setRenderTrace("[seam] light depth view"); },
-    [](CVantorLight*, int, int) { setRenderTrace("[seam] light depth thumb"); },
     [] { setRenderTrace("[seam] set model"); },
     [] { setRenderTrace("[seam] director overlay"); },
 };

@@ -3,6 +3,7 @@
 #include "core/actor/weapon.h"
 
 #include "core/actor/property_io.h"
+#include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
@@ -11,6 +12,7 @@
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/model/model_recorder.h"
@@ -208,29 +210,50 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
     CFlashlight lamp;
     lamp.model.preCache();
     lamp.pickedUp(&hero);
+    CVantorLight& light = gFlashlightLight;
+    const struct {
+        int on;
+        CVector position;
+        CMatrix orientation;
+        float fieldOfView, spread;
+    } saved = {light.on, light.position, light.orientation, light.fieldOfView, light.spread};
+    const SSetLights savedLights = gSetLights;
+    gSetLights = SSetLights();
     const struct {
         float battery, spread;
     } cases[] = {{100.0f, 1.0f}, {15.0f, 1.0f}, {7.5f, 0.5f}, {0.0f, 0.0f}};
     for (const auto& c : cases) {
         hero.inventories[0].battery = c.battery;
+        light.on = 0;
+        light.fieldOfView = 10.0f;
         lamp.aimFlashlight();
-        EXPECT_EQ(gActorServiceSeams.flashlight.on, 1);
-        EXPECT_FLOAT_EQ(gActorServiceSeams.flashlight.spread, c.spread) << c.battery;
-        EXPECT_EQ(gActorServiceSeams.flashlight.fieldOfView, 32.0f);
+        EXPECT_EQ(light.on, 1);
+        EXPECT_FLOAT_EQ(light.spread, c.spread) << c.battery;
+        EXPECT_EQ(light.fieldOfView, 32.0f);
     }
-    // The lamp sits a unit ahead of the muzzle along the orientation pitched down by 20 degrees.
-    const SFlashlightState& light = gActorServiceSeams.flashlight;
-    EXPECT_NEAR(light.orient.x, 0.349066f, 1e-6);
+    // The lamp sits a unit ahead of the muzzle along the orientation pitched down by 20 degrees, and the
+    // light looks that way.
     EXPECT_NEAR(light.position.y, 1.0f - std::sin(0.349066f), 1e-5);
     EXPECT_NEAR(light.position.z, 3.0f + std::cos(0.349066f), 1e-5);
-    EXPECT_TRUE(gActorServiceSeams.pointLights.empty());
+    const CVector axis = light.orientation.transform(CVector(0, 0, 1));
+    EXPECT_NEAR(axis.y, -std::sin(0.349066f), 1e-5);
+    EXPECT_NEAR(axis.z, std::cos(0.349066f), 1e-5);
+    EXPECT_EQ(gSetLights.pointCount, 0);
     gGame.heroActionFlag = 1;
     lamp.aimFlashlight();
-    ASSERT_EQ(gActorServiceSeams.pointLights.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].radius, 5.0f);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].intensity, 0x8000);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].intensityByte, 32);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].position, light.position);
+    ASSERT_EQ(gSetLights.pointCount, 1) << "the glow joins the set's point lights for the frame";
+    const SPointLight& glow = *gSetLights.point[0];
+    EXPECT_EQ(glow.radius, 5.0f);
+    EXPECT_EQ(glow.intensity, 0x8000);
+    EXPECT_EQ(glow.intensityByte, 32);
+    EXPECT_EQ(glow.kind, 0);
+    EXPECT_EQ(glow.position, light.position);
+    gSetLights = savedLights;
+    light.on = saved.on;
+    light.position = saved.position;
+    light.orientation = saved.orientation;
+    light.fieldOfView = saved.fieldOfView;
+    light.setSpread(saved.spread);
 }
 
 TEST_F(Weapon, TheBoxIsTheBoundModelsAndAnUnboundModelIsFatal) {

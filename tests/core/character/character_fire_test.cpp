@@ -2,6 +2,7 @@
 // burns away and falls apart a second later, stakes come from the set's last ray (five at most, and only
 // for a part and bone of this body), a severed arm takes its lantern, fire and stake along, and stumps
 // bleed.
+#include "core/fire/fire.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/script/script_context.h"
@@ -263,9 +264,12 @@ TEST_F(CharacterFire, OnePartBodiesBleedInsteadOfFallingApart) {
 
     // Six parts: each flies off, thrown around the direction.
     CCountingCharacter* other = makeBoxMan();
+    gFire.reset();
     other->explode(&up, 0.5f);
     EXPECT_EQ(bodyParts().size(), 6u);
-    EXPECT_EQ(gEffectsSeamRecord.count("explosion"), 1);
+    EXPECT_EQ(gExplosionPool.records[0].timeLeft, 1.0f);
+    EXPECT_EQ(gExplosionPool.next, 1);
+    gFire.reset();
     for (CBodyPart* part : bodyParts())
         EXPECT_NEAR(part->throwVelocity.length(), 1.0f, 1e-4);
 }

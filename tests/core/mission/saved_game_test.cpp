@@ -2,6 +2,7 @@
 
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
@@ -9,6 +10,7 @@
 #include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/beam_fixtures.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/hero_writer.h"
@@ -203,6 +205,26 @@ TEST_F(SavedGame, RefusesFilesItCannotTrust) {
         EXPECT_EQ(refusal, c.refusal);
         gSit.clear();
     }
+}
+
+TEST_F(SavedGame, AMalformedFireStateRefusesTheGameAndAGoodOneBringsItsCraters) {
+    for (const auto& [name, block] : malformedFireStates()) {
+        if (block.empty()) continue; // the writer's default; a cut block is among the others
+        SCOPED_TRACE(name);
+        SSavedGameParts parts = partsOfVersion(10);
+        parts.fireStateBlock = block;
+        std::string refusal;
+        EXPECT_EQ(readText(savedGameText(parts), refusal), 0);
+        EXPECT_EQ(refusal.rfind("Can't load saved game: Fire state: ", 0), 0u) << refusal;
+        gSit.clear();
+    }
+    SSavedGameParts parts = partsOfVersion(10);
+    parts.fireStateBlock = goodFireState();
+    std::string refusal;
+    ASSERT_EQ(readText(savedGameText(parts), refusal), 1) << refusal;
+    EXPECT_EQ(gCraterPool.records[3].active, 1);
+    EXPECT_EQ(gCraterPool.records[3].pending, 1);
+    gFire.reset();
 }
 
 TEST_F(SavedGame, ThreeFileFormsGiveTheSameText) {
