@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fnmatch.h>
+#include <random>
 #include <string>
 
 namespace {
@@ -455,4 +457,28 @@ TEST_F(TriggerWorld, TheLightBandIncludesBothEnds) {
     t->testRadius = 4.0f;
     frame({t});
     EXPECT_EQ(t->triggerState, 0);
+}
+
+TEST(TriggerPatterns, AttackerNamesMatchLikeTheCLibrarysCaseFoldingMatcher) {
+    // Random patterns of letters in both cases, "*" and "?" against random names, compared with fnmatch.
+    std::mt19937 random(11);
+    const char patternLetters[] = "aAbB*?";
+    const char nameLetters[] = "abAB";
+    CTrigger t;
+    t.whoTriggers = 7;
+    CTrigger attacker;
+    int matches = 0;
+    for (int n = 0; n < 5000; ++n) {
+        std::string pattern, name;
+        for (int i = std::uniform_int_distribution<int>(1, 6)(random); i > 0; --i)
+            pattern += patternLetters[std::uniform_int_distribution<int>(0, 5)(random)];
+        for (int i = std::uniform_int_distribution<int>(0, 6)(random); i > 0; --i)
+            name += nameLetters[std::uniform_int_distribution<int>(0, 3)(random)];
+        std::snprintf(t.damageActorWildcard, sizeof t.damageActorWildcard, "%s", pattern.c_str());
+        std::snprintf(attacker.name, sizeof attacker.name, "%s", name.c_str());
+        const int expected = fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0 ? 1 : 0;
+        EXPECT_EQ(t.acceptsDamageFrom(&attacker), expected) << pattern << " / " << name;
+        matches += expected;
+    }
+    EXPECT_GT(matches, 500);
 }
