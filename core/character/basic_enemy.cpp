@@ -1,10 +1,10 @@
 #include "core/character/basic_enemy.h"
-#include "core/game/game_hook.h"
 
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/event/event_list.h"
+#include "core/game/game_hook.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
 #include "core/seams/game_loop_seams.h"
