@@ -7,6 +7,7 @@
 #include "core/game/game_hook.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
+#include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"
@@ -262,7 +263,7 @@ void CBasicEnemy::drawStateText() {
 int CBasicEnemy::render() {
     int drawn = 0;
     if (!drawSecondPass) drawn = CCharacter::render();
-    if (!gRenderer->isShadowMode() && gGameHook->DebugStateDisplay) drawStateText();
+    if (!gRenderer->isShadowMode() && gGameHook && gGameHook->DebugStateDisplay) drawStateText();
     return drawn;
 }
 

@@ -16,9 +16,10 @@ namespace {
 
 constexpr float kTravelRate = 6.0f;
 
+// Every lever alive, for dropping freed linked levers; never destroyed (see the triggers' list).
 std::vector<CLever*>& liveLevers() {
-    static std::vector<CLever*> list;
-    return list;
+    static auto* list = new std::vector<CLever*>;
+    return *list;
 }
 
 void dropFreedLever(CVantorActor* actor) {

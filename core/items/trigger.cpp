@@ -21,10 +21,11 @@ IMPLEMENT_ACTOR_TYPE(CTrigger, CVantorActor, 12)
 
 namespace {
 
-// Every trigger alive, so the pointers they keep to other actors are dropped when those are freed.
+// Every trigger alive, so the pointers they keep to other actors are dropped when those are freed. Never
+// destroyed: actors freed while the program ends still find it.
 std::vector<CTrigger*>& liveTriggers() {
-    static std::vector<CTrigger*> list;
-    return list;
+    static auto* list = new std::vector<CTrigger*>;
+    return *list;
 }
 
 void dropFreedActor(CVantorActor* actor) {

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fnmatch.h>
+#include <random>
 #include <string>
 
 namespace {
@@ -424,4 +426,59 @@ TEST(TriggerBlock, RoundTripAndTheVersionSevenRadius) {
         EXPECT_STREQ(read.actorTriggerTypes, c.types) << c.version << "/" << c.who;
         EXPECT_STREQ(read.onName, "go");
     }
+}
+
+TEST_F(TriggerWorld, TheLightBandIncludesBothEnds) {
+    addHero("hero", {0, 0, 0});
+    CTrigger* t = trigger(2);
+    t->position = CVector(3, 0, 4);
+    t->updateOrientation();
+    // Whatever light the set gives the region's centre (4.5 up), the band is tested against it.
+    const int32_t centre[3] = {3 * 256, static_cast<int32_t>(4.5f * 256), 4 * 256};
+    const float light = static_cast<float>(gSet->sumLightAtPoint(centre, nullptr)) / 65536.0f;
+    struct Case {
+        float min, max;
+        int expected;
+    } cases[] = {
+        {light, light + 1.0f, 1},
+        {light - 1.0f, light, 1},
+        {light + 0.001f, light + 1.0f, 0},
+        {light - 1.0f, light - 0.001f, 0},
+    };
+    for (const Case& c : cases) {
+        t->lightMin = c.min;
+        t->lightMax = c.max;
+        frame({t});
+        EXPECT_EQ(t->triggerState, c.expected) << c.min << ".." << c.max << " around " << light;
+    }
+    // No hero within the test radius: nothing is measured.
+    t->lightMin = light - 1.0f;
+    t->lightMax = light + 1.0f;
+    t->testRadius = 4.0f;
+    frame({t});
+    EXPECT_EQ(t->triggerState, 0);
+}
+
+TEST(TriggerPatterns, AttackerNamesMatchLikeTheCLibrarysCaseFoldingMatcher) {
+    // Random patterns of letters in both cases, "*" and "?" against random names, compared with fnmatch.
+    std::mt19937 random(11);
+    const char patternLetters[] = "aAbB*?";
+    const char nameLetters[] = "abAB";
+    CTrigger t;
+    t.whoTriggers = 7;
+    CTrigger attacker;
+    int matches = 0;
+    for (int n = 0; n < 5000; ++n) {
+        std::string pattern, name;
+        for (int i = std::uniform_int_distribution<int>(1, 6)(random); i > 0; --i)
+            pattern += patternLetters[std::uniform_int_distribution<int>(0, 5)(random)];
+        for (int i = std::uniform_int_distribution<int>(0, 6)(random); i > 0; --i)
+            name += nameLetters[std::uniform_int_distribution<int>(0, 3)(random)];
+        std::snprintf(t.damageActorWildcard, sizeof t.damageActorWildcard, "%s", pattern.c_str());
+        std::snprintf(attacker.name, sizeof attacker.name, "%s", name.c_str());
+        const int expected = fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0 ? 1 : 0;
+        EXPECT_EQ(t.acceptsDamageFrom(&attacker), expected) << pattern << " / " << name;
+        matches += expected;
+    }
+    EXPECT_GT(matches, 500);
 }
