@@ -9,11 +9,11 @@
 #include "core/actor/actor_local.h"
 #include "core/actor/inventory.h"
 #include "core/game/game.h"
+#include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
@@ -57,7 +57,6 @@ void BM_DealDamage2000(benchmark::State& state) {
     gSet->setActors.count = 0;
     for (CTrigger* t : triggers)
         gSet->setActors.actors[gSet->setActors.count++] = t;
-    gActorServiceSeams.triggersAcceptDamage = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(blade.dealDamage(1));
     gSet->setActors.count = 0;
@@ -69,11 +68,11 @@ void BM_UpdateBattery100(benchmark::State& state) {
     if (!hero) {
         hero = new CStandInHero;
         for (int i = 0; i < 100; ++i)
-            hero->inventory[0].addItem(i % 3 == 0 ? static_cast<CVantorActor*>(new CBattery) : new CLightGun,
-                                       0);
+            hero->inventories[0].addItem(
+                i % 3 == 0 ? static_cast<CVantorActor*>(new CBattery) : new CLightGun, 0);
     }
     for (auto _ : state)
-        hero->inventory[0].updateBattery(0.016f);
+        hero->inventories[0].updateBattery(0.016f);
 }
 BENCHMARK(BM_UpdateBattery100);
 
@@ -90,7 +89,7 @@ struct SHudScene {
         hero = new CStandInHero;
         heroes[0] = hero;
         localHeroIndex = 0;
-        CInventory& inv = hero->inventory[0];
+        CInventory& inv = hero->inventories[0];
         inv.addItem(new CGun, 0);
         inv.addItem(new CHealthItem, 0);
         inv.compassOn = 1;
@@ -99,7 +98,7 @@ struct SHudScene {
 
 void BM_DrawHud640x480(benchmark::State& state) {
     static SHudScene scene;
-    CInventory& inv = scene.hero->inventory[0];
+    CInventory& inv = scene.hero->inventories[0];
     gGame.heroActionFlag = 1;
     for (auto _ : state) {
         inv.weaponBoxTime = inv.itemBoxTime = inv.healthBoxTime = 0.5f;

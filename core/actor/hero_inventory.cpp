@@ -9,12 +9,12 @@
 
 CInventory* heroInventory(CVantorActor* hero) {
     auto* h = static_cast<CHero*>(asActorOfType(hero, CHero::actorType.hash));
-    return h ? &h->inventory[0] : nullptr;
+    return h ? &h->inventories[0] : nullptr;
 }
 
 CInventory* localInventory() {
     CHero* hero = localHero();
-    return hero ? &hero->inventory[0] : nullptr;
+    return hero ? &hero->inventories[0] : nullptr;
 }
 
 int inventoryWeaponCount(CInventory* inventory) {

@@ -291,7 +291,7 @@ int CInventory::select(CVantorActor* item) {
         CAmmo* ammo = as<CAmmo>(item);
         if (!ammo) FATAL("CInventory::select - Catch 22");
         if (!local || !local->isWeaponDrawn()) return 0;
-        CInventory& first = local->inventory[0];
+        CInventory& first = local->inventories[0];
         CWeapon* gun = as<CWeapon>(first.currentWeapon[first.owner]);
         if (!gun || !isA(gun, CGun::actorType) || gun->ammoCount >= 6) return 0;
         gGame.showMessage(translateMessage("Reloading Revolver.."), 5.0f);

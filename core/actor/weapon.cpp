@@ -2,6 +2,7 @@
 
 #include "core/actor/inventory.h"
 #include "core/actor/property_io.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
@@ -101,13 +102,13 @@ void CWeapon::drawLaserSight() {
     gSet->ignore(this);
     if (carriedByActor.get()) gSet->ignore(carriedByActor.get());
     SLaserBeamParams params;
-    seamInitLaserBeamParams(&params);
+    initLaserBeamParams(&params);
     params.width = 10.0f;
     params.red = laserColour[0], params.green = laserColour[1], params.blue = laserColour[2];
-    params.heroFlag = isActorOfTypeHash(carriedByActor.get(), CHero::actorType.hash);
-    params.flag = 1;
-    params.furtherFlag = 1;
-    seamTraceLaserBeam(start, direction, params);
+    params.recolour = isActorOfTypeHash(carriedByActor.get(), CHero::actorType.hash);
+    params.rayParam = 1;
+    params.glowFlag = 1;
+    traceLaserBeam(start, direction, params, 0);
     gSet->resetRaytraceState();
 }
 
@@ -120,7 +121,7 @@ void CWeapon::aimFlashlight() {
     float spread = 1.0f;
     if (CVantorActor* carrier = carriedByActor.get()) {
         if (isActorOfTypeHash(carrier, CHero::actorType.hash)) {
-            const float battery = static_cast<CHero*>(carrier)->inventory[0].battery;
+            const float battery = static_cast<CHero*>(carrier)->inventories[0].battery;
             if (battery < 15.0f) spread = battery / 15.0f;
         }
     }

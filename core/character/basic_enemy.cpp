@@ -6,7 +6,7 @@
 #include "core/event/event_list.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
-#include "core/seams/game_loop_seams.h"
+#include "core/game/game_hook.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"
@@ -262,7 +262,7 @@ void CBasicEnemy::drawStateText() {
 int CBasicEnemy::render() {
     int drawn = 0;
     if (!drawSecondPass) drawn = CCharacter::render();
-    if (!gRenderer->isShadowMode() && seamGameHookDebugFlag("DebugStateDisplay")) drawStateText();
+    if (!gRenderer->isShadowMode() && gGameHook->DebugStateDisplay) drawStateText();
     return drawn;
 }
 

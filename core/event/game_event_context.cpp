@@ -16,6 +16,7 @@
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/set.h"
 #include "core/set/weather.h"
 #include "engine/file/file.h"
 
@@ -205,7 +206,9 @@ class CGameEventContext final : public CEventContext {
     void setSunlight(const CVector& direction, float intensity) override {
         seamEventSetSunlight(direction, intensity);
     }
-    void shakeScreen(float a, float b, float c, float d) override { seamEventShakeScreen(a, b, c, d); }
+    void shakeScreen(float a, float b, float c, float d) override {
+        if (gSet) gSet->shakeScreen(a, b, c, d);
+    }
     void switchCamera(const char* camera, float seconds) override { seamEventSwitchCamera(camera, seconds); }
 
     int fileSize(const char* directory, const char* name) override { return getFileSize(directory, name); }

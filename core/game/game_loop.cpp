@@ -14,6 +14,7 @@
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
+#include "core/game/game_hook.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
 #include "core/journal/field_notes.h"
@@ -215,7 +216,7 @@ void startOfRun() {
     gConsole->printf("Swap file: %d\n", clampToInt(gFreePageFile));
     gConsole->printf("\n");
     gConsole->printf("%s\n", seamHeapReportLine());
-    seamGameHookBanner();
+    gGameHook->printBanner();
     int stackMarker = 0;
     gConsole->printf("ESP: %08X\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(&stackMarker)));
 

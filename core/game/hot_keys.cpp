@@ -7,6 +7,7 @@
 #include "core/font/vfont.h"
 #include "core/game/cheat_codes.h"
 #include "core/game/game.h"
+#include "core/game/game_hook.h"
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/input_name.h"
@@ -303,7 +304,7 @@ void CGame::hotKeys() {
     // 13, 14, 15.
     if (dev && held(kCtrl) && pressed(35)) gSetLightDisplay = !gSetLightDisplay;
     if (dev && held(kAlt) && pressed(30)) seamAdjustCameraAmbient(held(kShift) ? -0.02f : 0.02f);
-    seamGameHookDebugMenu(developerMode);
+    gGameHook->debugFlagMenu();
 }
 
 void CGame::debugKeys() {

@@ -285,7 +285,7 @@ void CVantorMission::load(CInStream* stream, int keepCaches) {
             if (!actor) FATAL("CVantorMission::load - actor list count mismatch #2!");
             CVantorActor* next = actor->nextInMission;
             if (CHero* hero = static_cast<CHero*>(asActorOfType(actor, CHero::actorType.hash)))
-                hero->inventory[0].takeItemsFromMission();
+                hero->inventories[0].takeItemsFromMission();
             actor = next;
         }
         hasInventoryActors = 0;
@@ -330,7 +330,7 @@ int CVantorMission::saveStream(COutStream* stream) {
     int carried = 0;
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
-            carried += hero->inventory[0].count;
+            carried += hero->inventories[0].count;
     put(printStream(stream, "// actor count\n%d\n", countActors()));
     put(printStream(stream, "// inventory actor count\n%d\n", carried));
     put(printStream(stream, "// actor name list\n"));
@@ -341,9 +341,9 @@ int CVantorMission::saveStream(COutStream* stream) {
     }
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         if (CHero* hero = static_cast<CHero*>(asActorOfType(a, CHero::actorType.hash)))
-            for (int k = 0; k < hero->inventory[0].count; ++k) {
+            for (int k = 0; k < hero->inventories[0].count; ++k) {
                 if (++names > kMaxLoadedActors) FATAL("Too many actors");
-                CVantorActor* item = hero->inventory[0].items[k];
+                CVantorActor* item = hero->inventories[0].items[k];
                 put(printStream(stream, "%s \"%s\"\n", item->getActorType()->name, item->name));
             }
     put(printStream(stream, "// actor data list\n"));
@@ -530,7 +530,6 @@ int CVantorMission::createHeros(CHero* existing) {
             FATAL("CVantorMission::createHeros - too many network players for MAX_HERO");
         for (int j = 0; j < heroCount; ++j) {
             if (!createOneHero(j, heroClassIndex(gNetGame.players[j].heroType), nullptr)) return 0;
-            heroes[j]->steeredFromNetwork = 1;
             heroes[j]->controlType = 1;
             heroes[j]->aimMode = gNetGame.players[j].gameSettings;
         }
@@ -542,7 +541,6 @@ int CVantorMission::createHeros(CHero* existing) {
         if (!createOneHero(0, heroClassIndex(gGame.heroNumber), existing)) return 0;
         localHero()->aimMode = gGame.aimMode;
     }
-    localHero()->steeredFromNetwork = 0;
     localHero()->controlType = 0;
     for (;;) {
         CVantorActor* a = firstActor;

@@ -1,6 +1,5 @@
 #include "core/seams/actor_services_seams.h"
 
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 
 SActorServiceSeams gActorServiceSeams;
@@ -25,33 +24,12 @@ void seamGoreSprayBlood(const CVector& point, const CVector* direction, int coun
     gActorServiceSeams.sprays.push_back({point, direction ? *direction : CVector(0, 0, 0), count, bloodKind});
 }
 
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed) {
-    gActorServiceSeams.leaves.push_back({point, direction, speed});
-}
-
-void seamInitLaserBeamParams(SLaserBeamParams* params) {
-    *params = SLaserBeamParams();
-}
-
-void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params) {
-    gActorServiceSeams.lasers.push_back({start, direction, params});
-}
-
 int seamGlassIsBreakable(CVantorActor*) {
     return gActorServiceSeams.glassBreakable;
 }
 
 void seamGlassShatter(CVantorActor* glass, const CVector& point) {
     gActorServiceSeams.shatters.push_back({glass, point});
-}
-
-int seamTriggerAcceptsDamageFrom(CVantorActor*, CVantorActor*) {
-    return gActorServiceSeams.triggersAcceptDamage;
-}
-
-void seamTriggerTakeDamage(CVantorActor* trigger, float amount) {
-    gActorServiceSeams.triggerDamage.push_back({trigger, amount});
-    static_cast<CTrigger*>(trigger)->hitPoints -= amount;
 }
 
 int seamRendererShadowMode() {

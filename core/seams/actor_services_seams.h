@@ -1,6 +1,6 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
-// hit-point triggers, the set's listener point, the flashlight light and point lights. Every call is kept in
+// not built yet: gore (blood under a point, footprints, sprays), glass panes,
+// the set's listener point, the flashlight light and point lights. Every call is kept in
 // gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
 // its calls and removes them here.
 #pragma once
@@ -12,16 +12,6 @@
 
 class CVantorActor;
 
-// The first eight fields of a laser beam parameter record.
-struct SLaserBeamParams {
-    float width = 1.0f;
-    int texture = 0;
-    int flag = 0;
-    int red = 255, green = 0, blue = 0;
-    int heroFlag = 0;
-    int furtherFlag = 0;
-};
-
 struct SFootprintCall {
     CVector point, orient;
     int kind, strength, bloodKind;
@@ -29,14 +19,6 @@ struct SFootprintCall {
 struct SBloodSprayCall {
     CVector point, direction;
     int count, bloodKind;
-};
-struct SLeafCall {
-    CVector point, direction;
-    float speed;
-};
-struct SLaserCall {
-    CVector start, direction;
-    SLaserBeamParams params;
 };
 struct SPointLightCall {
     CVector position;
@@ -46,10 +28,6 @@ struct SPointLightCall {
 struct SGlassCall {
     CVantorActor* glass;
     CVector point;
-};
-struct STriggerDamageCall {
-    CVantorActor* trigger;
-    float amount;
 };
 struct SFlashlightState {
     int on = 0;
@@ -64,16 +42,12 @@ struct SActorServiceSeams {
     int bloodStrength = 0; // what findBloodAt answers everywhere
     int bloodKind = 0;
     int glassBreakable = 1;
-    int triggersAcceptDamage = 0;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SFootprintCall> footprints;
     std::vector<SBloodSprayCall> sprays;
-    std::vector<SLeafCall> leaves;
-    std::vector<SLaserCall> lasers;
     std::vector<SPointLightCall> pointLights;
     std::vector<SGlassCall> shatters;
-    std::vector<STriggerDamageCall> triggerDamage;
     SFlashlightState flashlight;
 
     // Clears the records and puts every answer back.
@@ -88,16 +62,9 @@ CVector seamListenerPoint();
 int seamGoreFindBloodAt(const CVector& point, int* kind);
 void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
 void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
-// One leaf thrown up by a step.
-void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed);
-// Laser beams: the record's defaults and one traced beam.
-void seamInitLaserBeamParams(SLaserBeamParams* params);
-void seamTraceLaserBeam(const CVector& start, const CVector& direction, const SLaserBeamParams& params);
-// Glass panes (CGlass) and hit-point triggers.
+// Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
-int seamTriggerAcceptsDamageFrom(CVantorActor* trigger, CVantorActor* actor);
-void seamTriggerTakeDamage(CVantorActor* trigger, float amount);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
 // The shared flashlight light: switched on at a place and orientation with a field of view and spread.

@@ -54,9 +54,6 @@ int seamEventIsLightOn(const char*) {
 void seamEventSetSunlight(const CVector&, float) {
     trace("event list: set sunlight");
 }
-void seamEventShakeScreen(float, float, float, float) {
-    trace("event list: shake screen");
-}
 void seamEventSwitchCamera(const char*, float) {
     trace("event list: switch camera");
 }

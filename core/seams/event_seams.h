@@ -34,7 +34,6 @@ void seamEventAdvanceLightFilter(const char* light);
 void seamEventSetLightFilterFrame(const char* light, int frame);
 int seamEventIsLightOn(const char* light);
 void seamEventSetSunlight(const CVector& direction, float intensity);
-void seamEventShakeScreen(float a, float b, float c, float d);
 void seamEventSwitchCamera(const char* camera, float seconds);
 
 // Heroes, the mission, the network.

@@ -25,10 +25,6 @@ const char* seamHeapReportLine() {
     return "Heap: (no report)";
 }
 
-void seamGameHookBanner() {
-    trace("seamGameHookBanner");
-}
-
 void seamClosePuzzles() {
     trace("seamClosePuzzles");
 }
@@ -123,6 +119,7 @@ int seamHeroDeathState() {
 
 SPlayerControls* seamLocalControls() {
     trace("seamLocalControls");
+    if (CHero* hero = localHero()) return &hero->controls;
     return &gNoHeroControls;
 }
 
@@ -169,13 +166,6 @@ int seamEnemyNearHero(float) {
 }
 void seamAdjustCameraAmbient(float) {
     trace("seamAdjustCameraAmbient");
-}
-void seamGameHookDebugMenu(int) {
-    trace("seamGameHookDebugMenu");
-}
-int seamGameHookDebugFlag(const char*) {
-    trace("seamGameHookDebugFlag");
-    return 0;
 }
 void seamGiveHeroWeapons() {
     trace("seamGiveHeroWeapons");

@@ -8,7 +8,7 @@
 //   the set's light states, gamma, camera cycling and ambient keys, texture re-registration (CVantorSet)
 //   the simple particle system, gore pools
 //   puzzle screens
-//   the game hook's banner; the heap report line
+//   the heap report line
 //   the mission's body count
 //   the local hero's classes: special blend, inventory keys, the control record; death state, weapon
 //     drawn, aim mode and placement go to the stand-in hero (hero_seams.h) when there is a local hero,
@@ -41,7 +41,6 @@ void seamSelectRendererCard();
 
 // Start and end of the loop.
 const char* seamHeapReportLine();
-void seamGameHookBanner();
 void seamClosePuzzles();
 void seamSetApplyLightStates(int count, const int* on);
 void seamSetGamma(int gamma);
@@ -77,10 +76,6 @@ void seamMissionProcess();
 void seamCycleCamera(int direction);
 int seamEnemyNearHero(float distance); // an enemy targeting the local hero within the distance
 void seamAdjustCameraAmbient(float delta);
-void seamGameHookDebugMenu(int developerMode);
-// A developer switch of the game hook's debug menu by name ("DebugFollowSlotDisplay"); 0 until the hero
-// base lands.
-int seamGameHookDebugFlag(const char* name);
 void seamGiveHeroWeapons();
 void seamHitNearbyEnemies(float distance, float damage);
 const char* seamToggleFlamingAmmo(); // the message to show, or none

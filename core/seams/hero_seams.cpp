@@ -1,46 +1,43 @@
 #include "core/seams/hero_seams.h"
 
-#include "core/actor/property_io.h"
-#include "core/base/fatal.h"
-#include "core/mission/mission.h"
 #include "platform/system.h"
 
-#include <cmath>
+#include <cstring>
 
-IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CCharacter, 18)
 IMPLEMENT_ACTOR_TYPE(CStandInHero, CHero, 1)
 
-CHero::CHero() {
-    for (CInventory& inv : inventory) {
-        inv.hero = this;
-        inv.reset();
-    }
+namespace {
+constexpr float kSearchInterval = 0.5f;
+constexpr float kPickUpReach = 2.0f;
+} // namespace
+
+CStandInHero::CStandInHero() {
+    std::strcpy(modelInstance.savedMotionName, "STAND");
 }
 
-CHero::~CHero() {
-    for (CHero*& slot : heroes)
-        if (slot == this) slot = nullptr;
-}
-
-void CHero::archive() {
-    CCharacter::archive();
-    propInt(&controlType, "controlType");
-    // From version 18 the first inventory's block follows.
-    if (loadedVersion >= 18) {
-        if (propertyMode() == ePropSave)
-            inventory[0].save(propertyOutStream());
-        else if (propertyMode() == ePropLoad)
-            inventory[0].load(propertyInStream());
-    }
-}
-
-void CHero::setup() {
-    CCharacter::setup();
-    inventory[0].setupItems();
+int CStandInHero::canPickUp(CVantorActor* actor, int kind, float* bestDistance) {
+    if (kind != 2 && kind != 3) return 0;
+    const float distance = (actor->position - position).length();
+    if (distance >= kPickUpReach || distance >= *bestDistance) return 0;
+    *bestDistance = distance;
+    return 1;
 }
 
 void CStandInHero::process(float dt) {
-    inventory[0].updateBattery(dt);
+    inventories[0].updateBattery(dt);
+    actionSearchTimer += dt;
+    if (actionSearchTimer > kSearchInterval) findHeroAction(0);
+    if (!controls.fire || heroActionType == eHeroActionNone) return;
+    if (heroActionType == eHeroActionPickUp) {
+        // Taken at once: into the hand, then straight into the inventory.
+        objectToPickUp = heroActionTarget;
+        clearHeroAction();
+        pickUpPendingObject(0);
+        stowHeldItem(0);
+        controls.fire = 0;
+        return;
+    }
+    doHeroAction();
 }
 
 CHero* seamCreateHeroOfClass(const char* className) {
@@ -50,30 +47,4 @@ CHero* seamCreateHeroOfClass(const char* className) {
         className = "CStandInHero";
     }
     return static_cast<CHero*>(asActorOfType(createActor(className), CHero::actorType.hash));
-}
-
-CHero* closestHeroToPoint(const CVector& point) {
-    CHero* best = nullptr;
-    float bestDistance = 0.0f;
-    for (CHero* hero : heroes) {
-        if (!hero) continue;
-        const float distance = (hero->position - point).length();
-        if (!best || distance < bestDistance) {
-            best = hero;
-            bestDistance = distance;
-        }
-    }
-    if (!best) FATAL("closestHeroToPoint - no heros!");
-    return best;
-}
-
-int isHeroInCylinder(const CVector& point, float radius, float halfHeight) {
-    for (CHero* hero : heroes) {
-        if (!hero) continue;
-        CVector d = hero->position - point;
-        if (std::fabs(d.y) > halfHeight) continue;
-        d.y = 0.0f;
-        if (d.length() < radius) return 1;
-    }
-    return 0;
 }

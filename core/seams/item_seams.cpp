@@ -43,7 +43,7 @@ void CAmmo::setWeaponClass(const char* className) {
 
 int CAmmo::takeRoundForGun(CVantorActor* character) {
     auto* hero = static_cast<CHero*>(asActorOfType(character, CHero::actorType.hash));
-    if (ammoCount <= 0 || !hero || !hero->inventory[0].hasItemOfClass("CGun")) return 0;
+    if (ammoCount <= 0 || !hero || !hero->inventories[0].hasItemOfClass("CGun")) return 0;
     --ammoCount;
     return 1;
 }
@@ -113,4 +113,8 @@ void CLightGun::archive() {
 void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
     (void)rook;
+}
+
+int standInPickUpKind(CVantorActor* actor) {
+    return isActorOfTypeHash(actor, hashActorTypeName("CHero")) ? 2 : 0;
 }

@@ -5,8 +5,12 @@
 
 #include "core/actor/weapon.h"
 
+// What the item stand-ins answer to canBePickedUpBy: 2 to a hero, 0 to anyone else.
+int standInPickUpKind(CVantorActor* actor);
+
 class CAmmo : public CVantorActor {
     DECLARE_ACTOR_TYPE(CAmmo)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CAmmo() { model.setModelName("bullets.kfm"); }
     char weaponClassName[40] = "CGun";
@@ -21,6 +25,7 @@ class CAmmo : public CVantorActor {
 
 class CKeyActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CKeyActor)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CKeyActor() { model.setModelName("key.kfm"); }
     int keyMask = 1; // -1 fits every lock
@@ -29,12 +34,14 @@ class CKeyActor : public CVantorActor {
 
 class CBoxActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBoxActor)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CBoxActor() { model.setModelName("box.kfm"); }
     int canBePushed = 0;
     ActorRef pushedByActor;
     char pushSound[64] = "";
-    char useEvent[32] = ""; // a persistent event name
+    SfxHandle pushSoundHandle = 0; // the playing push sound
+    char useEvent[32] = "";        // a persistent event name
     CVector camOrient{0, 0, 0};
     int boxKind = 0;
     void archive() override;
@@ -42,6 +49,7 @@ class CBoxActor : public CVantorActor {
 
 class CHealthItem : public CVantorActor {
     DECLARE_ACTOR_TYPE(CHealthItem)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CHealthItem() { model.setModelName("health.kfm"); }
     int useCount = 1;
@@ -53,6 +61,7 @@ class CHealthItem : public CVantorActor {
 
 class CGasMask : public CVantorActor {
     DECLARE_ACTOR_TYPE(CGasMask)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CGasMask() { model.setModelName("gasmask.kfm"); }
     int on = 0;
@@ -61,6 +70,7 @@ class CGasMask : public CVantorActor {
 
 class CFilmReel : public CVantorActor {
     DECLARE_ACTOR_TYPE(CFilmReel)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CFilmReel() { model.setModelName("filmreel.kfm"); }
     void archive() override;
@@ -68,6 +78,7 @@ class CFilmReel : public CVantorActor {
 
 class CTrap : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTrap)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CTrap() { model.setModelName("trap.kfm"); }
     void archive() override;
@@ -75,6 +86,7 @@ class CTrap : public CVantorActor {
 
 class CBattery : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBattery)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CBattery() { model.setModelName("battery.kfm"); }
     float rechargeTime = 15.0f, dischargeTime = 500.0f; // seconds

@@ -1,10 +1,20 @@
 #include "core/seams/prop_seams.h"
 
 #include "core/actor/property_io.h"
+#include "core/event/event_list.h"
 #include "core/math/random.h"
+#include "sound/sndmain.h"
 
 IMPLEMENT_ACTOR_TYPE(CFlame, CVantorActor, 7)
 IMPLEMENT_ACTOR_TYPE(CDoor, CVantorActor, 1)
+IMPLEMENT_ACTOR_TYPE(CLever, CVantorActor, 1)
+IMPLEMENT_ACTOR_TYPE(CActorDestination, CVantorActor, 1)
+IMPLEMENT_ACTOR_TYPE(CVehicle, CVantorActor, 1)
+IMPLEMENT_ACTOR_TYPE(CMobster, CCharacter, 1)
+
+namespace {
+SfxHandle gLockedSound = 0; // the last locked sound of any door
+} // namespace
 
 CFlame::CFlame() : phase(randomFloat(0.0f, 8.0f)) {}
 
@@ -58,12 +68,78 @@ CVector CDoor::getOpenStandPos(const CVector& offset, const CVector& from) {
 }
 
 CVector CDoor::getHandlePosition() {
-    return position;
+    return openPoint;
 }
 
-void CDoor::triggerOpenEvent() {
+int CDoor::triggerOpenEvent() {
     ++openEvents;
     doorState = 2;
+    return gEventList.runScript(openEvent);
+}
+
+int CDoor::getMoveType(CVantorActor*, int) {
+    return moveType;
+}
+
+void CDoor::playLockedSound() {
+    ++lockedSounds;
+    if (gLockedSound && isSfxPlaying(gLockedSound)) return;
+    gLockedSound = playSfx(lockedSound);
+}
+
+void CDoor::archive() {
+    CVantorActor::archive();
+    propInt(&doorState, "doorState");
+    propString(openEvent, sizeof openEvent, "openEvent");
+    propRuleList(&openRules, "openRules");
+    propString(lockedSound, sizeof lockedSound, "lockedSound");
+    propInt(&keyMask, "keyMask");
+    propVector(&openPoint, "openPoint");
+}
+
+void CLever::toggle() {
+    moving = 1;
+    moveToPct = param >= 0.5f ? 0.0f : 1.0f;
+    param = moveToPct;
+    moving = 0;
+    gEventList.runScript(param >= 0.5f ? onEvent : offEvent);
+}
+
+int CLever::isSideAllowed(const CVector& point) {
+    if (allowedSides == 2) return 1;
+    const float z = worldToLocal(point).z;
+    return (allowedSides == 0 && z > 0.0f) || (allowedSides == 1 && z < 0.0f);
+}
+
+void CLever::archive() {
+    CVantorActor::archive();
+    propInt(&leverType, "leverType");
+    propString(onEvent, sizeof onEvent, "onEvent");
+    propString(offEvent, sizeof offEvent, "offEvent");
+    propFloat(&param, "param");
+    propRuleList(&rules, "rules");
+    propInt(&allowedSides, "allowedSides");
+}
+
+int CActorDestination::accepts(CVantorActor* actor) {
+    if (arrived) return 0;
+    if (!destClass[0]) return actor == destActor.get();
+    if (!isActorOfClassName(actor, destClass)) return 0;
+    destActor = actor;
+    return 1;
+}
+
+void CActorDestination::archive() {
+    CVantorActor::archive();
+    propString(whatEvent, sizeof whatEvent, "whatEvent");
+    propActorRef(&destActor, "destActor");
+    propString(destClass, sizeof destClass, "destClass");
+    propInt(&persistantEventFlag, "persistantEventFlag");
+}
+
+void CMobster::archive() {
+    CCharacter::archive();
+    propActorRef(&vehicle, "vehicle");
 }
 
 CPathMap* CDoor::getPathMap() {

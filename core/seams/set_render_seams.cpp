@@ -17,7 +17,6 @@ const SSetRenderSeams kDefaults = {
     [](CVantorActor*, const CVector&) { setRenderTrace("[seam] glass shatters"); },
     [](CVantorActor*) -> SMirror* { return nullptr; },
     [](SMirror*) { setRenderTrace("[seam] mirror pane"); },
-    [](CVantorActor*, float) { setRenderTrace("[seam] trigger takes a blast"); },
     [](CVantorActor*) { setRenderTrace("[seam] flame can ignites"); },
     []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },

@@ -36,8 +36,7 @@ struct SSetRenderSeams {
     void (*glassShatter)(CVantorActor* glass, const CVector& point);
     SMirror* (*glassMirror)(CVantorActor* glass);
     void (*drawMirrorPane)(SMirror* mirror);
-    // Triggers of type 7 take the blast amount as damage; flame cans are ignited.
-    void (*triggerDamage)(CVantorActor* trigger, float amount);
+    // Flame cans are ignited.
     void (*igniteFlameCan)(CVantorActor* can);
     // The actor the action button would use (highlighted in the main pass); null for none.
     CVantorActor* (*highlightedActor)();

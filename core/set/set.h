@@ -262,6 +262,8 @@ class CVantorSet {
     void enableCamera(int index, int on);
     void enableCameraGroup(int group, int on);
     void setSunlight(float x, float y, float z, float intensity);
+    // Starts a shake of the view camera (durations in seconds).
+    void shakeScreen(float amplitude, float attack, float sustain, float decay);
     int getRoomTypeAt(const CVector& point);
 
     // Lighting services (core/set/set_lighting.cpp; the lists and the frame in core/set/set_lighting.h).

@@ -11,11 +11,11 @@
 #include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
@@ -74,8 +74,7 @@ void blastActor(CVantorActor* actor, float amount, const CVector& push) {
         if (gSetRenderSeams.glassBreakable(actor)) gSetRenderSeams.glassShatter(actor, actor->position);
     } else if (isActorOfTypeHash(actor, kTrigger)) {
         CTrigger* trigger = static_cast<CTrigger*>(actor);
-        if (trigger->triggerType == 7 && trigger->hitPoints > 0.0f)
-            gSetRenderSeams.triggerDamage(actor, amount);
+        if (trigger->whoTriggers == 7 && trigger->hitPoints > 0.0f) trigger->takeDamage(amount);
     } else if (isActorOfTypeHash(actor, kFlameCan)) {
         gSetRenderSeams.igniteFlameCan(actor);
     }

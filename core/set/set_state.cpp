@@ -1,6 +1,7 @@
 #include "core/set/set_state.h"
 
 #include "core/base/fatal.h"
+#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "shape/edittool.h"
 #include "support/stream/stream.h"
@@ -80,6 +81,10 @@ void CVantorSet::enableCameraGroup(int group, int on) {
 void CVantorSet::setSunlight(float x, float y, float z, float intensity) {
     sunDirection = CVector(x, y, z);
     sunIntensity = intensity;
+}
+
+void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {
+    gSetViewCamera.startShake(amplitude, attack, sustain, decay);
 }
 
 int CVantorSet::getRoomTypeAt(const CVector& point) {

@@ -41,7 +41,7 @@ class HudGolden : public ::testing::Test {
         hero = new CStandInHero;
         heroes[0] = hero;
         localHeroIndex = 0;
-        inv = &hero->inventory[0];
+        inv = &hero->inventories[0];
     }
     void TearDown() override {
         gSit.processDeleteQueue();
@@ -109,7 +109,7 @@ TEST_F(HudGolden, Frames) {
         destroyActor(hero);
         hero = new CStandInHero;
         heroes[0] = hero;
-        inv = &hero->inventory[0];
+        inv = &hero->inventories[0];
         c.arrange(*inv, *hero);
         // As a frame draws them: the models in the 3D pass, the rest in the 2D pass.
         inv->drawItemModels();

@@ -32,7 +32,7 @@ class InventoryHud : public ::testing::Test {
         hero = new CStandInHero;
         heroes[0] = hero;
         localHeroIndex = 0;
-        inv = &hero->inventory[0];
+        inv = &hero->inventories[0];
         ASSERT_TRUE(fixture::writeItemModels(tree.root()));
         initSinCosTables(); // fills fixed tables; nothing to restore
         initTexture();

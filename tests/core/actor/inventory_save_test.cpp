@@ -26,7 +26,7 @@ TEST(InventorySavedGame, TheHerosItemsGoIntoTheSaveAndComeBack) {
     gSit.load("AWAKENING.msn", 0);
     ASSERT_EQ(gSit.createHeros(nullptr), 1);
     ASSERT_EQ(gSit.prepareRun(), 1);
-    CInventory& inv = localHero()->inventory[0];
+    CInventory& inv = localHero()->inventories[0];
     auto* gun = new CGun;
     std::strcpy(gun->name, "Revolver1");
     gun->ammoCount = 4;
@@ -48,7 +48,7 @@ TEST(InventorySavedGame, TheHerosItemsGoIntoTheSaveAndComeBack) {
     gSit.clear();
     ASSERT_EQ(loadGame("quicksavedgame.mor", 0), 1);
     ASSERT_NE(localHero(), nullptr);
-    CInventory& back = localHero()->inventory[0];
+    CInventory& back = localHero()->inventories[0];
     ASSERT_EQ(back.count, 2);
     EXPECT_STREQ(back.items[0]->name, "Revolver1");
     EXPECT_EQ(static_cast<CGun*>(back.items[0])->ammoCount, 4);

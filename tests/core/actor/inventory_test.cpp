@@ -52,7 +52,7 @@ class Inventory : public ::testing::Test {
         std::strcpy(hero->name, "Rook");
         heroes[0] = hero;
         localHeroIndex = 0;
-        inv = &hero->inventory[0];
+        inv = &hero->inventories[0];
         gConsole->clear();
         gGame.showMessage("", 0);
         gGame.letterboxMode = 0;
@@ -510,7 +510,7 @@ TEST_F(Inventory, DisplayTimersBelongToTheLocalHero) {
     EXPECT_EQ(inv->healthBoxTime, 5.0f);
 
     CStandInHero other;
-    CInventory& theirs = other.inventory[0];
+    CInventory& theirs = other.inventories[0];
     theirs.showWeaponBox(1);
     theirs.showHealthBox();
     theirs.toggleHudSize();

@@ -3,6 +3,7 @@
 #include "core/actor/weapon.h"
 
 #include "core/actor/property_io.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
@@ -173,31 +174,33 @@ TEST_F(Weapon, LaserSightAlongTheWeapon) {
     gun.updateOrientation();
     gun.laserColour[1] = 40, gun.laserColour[2] = 80;
     gun.pickedUp(&carrier);
+    gLaserBeamCount = 0;
     gun.drawLaserSight();
-    ASSERT_EQ(gActorServiceSeams.lasers.size(), 1u);
-    const SLaserCall& laser = gActorServiceSeams.lasers[0];
+    // Nothing in the way: one beam to the sight's full reach, its glow as bright as its width.
+    ASSERT_EQ(gLaserBeamCount, 1);
+    const CLaserBeam& laser = gLaserBeams[0];
     EXPECT_EQ(laser.start, CVector(1, 3, 6));
-    EXPECT_EQ(laser.direction, CVector(0, 0, 200));
-    EXPECT_EQ(laser.params.width, 10.0f);
-    EXPECT_EQ(laser.params.red, 255);
-    EXPECT_EQ(laser.params.green, 40);
-    EXPECT_EQ(laser.params.blue, 80);
-    EXPECT_EQ(laser.params.flag, 1);
-    EXPECT_EQ(laser.params.furtherFlag, 1);
-    EXPECT_EQ(laser.params.heroFlag, 0);
-    EXPECT_EQ(gSet->ray.ignoreCount, 0); // reset afterwards
+    EXPECT_EQ(laser.end, CVector(1, 3, 206));
+    EXPECT_EQ(laser.width, 10.0f);
+    EXPECT_EQ(laser.glow, 10.0f);
+    EXPECT_EQ(laser.red, 255 * 128);
+    EXPECT_EQ(laser.green, 40 * 128);
+    EXPECT_EQ(laser.blue, 80 * 128);
+    EXPECT_EQ(gSet->ray.laserParams[0], 1); // the sight's ray parameter
+    EXPECT_EQ(gSet->ray.ignoreCount, 0);    // reset afterwards
 
     CStandInHero hero;
     gun.pickedUp(&hero);
     gun.drawLaserSight();
-    EXPECT_EQ(gActorServiceSeams.lasers.back().params.heroFlag, 1);
+    EXPECT_EQ(gLaserBeamCount, 2);
 
     gActorServiceSeams.shadowMode = 1;
     gun.drawLaserSight();
     gActorServiceSeams.shadowMode = 0;
     gun.laserColour[0] = -1; // no sight
     gun.drawLaserSight();
-    EXPECT_EQ(gActorServiceSeams.lasers.size(), 2u);
+    EXPECT_EQ(gLaserBeamCount, 2);
+    gLaserBeamCount = 0;
 }
 
 TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
@@ -209,7 +212,7 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
         float battery, spread;
     } cases[] = {{100.0f, 1.0f}, {15.0f, 1.0f}, {7.5f, 0.5f}, {0.0f, 0.0f}};
     for (const auto& c : cases) {
-        hero.inventory[0].battery = c.battery;
+        hero.inventories[0].battery = c.battery;
         lamp.aimFlashlight();
         EXPECT_EQ(gActorServiceSeams.flashlight.on, 1);
         EXPECT_FLOAT_EQ(gActorServiceSeams.flashlight.spread, c.spread) << c.battery;

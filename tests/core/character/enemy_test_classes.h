@@ -1,13 +1,14 @@
-// Concrete classes of the enemy bases registered only in the test binary: a plain monster, a hero whose
-// foes are judged as the hero base does (with its own path map), a story character's subclass and a
+// Concrete classes of the enemy bases registered only in the test binary: a plain monster, a hero of the
+// hero base (which judges foes) with its own path map, a story character's subclass and a
 // basic enemy.
 #pragma once
 
 #include "core/character/basic_enemy.h"
 #include "core/character/enemy.h"
-
+#include "core/character/npc.h"
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
+
 #include <string>
 #include <vector>
 
@@ -21,13 +22,14 @@ class CTestFoeHero : public CHero {
     DECLARE_ACTOR_TYPE(CTestFoeHero)
     CPathMap pathMap;
     int deathState = 0;
+    int weaponDrawn = 0;
+    // A hero without a model still saves a motion state.
+    CTestFoeHero();
     int getDeathState() override { return deathState; }
-    // 0 for a basic enemy of allegiance 2, else 1.
-    int isFoe(CVantorActor* other) override;
+    void setWeaponDrawn(int drawn) override { weaponDrawn = drawn; }
+    int isWeaponDrawn() override { return weaponDrawn; }
     CPathMap* getPathMap() override { return &pathMap; }
 };
-
-#include "core/character/npc.h"
 
 // A story character of its own class (a subclass of CNPC keeps its hit points when hit).
 class CTestPriest : public CNPC {

@@ -129,9 +129,7 @@ TEST_F(Heroes, ANetworkGameMakesOneHeroPerPlayer) {
     EXPECT_EQ(local, 1);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->steeredFromNetwork, 1);
     EXPECT_EQ(first->controlType, 1);
-    EXPECT_EQ(second->steeredFromNetwork, 0); // the local hero
     EXPECT_EQ(second->controlType, 0);
     EXPECT_EQ(second->aimMode, 2);
     EXPECT_FLOAT_EQ(second->position.x, 10.0f);

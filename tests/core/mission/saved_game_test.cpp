@@ -9,8 +9,9 @@
 #include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
-#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/character_writer.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/hero_writer.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/replace_fault.h"
@@ -138,16 +139,14 @@ TEST_F(SavedGame, ARunningMissionSavesAndLoadsBackFieldByField) {
 }
 
 SSavedGameParts partsOfVersion(int version) {
+    // The script still names the actors of the last mission loaded, which are gone.
+    gScript.focusActor = nullptr;
+    gScript.whoIsSpeaking = nullptr;
     CMissionFileWriter w;
     w.rootName = "NOSCRIPT";
     w.sets = {"a.set"};
     w.types = {{"CVantorActor", 8}, {"CStandInHero", 1}, {"CHero", 17}};
-    w.actors = {{"CStandInHero", "Hero0",
-                 CPropertyBlockWriter("CStandInHero", "Hero0")
-                     .baseActor(8, 0, 1, 2, 3, 0, 0, 0)
-                     .floatValue(100, "hitPoints")
-                     .intValue(2)
-                     .finish()}};
+    w.actors = {{"CStandInHero", "Hero0", heroBlock(SHeroBlock{})}};
     SSavedGameParts p;
     p.version = version;
     p.missionText = w.text();

@@ -1,11 +1,11 @@
 // The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
 // hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
 #include "core/fire/fire.h"
+#include "core/items/trigger.h"
 #include "core/light/point_light.h"
 #include "core/mission/mission.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set_lighting.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
@@ -89,9 +89,6 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     gSetRenderSeams.glassShatter = [](CVantorActor* a, const CVector&) {
         gBlast.events.push_back(std::string("shatter ") + a->name);
     };
-    gSetRenderSeams.triggerDamage = [](CVantorActor* a, float) {
-        gBlast.events.push_back(std::string("damage ") + a->name);
-    };
     gSetRenderSeams.igniteFlameCan = [](CVantorActor* a) {
         gBlast.events.push_back(std::string("ignite ") + a->name);
     };
@@ -108,14 +105,18 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     std::strcpy(t7.name, "t7");
     std::strcpy(t0.name, "t0");
     std::strcpy(t3.name, "t3");
-    t7.triggerType = t0.triggerType = 7;
-    t3.triggerType = 3;
+    t7.whoTriggers = t0.whoTriggers = 7;
+    t3.whoTriggers = 3;
     t0.hitPoints = 0.0f;
     for (CVantorActor* a :
          std::initializer_list<CVantorActor*>{&c0, &c1, &c2, &c3, &gb, &gs, &t7, &t0, &t3, &f, &plain})
         add(a);
     set->process();
-    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "damage t7", "ignite f"}));
+    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "ignite f"}));
+    // The hit-point trigger takes the blast; the spent one and the other kind do not.
+    EXPECT_EQ(t7.hitPoints, 60.0f);
+    EXPECT_EQ(t0.hitPoints, 0.0f);
+    EXPECT_EQ(t3.hitPoints, 100.0f);
 }
 
 TEST_F(SetFrameTest, TimingModeTwoPrintsTheTwentySlowestSlowestFirst) {

@@ -1,0 +1,54 @@
+#include "core/game/game_hook.h"
+
+#include "core/base/console.h"
+#include "shape/strlist.h"
+#include "wincore/input.h"
+
+#include <cstdio>
+
+namespace {
+CGameHook gTheGameHook;
+int gLastDebugFlag = 0; // the entry the next opening starts on
+
+constexpr int kLeftCtrl = 29;
+constexpr int kNumpadMinus = 74;
+} // namespace
+
+CGameHook* gGameHook = &gTheGameHook;
+
+void CGameHook::printBanner() {
+    gConsole->printf("\n**************************************\n");
+    gConsole->printf("*                                    *\n");
+    gConsole->printf("*                                    *\n");
+    gConsole->printf("*      Morvale developer hooks       *\n");
+    gConsole->printf("*                                    *\n");
+    gConsole->printf("*  Ctrl + Numpad minus: AI displays  *\n");
+    gConsole->printf("*                                    *\n");
+    gConsole->printf("**************************************\n");
+    gConsole->printf("GameHook enabled.\n\n");
+}
+
+void CGameHook::debugFlagMenu() {
+    if (!gKeyState->isDown(kLeftCtrl) || !gKeyState->wasPressed(kNumpadMinus)) return;
+    struct SFlag {
+        const char* name;
+        int* value;
+    };
+    const SFlag flags[] = {{"DebugStateDisplay", &DebugStateDisplay},
+                           {"DebugBarrierDisplay", &DebugBarrierDisplay},
+                           {"DebugWayPointDisplay", &DebugWayPointDisplay},
+                           {"DebugFollowSlotDisplay", &DebugFollowSlotDisplay}};
+    CPickList list;
+    for (const SFlag& flag : flags) {
+        char entry[64];
+        std::snprintf(entry, sizeof entry, *flag.value ? "%s:ON (%i)" : "%s:OFF (%i)", flag.name,
+                      *flag.value);
+        list.add(entry);
+    }
+    gLastDebugFlag = list.run("-- Select Debug Flag --", gLastDebugFlag, 0);
+    if (gLastDebugFlag < 0) {
+        gLastDebugFlag = 0;
+        return;
+    }
+    if (gLastDebugFlag < 4) *flags[gLastDebugFlag].value = !*flags[gLastDebugFlag].value;
+}
