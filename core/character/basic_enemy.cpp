@@ -4,9 +4,9 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/event/event_list.h"
+#include "core/game/game_hook.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
-#include "core/game/game_hook.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"
@@ -246,11 +246,9 @@ void CBasicEnemy::drawStateText() {
     if (headBone < 0 || !hasModel()) return;
     const CVector above = boneToWorld(headBone, CVector(0, 0, 0)) + CVector(0, 1.0f, 0);
     int32_t point[3];
-    worldToLocal(above).toFixed(point);
-    pushTransform();
+    above.toFixed(point);
     SRenderVertex vertex{};
-    const uint32_t clip = transformObjectPoint(&vertex, point);
-    popTransform();
+    const uint32_t clip = transformWorldPoint(&vertex, point);
     if ((clip & kClipBehind) || vertex.z <= 0) return;
     char text[160];
     stateText(text, sizeof text);
