@@ -8,6 +8,7 @@
 #include "core/event/event_context.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_hook.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
@@ -17,15 +18,21 @@
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
 #include "core/set/world_grid.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/render/renderer.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/core/character/enemy_test_classes.h"
 #include "tests/core/set/grid_helpers.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/enemy_boxman.h"
 #include "tests/fixtures/enemy_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/raster_scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -505,6 +512,38 @@ TEST_F(BasicEnemy, TheScriptCommandsAndIsVictim) {
     s->aiStates.setCurrentStateIndex(s->aiStates.findState("Alert"));
     s->victim = nullptr;
     EXPECT_EQ(events->isVictim(&hero), 0);
+}
+
+// The state text is drawn over the frame only while the game hook's DebugStateDisplay is on.
+TEST_F(BasicEnemy, TheStateTextShowsOnlyWithTheDebugFlag) {
+    const SFixedView savedView = gFixedView;
+    const SClipWindow savedWindow = ClipWindow;
+    const int savedFlag = gGameHook->DebugStateDisplay;
+    initSinCosTables();
+    initTexture();
+    setReferenceSceneView();
+    gFixedView.zoom = 0x10000;
+    CTestSoldier* s = makeSoldier({0, -1.8f, 4.0f});
+    s->orient = CVector(0, 3.14159f, 0);
+    s->updateOrientation();
+    s->modelInstance.updatePose();
+    std::vector<std::vector<uint32_t>> frames;
+    for (int flag = 0; flag < 2; ++flag) {
+        CRasterTarget target(640, 480, 32);
+        target.fillColour(0x123456); // the text's pixels stand out from it
+        gGameHook->DebugStateDisplay = flag;
+        EXPECT_EQ(s->render(), 1);
+        frames.push_back(target.rgbPixels());
+    }
+    EXPECT_NE(frames[0], frames[1]);
+    gGameHook->DebugStateDisplay = savedFlag;
+    close3DTextures();
+    gFixedView = savedView;
+    ClipWindow = savedWindow;
+    gClipNeeded = 0;
+    gRenderMode = 0;
+    gDepthMode = 0;
+    gCullMode = 0;
 }
 
 } // namespace

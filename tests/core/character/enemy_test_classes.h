@@ -1,13 +1,14 @@
-// Concrete classes of the enemy bases registered only in the test binary: a plain monster, a hero whose
-// foes are judged as the hero base does (with its own path map), a story character's subclass and a
+// Concrete classes of the enemy bases registered only in the test binary: a plain monster, a hero of the
+// hero base (which judges foes) with its own path map, a story character's subclass and a
 // basic enemy.
 #pragma once
 
 #include "core/character/basic_enemy.h"
 #include "core/character/enemy.h"
-
+#include "core/character/npc.h"
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
+
 #include <string>
 #include <vector>
 
@@ -27,12 +28,8 @@ class CTestFoeHero : public CHero {
     int getDeathState() override { return deathState; }
     void setWeaponDrawn(int drawn) override { weaponDrawn = drawn; }
     int isWeaponDrawn() override { return weaponDrawn; }
-    // 0 for a basic enemy of allegiance 2, else 1.
-    int isFoe(CVantorActor* other) override;
     CPathMap* getPathMap() override { return &pathMap; }
 };
-
-#include "core/character/npc.h"
 
 // A story character of its own class (a subclass of CNPC keeps its hit points when hit).
 class CTestPriest : public CNPC {
