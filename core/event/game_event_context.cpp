@@ -9,6 +9,7 @@
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
@@ -180,7 +181,7 @@ class CGameEventContext final : public CEventContext {
         seamEventCreateExplosion(point, size, second, crater);
     }
     void resetGore() override {
-        seamEventResetGore();
+        gGore.reset();
         gFire.reset();
     }
     void lightning() override { gWeather.lightningStrike(0.1f, 1); }

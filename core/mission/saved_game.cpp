@@ -5,6 +5,7 @@
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
+#include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
@@ -133,10 +134,15 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         refusal = "Can't load saved game: the script state does not read.";
         return 0;
     }
-    if (version < 4)
-        seamGoreReset();
-    else if (version == 4)
-        seamGoreLoad(in);
+    if (version < 4) {
+        gGore.reset();
+    } else if (version == 4) {
+        std::string goreError;
+        if (!gGore.load(in, &goreError)) {
+            refusal = "Can't load saved game: " + goreError;
+            return 0;
+        }
+    }
     if (version >= 7)
         seamEffectsLoad(in);
     else

@@ -4,14 +4,6 @@
 #include "core/math/vector.h"
 #include "core/set/set.h"
 
-void CSimpleParticleSystem::start(int) {
-    active = 1;
-}
-void CSimpleParticleSystem::stop(int) {
-    active = 0;
-}
-void CSimpleParticleSystem::setFade(float, float, float) {}
-
 CVantorActor* effectsFindFliesFollowing(const CVantorActor*) {
     return nullptr;
 }
@@ -31,7 +23,9 @@ void noShake(float, float, float, float) {}
 CVector noTrainVelocity() {
     return {0.0f, 0.0f, 0.0f};
 }
-void noGlobalParticles() {}
+void drawGlobalParticles() {
+    gParticleSystem.render();
+}
 int deathState(CVantorActor* actor) {
     CCharacter* character = asCharacter(actor);
     return character ? character->getDeathState() : 0;
@@ -51,7 +45,7 @@ int notFlameCan(CVantorActor*) {
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    setLightingFrame, addPointLight,      noShake,  noTrainVelocity, noGlobalParticles, deathState,
+    setLightingFrame, addPointLight,      noShake,  noTrainVelocity, drawGlobalParticles, deathState,
     noHeroNear,       flammableCharacter, noIgnite, notFlameCan,     noCanIgnite,
 };
 } // namespace

@@ -1,26 +1,15 @@
-// Stand-ins for the effect pools' pieces the actor base uses (particle systems, fly swarms, laser beam
-// records) until the effects subsystem lands. Nothing here draws or simulates anything.
+// Stand-ins for the effect pools' pieces the actor base uses (fly swarms, laser beam records) until the
+// effects subsystem lands. Nothing here draws or simulates anything.
 #pragma once
 
 #include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
+#include "core/particle/simple_particle_system.h"
 
 #include <string>
 #include <vector>
 
 class CVantorActor;
-
-// An actor's particle emitter: only the fields and calls the actor base forwards to.
-class CSimpleParticleSystem {
-  public:
-    int active = 0;
-    ActorRef owner;
-
-    void start(int restart);
-    void stop(int fadeOut);
-    void setFade(float from, float to, float seconds);
-    int isActive() const { return active; }
-};
 
 // The part of a laser beam record that an actor's particle response touches.
 struct SParticleBeam {
@@ -38,7 +27,7 @@ CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
 // Services the effect pools need of other subsystems: the set's lighting frame and per-frame point lights
 // (the set's own, through gSet); stand-ins for its screen shake and train velocity, the characters' flame
-// rules, flame cans and the global particle system's drawing until those are built. One table; tests
+// rules and flame cans until those are built; the global particle system's drawing. One table; tests
 // install recorders. Main thread only.
 class CVector;
 struct SPointLight;
@@ -52,7 +41,7 @@ struct SFireWorldServices {
     void (*shakeScreen)(float amplitude, float attack, float sustain, float decay);
     // The set's train velocity (units per second): smoke is carried along with a travelling set.
     CVector (*trainVelocity)();
-    // CSimpleParticleSystem::render of the global particle system.
+    // CSimpleParticleSystem::render of the global particle system (gParticleSystem by default).
     void (*renderGlobalParticles)();
     // Characters: getDeathState (0 alive), isHeroNearPoint, the flammable flag and igniteAtPoint (the
     // point in the character's space). By default the characters' own death state and flag;

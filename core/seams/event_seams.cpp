@@ -172,6 +172,3 @@ int seamEventAnyPuzzleOpen() {
 void seamEventCreateExplosion(const CVector&, float, float, float) {
     trace("event list: create explosion");
 }
-void seamEventResetGore() {
-    trace("event list: reset gore");
-}

@@ -83,4 +83,3 @@ int seamEventAnyPuzzleOpen();
 
 // Effects.
 void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
-void seamEventResetGore();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/actor/weapon.h"
+#include "core/seams/box_actor_seams.h"
 
 class CAmmo : public CVantorActor {
     DECLARE_ACTOR_TYPE(CAmmo)
@@ -24,19 +25,6 @@ class CKeyActor : public CVantorActor {
     CKeyFramedModelInstance model;
     CKeyActor() { model.setModelName("key.kfm"); }
     int keyMask = 1; // -1 fits every lock
-    void archive() override;
-};
-
-class CBoxActor : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CBoxActor)
-    CKeyFramedModelInstance model;
-    CBoxActor() { model.setModelName("box.kfm"); }
-    int canBePushed = 0;
-    ActorRef pushedByActor;
-    char pushSound[64] = "";
-    char useEvent[32] = ""; // a persistent event name
-    CVector camOrient{0, 0, 0};
-    int boxKind = 0;
     void archive() override;
 };
 

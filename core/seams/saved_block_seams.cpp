@@ -12,13 +12,6 @@ void trace(const char* what) {
 }
 } // namespace
 
-void seamGoreReset() {
-    trace("gore reset");
-}
-int seamGoreSave(COutStream*) {
-    return 1;
-}
-void seamGoreLoad(CInStream*) {}
 void seamEffectsReset() {
     gFire.reset();
 }

@@ -1,4 +1,4 @@
-// Saved-game and mission blocks of subsystems not built yet (gore, effect pools) and the mission's calls
+// Saved-game and mission blocks of subsystems not built yet (effect pools) and the mission's calls
 // into the set at play: each writes and reads nothing and
 // traces "[seam]", so the rows and version gates around them stand. Each subsystem's issue replaces its pair.
 #pragma once
@@ -6,9 +6,6 @@
 class CInStream;
 class COutStream;
 
-void seamGoreReset();
-int seamGoreSave(COutStream* stream); // 1 written
-void seamGoreLoad(CInStream* stream);
 void seamEffectsReset(); // gFire.reset()
 int seamEffectsSave(COutStream* stream);
 void seamEffectsLoad(CInStream* stream);

@@ -35,6 +35,3 @@ void seamScriptSetEnemyFade(CVantorActor* enemy, float from, float to, float sec
 void seamScriptStartEnemyFade(CVantorActor* enemy);
 void seamScriptAttachToPlatform(CVantorActor* actor, CVantorActor* platform);
 void seamScriptMovePlatform(CVantorActor* platform, float position, float rate);
-void seamScriptStartParticles(CVantorActor* actor, int index, int restart);
-void seamScriptStopParticles(CVantorActor* actor, int index, int fadeOut);
-void seamScriptSetParticleFade(CVantorActor* actor, int index, float from, float to, float seconds);

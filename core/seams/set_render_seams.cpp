@@ -23,8 +23,6 @@ const SSetRenderSeams kDefaults = {
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
     [](SMirror*) { setRenderTrace("[seam] mirror camera"); },
     [](SMirror*) { setRenderTrace("[seam] mask depth by mirror"); },
-    [] { setRenderTrace("[seam] blood particles"); },
-    [](int newOnly) { setRenderTrace(newOnly ? "[seam] new blood decals" : "[seam] all blood decals"); },
     [](CVantorLight*) { setRenderTrace("[seam] light flare"); },
     [](CVantorLight*) { setRenderTrace("[seam] light after background"); },
     [](CVantorLight*, int) { setRenderTrace("[seam] light begin scene"); },

@@ -47,9 +47,6 @@ struct SSetRenderSeams {
     // A mirror's reflected camera made current on the renderer.
     void (*setupMirrorCamera)(SMirror* mirror);
     void (*maskDepthByMirror)(SMirror* mirror);
-    // Gore: blood particles and blood decals (all, or the marks added since the last frame).
-    void (*drawBloodParticles)();
-    void (*drawBloodDecals)(int newOnly);
     // A dynamic light's flare and its after-background hook.
     void (*drawLightFlare)(CVantorLight* light);
     void (*lightAfterBackground)(CVantorLight* light);
