@@ -1,5 +1,5 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), thrown leaves, laser beams, glass panes,
+// not built yet: thrown leaves, laser beams, glass panes,
 // hit-point triggers, the set's listener point, the flashlight light and point lights. Every call is kept in
 // gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem replaces
 // its calls and removes them here.
@@ -22,14 +22,6 @@ struct SLaserBeamParams {
     int furtherFlag = 0;
 };
 
-struct SFootprintCall {
-    CVector point, orient;
-    int kind, strength, bloodKind;
-};
-struct SBloodSprayCall {
-    CVector point, direction;
-    int count, bloodKind;
-};
 struct SLeafCall {
     CVector point, direction;
     float speed;
@@ -61,14 +53,10 @@ struct SActorServiceSeams {
     // Answers.
     int listenerSet = 0; // when 0 the listener is the current set camera's position (none: origin)
     CVector listenerPoint{0, 0, 0};
-    int bloodStrength = 0; // what findBloodAt answers everywhere
-    int bloodKind = 0;
     int glassBreakable = 1;
     int triggersAcceptDamage = 0;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
-    std::vector<SFootprintCall> footprints;
-    std::vector<SBloodSprayCall> sprays;
     std::vector<SLeafCall> leaves;
     std::vector<SLaserCall> lasers;
     std::vector<SPointLightCall> pointLights;
@@ -84,10 +72,6 @@ extern SActorServiceSeams gActorServiceSeams;
 
 // The listener point the set keeps when it changes cameras.
 CVector seamListenerPoint();
-// Gore: the blood strength under a point (0 none) and its kind; a footprint decal; a spray of drops.
-int seamGoreFindBloodAt(const CVector& point, int* kind);
-void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
-void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
 // One leaf thrown up by a step.
 void seamSpawnLeaf(const CVector& point, const CVector& direction, float speed);
 // Laser beams: the record's defaults and one traced beam.

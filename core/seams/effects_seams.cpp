@@ -7,9 +7,6 @@
 CVantorActor* effectsFindFliesFollowing(const CVantorActor*) {
     return nullptr;
 }
-CVantorActor* effectsCreateFliesOnBody(CVantorActor*, int, float) {
-    return nullptr;
-}
 
 namespace {
 // The set's lighting frame at the point, turned by the angles; nothing without a set.
@@ -65,18 +62,9 @@ int SEffectsSeamRecord::count(const char* what) const {
     return n;
 }
 
-void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind) {
-    gEffectsSeamRecord.calls.push_back({"blood", point, velocity, {}, bloodKind});
-}
-void effectsAddBloodPool(const CVector& point, int kind) {
-    gEffectsSeamRecord.calls.push_back({"bloodPool", point, {0, 0, 0}, {}, kind});
-}
 void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize) {
     gEffectsSeamRecord.calls.push_back({"explosion", point, {0, 0, 0}, {size, second, craterSize}, 0});
 }
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags) {
     gEffectsSeamRecord.calls.push_back({"smoke", point, velocity, {size, 0, 0}, flags});
-}
-int effectsTestParticleDensity() {
-    return gEffectsSeamRecord.densityAllows;
 }

@@ -21,9 +21,6 @@ struct SParticleBeam {
 
 // The fly swarm that follows the actor, or null (CFlies::findSwarmFollowing).
 CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
-// Creates a fly swarm over the actor through the gore manager (CGore::createFliesOnBody); null until
-// the gore manager exists.
-CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
 // Services the effect pools need of other subsystems: the set's lighting frame and per-frame point lights
 // (the set's own, through gSet); stand-ins for its screen shake and train velocity, the characters' flame
@@ -59,12 +56,11 @@ struct SFireWorldServices {
 extern SFireWorldServices gFireWorld;
 const SFireWorldServices& defaultFireWorldServices();
 
-// Gore and effect spawns that characters make, recorded until the effect pools land: one blood particle
-// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), an explosion
-// (createExplosion: size, second value, crater size), one smoke particle (spawnSmoke) and the particle
-// density test (testParticleDensity). Every call is appended to gEffectsSeamRecord.calls.
+// Effect spawns that characters make, recorded until the effect pools land: an explosion (createExplosion:
+// size, second value, crater size) and one smoke particle (spawnSmoke). Every call is appended to
+// gEffectsSeamRecord.calls.
 struct SEffectSpawnCall {
-    std::string what; // "blood", "bloodPool", "explosion", "smoke"
+    std::string what; // "explosion", "smoke"
     CVector point{0, 0, 0};
     CVector vector{0, 0, 0}; // a particle's velocity
     float values[3] = {};    // explosion: size, second, crater; smoke: size
@@ -73,14 +69,10 @@ struct SEffectSpawnCall {
 
 struct SEffectsSeamRecord {
     std::vector<SEffectSpawnCall> calls;
-    int densityAllows = 1; // what testParticleDensity answers
     void reset() { *this = SEffectsSeamRecord(); }
     int count(const char* what) const;
 };
 extern SEffectsSeamRecord gEffectsSeamRecord;
 
-void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind);
-void effectsAddBloodPool(const CVector& point, int kind);
 void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize);
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags);
-int effectsTestParticleDensity();
