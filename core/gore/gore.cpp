@@ -127,8 +127,14 @@ void kindColours(int kind) {
 }
 
 // Draws a splat; answers whether it has reached its final look.
+// trunc(value), held to +-1000 so that any age converts.
+int frameOf(float value) {
+    if (!(value > -1000.0f)) return -1000;
+    return value < 1000.0f ? static_cast<int>(value) : 1000;
+}
+
 bool drawSplat(const CBloodSplat& splat) {
-    const int raw = static_cast<int>(8.0f * splat.age + 4.0f);
+    const int raw = frameOf(8.0f * splat.age + 4.0f);
     const bool final = splat.onWall ? raw > 15 : true;
     const int frame = raw < 0 ? 0 : raw > 15 ? 15 : raw;
     const int variant = splat.variant & 3;
@@ -151,7 +157,7 @@ bool drawSplat(const CBloodSplat& splat) {
 }
 
 bool drawPool(const CBloodPool& pool) {
-    const int raw = static_cast<int>(8.0f * pool.age);
+    const int raw = frameOf(8.0f * pool.age);
     const bool final = raw > 28;
     const int frame = raw < 0 ? 0 : raw > 28 ? 28 : raw;
     gFireRender.selectTexture(&gPoolTextures[pool.variant & 3][frame]);
@@ -255,9 +261,13 @@ class CBlockReader {
             if (*p != ' ' && *p != '\t') return fail(std::string("the ") + what + " line does not read");
         return true;
     }
-    bool finite(const char* what, std::initializer_list<float> values) {
-        for (float v : values)
+    // Each value finite and at most `limit` in size (positions must fit the renderer's fixed point).
+    bool finite(const char* what, std::initializer_list<float> values, float limit = 8.0e6f) {
+        for (float v : values) {
             if (!std::isfinite(v)) return fail(std::string("a number of the ") + what + " is not finite");
+            if (std::fabs(v) > limit)
+                return fail(std::string("a number of the ") + what + " is out of range");
+        }
         return true;
     }
 
@@ -276,7 +286,7 @@ bool readPool(CBlockReader& in, CBloodPool& pool) {
     float age = 0;
     if (!in.parse("pool kind", "%d,%d", 2, &backdrop, &kind)) return false;
     if (!in.parse("pool variant", "%d,%f,%d,%d,%d", 5, &variant, &age, &fx, &fy, &fz)) return false;
-    if (!in.finite("pool age", {age})) return false;
+    if (!in.finite("pool age", {age}, 1.0e9f)) return false;
     if (variant < 0 || variant > 3) return in.fail("a pool variant is outside 0..3");
     pool.position = p;
     pool.inBackdrop = backdrop;
@@ -297,7 +307,7 @@ bool readSplat(CBlockReader& in, CBloodSplat& splat) {
     if (!in.parse("splat kind", "%d,%d,%d", 3, &onWall, &kind, &backdrop)) return false;
     float pitch = 0, bank = 0, heading = 0;
     if (!in.parse("splat angles", "%f,%f,%f", 3, &pitch, &bank, &heading)) return false;
-    if (!in.finite("splat angles", {pitch, bank, heading})) return false;
+    if (!in.finite("splat angles", {pitch, bank, heading}, 1000.0f)) return false;
     int v[7] = {};
     if (!in.parse("splat variant", "%d,%d,%d,%d,%d,%d,%d", 7, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                   &v[6]))
