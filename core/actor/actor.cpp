@@ -3,6 +3,7 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/gore/gore.h"
 #include "core/math/crc32.h"
 #include "core/path/path_map.h"
 #include "core/seams/effects_seams.h"
@@ -140,7 +141,7 @@ void CVantorActor::getManualAimInfo(SManualAimInfo* info) {
 
 CVantorActor* CVantorActor::getFlies(int a, float b) {
     if (CVantorActor* flies = effectsFindFliesFollowing(this)) return flies;
-    return effectsCreateFliesOnBody(this, a, b);
+    return gGore.createFliesOnBody(this, a, b, nullptr);
 }
 
 void CVantorActor::getParticleResponse(SLaserBeamParams* beam) {

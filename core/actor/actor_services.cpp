@@ -8,6 +8,7 @@
 #include "core/character/character.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
+#include "core/gore/gore.h"
 #include "core/ground/ground.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
@@ -137,12 +138,16 @@ SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, fl
         groundType = eGroundWater;
         if (isActorOfTypeHash(this, CHero::actorType.hash)) gEventList.runScript("FeetAreWet");
     }
-    if (seamGoreFindBloodAt(point, &footprintBloodKind) > 0 && leavesFootprints) footprintBlood = 65535;
+    int bloodKind = 0;
+    if (gGore.findBloodAt(point, &bloodKind) && leavesFootprints) {
+        footprintBlood = 65535;
+        footprintBloodKind = bloodKind;
+    }
     if (footprintBlood > 0) {
-        seamGoreAddFootstep(point, orient, 11, footprintBlood, footprintBloodKind);
+        gGore.addFootstep(point, orient, 11, footprintBlood, footprintBloodKind);
         footprintBlood = footprintBlood > 8192 ? footprintBlood - 8192 : 0;
     } else if (groundType == eGroundDirt) {
-        seamGoreAddFootstep(point, orient, 3, 0x4000, 0);
+        gGore.addFootstep(point, orient, 3, 0x4000, 0);
     }
     if (groundType == eGroundLeaves) {
         leafCount = isActorOfTypeHash(this, kShadowHash) ? randomInt(3, 9) : randomInt(1, 3);
@@ -179,8 +184,8 @@ int CVantorActor::dealDamage(int strike) {
             for (const CVector* point : {&grip, &nearTip}) {
                 SDamageInfo record = filled;
                 if (!character->hitTestPoint(*point, 1.0f, &record) || !(record.amount > 0.0f)) continue;
-                seamGoreSprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
-                                   character->bloodKind);
+                gGore.sprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
+                                 character->bloodKind);
                 damageDealt(strike, &record, target);
             }
         } else if (isActorOfTypeHash(target, CTrigger::actorType.hash)) {

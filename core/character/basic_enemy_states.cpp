@@ -2,6 +2,7 @@
 // burn, with the victim check and the start of burning.
 #include "core/actor/damage_info.h"
 #include "core/character/basic_enemy.h"
+#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
@@ -198,10 +199,13 @@ void CBasicEnemy::burnState(float dt) {
     if (!skeleton) return;
     for (int bone = 0; bone < skeleton->boneCount; ++bone) {
         if (!std::strstr(skeleton->bones[bone].name, "Bip01")) continue;
-        if (!effectsTestParticleDensity() || !randomChance(0.8f)) continue;
+        if (!testParticleDensity() || !randomChance(0.8f)) continue;
         const CVector at = boneToWorld(bone, CVector(0, 0, 0));
         const CVector velocity = burnDirection * (burnTime * 0.5f) + CVector(0, randomFloat(0.8f, 1.5f), 0);
         seamEnemyEmitFireParticle(this, at, velocity);
-        if (randomInt(0, 50) == 0) effectsSpawnBloodParticle(at, burnDirection * burnTime, bloodKind);
+        if (randomInt(0, 50) == 0) {
+            const CVector drop = burnDirection * burnTime;
+            gGore.spawnBloodParticle(at, &drop, bloodKind);
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
+#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
 #include "core/seams/actor_services_seams.h"
@@ -193,20 +194,23 @@ void CCharacter::bleedFromStakes() {
     for (int i = 0; i < stakeCount; ++i) {
         if (!isPartOn(stakes[i].part) || !randomChance(0.1f)) continue;
         const CVector point = localToWorld(transformPoint({0, 0, -0.2f}, stakeToBody(i)));
-        effectsSpawnBloodParticle(point, localToWorldDir({3.0f, 0, 0}), bloodKind);
+        const CVector velocity = localToWorldDir({3.0f, 0, 0});
+        gGore.spawnBloodParticle(point, &velocity, bloodKind);
     }
 }
 
 void CCharacter::bleedAtBone(int part, int bone, float chance) {
     if (part < 0 || part >= kModelPartCount || isPartOn(part) || !hasModel()) return;
     if (bone < 0 || bone >= modelInstance.getSkeleton()->boneCount || !randomChance(chance)) return;
-    effectsSpawnBloodParticle(boneToWorld(bone, {0, 0, 0}), localToWorldDir({-3.0f, 0, 0}), bloodKind);
+    const CVector velocity = localToWorldDir({-3.0f, 0, 0});
+    gGore.spawnBloodParticle(boneToWorld(bone, {0, 0, 0}), &velocity, bloodKind);
 }
 
 void CCharacter::spurtBloodAtBone(int part, int bone, float chance) {
     if (part < 0 || part >= kModelPartCount || isPartOn(part) || !hasModel()) return;
     if (bone < 0 || bone >= modelInstance.getSkeleton()->boneCount || !randomChance(chance)) return;
-    effectsSpawnBloodParticle(boneToWorld(bone, {0, 0, 0}), localToWorldDir({0, 7.0f, 0}), bloodKind);
+    const CVector velocity = localToWorldDir({0, 7.0f, 0});
+    gGore.spawnBloodParticle(boneToWorld(bone, {0, 0, 0}), &velocity, bloodKind);
 }
 
 // Cutting off and breaking up.
@@ -253,7 +257,7 @@ void CCharacter::explodeIntoParts(const CVector* direction, float force, int sta
         }
     }
     if (!bodyBurntAway)
-        seamGoreSprayBlood(localToWorld((modelBox.min + modelBox.max) * 0.5f), direction, 100, bloodKind);
+        gGore.sprayBlood(localToWorld((modelBox.min + modelBox.max) * 0.5f), direction, 100, bloodKind);
     else
         fireCount = 0;
     wasCreated = 2;

@@ -5,6 +5,7 @@
 #include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
@@ -28,7 +29,7 @@ bool enemiesHeldBack() {
 
 int sprayBloodIfHurt(const SDamageInfo* damage, const CVector& point) {
     if (!(damage->amount > 0.0f)) return 0;
-    seamGoreSprayBlood(point, nullptr, static_cast<int>(damage->amount * 1.2f * 0.25f), 0);
+    gGore.sprayBlood(point, nullptr, static_cast<int>(damage->amount * 1.2f * 0.25f), 0);
     return 1;
 }
 

@@ -217,7 +217,7 @@ int CHero::findObjectToPush() {
         if (std::fabs(wrapAngle(offAxis(local))) > kPushCone) continue;
         pushedObject = box;
         box->pushedByActor = this;
-        box->pushSoundHandle = box->playSfxFollow(box->pushSound);
+        box->pushSfxHandle = box->playSfxFollow(box->pushSound);
         actionSearchTimer = 0.0f;
         return 1;
     }
@@ -385,7 +385,7 @@ int CHero::useCurrentItem() {
 void CHero::stopPushing() {
     if (CBoxActor* box = as<CBoxActor>(pushedObject.get()); box && box->pushedByActor.get() == this) {
         box->pushedByActor = nullptr;
-        killSfx(box->pushSoundHandle);
+        killSfx(box->pushSfxHandle);
     }
     pushedObject = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "core/game/game.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
+#include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
@@ -203,7 +204,7 @@ class CGameEventContext final : public CEventContext {
         ::createExplosion(point, size, second, crater);
     }
     void resetGore() override {
-        seamEventResetGore();
+        gGore.reset();
         gFire.reset();
     }
     void lightning() override { gWeather.lightningStrike(0.1f, 1); }

@@ -17,10 +17,12 @@
 #include "core/game/game_hook.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/loading_indicator.h"
+#include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
+#include "core/particle/simple_particle_system.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
@@ -262,6 +264,7 @@ void startOfRun() {
     g.stopScreenTransition();
     seamLoadFrameArt();
     gFire.loadModels();
+    gGore.loadTextures();
     if (localInventory()) CInventory::loadArt();
 }
 
@@ -423,9 +426,10 @@ void CGame::simulate() {
         }
     }
     timed("gSet->process()", [] { gSet->processLights(); });
-    timed("gGore->process()", [] { seamGoreProcess(); });
+    timed("gGore->process()", [] { gGore.process(); });
     gWater.process();
     timed("gFire->process()", [] { gFire.process(); });
+    gParticleSystem.process(frameTime);
     timed("gEventList->process()", [] { gEventList.process(); });
     scrollTrainGround(frameTicks);
     gWeather.processWeather(frameTime);

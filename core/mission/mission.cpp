@@ -8,6 +8,7 @@
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
 #include "core/game/player_controls.h"
+#include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/hero_placeholder.h"
@@ -19,7 +20,6 @@
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/saved_block_seams.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
@@ -296,8 +296,9 @@ void CVantorMission::load(CInStream* stream, int keepCaches) {
     loadedActorCount = 0;
     if (missionVersion < 4) skipStreamLines(stream, 2);
     currentSet = -1;
-    seamGoreReset();
-    if (missionVersion > 6) seamGoreLoad(stream);
+    gGore.reset();
+    std::string goreError;
+    if (missionVersion > 6 && !gGore.load(stream, &goreError)) FATAL("%s", goreError.c_str());
 }
 
 CVantorActor* CVantorMission::getNextLoadedInventoryActor(const char* name) {
@@ -349,7 +350,7 @@ int CVantorMission::saveStream(COutStream* stream) {
     put(printStream(stream, "// actor data list\n"));
     for (CVantorActor* a = firstActor; a; a = a->nextInMission)
         a->save(stream);
-    put(seamGoreSave(stream) ? 0 : -1);
+    put(gGore.save(stream) ? 0 : -1);
     loadedActorCount = 0;
     return ok ? 1 : 0;
 }

@@ -6,11 +6,11 @@
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
+#include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/saved_block_seams.h"
 #include "core/set/set.h"
 #include "engine/file/file.h"
 #include "shape/edittool.h"
@@ -134,10 +134,15 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         refusal = "Can't load saved game: the script state does not read.";
         return 0;
     }
-    if (version < 4)
-        seamGoreReset();
-    else if (version == 4)
-        seamGoreLoad(in);
+    if (version < 4) {
+        gGore.reset();
+    } else if (version == 4) {
+        std::string goreError;
+        if (!gGore.load(in, &goreError)) {
+            refusal = "Can't load saved game: " + goreError;
+            return 0;
+        }
+    }
     if (version >= 7) {
         std::string error;
         if (!gFire.load(in, &error)) {

@@ -5,6 +5,7 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
+#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/seams/set_model_seams.h"
@@ -297,7 +298,7 @@ void CBodyPart::process(float dt) {
     if (backgroundState == 0 || simBox.active) {
         const bool carried = carriedByActor.get() != nullptr;
         if ((carried || simBox.active) && randomChance(0.08f))
-            gBodyPartServices.spawnBlood(position, simBox.velocity, bloodType);
+            gGore.spawnBloodParticle(position, &simBox.velocity, bloodType);
         if (!carried) {
             simTimer -= dt;
             if (simTimer < 0) {

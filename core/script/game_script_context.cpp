@@ -222,13 +222,13 @@ class CGameScriptContext final : public CScriptContext {
         seamScriptMovePlatform(platform, position, rate);
     }
     void startParticles(CVantorActor* actor, int index, int restart) override {
-        seamScriptStartParticles(actor, index, restart);
+        if (actor) actor->startParticleSystem(index, restart);
     }
     void stopParticles(CVantorActor* actor, int index, int fadeOut) override {
-        seamScriptStopParticles(actor, index, fadeOut);
+        if (actor) actor->stopParticleSystem(index, fadeOut);
     }
     void setParticleFade(CVantorActor* actor, int index, float from, float to, float seconds) override {
-        seamScriptSetParticleFade(actor, index, from, to, seconds);
+        if (actor) actor->setParticleSystemFade(index, from, to, seconds);
     }
 };
 

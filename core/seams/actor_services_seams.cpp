@@ -11,19 +11,6 @@ CVector seamListenerPoint() {
     return {0, 0, 0};
 }
 
-int seamGoreFindBloodAt(const CVector&, int* kind) {
-    if (kind) *kind = gActorServiceSeams.bloodKind;
-    return gActorServiceSeams.bloodStrength;
-}
-
-void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind) {
-    gActorServiceSeams.footprints.push_back({point, orient, kind, strength, bloodKind});
-}
-
-void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind) {
-    gActorServiceSeams.sprays.push_back({point, direction ? *direction : CVector(0, 0, 0), count, bloodKind});
-}
-
 int seamGlassIsBreakable(CVantorActor*) {
     return gActorServiceSeams.glassBreakable;
 }

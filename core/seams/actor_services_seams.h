@@ -1,7 +1,7 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: gore (blood under a point, footprints, sprays), glass panes and the set's listener point.
-// Every call is kept in gActorServiceSeams, where tests read it and set the answers; the issue that builds
-// each subsystem replaces its calls and removes them here.
+// not built yet: glass panes and the set's listener point. Every call is kept in gActorServiceSeams,
+// where tests read it and set the answers; the issue that builds each subsystem replaces its calls and
+// removes them here.
 #pragma once
 
 #include "core/math/bounding_box.h"
@@ -11,14 +11,6 @@
 
 class CVantorActor;
 
-struct SFootprintCall {
-    CVector point, orient;
-    int kind, strength, bloodKind;
-};
-struct SBloodSprayCall {
-    CVector point, direction;
-    int count, bloodKind;
-};
 struct SGlassCall {
     CVantorActor* glass;
     CVector point;
@@ -28,13 +20,9 @@ struct SActorServiceSeams {
     // Answers.
     int listenerSet = 0; // when 0 the listener is the current set camera's position (none: origin)
     CVector listenerPoint{0, 0, 0};
-    int bloodStrength = 0; // what findBloodAt answers everywhere
-    int bloodKind = 0;
     int glassBreakable = 1;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
-    std::vector<SFootprintCall> footprints;
-    std::vector<SBloodSprayCall> sprays;
     std::vector<SGlassCall> shatters;
 
     // Clears the records and puts every answer back.
@@ -45,10 +33,6 @@ extern SActorServiceSeams gActorServiceSeams;
 
 // The listener point the set keeps when it changes cameras.
 CVector seamListenerPoint();
-// Gore: the blood strength under a point (0 none) and its kind; a footprint decal; a spray of drops.
-int seamGoreFindBloodAt(const CVector& point, int* kind);
-void seamGoreAddFootstep(const CVector& point, const CVector& orient, int kind, int strength, int bloodKind);
-void seamGoreSprayBlood(const CVector& point, const CVector* direction, int count, int bloodKind);
 // Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);

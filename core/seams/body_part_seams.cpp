@@ -1,14 +1,13 @@
 #include "core/seams/body_part_seams.h"
 
 namespace {
-void noBlood(const CVector&, const CVector&, int) {}
 void noHits(const CVector&, const CVector&, float, CVantorActor*) {}
 void flameSetup(SFlameStandIn* flame) {
     flame->burning = 1;
 }
 void noFlame(SFlameStandIn*, float) {}
 void noFlameDraw(SFlameStandIn*) {}
-const SBodyPartServices kDefault = {noBlood, noHits, flameSetup, noFlame, noFlameDraw};
+const SBodyPartServices kDefault = {noHits, flameSetup, noFlame, noFlameDraw};
 } // namespace
 
 SBodyPartServices gBodyPartServices = kDefault;

@@ -1,4 +1,4 @@
-// Stand-ins for what body parts call in subsystems not built yet: the gore pool's blood particles, the
+// Stand-ins for what body parts call in subsystems not built yet: the
 // damage of characters along a segment (the damage record is the actor framework's) and the flame effect
 // actor. Every call goes through one table; the stand-ins do nothing. Tests install recorders.
 #pragma once
@@ -15,8 +15,6 @@ struct SFlameStandIn {
 };
 
 struct SBodyPartServices {
-    // CGore::spawnBloodParticle (blood type 2 means none).
-    void (*spawnBlood)(const CVector& position, const CVector& velocity, int bloodType);
     // CVantorSet::hitCharactersAlongSegment with a damage amount and the attacker.
     void (*hitCharacters)(const CVector& from, const CVector& to, float amount, CVantorActor* attacker);
     // CFlame::setup, CFlame::process (dt), CFlame::renderSecondPass.

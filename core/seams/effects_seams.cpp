@@ -2,22 +2,12 @@
 
 #include "core/character/character.h"
 #include "core/math/vector.h"
+#include "core/particle/simple_particle_system.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
 
-void CSimpleParticleSystem::start(int) {
-    active = 1;
-}
-void CSimpleParticleSystem::stop(int) {
-    active = 0;
-}
-void CSimpleParticleSystem::setFade(float, float, float) {}
-
 CVantorActor* effectsFindFliesFollowing(const CVantorActor*) {
-    return nullptr;
-}
-CVantorActor* effectsCreateFliesOnBody(CVantorActor*, int, float) {
     return nullptr;
 }
 
@@ -32,7 +22,9 @@ void addPointLight(SPointLight* light) {
 void shakeScreen(float amplitude, float attack, float sustain, float decay) {
     if (gSet) gSet->shakeScreen(amplitude, attack, sustain, decay);
 }
-void noGlobalParticles() {}
+void drawGlobalParticles() {
+    gParticleSystem.render();
+}
 int deathState(CVantorActor* actor) {
     CCharacter* character = asCharacter(actor);
     return character ? character->getDeathState() : 0;
@@ -57,7 +49,7 @@ int notFlameCan(CVantorActor*) {
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    setLightingFrame, addPointLight,      shakeScreen,     trainGroundVelocity, noGlobalParticles, deathState,
+    setLightingFrame, addPointLight,      shakeScreen,     trainGroundVelocity, drawGlobalParticles, deathState,
     isHeroNearPoint,  flammableCharacter, igniteCharacter, notFlameCan,         noCanIgnite,
 };
 } // namespace
@@ -77,15 +69,6 @@ int SEffectsSeamRecord::count(const char* what) const {
     return n;
 }
 
-void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind) {
-    gEffectsSeamRecord.calls.push_back({"blood", point, velocity, {}, bloodKind});
-}
-void effectsAddBloodPool(const CVector& point, int kind) {
-    gEffectsSeamRecord.calls.push_back({"bloodPool", point, {0, 0, 0}, {}, kind});
-}
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags) {
     gEffectsSeamRecord.calls.push_back({"smoke", point, velocity, {size, 0, 0}, flags});
-}
-int effectsTestParticleDensity() {
-    return gEffectsSeamRecord.densityAllows;
 }

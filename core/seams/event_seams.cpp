@@ -152,6 +152,3 @@ int seamEventAnyPuzzleOpen() {
     trace("event list: any puzzle open");
     return 0;
 }
-void seamEventResetGore() {
-    trace("event list: reset gore");
-}

@@ -75,6 +75,3 @@ int seamEventAnyPuzzleOpen();
 
 // Field notes.
 // -1 missing, else 0..6 (2..4 are tasks).
-
-// Effects.
-void seamEventResetGore();

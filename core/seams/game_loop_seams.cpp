@@ -96,10 +96,6 @@ void seamDrawToolkitPointer() {
 }
 
 // The simulation step.
-void seamGoreProcess() {
-    trace("seamGoreProcess");
-}
-
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
 }

@@ -68,7 +68,6 @@ void seamDrawFadeQuad(int texture, float amount, const float colour[3]);
 void seamTransitionCentre(int& x, int& y);
 
 // The simulation step.
-void seamGoreProcess();
 void seamPuzzleUpdate();
 void seamMissionProcess();
 

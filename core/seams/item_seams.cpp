@@ -9,7 +9,6 @@
 
 IMPLEMENT_ACTOR_TYPE(CAmmo, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CKeyActor, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CBoxActor, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CHealthItem, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CGasMask, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CFilmReel, CVantorActor, 1)
@@ -58,15 +57,6 @@ void CAmmo::archive() {
 void CKeyActor::archive() {
     archiveItem(this, &model);
     propInt(&keyMask, "keyMask");
-}
-
-void CBoxActor::archive() {
-    archiveItem(this, &model);
-    propInt(&canBePushed, "canBePushed");
-    propActorRef(&pushedByActor, "pushedByActor");
-    propString(pushSound, sizeof pushSound, "pushSound");
-    propString(useEvent, sizeof useEvent, "useEvent");
-    propEulerOrient(&camOrient, "camOrient");
 }
 
 int CHealthItem::use(CVantorActor* target) {

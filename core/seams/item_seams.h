@@ -4,9 +4,7 @@
 #pragma once
 
 #include "core/actor/weapon.h"
-
-// What the item stand-ins answer to canBePickedUpBy: 2 to a hero, 0 to anyone else.
-int standInPickUpKind(CVantorActor* actor);
+#include "core/seams/box_actor_seams.h"
 
 class CAmmo : public CVantorActor {
     DECLARE_ACTOR_TYPE(CAmmo)
@@ -29,21 +27,6 @@ class CKeyActor : public CVantorActor {
     CKeyFramedModelInstance model;
     CKeyActor() { model.setModelName("key.kfm"); }
     int keyMask = 1; // -1 fits every lock
-    void archive() override;
-};
-
-class CBoxActor : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CBoxActor)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
-    CKeyFramedModelInstance model;
-    CBoxActor() { model.setModelName("box.kfm"); }
-    int canBePushed = 0;
-    ActorRef pushedByActor;
-    char pushSound[64] = "";
-    SfxHandle pushSoundHandle = 0; // the playing push sound
-    char useEvent[32] = "";        // a persistent event name
-    CVector camOrient{0, 0, 0};
-    int boxKind = 0;
     void archive() override;
 };
 

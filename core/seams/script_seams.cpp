@@ -40,12 +40,3 @@ void seamScriptAttachToPlatform(CVantorActor*, CVantorActor*) {
 void seamScriptMovePlatform(CVantorActor*, float, float) {
     trace("platform: move");
 }
-void seamScriptStartParticles(CVantorActor*, int, int) {
-    trace("particles: start");
-}
-void seamScriptStopParticles(CVantorActor*, int, int) {
-    trace("particles: stop");
-}
-void seamScriptSetParticleFade(CVantorActor*, int, float, float, float) {
-    trace("particles: fade");
-}

@@ -16,6 +16,3 @@ void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
 void seamScriptSetHeroButton(CVantorActor* hero, int button, int value);
 void seamScriptAttachToPlatform(CVantorActor* actor, CVantorActor* platform);
 void seamScriptMovePlatform(CVantorActor* platform, float position, float rate);
-void seamScriptStartParticles(CVantorActor* actor, int index, int restart);
-void seamScriptStopParticles(CVantorActor* actor, int index, int fadeOut);
-void seamScriptSetParticleFade(CVantorActor* actor, int index, float from, float to, float seconds);

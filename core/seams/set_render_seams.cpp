@@ -19,8 +19,6 @@ const SSetRenderSeams kDefaults = {
     [](CVantorActor*) { setRenderTrace("[seam] flame can ignites"); },
     []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
-    [] { setRenderTrace("[seam] blood particles"); },
-    [](int newOnly) { setRenderTrace(newOnly ? "[seam] new blood decals" : "[seam] all blood decals"); },
     [] { setRenderTrace("[seam] set model"); },
     [] { setRenderTrace("[seam] director overlay"); },
 };

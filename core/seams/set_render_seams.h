@@ -41,9 +41,6 @@ struct SSetRenderSeams {
     // The head bone "Bip01 Head" of an actor's skeleton: 0 when there is none, else its world frame
     // (origin and rotation) and its pitch.
     int (*findHeadBone)(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch);
-    // Gore: blood particles and blood decals (all, or the marks added since the last frame).
-    void (*drawBloodParticles)();
-    void (*drawBloodDecals)(int newOnly);
     // The set model at the origin, the director's overlay.
     void (*drawSetModel)();
     void (*drawDirectorOverlay)();

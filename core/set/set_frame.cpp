@@ -11,6 +11,7 @@
 #include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/gore/gore.h"
 #include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
@@ -42,6 +43,11 @@ void drawEffectParticles() {
 
 // The effect pools' marks into the backdrop being built: all of them, or the pending ones; `clear` takes
 // the drawn pending marks out of the pending set.
+void drawBloodParticles() {
+    setRenderTrace("blood particles");
+    gGore.renderParticles();
+}
+
 void drawEffectDecals(int all, int clear) {
     setRenderTrace(all ? "effect decals: all" : "effect decals: new");
     gFire.renderDecals(all, clear);
@@ -380,10 +386,10 @@ void CVantorSet::render() {
     // 9.
     setRenderTrace("render: blood particles");
     gSetViewCamera.setObjectFog(nullptr, 0);
-    gSetRenderSeams.drawBloodParticles();
+    drawBloodParticles();
     for (int m = 0; m < mirrorCount; ++m) {
         setupMirrorView(m);
-        gSetRenderSeams.drawBloodParticles();
+        drawBloodParticles();
         restoreMainView();
     }
     // 10.
@@ -412,7 +418,8 @@ void CVantorSet::render() {
     // 16.
     setRenderTrace("render: background pass");
     gSetViewCamera.beginBackgroundScene();
-    gSetRenderSeams.drawBloodDecals(1);
+    setRenderTrace("blood decals: new");
+    gGore.renderDecals(0, 1);
     drawEffectDecals(0, 1);
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     for (int i = 0; i < setActors.count; ++i)
@@ -469,7 +476,7 @@ void CVantorSet::renderStaticLights() {
             renderBackgroundPass(0);
             drawListInLightView(this, true);
         }
-        gSetRenderSeams.drawBloodParticles();
+        drawBloodParticles();
         drawEffectParticles();
         closeLightScene(light);
         light->farDistance = distance;
@@ -487,7 +494,7 @@ void CVantorSet::renderStaticLights() {
                 actor->renderFlags &= ~eRenderShadow;
         }
         gMaskedLight = nullptr;
-        gSetRenderSeams.drawBloodParticles();
+        drawBloodParticles();
         drawEffectParticles();
         closeLightScene(light);
     }
@@ -538,7 +545,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     set->renderBackgroundPass(1);
     set->buildDrawList(eRenderDynamicLight);
     drawListInLightView(set, false);
-    gSetRenderSeams.drawBloodParticles();
+    drawBloodParticles();
     drawEffectParticles();
     closeLightScene(&light);
     light.farDistance = hero ? 32.0f : 42.0f; // kept as the view's draw distance, as a dynamic light's is

@@ -12,6 +12,7 @@
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/loading_indicator.h"
+#include "core/gore/gore.h"
 #include "core/light/filter.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
@@ -273,7 +274,8 @@ void CVantorSet::setCameraView(int index) {
     gSetViewCamera.beginBackgroundScene();
     if (skyOn) drawSky(&gSky, skyName, skyParam);
     renderBackgroundPass(1);
-    gSetRenderSeams.drawBloodDecals(0);
+    setRenderTrace("blood decals: all");
+    gGore.renderDecals(1, 0);
     setRenderTrace("effect decals: all");
     gFire.renderDecals(1, 1); // the new backdrop takes every mark
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);

@@ -26,13 +26,6 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-int countOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("mission-e2e-" + std::to_string(getpid()));
     fs::remove_all(root);
@@ -86,8 +79,8 @@ TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
 
     const std::string log = readFile(root / "stderr.txt");
     EXPECT_NE(log.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos);
-    // The mission was read twice: at its start and from the quick save.
-    EXPECT_EQ(countOf(log, "[seam] gore reset"), 2);
+    // The mission inside the save ends with its gore block, which the quick load read back.
+    EXPECT_NE(text.find("--- Gore ---\n0\n0\n"), std::string::npos);
     // The loop of the loaded game reports its loading indicator.
     EXPECT_NE(readFile(root / "console.txt").find("gLevelIndicator: Used"), std::string::npos);
     std::error_code ignored;

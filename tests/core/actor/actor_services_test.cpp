@@ -16,6 +16,7 @@
 #include "sound/sndmain.h"
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/set_fakes.h"
+#include "tests/fixtures/gore_probe.h"
 #include "tests/sound/sound_test_support.h"
 
 #include <cmath>
@@ -296,9 +297,13 @@ struct CFakeCharacter : CCharacter {
 
 class MeleeDamage : public SetQueries {
   protected:
-    void SetUp() override { gActorServiceSeams.reset(); }
+    void SetUp() override {
+        gActorServiceSeams.reset();
+        gGore.reset();
+    }
     void TearDown() override {
         gActorServiceSeams.reset();
+        gGore.reset();
         SetQueries::TearDown();
     }
 };
@@ -322,11 +327,14 @@ TEST_F(MeleeDamage, HeroBladesSpareThoseThatIgnoreShotsAndMonsterBladesDoNot) {
     ASSERT_EQ(blade.dealt.size(), 1u); // the near tip touches, the grip does not
     EXPECT_EQ(blade.dealt[0].first, &npc);
     EXPECT_EQ(blade.dealt[0].second, 5.0f);
-    ASSERT_EQ(gActorServiceSeams.sprays.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.sprays[0].count, 3); // trunc(5 x 0.5 + 1)
-    EXPECT_EQ(gActorServiceSeams.sprays[0].bloodKind, 3);
-    EXPECT_EQ(gActorServiceSeams.sprays[0].point, CVector(0, 0, 3));
-    EXPECT_EQ(gActorServiceSeams.sprays[0].direction, CVector(0, 0, 1));
+    const auto drops = liveBloodDrops();
+    ASSERT_EQ(drops.size(), 3u); // trunc(5 x 0.5 + 1)
+    for (const CBloodParticle* drop : drops) {
+        EXPECT_EQ(drop->kind, 3);
+        EXPECT_EQ(drop->position, CVector(0, 0, 3));
+        EXPECT_NEAR(drop->velocity.length(), 1.0f, 1e-5); // the blade's forward axis, inside the cone
+        EXPECT_GE(drop->velocity.z, 0.499f);
+    }
 
     // Without a carrier the shot flag does not matter.
     blade.carrier = nullptr;
@@ -420,10 +428,12 @@ class Footsteps : public SoundCoreTest {
         ASSERT_EQ(startSound(), 1);
         gActorServiceSeams.reset();
         gActorServiceSeams.listenerSet = 1;
+        gGore.reset();
         setRandomSeed(99);
     }
     void TearDown() override {
         gActorServiceSeams.reset();
+        gGore.reset();
         gWorldGrid.clear();
         gSet->setActors.count = gSet->collisionActors.count = 0;
         gSet->resetRaytraceState();
@@ -478,45 +488,45 @@ TEST_F(Footsteps, NothingBeyondAHundredUnitsFromTheListener) {
     gActorServiceSeams.listenerPoint = CVector(-5, 0, 100);
     FakeActor walker(eCollisionCylinder, {-5, 0, 0});
     EXPECT_NE(walker.playFootstep(1.0f), 0); // exactly 100 units
-    EXPECT_EQ(gActorServiceSeams.footprints.size(), 1u);
+    EXPECT_EQ(gFootsteps.count, 1);
     gActorServiceSeams.listenerPoint = CVector(-5, 0, 101);
     EXPECT_EQ(walker.playFootstep(1.0f), 0);
     EXPECT_EQ(walker.playFootstepAt({0, 0, 0}, 1.0f), 0);
     EXPECT_EQ(walker.playGroundSound({-5, 0, 0}, eGroundDirt, 1.0f), 0);
-    EXPECT_EQ(gActorServiceSeams.footprints.size(), 1u);
+    EXPECT_EQ(gFootsteps.count, 1);
 }
 
 TEST_F(Footsteps, PrintsInBloodFadeAndDirtLeavesLightPrints) {
     floors(eGroundConcrete, eGroundDirt);
     FakeActor walker(eCollisionCylinder, {-5, 0, 0});
     walker.orient = CVector(0, 1, 0);
-    gActorServiceSeams.bloodStrength = 1, gActorServiceSeams.bloodKind = 2;
+    gGore.addBloodPool({-5, 1, 0}, kBloodPale); // on the floor under the walker
+    ASSERT_EQ(gBloodPools.count, 1);
     walker.playFootstep(1.0f);
-    gActorServiceSeams.bloodStrength = 0;
+    gBloodPools.count = 0; // the blood is gone
     for (int i = 0; i < 9; ++i)
         walker.playFootstep(1.0f);
     const int expected[] = {65535, 57343, 49151, 40959, 32767, 24575, 16383, 8191};
-    ASSERT_EQ(gActorServiceSeams.footprints.size(), 8u);
+    ASSERT_EQ(gFootsteps.count, 8);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(gActorServiceSeams.footprints[i].strength, expected[i]);
-        EXPECT_EQ(gActorServiceSeams.footprints[i].kind, 11);
-        EXPECT_EQ(gActorServiceSeams.footprints[i].bloodKind, 2);
-        EXPECT_EQ(gActorServiceSeams.footprints[i].orient, CVector(0, 1, 0));
+        EXPECT_EQ(gFootsteps.records[i].shade, expected[i]);
+        EXPECT_EQ(gFootsteps.records[i].bloody, 1);
+        EXPECT_EQ(gFootsteps.records[i].kind, kBloodPale);
     }
     // On dirt, with the blood gone: a light dirt print.
     walker.position = CVector(5, 0, 0);
     walker.playFootstep(1.0f);
-    ASSERT_EQ(gActorServiceSeams.footprints.size(), 9u);
-    EXPECT_EQ(gActorServiceSeams.footprints[8].kind, 3);
-    EXPECT_EQ(gActorServiceSeams.footprints[8].strength, 16384);
-    EXPECT_EQ(gActorServiceSeams.footprints[8].bloodKind, 0);
+    ASSERT_EQ(gFootsteps.count, 9);
+    EXPECT_EQ(gFootsteps.records[8].bloody, 0);
+    EXPECT_EQ(gFootsteps.records[8].shade, 16384);
+    EXPECT_EQ(gFootsteps.records[8].kind, 0);
 
     // An actor that leaves no prints ignores the blood.
     walker.leavesFootprints = 0;
     walker.position = CVector(-5, 0, 0);
-    gActorServiceSeams.bloodStrength = 1;
+    gGore.addBloodPool({-5, 1, 0}, kBloodPale);
     walker.playFootstep(1.0f);
-    EXPECT_EQ(gActorServiceSeams.footprints.size(), 9u);
+    EXPECT_EQ(gFootsteps.count, 9);
 }
 
 TEST_F(Footsteps, WaterWetsOnlyHeroFeet) {

@@ -114,6 +114,9 @@ TEST(VantorActor, DefaultBodies) {
     actor.popTransform();
     EXPECT_EQ(gFixedView.matrixDepth, depth);
 
+    actor.startParticleSystem(2, 1); // an unattached system does not start
+    EXPECT_EQ(actor.particleSystems[2].active, 0);
+    actor.particleSystems[2].attach(&actor);
     actor.startParticleSystem(2, 1);
     EXPECT_EQ(actor.particleSystems[2].active, 1);
     actor.stopParticleSystem(2, 0);

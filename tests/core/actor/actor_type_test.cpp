@@ -1,4 +1,5 @@
 #include "core/actor/actor_type.h"
+#include "core/mission/mission.h"
 
 #include "core/actor/actor.h"
 #include "support/stream/stream.h"
@@ -242,7 +243,9 @@ TEST(ActorTypeRegistry, EveryClassIsCreatedSavedAndLoadedBack) {
 
         ActorPtr copy(createActor(type->name));
         CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+        gSit.addActor(actor.get()); // references to the actor itself (its particle systems' owner) resolve
         copy->load(&in);
+        gSit.removeActor(actor.get());
         EXPECT_STREQ(copy->name, actor->name);
         COutStreamMemory second;
         copy->save(&second);

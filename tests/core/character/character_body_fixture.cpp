@@ -1,4 +1,5 @@
 #include "tests/core/character/character_body_fixture.h"
+#include "core/gore/gore.h"
 
 #include "core/game/game.h"
 
@@ -23,6 +24,7 @@ void CharacterBody::SetUp() {
     flushSkeletons();
     gActorServiceSeams.reset();
     gEffectsSeamRecord.reset();
+    gGore.reset();
     savedRay = gSet->ray;
     gEventList.eventCount = 0;
 }
@@ -33,6 +35,7 @@ void CharacterBody::TearDown() {
     flushSkeletons();
     gActorServiceSeams.reset();
     gEffectsSeamRecord.reset();
+    gGore.reset();
     gSet->ray = savedRay;
     gGame.healthBarCount = 0;
     gEventList.eventCount = 0;

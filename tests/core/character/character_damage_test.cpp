@@ -6,6 +6,7 @@
 #include "core/game/game.h"
 #include "core/seams/skinned_model_seams.h"
 #include "tests/core/character/character_body_fixture.h"
+#include "tests/fixtures/gore_probe.h"
 
 #include <cmath>
 #include <cstring>
@@ -173,19 +174,21 @@ TEST_F(CharacterDamage, SegmentHitSpraysTwiceAndMarksTheMidpoint) {
     blow.direction = CVector(0, 0, 1);
     CVector contact;
     ASSERT_EQ(man->hitTestSegment({-5, 1, 0}, {5, 1, 0}, &blow, &contact), 1);
-    const auto& sprays = gActorServiceSeams.sprays;
-    ASSERT_EQ(sprays.size(), 2u);
-    EXPECT_EQ(sprays[0].count, 4);
-    EXPECT_EQ(sprays[1].count, 4);
-    EXPECT_EQ(sprays[0].bloodKind, 3);
-    EXPECT_NEAR(sprays[0].direction.x, 10.0f, 1e-5);
-    EXPECT_NEAR(sprays[0].point.x, contact.x, 1e-5);
+    // Two sprays of 4 drops of the man's kind; the first from the contact at speed 10 around +x.
+    const auto drops = liveBloodDrops();
+    ASSERT_EQ(drops.size(), 8u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(drops[i]->kind, 3);
+        EXPECT_NEAR(drops[i]->velocity.length(), 10.0f, 1e-3);
+        EXPECT_GE(drops[i]->velocity.x, 4.99f); // inside the 45-degree cone
+        EXPECT_NEAR(drops[i]->position.x, contact.x, 1e-5);
+    }
     EXPECT_LT(contact.x, 0.0f); // the near side of the body
     // The ends in actor space are (0, 1, -5) and (0, 1, 5) for a man facing +x: the midpoint (0, 1, 0).
     ASSERT_EQ(man->hits, 1);
     EXPECT_NEAR(man->records[0].hitPoint.y, 1.0f, 1e-5);
     EXPECT_NEAR(man->records[0].hitPoint.z, 0.0f, 1e-5);
-    EXPECT_NEAR(sprays[1].point.y, 1.0f, 1e-5);
+    EXPECT_NEAR(drops[4]->position.y, 1.0f, 1e-5); // the second spray starts at the hit point
 
     // A miss answers 0, takes no hit and zeroes the amount.
     SDamageInfo miss;
@@ -215,14 +218,14 @@ TEST_F(CharacterDamage, InvulnerableIgnoresBlowsAndSaysSo) {
     blow.bloodFactor = 0.4f;
     EXPECT_EQ(man->hitTestSegment({-5, 1, 0}, {5, 1, 0}, &blow, nullptr), 0);
     EXPECT_EQ(man->hitTestPoint({0, 1, 0}, 1.0f, &blow), 0);
-    EXPECT_TRUE(gActorServiceSeams.sprays.empty());
+    EXPECT_TRUE(liveBloodDrops().empty());
     EXPECT_EQ(man->hits, 0);
     EXPECT_FALSE(gEventList.isRaised("ShotInvulnerable"));
     blow.kind = 5;
     man->takeHit(&blow);
     EXPECT_TRUE(gEventList.isRaised("ShotInvulnerable"));
     EXPECT_NE(man->wasCreated, 2);
-    EXPECT_TRUE(gActorServiceSeams.sprays.empty());
+    EXPECT_TRUE(liveBloodDrops().empty());
 }
 
 TEST_F(CharacterDamage, HealthBarAndLettingGoAtZero) {

@@ -11,6 +11,7 @@
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/fixtures/character_models.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/gore_probe.h"
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ TEST_F(CharacterFire, BurnsAwayAndFallsApartASecondLater) {
     EXPECT_NEAR(after, 1.0f, 0.051f);
     EXPECT_EQ(man->wasCreated, 2);
     EXPECT_EQ(man->fireCount, 0); // a burnt-away body drops its fires instead of bleeding
-    EXPECT_TRUE(gActorServiceSeams.sprays.empty());
+    EXPECT_TRUE(liveBloodDrops().empty());
     EXPECT_EQ(bodyParts().size(), 6u);
 }
 
@@ -234,17 +235,17 @@ TEST_F(CharacterFire, StumpsBleedAndIntactLimbsDoNot) {
     const int shoulder = man->findBodyBone("Bip01 R UpperArm");
     man->bleedAtBone(arm, shoulder, 1.0f);
     man->spurtBloodAtBone(arm, shoulder, 1.0f);
-    EXPECT_EQ(gEffectsSeamRecord.count("blood"), 0);
+    EXPECT_TRUE(liveBloodDrops().empty());
     man->modelInstance.partStatus[arm] = 0;
     man->bleedAtBone(arm, shoulder, 1.0f);
     man->spurtBloodAtBone(arm, shoulder, 1.0f);
     man->bleedAtBone(arm, shoulder, 0.0f);
-    ASSERT_EQ(gEffectsSeamRecord.count("blood"), 2);
-    EXPECT_EQ(gEffectsSeamRecord.calls[0].vector, CVector(-3, 0, 0));
-    EXPECT_EQ(gEffectsSeamRecord.calls[1].vector, CVector(0, 7, 0));
+    ASSERT_EQ(liveBloodDrops().size(), 2u);
+    EXPECT_EQ(gBloodDrops[0].velocity, CVector(-3, 0, 0));
+    EXPECT_EQ(gBloodDrops[1].velocity, CVector(0, 7, 0));
     man->bleedAtBone(99, shoulder, 1.0f);
     man->bleedAtBone(arm, -1, 1.0f);
-    EXPECT_EQ(gEffectsSeamRecord.count("blood"), 2);
+    EXPECT_EQ(liveBloodDrops().size(), 2u);
 }
 
 TEST_F(CharacterFire, OnePartBodiesBleedInsteadOfFallingApart) {
@@ -257,8 +258,7 @@ TEST_F(CharacterFire, OnePartBodiesBleedInsteadOfFallingApart) {
     man->explodeIntoParts(&up, -1.0f, 0);
     EXPECT_TRUE(bodyParts().empty());
     EXPECT_NE(man->modelInstance.partStatus[0], 0);
-    ASSERT_EQ(gActorServiceSeams.sprays.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.sprays[0].count, 100);
+    EXPECT_EQ(liveBloodDrops().size(), 100u);
     EXPECT_EQ(man->wasCreated, 2);
     EXPECT_EQ(man->getDeathState(), 2);
 

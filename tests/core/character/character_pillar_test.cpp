@@ -18,6 +18,7 @@
 #include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/gore_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,7 @@ void CharacterPillar::walkRoundThePillar() {
     ASSERT_TRUE(writeStakeModel(tree.root()));
     ASSERT_TRUE(writeWalkingBoxMan(tree.root()));
     ASSERT_TRUE(writeFireArt(tree.root())); // the frame's effect passes select their textures
+    ASSERT_TRUE(writeGoreArt(tree.root()));
     const SGeometryGrid grid{{-12, -4, -12}, {8, 8, 8}, {3, 2, 3}, {}};
     ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(pillarOnFloor().triangles, grid)), "");
     resetAllPathMaps();

@@ -16,6 +16,7 @@
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/enemy_writer.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/gore_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ class Enemy : public ::testing::Test {
   protected:
     void SetUp() override {
         gActorServiceSeams.reset();
+        gGore.reset();
         gEventList.eventCount = 0;
         savedFrozen = gGame.enemiesFrozen;
         savedAttack = gGame.allowEnemyAttackFlag;
@@ -294,18 +296,19 @@ TEST_F(Enemy, StrikingTheVictimSpraysBloodForAHit) {
     hero->radius = 0.5f;
     enemy->victim = hero;
     EXPECT_EQ(enemy->hitVictimAtPoint({3, 1, 0}, 0.1f, &damage), 1);
-    ASSERT_EQ(gActorServiceSeams.sprays.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.sprays[0].count, 3); // trunc(10 x 1.2 x 0.25)
-    EXPECT_EQ(gActorServiceSeams.sprays[0].point, CVector(3, 1, 0));
+    ASSERT_EQ(liveBloodDrops().size(), 3u); // trunc(10 x 1.2 x 0.25)
+    for (const CBloodParticle* drop : liveBloodDrops())
+        EXPECT_EQ(drop->position, CVector(3, 1, 0));
     damage.amount = 10.0f;
     EXPECT_EQ(enemy->hitVictimAtPoint({9, 1, 0}, 0.1f, &damage), 0) << "a miss";
-    EXPECT_EQ(gActorServiceSeams.sprays.size(), 1u);
+    EXPECT_EQ(liveBloodDrops().size(), 3u);
     damage.amount = 20.0f;
     EXPECT_EQ(enemy->hitVictimAlongSegment({0, 1, 0}, {6, 1, 0}, &damage), 1);
     // The victim's own hit test sprays first; the monster's spray comes last.
-    ASSERT_EQ(gActorServiceSeams.sprays.size(), 3u);
-    EXPECT_EQ(gActorServiceSeams.sprays.back().count, 6);
-    EXPECT_NEAR(gActorServiceSeams.sprays.back().point.x, 2.5f, 0.01f) << "at the hit point";
+    ASSERT_GT(liveBloodDrops().size(), 9u);
+    for (int k = 1; k <= 6; ++k) // the last six drops
+        EXPECT_NEAR(gBloodDrops[(gBloodDropNext - k + kBloodDrops) % kBloodDrops].position.x, 2.5f, 0.01f)
+            << "at the hit point";
 }
 
 TEST_F(Enemy, OnlyAPooledBodyIsDrawnIntoTheBackground) {

@@ -677,11 +677,11 @@ TEST_F(HeroPushSound, ThePushSoundFollowsTheBoxUntilThePushStops) {
     gSet->setActors.actors[gSet->setActors.count++] = &box;
     ASSERT_EQ(hero.findObjectToPush(), 1);
     SfxOptions options;
-    ASSERT_TRUE(getSfxOptions(box.pushSoundHandle, &options));
+    ASSERT_TRUE(getSfxOptions(box.pushSfxHandle, &options));
     EXPECT_EQ(options.posPtr, &box.position.x);
-    EXPECT_EQ(isSfxPlaying(box.pushSoundHandle), 1);
+    EXPECT_EQ(isSfxPlaying(box.pushSfxHandle), 1);
     hero.stopPushing();
-    EXPECT_EQ(isSfxPlaying(box.pushSoundHandle), 0);
+    EXPECT_EQ(isSfxPlaying(box.pushSfxHandle), 0);
 }
 
 } // namespace

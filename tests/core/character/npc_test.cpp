@@ -25,6 +25,7 @@
 #include "tests/fixtures/enemy_boxman.h"
 #include "tests/fixtures/enemy_writer.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/gore_probe.h"
 #include "tests/fixtures/raster_scenes.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST_F(StoryCharacter, OnlyTheExactClassLosesHitPoints) {
     priest->takeHit(&damage);
     EXPECT_EQ(priest->hitPoints, 100.0f);
     EXPECT_EQ(desiredState(priest), "HURT") << "the reactions stay";
-    EXPECT_EQ(gActorServiceSeams.sprays.size(), 2u) << "and the blood";
+    EXPECT_EQ(liveBloodDrops().size(), 62u) << "and the blood: 31 drops a hit";
     damage.amount = 80.0f;
     npc->takeHit(&damage);
     EXPECT_EQ(npc->hitPoints, 0.0f);
@@ -163,12 +164,12 @@ TEST_F(StoryCharacter, TheDeadLayOneBloodPoolOnceOffAPlatform) {
     ASSERT_EQ(npc->getDeathState(), 2);
     npc->platform = lift;
     EXPECT_EQ(npc->layBloodPoolWhenDead(), 0);
-    EXPECT_EQ(gEffectsSeamRecord.count("bloodPool"), 0);
+    EXPECT_EQ(gBloodPools.count, 0);
     EXPECT_EQ(npc->poolMe, 0);
     npc->platform = nullptr;
     for (int frame = 0; frame < 3; ++frame)
         npc->process(0.05f);
-    EXPECT_EQ(gEffectsSeamRecord.count("bloodPool"), 1);
+    EXPECT_EQ(gBloodPools.count, 1);
     EXPECT_EQ(npc->poolMe, 1);
     // A pooled body draws nothing in the frame and goes into the background when asked.
     EXPECT_EQ(npc->render(), 0);

@@ -3,7 +3,6 @@
 // holes' decal flag pairs.
 #include "tests/core/fire/fire_scene.h"
 
-#include "core/seams/saved_block_seams.h"
 #include "core/seams/skinned_model_seams.h"
 #include "core/set/weather.h"
 #include "tests/fixtures/fatal_catch.h"

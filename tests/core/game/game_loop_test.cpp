@@ -117,9 +117,8 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {"render: camera check", "seamGoreProcess",    "seamPuzzleUpdate", "process",
-                          "seamMissionProcess",   "renderStaticLights", "seamSetFlatShade", "seamLockFrame",
-                          "seamUnlockFrame"};
+    const char* pass[] = {"render: camera check", "seamPuzzleUpdate", "process",       "seamMissionProcess",
+                          "renderStaticLights",   "seamSetFlatShade", "seamLockFrame", "seamUnlockFrame"};
     at = find("render: camera check", find("seamUnlockFrame"));
     for (const char* name : pass) {
         const int next = find(name, at);

@@ -73,13 +73,13 @@ TEST(FrontEndPlay, StartAndLoadFromTheTitleMenu) {
     EXPECT_EQ(countOf(log, "toolkit: [Game paused]  -> Quit"), 2);
     EXPECT_EQ(countOf(log, "toolkit: [Quit]  -> Yes"), 2);
     EXPECT_EQ(countOf(log, "front end: title menu"), 1); // one title menu, returned to twice
-    EXPECT_EQ(countOf(log, "[seam] gore reset"), 2);     // the mission read at START and from the save
     // The loaded game came up through the loading screen (the console log holds the last play's lines).
     EXPECT_NE(readWholeFile(root + "/console.txt").find("gLevelIndicator: Used"), std::string::npos);
     std::string text, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), text, refusal), 1)
         << refusal;
     EXPECT_NE(text.find("AWAKENING\n"), std::string::npos);
+    EXPECT_NE(text.find("--- Gore ---\n"), std::string::npos); // the block the load read back
 
     // The picker over the title backdrop; after each play the same title menu (its entries, below the
     // moving moon, as the first frame showed them).

@@ -11,6 +11,7 @@
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/gore_art.h"
 #include "tests/fixtures/two_room_set.h"
 
 #include <sys/stat.h>
@@ -42,6 +43,7 @@ class SetComponent : public SetFrameTest {
         gDirector = SDirectorState();
         gGame.frameTime = 0.0625f;
         ASSERT_TRUE(writeTwoRoomSet(tree.root(), "tworooms.set"));
+        ASSERT_TRUE(writeGoreArt(tree.root())); // the blood passes select their textures
         // The water plane's sixteen frames and the bullet-hole decal, drawn through the texture cache.
         std::vector<std::string> textures = {"BHOLE.RAW"};
         for (int i = 0; i < 16; ++i)

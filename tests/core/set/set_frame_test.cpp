@@ -268,11 +268,11 @@ TEST_F(SetFrameTest, RenderRunsItsTwentyThreeStepsInOrder) {
                             "render: first frame clear"};
     EXPECT_EQ(steps("render: "), expected);
     // The stand-ins are called inside their own steps.
-    EXPECT_LT(indexOf("render: blood particles"), indexOf("[seam] blood particles"));
-    EXPECT_LT(indexOf("[seam] blood particles"), indexOf("render: water"));
+    EXPECT_LT(indexOf("render: blood particles"), indexOf("blood particles"));
+    EXPECT_LT(indexOf("blood particles"), indexOf("render: water"));
     EXPECT_LT(indexOf("render: train ground"), indexOf("effect particles"));
     EXPECT_LT(indexOf("effect particles"), indexOf("render: weather"));
-    EXPECT_LT(indexOf("render: background pass"), indexOf("[seam] new blood decals"));
+    EXPECT_LT(indexOf("render: background pass"), indexOf("blood decals: new"));
     EXPECT_LT(indexOf("render: background pass"), indexOf("effect decals: new"));
     EXPECT_LT(indexOf("effect decals: new"), indexOf("render: lights after background"));
     EXPECT_LT(indexOf("render: director overlay"), indexOf("[seam] director overlay"));

@@ -60,7 +60,7 @@ TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
     EXPECT_LT(indexOf("empty master pool"), indexOf("camera: new current camera"));
     EXPECT_LT(indexOf("camera: lights of the view"), indexOf("light master copy"));
     EXPECT_LT(indexOf("light master copy"), indexOf("camera: decal background"));
-    EXPECT_LT(indexOf("camera: decal background"), indexOf("[seam] all blood decals"));
+    EXPECT_LT(indexOf("camera: decal background"), indexOf("blood decals: all"));
     EXPECT_LT(indexOf("camera: decal background"), indexOf("effect decals: all"));
     EXPECT_LT(indexOf("effect decals: all"), indexOf("camera: depth maps"));
     EXPECT_EQ(set->currentCamera, 0);
