@@ -5,12 +5,19 @@
 
 #include "core/actor/weapon.h"
 
-// What the item stand-ins answer to canBePickedUpBy: 2 to a hero, 0 to anyone else.
-int standInPickUpKind(CVantorActor* actor);
+// What the item stand-ins share: a hero may pick them up (kind 2), and they know who carries them (the
+// inventory tells them when it takes them), so a carried item is no longer offered to a pick-up search.
+class CStandInItem : public CVantorActor {
+  public:
+    ActorRef carrier;
+    int canBePickedUpBy(CVantorActor* actor) override;
+    void pickedUp(CVantorActor* by) override { carrier = by; }
+    void dropped(const CVector*) override { carrier = nullptr; }
+    CVantorActor* getCarrier() override { return carrier; }
+};
 
-class CAmmo : public CVantorActor {
+class CAmmo : public CStandInItem {
     DECLARE_ACTOR_TYPE(CAmmo)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CAmmo() { model.setModelName("bullets.kfm"); }
     char weaponClassName[40] = "CGun";
@@ -23,18 +30,16 @@ class CAmmo : public CVantorActor {
     void archive() override;
 };
 
-class CKeyActor : public CVantorActor {
+class CKeyActor : public CStandInItem {
     DECLARE_ACTOR_TYPE(CKeyActor)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CKeyActor() { model.setModelName("key.kfm"); }
     int keyMask = 1; // -1 fits every lock
     void archive() override;
 };
 
-class CBoxActor : public CVantorActor {
+class CBoxActor : public CStandInItem {
     DECLARE_ACTOR_TYPE(CBoxActor)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CBoxActor() { model.setModelName("box.kfm"); }
     int canBePushed = 0;
@@ -47,9 +52,8 @@ class CBoxActor : public CVantorActor {
     void archive() override;
 };
 
-class CHealthItem : public CVantorActor {
+class CHealthItem : public CStandInItem {
     DECLARE_ACTOR_TYPE(CHealthItem)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CHealthItem() { model.setModelName("health.kfm"); }
     int useCount = 1;
@@ -59,34 +63,30 @@ class CHealthItem : public CVantorActor {
     void archive() override;
 };
 
-class CGasMask : public CVantorActor {
+class CGasMask : public CStandInItem {
     DECLARE_ACTOR_TYPE(CGasMask)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CGasMask() { model.setModelName("gasmask.kfm"); }
     int on = 0;
     void archive() override;
 };
 
-class CFilmReel : public CVantorActor {
+class CFilmReel : public CStandInItem {
     DECLARE_ACTOR_TYPE(CFilmReel)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CFilmReel() { model.setModelName("filmreel.kfm"); }
     void archive() override;
 };
 
-class CTrap : public CVantorActor {
+class CTrap : public CStandInItem {
     DECLARE_ACTOR_TYPE(CTrap)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CTrap() { model.setModelName("trap.kfm"); }
     void archive() override;
 };
 
-class CBattery : public CVantorActor {
+class CBattery : public CStandInItem {
     DECLARE_ACTOR_TYPE(CBattery)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CBattery() { model.setModelName("battery.kfm"); }
     float rechargeTime = 15.0f, dischargeTime = 500.0f; // seconds
