@@ -115,6 +115,6 @@ void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     (void)rook;
 }
 
-int CStandInItem::canBePickedUpBy(CVantorActor* actor) {
-    return isActorOfTypeHash(actor, CHero::actorType.hash) ? 2 : 0;
+int standInPickUpKind(CVantorActor* actor) {
+    return isActorOfTypeHash(actor, hashActorTypeName("CHero")) ? 2 : 0;
 }

@@ -5,19 +5,12 @@
 
 #include "core/actor/weapon.h"
 
-// What the item stand-ins share: a hero may pick them up (kind 2), and they know who carries them (the
-// inventory tells them when it takes them), so a carried item is no longer offered to a pick-up search.
-class CStandInItem : public CVantorActor {
-  public:
-    ActorRef carrier;
-    int canBePickedUpBy(CVantorActor* actor) override;
-    void pickedUp(CVantorActor* by) override { carrier = by; }
-    void dropped(const CVector*) override { carrier = nullptr; }
-    CVantorActor* getCarrier() override { return carrier; }
-};
+// What the item stand-ins answer to canBePickedUpBy: 2 to a hero, 0 to anyone else.
+int standInPickUpKind(CVantorActor* actor);
 
-class CAmmo : public CStandInItem {
+class CAmmo : public CVantorActor {
     DECLARE_ACTOR_TYPE(CAmmo)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CAmmo() { model.setModelName("bullets.kfm"); }
     char weaponClassName[40] = "CGun";
@@ -30,16 +23,18 @@ class CAmmo : public CStandInItem {
     void archive() override;
 };
 
-class CKeyActor : public CStandInItem {
+class CKeyActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CKeyActor)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CKeyActor() { model.setModelName("key.kfm"); }
     int keyMask = 1; // -1 fits every lock
     void archive() override;
 };
 
-class CBoxActor : public CStandInItem {
+class CBoxActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBoxActor)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CBoxActor() { model.setModelName("box.kfm"); }
     int canBePushed = 0;
@@ -52,8 +47,9 @@ class CBoxActor : public CStandInItem {
     void archive() override;
 };
 
-class CHealthItem : public CStandInItem {
+class CHealthItem : public CVantorActor {
     DECLARE_ACTOR_TYPE(CHealthItem)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CHealthItem() { model.setModelName("health.kfm"); }
     int useCount = 1;
@@ -63,30 +59,34 @@ class CHealthItem : public CStandInItem {
     void archive() override;
 };
 
-class CGasMask : public CStandInItem {
+class CGasMask : public CVantorActor {
     DECLARE_ACTOR_TYPE(CGasMask)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CGasMask() { model.setModelName("gasmask.kfm"); }
     int on = 0;
     void archive() override;
 };
 
-class CFilmReel : public CStandInItem {
+class CFilmReel : public CVantorActor {
     DECLARE_ACTOR_TYPE(CFilmReel)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CFilmReel() { model.setModelName("filmreel.kfm"); }
     void archive() override;
 };
 
-class CTrap : public CStandInItem {
+class CTrap : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTrap)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CTrap() { model.setModelName("trap.kfm"); }
     void archive() override;
 };
 
-class CBattery : public CStandInItem {
+class CBattery : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBattery)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CBattery() { model.setModelName("battery.kfm"); }
     float rechargeTime = 15.0f, dischargeTime = 500.0f; // seconds
