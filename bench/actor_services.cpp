@@ -9,11 +9,11 @@
 #include "core/actor/actor_local.h"
 #include "core/actor/inventory.h"
 #include "core/game/game.h"
+#include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
@@ -57,7 +57,6 @@ void BM_DealDamage2000(benchmark::State& state) {
     gSet->setActors.count = 0;
     for (CTrigger* t : triggers)
         gSet->setActors.actors[gSet->setActors.count++] = t;
-    gActorServiceSeams.triggersAcceptDamage = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(blade.dealDamage(1));
     gSet->setActors.count = 0;

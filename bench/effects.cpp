@@ -5,6 +5,7 @@
 // loop drawing the same quads through gRenderer; 500 flames with 50
 // characters listed: process at most 0.15 ms, render at most 6 ms. The render ratio is BM_RenderCrowd over
 // BM_PlainQuads.
+#include "bench/allocation_count.h"
 #include "core/actor/actor.h"
 #include "core/base/crt_rand.h"
 #include "core/camera/camera.h"
@@ -30,27 +31,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The replaced operators pair malloc with free; GCC cannot see that through the inlined library code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

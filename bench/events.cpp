@@ -1,5 +1,6 @@
 // The event list's languages over full tables: a five-term condition and a three-statement list, with
 // the heap allocations of each counted (there should be none).
+#include "bench/allocation_count.h"
 #include "core/event/event_list.h"
 #include "tests/fixtures/event_context.h"
 
@@ -9,27 +10,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The replaced operators pair malloc with free; GCC cannot see that through the inlined library code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
+#include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/program_tree.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoTextures(root);
     ok = ok && writeDemoBoxMan(root);
     ok = ok && writeDemoBackdrops(root);
+    ok = ok && writeDemoSetBackdrops(root);
     ok = ok && writeDemoProps(root);
     ok = ok && writeActorSounds(root);
     ok = ok && writeDemoModels(root);

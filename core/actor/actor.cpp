@@ -27,7 +27,28 @@ CVantorActor::CVantorActor()
     matrix.fromEulerAngles(orient);
 }
 
+namespace {
+constexpr int kMaxActorFreedHooks = 16;
+struct SActorFreedHooks {
+    int count = 0;
+    ActorFreedHook hooks[kMaxActorFreedHooks] = {};
+};
+SActorFreedHooks& actorFreedHooks() {
+    static SActorFreedHooks table;
+    return table;
+}
+} // namespace
+
+void addActorFreedHook(ActorFreedHook hook) {
+    SActorFreedHooks& table = actorFreedHooks();
+    if (table.count >= kMaxActorFreedHooks) FATAL("Too many actor freed hooks!");
+    table.hooks[table.count++] = hook;
+}
+
 CVantorActor::~CVantorActor() {
+    const SActorFreedHooks& table = actorFreedHooks();
+    for (int i = 0; i < table.count; ++i)
+        table.hooks[i](this);
     pinFollowingSounds();
     createStatus = kActorDestroyed;
     // The five particle systems go with the actor's own storage.
@@ -122,10 +143,10 @@ CVantorActor* CVantorActor::getFlies(int a, float b) {
     return effectsCreateFliesOnBody(this, a, b);
 }
 
-void CVantorActor::getParticleResponse(SParticleBeam* beam) {
+void CVantorActor::getParticleResponse(SLaserBeamParams* beam) {
+    beam->passThrough = 0;
     beam->reflection = 0;
-    beam->response = 0;
-    beam->spreadOut = beam->spreadIn;
+    beam->outgoingAngle = beam->incidence;
 }
 
 float CVantorActor::customRayIntersect(const CVector&, const CVector&, CVector*) {

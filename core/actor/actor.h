@@ -5,6 +5,7 @@
 #include "core/actor/actor_ref.h"
 #include "core/actor/actor_type.h"
 #include "core/actor/collision_type.h"
+#include "core/fire/laser_params.h"
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -172,7 +173,7 @@ class CVantorActor {
     virtual CVantorActor* getFlies(int a, float b);
     virtual int isPointInside(const CVector& localPoint, float margin);
     virtual int intersectSegment(const CVector& a, const CVector& b, CVector* outHit);
-    virtual void getParticleResponse(SParticleBeam* beam);
+    virtual void getParticleResponse(SLaserBeamParams* beam);
     virtual float customRayIntersect(const CVector& localStart, const CVector& localDelta,
                                      CVector* outNormal);
     virtual void customIntersectCylinderXZ(SCylinderSweep* sweep);
@@ -186,3 +187,9 @@ class CVantorActor {
 
 // Destroys the actor (null does nothing).
 void destroyActor(CVantorActor* actor);
+
+// Classes that keep plain pointers to other actors register a hook here once (static initialisation); the
+// actor base's destructor calls every hook with the actor being freed, so such pointers are dropped before
+// the memory goes. Main thread only; a 17th hook is fatal.
+using ActorFreedHook = void (*)(CVantorActor* actor);
+void addActorFreedHook(ActorFreedHook hook);

@@ -7,11 +7,12 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/ground/ground.h"
+#include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/2d/draw2d.h"
@@ -149,7 +150,8 @@ SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, fl
             const float a1 = randomFloat(kPi / 4.0f, kPi / 2.0f);
             const float a2 = randomFloat(0.0f, 2.0f * kPi);
             const CVector direction(std::cos(a1) * std::cos(a2), 0.0f, std::cos(a1) * std::sin(a2));
-            seamSpawnLeaf(point, direction, 15.0f);
+            const CVector velocity = direction * 15.0f;
+            spawnLeaf(point, &velocity, nullptr, 0.0f);
         }
     }
     char sound[64];
@@ -182,12 +184,13 @@ int CVantorActor::dealDamage(int strike) {
                 damageDealt(strike, &record, target);
             }
         } else if (isActorOfTypeHash(target, CTrigger::actorType.hash)) {
-            if (!seamTriggerAcceptsDamageFrom(target, this)) continue;
+            CTrigger* trigger = static_cast<CTrigger*>(target);
+            if (!trigger->acceptsDamageFrom(this)) continue;
             if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;
             SDamageInfo record;
             getDamageInfo(strike, &record, target);
             gConsole->printf("%s causing %5.2f damage to %s\n", name, record.amount, target->name);
-            seamTriggerTakeDamage(target, record.amount);
+            trigger->takeDamage(record.amount);
             damageDealt(strike, &record, target);
         } else if (isActorOfTypeHash(target, kGlassHash)) {
             if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;

@@ -2,6 +2,8 @@
 
 #include "core/actor/inventory.h"
 #include "core/actor/property_io.h"
+#include "core/camera/light_buffer.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
@@ -101,13 +103,13 @@ void CWeapon::drawLaserSight() {
     gSet->ignore(this);
     if (carriedByActor.get()) gSet->ignore(carriedByActor.get());
     SLaserBeamParams params;
-    seamInitLaserBeamParams(&params);
+    initLaserBeamParams(&params);
     params.width = 10.0f;
     params.red = laserColour[0], params.green = laserColour[1], params.blue = laserColour[2];
-    params.heroFlag = isActorOfTypeHash(carriedByActor.get(), CHero::actorType.hash);
-    params.flag = 1;
-    params.furtherFlag = 1;
-    seamTraceLaserBeam(start, direction, params);
+    params.recolour = isActorOfTypeHash(carriedByActor.get(), CHero::actorType.hash);
+    params.rayParam = 1;
+    params.glowFlag = 1;
+    traceLaserBeam(start, direction, params, 0);
     gSet->resetRaytraceState();
 }
 
@@ -124,8 +126,18 @@ void CWeapon::aimFlashlight() {
             if (battery < 15.0f) spread = battery / 15.0f;
         }
     }
-    seamFlashlightOn(lamp, tilted, 32.0f, spread);
-    if (gGame.heroActionFlag) seamAddPointLight(lamp, 5.0f, 0x8000, 32, 0);
+    gFlashlightLight.on = 1;
+    gFlashlightLight.position = lamp;
+    gFlashlightLight.orientation.fromEulerAngles(tilted);
+    gFlashlightLight.fieldOfView = 32.0f;
+    gFlashlightLight.setSpread(spread);
+    if (!gGame.heroActionFlag || !gSet) return;
+    lampLight.setPosition(lamp);
+    lampLight.intensityByte = 32;
+    lampLight.setRadius(5.0f);
+    lampLight.intensity = 0x8000;
+    lampLight.kind = 0;
+    gSet->addPointLight(&lampLight);
 }
 
 void CWeapon::archive() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/actor/actor.h"
+#include "core/light/point_light.h"
 #include "core/model/box.h"
 #include "core/model/keyframed_manager.h"
 
@@ -26,6 +27,7 @@ class CWeapon : public CVantorActor {
     int ammoType = 0;
     float simTimer = 0.0f; // seconds of box simulation left
     int drawnThisFrame = 0;
+    SPointLight lampLight; // the flashlight's glow while the action button is held
 
     CWeapon();
     ~CWeapon() override = default;

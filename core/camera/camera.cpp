@@ -1,5 +1,7 @@
 #include "core/camera/camera.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +42,17 @@ int32_t mul16(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
 }
 
+// a + b + c, saturated to 32 bits: a point at the far limit (a pixel with no depth) stays at the limit
+// instead of wrapping round.
+int32_t saturatedSum(int64_t a, int64_t b, int64_t c) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b + c, INT32_MIN, INT32_MAX));
+}
+
 // The point d through a matrix whose elements are used as columns.
 void rotateColumns(const int32_t* m, const int32_t d[3], int32_t out[3]) {
-    out[0] = mul16(m[0], d[0]) + mul16(m[3], d[1]) + mul16(m[6], d[2]);
-    out[1] = mul16(m[1], d[0]) + mul16(m[4], d[1]) + mul16(m[7], d[2]);
-    out[2] = mul16(m[2], d[0]) + mul16(m[5], d[1]) + mul16(m[8], d[2]);
+    out[0] = saturatedSum(mul16(m[0], d[0]), mul16(m[3], d[1]), mul16(m[6], d[2]));
+    out[1] = saturatedSum(mul16(m[1], d[0]), mul16(m[4], d[1]), mul16(m[7], d[2]));
+    out[2] = saturatedSum(mul16(m[2], d[0]), mul16(m[5], d[1]), mul16(m[8], d[2]));
 }
 
 int32_t truncToInt(double v) {
@@ -78,7 +86,8 @@ SFixedPoint unproject(const SFixedPoint& s, int32_t xScale, int32_t yScale, int3
     const int32_t d[3] = {static_cast<int32_t>(u), static_cast<int32_t>(v), s.z};
     int32_t r[3];
     rotateColumns(inverse, d, r);
-    return {eyePoint[0] + r[0], eyePoint[1] + r[1], eyePoint[2] + r[2]};
+    return {saturatedSum(eyePoint[0], r[0], 0), saturatedSum(eyePoint[1], r[1], 0),
+            saturatedSum(eyePoint[2], r[2], 0)};
 }
 
 uint8_t* alignedBuffer(uint8_t* block) {

@@ -207,7 +207,7 @@ class CCharacter : public CVantorActor {
     void setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) override;
     void dropHeldActor(CVantorActor* actor) override;
     CVantorActor* getFlies(int a, float b) override;
-    void getParticleResponse(SParticleBeam* beam) override;
+    void getParticleResponse(SLaserBeamParams* beam) override;
     void addToChecksum(uint32_t& crc) override;
     void archive() override;
 

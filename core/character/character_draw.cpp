@@ -27,8 +27,11 @@
 namespace {
 
 constexpr int32_t kStandardMode = RM_TEXTURE | RM_GOURAUD | RM_Z_TEST | RM_Z_WRITE;
-constexpr int32_t kGlowMode = RM_TEXTURE | RM_GOURAUD | RM_Z_TEST;
-constexpr int32_t kShellMode = RM_TEXTURE | RM_GOURAUD | RM_VERTEX_RGB | RM_Z_TEST;
+// The glow and the shell add their texels, scaled by the vertex colours (16.16 per channel), onto the body.
+constexpr int32_t kGlowMode = RM_TEXTURE | RM_TRANSLUCENT | RM_GOURAUD | RM_BLEND | RM_VERTEX_RGB | RM_Z_TEST;
+constexpr int32_t kShellMode = kGlowMode;
+// Debug lines take a palette index: the palette's last entry.
+constexpr int32_t kDebugLineColour = 255;
 constexpr int32_t kSpriteMode = RM_GOURAUD | RM_VERTEX_RGB | RM_Z_TEST;
 constexpr int32_t kDebugMode = RM_TEXTURE | RM_GOURAUD | RM_VERTEX_RGB | RM_Z_TEST;
 // Vertex-table slots for sprites and debug drawing, clear of the model's vertices.
@@ -45,27 +48,34 @@ void toFixed(const CVector& p, int32_t out[3]) {
     out[2] = static_cast<int32_t>(p.z * 256.0f);
 }
 
-// A world point into a vertex-table slot.
-void worldVertex(int slot, const CVector& p, int32_t r, int32_t g, int32_t b) {
+// Where the points of a debug drawing are: in the world (outside any pushed transform) or in the space of
+// the transform pushed now (the character's body while its model draws).
+enum class Space { World, Pushed };
+
+// A point into a vertex-table slot.
+void debugVertex(Space space, int slot, const CVector& p, int32_t r, int32_t g, int32_t b) {
     int32_t at[3];
     toFixed(p, at);
     SRenderVertex& v = gRenderVertices[slot];
-    transformWorldPoint(&v, at);
+    if (space == Space::World)
+        transformWorldPoint(&v, at);
+    else
+        transformObjectPoint(&v, at);
     v.shade = r, v.green = g, v.blue = b;
 }
 
-void worldLine(const CVector& a, const CVector& b) {
-    worldVertex(kSlotBase, a, 0, 0, 0);
-    worldVertex(kSlotBase + 1, b, 0, 0, 0);
+void debugLine(Space space, const CVector& a, const CVector& b) {
+    debugVertex(space, kSlotBase, a, 0, 0, 0);
+    debugVertex(space, kSlotBase + 1, b, 0, 0, 0);
     gRenderer->drawLine(kSlotBase, kSlotBase + 1);
 }
 
 // A circle of segments about the vertical axis through the centre.
-void worldCircle(const CVector& centre, float radius, int segments) {
+void debugCircle(Space space, const CVector& centre, float radius, int segments) {
     for (int i = 0; i < segments; ++i) {
         const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(segments);
-        worldLine(centre + CVector(std::sin(a0) * radius, 0, std::cos(a0) * radius),
+        debugLine(space, centre + CVector(std::sin(a0) * radius, 0, std::cos(a0) * radius),
                   centre + CVector(std::sin(a1) * radius, 0, std::cos(a1) * radius));
     }
 }
@@ -183,7 +193,10 @@ void CCharacter::drawElectrocution() {
         SRenderVertex& out = gRenderVertices[v];
         out.shade = 45874, out.green = 45874, out.blue = 65535;
     }
+    // The triangles' own u and v would replace the cylindrical ones.
+    gRenderer->keepVertexUV = 1;
     modelInstance.renderPolygons(kShellMode, 1);
+    gRenderer->keepVertexUV = 0;
     modelInstance.restorePose(saved);
     modelInstance.pointsLOD = -1;
     gRenderer->setShade(0xFFFF);
@@ -249,6 +262,8 @@ void CCharacter::drawPhantomEyes() {
     gRenderer->popTransform();
 }
 
+// Drawn with the body, inside the character's transform: the world's contact points are taken into body
+// space.
 void CCharacter::drawCollisionDebug() {
     gSetModel.selectShortTexture(&gCollisionTexture);
     for (int row = 0; row < kCollisionDebugRows; ++row) {
@@ -260,33 +275,37 @@ void CCharacter::drawCollisionDebug() {
             int slots[3];
             for (int c = 0; c < 3; ++c) {
                 slots[c] = kSlotBase + c;
-                worldVertex(slots[c], tri[c], t == 0 ? level : level / 4, t == 0 ? level / 4 : level,
-                            level / 4);
+                debugVertex(Space::Pushed, slots[c], worldToLocal(tri[c]), t == 0 ? level : level / 4,
+                            t == 0 ? level / 4 : level, level / 4);
+                // The spot texture over the triangle (u and v span a texture in 2^24 steps): its middle
+                // near the triangle's centre.
+                gRenderVertices[slots[c]].u = c == 0 ? 0x800000 : c == 1 ? 0xFFFFFF : 0;
+                gRenderVertices[slots[c]].v = c == 0 ? 0 : 0xFFFFFF;
             }
             drawTexturedSlots(3, slots, nullptr, kDebugMode);
         }
     }
     const float r = radius * sizeScale;
-    gRenderer->setLineColor(0xFFFFFF);
+    gRenderer->setLineColor(kDebugLineColour);
     const float bottom = stepHeight * sizeScale;
     float top = collisionTop * sizeScale;
     if (top < bottom) top = modelBox.max.y;
     if (top < bottom) top = bottom + 0.5f * sizeScale;
-    worldCircle(position + CVector(0, bottom, 0), r, 25);
-    worldCircle(position + CVector(0, top, 0), r, 25);
+    debugCircle(Space::Pushed, CVector(0, bottom, 0), r, 25);
+    debugCircle(Space::Pushed, CVector(0, top, 0), r, 25);
 }
 
 void CCharacter::drawFollowSlots() {
-    gRenderer->setLineColor(0xFFFF00);
+    gRenderer->setLineColor(kDebugLineColour);
     for (SFollowSlotStruct* slot = followSlots.firstSlot(); slot; slot = slot->next) {
         const float reach = slot->spacing;
         const float a0 = slot->bearing - slot->spanAngle * 0.5f, a1 = slot->bearing + slot->spanAngle * 0.5f;
         const CVector left = position + CVector(std::sin(a0) * reach, 0, std::cos(a0) * reach);
         const CVector right = position + CVector(std::sin(a1) * reach, 0, std::cos(a1) * reach);
-        worldLine(position, left);
-        worldLine(left, right);
-        worldLine(right, position);
-        worldCircle(slot->place, slot->followerRadius, 21);
+        debugLine(Space::World, position, left);
+        debugLine(Space::World, left, right);
+        debugLine(Space::World, right, position);
+        debugCircle(Space::World, slot->place, slot->followerRadius, 21);
         if (slot->follower) {
             int32_t at[3];
             toFixed(slot->follower->position, at);

@@ -3,6 +3,7 @@
 // body-part actors; bursting into parts and shattering like glass.
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/fire/fire.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
 #include "core/seams/actor_services_seams.h"
@@ -259,7 +260,7 @@ void CCharacter::explodeIntoParts(const CVector* direction, float force, int sta
 }
 
 void CCharacter::explode(const CVector* direction, float force) {
-    effectsCreateExplosion(localToWorld((modelBox.min + modelBox.max) * 0.5f), 2.0f, 1500.0f, 4.0f);
+    createExplosion(localToWorld((modelBox.min + modelBox.max) * 0.5f), 2.0f, 1500.0f, 4.0f);
     explodeIntoParts(direction, force, 0);
 }
 

@@ -197,13 +197,12 @@ CollisionType CCharacter::getCollisionInfo(SCollisionInfo* info) {
     return eCollisionCylinder;
 }
 
-void CCharacter::getParticleResponse(SParticleBeam* beam) {
-    const float incoming = beam->spreadIn;
+void CCharacter::getParticleResponse(SLaserBeamParams* beam) {
     CVantorActor::getParticleResponse(beam);
     if (spectralFlag) {
+        beam->passThrough = 0.9f;
         beam->reflection = 0.0f;
-        beam->response = 0.9f;
-        beam->spreadOut = incoming * 2.0f;
+        beam->outgoingAngle = beam->incidence * 2.0f;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/character/hero.h"
 
+#include "core/character/basic_enemy.h"
+
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -98,7 +100,8 @@ void CHero::kill(int kind, const CVector* direction, float force) {
 }
 
 int CHero::isFoe(CVantorActor* actor) {
-    return seamBasicEnemyAllegiance(actor) == 2 ? 0 : 1;
+    const CBasicEnemy* enemy = asBasicEnemy(actor);
+    return enemy && enemy->allegiance == 2 ? 0 : 1;
 }
 
 int CHero::canBeGrabbedWithType(CVantorActor*, int type) {

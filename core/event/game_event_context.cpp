@@ -5,23 +5,42 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
+#include "core/camera/light_buffer.h"
 #include "core/character/character.h"
+#include "core/character/enemy.h"
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/door.h"
+#include "core/items/lever.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/set.h"
 #include "core/set/weather.h"
 #include "engine/file/file.h"
 
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace {
+
+// The engine light of the set's spot light of that name (case ignored); null without one.
+CVantorLight* spotEngineLight(const char* name) {
+    if (!gSet) return nullptr;
+    for (int i = 0, spot = 0; i < gSet->lightCount; ++i) {
+        const C3DSLight& record = gSet->lights[i];
+        if (record.type != 0) continue;
+        CVantorLight* light = spot < kMaxSpotLights ? gSet->masterSpotList[spot] : nullptr;
+        ++spot;
+        if (strcasecmp(record.name, name) == 0) return light;
+    }
+    return nullptr;
+}
 
 constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
 constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
@@ -126,7 +145,7 @@ class CGameEventContext final : public CEventContext {
         CCharacter* c = asCharacter(character);
         return c ? c->hasReachedDest() : 0;
     }
-    int isVictim(CVantorActor* character) override { return seamEventIsVictim(character); }
+    int isVictim(CVantorActor* character) override { return isVictimOfAnEnemy(character); }
     int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
     void setActorBool(CVantorActor* actor, int row, int value) override {
         seamEventSetActorBool(actor, row, value);
@@ -154,9 +173,13 @@ class CGameEventContext final : public CEventContext {
         return inventory ? inventory->hasItemOfClass(classExpression) : 0;
     }
 
-    void setDoorState(CVantorActor* door, int state) override { seamEventSetDoorState(door, state); }
+    void setDoorState(CVantorActor* door, int state) override {
+        if (CVantorActor* d = asActorOfType(door, CDoor::actorType.hash))
+            static_cast<CDoor*>(d)->setDoorState(state);
+    }
     void setLeverState(CVantorActor* lever, float position) override {
-        seamEventSetLeverState(lever, position);
+        if (CVantorActor* l = asActorOfType(lever, CLever::actorType.hash))
+            static_cast<CLever*>(l)->setParam(position);
     }
     int isGlassBroken(CVantorActor* glass) override { return seamEventIsGlassBroken(glass); }
     int puzzleExists(const char* name) override { return seamEventPuzzleExists(name); }
@@ -177,7 +200,7 @@ class CGameEventContext final : public CEventContext {
     void setFieldNotesOpen(int open) override { gFieldNotes.open = open != 0; }
 
     void createExplosion(const CVector& point, float size, float second, float crater) override {
-        seamEventCreateExplosion(point, size, second, crater);
+        ::createExplosion(point, size, second, crater);
     }
     void resetGore() override {
         seamEventResetGore();
@@ -200,11 +223,16 @@ class CGameEventContext final : public CEventContext {
     void setLightFilterFrame(const char* light, int frame) override {
         seamEventSetLightFilterFrame(light, frame);
     }
-    int isLightOn(const char* light) override { return seamEventIsLightOn(light); }
+    int isLightOn(const char* light) override {
+        const CVantorLight* engineLight = spotEngineLight(light);
+        return engineLight && engineLight->on ? 1 : 0;
+    }
     void setSunlight(const CVector& direction, float intensity) override {
         seamEventSetSunlight(direction, intensity);
     }
-    void shakeScreen(float a, float b, float c, float d) override { seamEventShakeScreen(a, b, c, d); }
+    void shakeScreen(float a, float b, float c, float d) override {
+        if (gSet) gSet->shakeScreen(a, b, c, d);
+    }
     void switchCamera(const char* camera, float seconds) override { seamEventSwitchCamera(camera, seconds); }
 
     int fileSize(const char* directory, const char* name) override { return getFileSize(directory, name); }

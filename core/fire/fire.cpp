@@ -23,6 +23,13 @@ SFirePool<CGunFlame, 500> gFlamePool;
 SFirePool<CShell, 50> gShellPool;
 SFirePool<CPopcorn, 256> gPopcornPool;
 SFirePool<CRainDrop, 256> gRainDropPool;
+SFirePool<CStake, 256> gStakePool;
+SFirePool<CToss, 20> gTossPool;
+SFirePool<CExplosion, 10> gExplosionPool;
+SFirePool<CCrater, 20> gCraterPool;
+SFirePool<CLightningBolt, 10> gBoltPool;
+SFirePool<CTrail, kMaxTrails> gTrailPool;
+SFirePool<CBulletTrail, 10> gBulletTrailPool;
 
 CKeyFramedModelInstance gFireballModels[3];
 CKeyFramedModelInstance gLeafModels[4];
@@ -47,6 +54,8 @@ STextureHandle gFlameTextures[20];
 STextureHandle gBoltTextures[6];
 STextureHandle gPopcornTexture = named("POPCORN.RAW");
 STextureHandle gRainDropTexture = named("RAINDRP1.RAW");
+STextureHandle gExplosionTextures[54];
+STextureHandle gBlastTexture = named("BLAST1.RAW");
 
 namespace {
 // Names fixed at build time, set before any spawn can draw.
@@ -56,6 +65,9 @@ struct STextureNames {
             std::snprintf(gSmokeTextures[k].name, sizeof gSmokeTextures[k].name, "SPFB%04d.RAW", 50 + k);
         for (int k = 0; k < 6; ++k)
             std::snprintf(gBoltTextures[k].name, sizeof gBoltTextures[k].name, "BOLT%d.RAW", k + 1);
+        for (int k = 0; k < 54; ++k)
+            std::snprintf(gExplosionTextures[k].name, sizeof gExplosionTextures[k].name, "ZG01%03d.RAW",
+                          k < 36 ? 100 + k : 140 + k - 36);
     }
 } gTextureNames;
 
@@ -109,7 +121,25 @@ void CFire::reset() {
         e.counter = 0;
     for (auto& f : gFlamePool.records)
         f.life = 0.0f;
-    gBulletHolePool.count = 0;
+    for (auto& toss : gTossPool.records) {
+        toss.stopSound();
+        toss.fuse = 0.0f;
+    }
+    for (auto& e : gExplosionPool.records)
+        e.timeLeft = 0.0f;
+    for (auto& c : gCraterPool.records) {
+        c.active = c.pending = 0;
+        c.smokeTimeLeft = 0.0f;
+    }
+    for (auto& b : gBoltPool.records)
+        b.timeLeft = 0.0f;
+    for (auto& t : gTrailPool.records)
+        t.timeLeft = 0.0f;
+    for (auto& t : gBulletTrailPool.records)
+        t.framesLeft = 0;
+    gBulletHolePool.count = gStakePool.count = 0;
+    gStakePool.next = gTossPool.next = gExplosionPool.next = gCraterPool.next = 0;
+    gBoltPool.next = gTrailPool.next = gBulletTrailPool.next = 0;
     gSmokePool.next = gBulletHolePool.next = gSparkPool.next = gFireflyPool.next = 0;
     gMuzzleFlashPool.next = gMuzzleEffectPool.next = gGlassPool.next = gFireballPool.next = 0;
     gRockPool.next = gLeafPool.next = gFlamePool.next = gShellPool.next = 0;
@@ -146,6 +176,7 @@ void CFire::loadModels() {
 }
 
 void CFire::process() {
+    gLaserBeamCount = 0;
     animationPhase = (animationPhase + gFrameTicks / 256) & 0xFF;
     for (auto& puff : gSmokePool.records)
         if (puff.active) puff.process();
@@ -155,7 +186,11 @@ void CFire::process() {
         if (gMuzzleFlashPool.records[i].framesLeft != 0) gMuzzleFlashPool.records[i].process();
         if (gMuzzleEffectPool.records[i].counter != 0) gMuzzleEffectPool.records[i].process();
     }
+    for (int i = 0; i < gStakePool.count; ++i)
+        if (gStakePool.records[i].body.active) gStakePool.records[i].process();
     each(gGlassPool, lifeAbove0, [](CGlassParticle& p) { p.process(); });
+    for (auto& trail : gBulletTrailPool.records)
+        if (trail.framesLeft != 0) trail.process();
     each(gFireballPool, lifeAbove0, [](CFireball& p) { p.process(); });
     each(gRockPool, lifeAbove0, [](CRock& p) { p.process(); });
     each(gLeafPool, lifeAbove0, [](CLeaf& p) { p.process(); });
@@ -163,6 +198,12 @@ void CFire::process() {
     each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.process(); });
     for (int i = 0; i < gBulletHolePool.count; ++i)
         gBulletHolePool.records[i].process();
+    for (auto& blast : gExplosionPool.records)
+        blast.process();
+    for (auto& toss : gTossPool.records)
+        toss.process();
+    for (auto& crater : gCraterPool.records)
+        if (crater.active) crater.process();
     bool listed = false;
     for (auto& flame : gFlamePool.records) {
         if (flame.life == 0.0f) continue; // -0.0 counts as dead as well
@@ -172,6 +213,10 @@ void CFire::process() {
         }
         flame.process();
     }
+    for (auto& bolt : gBoltPool.records)
+        bolt.process();
+    for (auto& trail : gTrailPool.records)
+        trail.process();
     for (auto& shell : gShellPool.records)
         shell.process();
     each(gPopcornPool, lifeAbove0, [](CPopcorn& p) { p.process(); });
@@ -212,6 +257,8 @@ void CFire::bulletHoleSetup() {
 }
 
 void CFire::render() {
+    for (int i = 0; i < gStakePool.count; ++i)
+        if (!gStakePool.records[i].baked) gStakePool.records[i].render();
     each(gRockPool, lifeAbove0, [](CRock& p) { p.render(); });
     each(gLeafPool, lifeAbove0, [](CLeaf& p) { p.render(); });
     each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.render(); });
@@ -231,21 +278,34 @@ void CFire::render() {
         if (gMuzzleFlashPool.records[i].framesLeft != 0) gMuzzleFlashPool.records[i].render();
         if (gMuzzleEffectPool.records[i].counter != 0) gMuzzleEffectPool.records[i].render();
     }
+    for (int i = 0; i < gLaserBeamCount; ++i)
+        gLaserBeams[i].render();
     spriteSetup(1);
     each(gSparkPool, lifeAbove0, [](CSpark& p) { p.render(); });
     spriteSetup(1);
     each(gFireflyPool, lifeAbove0, [](CFirefly& p) { p.render(); });
     each(gGlassPool, lifeAbove0, [](CGlassParticle& p) { p.render(); });
+    for (auto& trail : gBulletTrailPool.records)
+        if (trail.framesLeft != 0) trail.render();
+    for (auto& blast : gExplosionPool.records)
+        if (blast.timeLeft > 0.0f) blast.render();
+    for (auto& toss : gTossPool.records)
+        if (toss.fuse > 0.0f) toss.render();
     for (auto& flame : gFlamePool.records)
         if (flame.life > 0.0f) flame.render();
+    for (auto& bolt : gBoltPool.records)
+        if (bolt.timeLeft > 0.0f) bolt.render();
+    for (auto& trail : gTrailPool.records)
+        if (trail.timeLeft > 0.0f) trail.render();
     each(gPopcornPool, lifeAbove0, [](CPopcorn& p) { p.render(); });
     each(gRainDropPool, lifeAbove0, [](CRainDrop& p) { p.render(); });
     gRenderer->setScreenSpaceCulling(0);
     gFireWorld.renderGlobalParticles();
 }
 
-// all 0: the pending world holes, their pending flags cleared when `clear` is set (the per-frame pass);
-// all set: every world hole (a rebuilt backdrop).
+// all 0: the pending world holes and craters, their pending flags cleared when `clear` is set (the
+// per-frame pass); all set: every world hole, every crater, and the stakes at rest, which are baked for
+// good (a rebuilt backdrop).
 void CFire::renderDecals(int all, int clear) {
     bulletHoleSetup();
     for (int i = 0; i < gBulletHolePool.count; ++i) {
@@ -256,6 +316,22 @@ void CFire::renderDecals(int all, int clear) {
         } else if (hole.pending) {
             hole.render();
             if (clear) hole.pending = 0;
+        }
+    }
+    if (all) {
+        for (int i = 0; i < gStakePool.count; ++i) {
+            CStake& stake = gStakePool.records[i];
+            if (stake.body.active && !stake.baked) continue;
+            stake.baked = 1;
+            stake.render();
+        }
+    }
+    for (auto& crater : gCraterPool.records) {
+        if (all) {
+            crater.render();
+        } else if (crater.pending) {
+            crater.render();
+            if (clear) crater.pending = 0;
         }
     }
 }

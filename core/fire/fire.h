@@ -4,11 +4,15 @@
 // spawn operations start an effect in the next slot of its pool. Main thread only.
 #pragma once
 
+#include "core/fire/beam_kinds.h"
 #include "core/fire/fire_kinds.h"
 #include "core/model/keyframed_manager.h"
 
 #include <cstdint>
+#include <string>
 
+class CInStream;
+class COutStream;
 class CVantorActor;
 
 // A ring of records: the next spawn takes the record at `next` whether or not it is still live.
@@ -45,6 +49,20 @@ extern SFirePool<CShell, 50> gShellPool;
 extern SFirePool<CPopcorn, 256> gPopcornPool;
 extern SFirePool<CRainDrop, 256> gRainDropPool;
 
+extern SFirePool<CStake, 256> gStakePool; // counted: the first count records are walked
+extern SFirePool<CToss, 20> gTossPool;
+extern SFirePool<CExplosion, 10> gExplosionPool;
+extern SFirePool<CCrater, 20> gCraterPool;
+extern SFirePool<CLightningBolt, 10> gBoltPool;
+constexpr int kMaxTrails = 100;
+extern SFirePool<CTrail, kMaxTrails> gTrailPool;
+extern SFirePool<CBulletTrail, 10> gBulletTrailPool;
+
+// The frame's laser beams: emptied at the start of each process, the 65th beam of a frame dropped.
+constexpr int kMaxLaserBeams = 64;
+extern CLaserBeam gLaserBeams[kMaxLaserBeams];
+extern int32_t gLaserBeamCount;
+
 // Shared models, bound by loadModels.
 extern CKeyFramedModelInstance gFireballModels[3]; // "fball.kfm", "smfball.kfm", "grnball.kfm"
 extern CKeyFramedModelInstance gLeafModels[4];     // "leaf1.kfm" .. "leaf4.kfm"
@@ -61,6 +79,8 @@ extern STextureHandle gFlameTextures[20];
 extern STextureHandle gBoltTextures[6];
 extern STextureHandle gPopcornTexture;
 extern STextureHandle gRainDropTexture;
+extern STextureHandle gExplosionTextures[54]; // "ZG01100.RAW".."ZG01135.RAW", "ZG01140.RAW".."ZG01157.RAW"
+extern STextureHandle gBlastTexture;          // "BLAST1.RAW", the craters
 
 class CFire {
   public:
@@ -82,8 +102,17 @@ class CFire {
     void process();
     // Draws the live effects for the current pass (a shadow pass draws only the shadow-casting kinds).
     void render();
-    // Draws the world's bullet holes into the backdrop being built (see the flag pairs in fire.cpp).
+    // Draws the world's bullet holes, resting stakes and craters into the backdrop being built (see the
+    // flag pairs in fire.cpp).
     void renderDecals(int all, int clear);
+    // 1 when the point lies within radius of a blast in its first half second, with the push (40 units
+    // away from the centre; straight up at the very centre) and the blast's damage.
+    int testExplosionHit(const CVector& point, float radius, CVector* push, float* damage);
+    // The "Fire state" block of a saved game: the 20 craters. 1 when written.
+    int save(COutStream* stream);
+    // Reads the block (the pools are reset first). 0 with the problem in `error` when a line is missing,
+    // too long, does not read or holds a number that is not finite; the pools are then left reset.
+    int load(CInStream* stream, std::string* error = nullptr);
     // 1 when a muzzle flash or muzzle effect is in its lit frame.
     int isMuzzleFlashLit() const;
 
@@ -111,3 +140,34 @@ void spawnLeaf(const CVector& point, const CVector* velocity, CKeyFramedModel* m
 void spawnShell(const CVector& point, const CVector& angles, const CVector& velocity, CKeyFramedModel* model);
 void spawnPopcorn(const CVector& point, const CVector* velocity);
 void spawnRainDrop(const CVector& point, const CVector* velocity);
+
+// Laser beams (one frame each). Colours 0..255; angles in radians; a normal of none leaves the beam's.
+void addLaserBeamEx(const CVector& start, const CVector& end, float width, float glow, const CVector* normal,
+                    int red, int green, int blue, float fuzz);
+void addLaserBeam(const CVector& start, const CVector& end, float width, int red, int green, int blue,
+                  float cone);
+// A chain of short beams along the flight of a point launched at `direction` under gravity 32; a length
+// that is not finite adds nothing.
+void addCurvedLaserBeam(const CVector& start, const CVector& direction, float width, float glow,
+                        const CVector* normal, float length, int red, int green, int blue);
+void initLaserBeamParams(SLaserBeamParams* params);
+// Traces the beam through the set (callers set up its ray state first and pass depth 0): one beam per
+// leg, reflected and passed-through legs first, at most three legs deep.
+void traceLaserBeam(const CVector& start, const CVector& vector, SLaserBeamParams params, int depth);
+
+// Stakes, thrown dynamite, explosions and craters. Surface kinds are GroundType values; angles radians.
+void spawnStake(const CVector& point, const CVector& angles, const CVector& normal, int surfaceKind);
+void spawnToss(const CVector& point, const CVector& angles, const CVector& velocity, float fuse,
+               SfxHandle sound);
+void createExplosion(const CVector& point, float size, float damage, float craterRadius);
+void spawnCrater(const CVector& point, float radius);
+
+// Lightning bolts, glow trails (the texture is the caller's and must outlive the trail) and bullet trails.
+void spawnLightningBolt(const CVector& point, float height, int shake, float width);
+void spawnLightningBoltFrom(const CVector& start, const CVector& end, int shake, float width,
+                            float endFactor);
+void spawnTrail(const CVector& point, float size, float intensity, float life, STextureHandle* texture);
+// One sprite every eighth of the size along the line; a size not above 0 or a value not finite lays none.
+void spawnTrailLine(const CVector& from, const CVector& to, float size, float intensity, float life,
+                    STextureHandle* texture);
+void spawnBulletTrail(const CVector& start, const CVector& end, CKeyFramedModel* model, float spacing);

@@ -1,6 +1,7 @@
 #include "core/fire/fire_render.h"
 
 #include "core/camera/camera.h"
+#include "core/fire/fire.h"
 #include "core/model/keyframed_manager.h"
 #include "core/seams/set_model_seams.h"
 #include "core/sound/sound.h"
@@ -19,6 +20,7 @@ void selectLong(SLongTextureHandle* texture) {
     CVR::texture(texture);
 }
 int submitPoly(int kind, const SPolyRecord* poly) {
+    if (kind == kFireTextured) return gRenderer->texturedPoly(poly, 0x123);
     return kind == kFireAlpha ? gRenderer->alphaPoly(poly) : gRenderer->translucentPoly(poly);
 }
 void additive(int on) {
@@ -58,6 +60,26 @@ void fireQuadCorners(const CVector& position, const int32_t angles[3], float w, 
         vertex.v = v[k] << 16;
     }
     gRenderer->popTransform();
+}
+
+void fireObjectPoint(int slot, float x, float y, float z) {
+    const int32_t p[3] = {static_cast<int32_t>(x * 256), static_cast<int32_t>(y * 256),
+                          static_cast<int32_t>(z * 256)};
+    transformObjectPoint(&gRenderVertices[slot], p);
+}
+
+void fireTexel(int slot, int32_t u, int32_t v) {
+    gRenderVertices[slot].u = u;
+    gRenderVertices[slot].v = v;
+}
+
+void fireQuadRecord(int count) {
+    SPolyRecord& head = gFire.quad.head;
+    head.opcode = 0;
+    head.count = count;
+    head.normal[0] = head.normal[1] = head.normal[2] = head.distance = 0;
+    for (int k = 0; k < 4; ++k)
+        gFire.quad.index[k] = k;
 }
 
 void fireVertexColours(int first, int count, int32_t red, int32_t green, int32_t blue, int32_t alpha) {

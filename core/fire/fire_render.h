@@ -12,7 +12,8 @@
 class CKeyFramedModel;
 class CKeyFramedModelInstance;
 
-enum EFirePolyKind { kFireTranslucent = 0, kFireAlpha = 1 };
+// kFireTextured draws through texturedPoly with render mode 0x123 (the explosion's sprite).
+enum EFirePolyKind { kFireTranslucent = 0, kFireAlpha = 1, kFireTextured = 2 };
 
 struct SFireRenderHooks {
     void (*selectTexture)(STextureHandle* texture);
@@ -35,6 +36,11 @@ void fireDrawInstance(CKeyFramedModelInstance& instance, float frame, int32_t re
 // h lays the corners top first, as the flames do.
 void fireQuadCorners(const CVector& position, const int32_t angles[3], float w, float h, const int32_t u[4],
                      const int32_t v[4]);
+// Slot k takes the point (world units) of the renderer's current object frame; texels as 16.16.
+void fireObjectPoint(int slot, float x, float y, float z);
+void fireTexel(int slot, int32_t u, int32_t v);
+// gFire's polygon record over slots 0..count-1 (plane words 0).
+void fireQuadRecord(int count);
 // Colours and alpha of slots first..first+count-1.
 void fireVertexColours(int first, int count, int32_t red, int32_t green, int32_t blue, int32_t alpha);
 // 1 when the world point is projected and in front of the depth buffer (slot 4 is used).

@@ -123,6 +123,7 @@ class CGame {
     int headViewDebug = 0, characterDebug = 0;
     int gamma = 65536; // 16.16
     int letterboxMode = 0;
+    int beamGlareFlag = 1; // 0: laser beams draw no glare sprites
     int allowDamageFlag = 1, allowEnemyAttackFlag = 1;
     int loadingGame = 0;
     int controlsDisabled = 0;

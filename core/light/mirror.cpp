@@ -153,8 +153,31 @@ bool SMirror::clipPolygon(const SPolyRecord* poly) {
     return true;
 }
 
-void SMirror::drawFlatPoly(const SPolyRecord* poly) {
-    if (clipPolygon(poly)) gRenderer->flatPoly(clippedPolygon());
+int SMirror::drawFlatPoly(const SPolyRecord* poly) {
+    return clipPolygon(poly) ? gRenderer->flatPoly(clippedPolygon()) : 0;
+}
+
+void SMirror::drawPolygonList(const uint16_t* lists, int count, int stride, int32_t mode) {
+    if (stride < 1) return;
+    struct {
+        SPolyPrefix prefix;
+        int32_t index[kMirrorMaxSourceVertices];
+    } poly{};
+    for (int i = 0; i < count; ++i) {
+        const uint16_t* list = lists + static_cast<int64_t>(i) * stride;
+        int n = 0;
+        while (n < stride && list[n] != 0xFFFF && n < kMirrorMaxSourceVertices + 1)
+            ++n;
+        if (n > kMirrorMaxSourceVertices) continue;
+        poly.prefix.count = n;
+        for (int k = 0; k < n; ++k)
+            poly.index[k] = list[k];
+        if (!clipPolygon(reinterpret_cast<const SPolyRecord*>(&poly))) continue;
+        uint16_t clippedList[32];
+        for (int k = 0; k < clipped.prefix.count; ++k)
+            clippedList[k] = static_cast<uint16_t>(clipped.index[k]);
+        gRenderer->drawIndexedPolygons(clippedList, 1, clipped.prefix.count, mode);
+    }
 }
 
 void SMirror::drawFlatFace(const SFaceRecord* face) {

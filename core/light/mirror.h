@@ -42,7 +42,11 @@ struct SMirror {
     // Polygons of more than 27 vertices are not clipped (false). An edge parallel to a plane it crosses
     // is fatal ("Bad clip!").
     bool clipPolygon(const SPolyRecord* poly);
-    void drawFlatPoly(const SPolyRecord* poly);
+    // The renderer's answer for the clipped polygon; 0 when it is clipped away.
+    int drawFlatPoly(const SPolyRecord* poly);
+    // Lists of 16-bit vertex slots as CVantorRenderer::drawIndexedPolygons takes them, each clipped to
+    // the mirror and drawn in the mode (the clipped vertices carry positions only).
+    void drawPolygonList(const uint16_t* lists, int count, int stride, int32_t mode);
     void drawFlatFace(const SFaceRecord* face);
     bool isPolyVisible(const SPolyRecord* poly);
     // The quad into the depth buffer only, 16 times farther along the view rays.

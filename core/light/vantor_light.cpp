@@ -199,8 +199,9 @@ void CVantorLight::blitZBuffer() {
     }
     if (dirtyCount == 0) return;
     if (!masterMap) FATAL("CVantorLight::blitZBuffer - No master Z buffer");
-    // Clamped rectangles, and their indices by first row: a sweep keeps the ones covering the row, in
-    // list order, so each row looks only at its own rectangles.
+    // Clamped rectangles and their indices by first row. A sweep keeps the rectangles covering the row
+    // ordered by left edge, so the row's intervals merge in one pass; the intervals change only where a
+    // rectangle starts or ends, and every row up to there copies the same ones.
     SDirtyRect rects[kMaxDirtyRects];
     int byTop[kMaxDirtyRects], count = 0;
     for (int i = 0; i < dirtyCount; ++i) {
@@ -219,34 +220,37 @@ void CVantorLight::blitZBuffer() {
     };
     SInterval intervals[kMaxDirtyRects];
     int active[kMaxDirtyRects], activeCount = 0, next = 0;
-    for (int y = count ? rects[byTop[0]].y0 : 0; count && (next < count || activeCount); ++y) {
+    for (int y = count ? rects[byTop[0]].y0 : 0; next < count || activeCount;) {
         int kept = 0;
         for (int k = 0; k < activeCount; ++k)
             if (rects[active[k]].y1 >= y) active[kept++] = active[k];
         activeCount = kept;
+        if (!activeCount && next < count && rects[byTop[next]].y0 > y) y = rects[byTop[next]].y0;
         for (; next < count && rects[byTop[next]].y0 <= y; ++next) {
+            const int added = byTop[next];
             int k = activeCount++;
-            for (; k > 0 && active[k - 1] > byTop[next]; --k)
+            for (; k > 0 && rects[active[k - 1]].x0 > rects[added].x0; --k)
                 active[k] = active[k - 1];
-            active[k] = byTop[next];
+            active[k] = added;
         }
-        int n = 0;
+        if (!activeCount) break;
+        int n = 0, until = mapHeight - 1;
         for (int k = 0; k < activeCount; ++k) {
             const SDirtyRect& r = rects[active[k]];
-            bool placed = false;
-            for (int m = 0; m < n && !placed; ++m) {
-                SInterval& iv = intervals[m];
-                if (r.x0 > iv.x1 || r.x1 < iv.x0) continue;
-                iv.x0 = std::min(iv.x0, r.x0);
-                iv.x1 = std::max(iv.x1, r.x1);
-                placed = true;
-            }
-            if (!placed) intervals[n++] = {r.x0, r.x1};
+            until = std::min(until, r.y1);
+            if (n && r.x0 <= intervals[n - 1].x1)
+                intervals[n - 1].x1 = std::max(intervals[n - 1].x1, r.x1);
+            else
+                intervals[n++] = {r.x0, r.x1};
         }
-        for (int m = 0; m < n; ++m)
-            std::memcpy(rowOf(depthMap, mapWidth, y) + intervals[m].x0,
-                        rowOf(masterMap, mapWidth, y) + intervals[m].x0,
-                        static_cast<size_t>(intervals[m].x1 - intervals[m].x0 + 1) * 2);
+        if (next < count) until = std::min(until, rects[byTop[next]].y0 - 1);
+        for (; y <= until; ++y) {
+            uint16_t* to = rowOf(depthMap, mapWidth, y);
+            const uint16_t* from = rowOf(masterMap, mapWidth, y);
+            for (int m = 0; m < n; ++m)
+                std::memcpy(to + intervals[m].x0, from + intervals[m].x0,
+                            static_cast<size_t>(intervals[m].x1 - intervals[m].x0 + 1) * 2);
+        }
     }
     dirtyCount = 0;
 }

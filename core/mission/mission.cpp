@@ -68,7 +68,7 @@ void publishSetActors(CVantorActor* const* actors, int count) {
     for (int i = 0; i < count; ++i)
         gSet->setActors.actors[i] = actors[i];
     gSet->buildCollisionActorList();
-    seamMissionSetActorListsChanged();
+    gSet->buildActorClassLists();
 }
 
 // Bounded reads of the mission text: every field has its width, and a row that is cut or too long is
@@ -472,7 +472,7 @@ void CVantorMission::setEndPicture(const char* name) {
 void CVantorMission::setCurrentSet(int index) {
     if (index == currentSet) return;
     currentSet = index;
-    if (index >= 0 && index < setCount) seamMissionSwitchSet(setNames[index]);
+    if (index >= 0 && index < setCount) gSet->load(setNames[index]);
     buildSetActorList();
     if (setUpSet != currentSet) setupActors();
     for (int i = 0; i < setActorCount; ++i)

@@ -2,6 +2,7 @@
 
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
 #include "core/game/loading_indicator.h"
@@ -76,7 +77,7 @@ int writeSavedGameText(COutStream* out) {
         ok = printStream(out, "%s\n", heroes[i] ? heroes[i]->name : "(none)") >= 0 && ok;
     ok = gEventList.saveState(out) && ok;
     ok = gScript.saveState(out) && ok;
-    ok = seamEffectsSave(out) && ok;
+    ok = gFire.save(out) && ok;
     ok = printStream(out, "Light state\n%d\n", gSavedLightStates.count) >= 0 && ok;
     for (int i = 0; i < gSavedLightStates.count; ++i)
         ok = printStream(out, "%d\n", gSavedLightStates.on[i]) >= 0 && ok;
@@ -137,10 +138,15 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         seamGoreReset();
     else if (version == 4)
         seamGoreLoad(in);
-    if (version >= 7)
-        seamEffectsLoad(in);
-    else
-        seamEffectsReset();
+    if (version >= 7) {
+        std::string error;
+        if (!gFire.load(in, &error)) {
+            refusal = "Can't load saved game: " + error;
+            return 0;
+        }
+    } else {
+        gFire.reset();
+    }
     if (version >= 6) {
         skipStreamSpace(in);
         scanLine(in, line);

@@ -3,11 +3,14 @@
 // every other operation goes through its seam in core/seams/script_seams.h.
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/character/basic_enemy.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
+#include "core/items/trigger.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
+#include "core/model/body_part.h"
 #include "core/script/script_context.h"
 #include "core/seams/script_seams.h"
 #include "core/sound/sound.h"
@@ -96,29 +99,41 @@ class CGameScriptContext final : public CScriptContext {
         if (CCharacter* c = asCharacter(character)) c->turnToFace(target);
     }
     void lookAt(CVantorActor* character, CVantorActor* target) override {
-        seamScriptLookAt(character, target);
+        if (CCharacter* c = asCharacter(character)) c->setLookAtTarget(target);
     }
     int setGesture(CVantorActor* character, const char* gesture) override {
-        return seamScriptSetGesture(character, gesture);
+        CCharacter* c = asCharacter(character);
+        return c ? c->setGesture(gesture) : 0;
     }
     void setEyes(CVantorActor* character, int left, int right, float seconds) override {
-        seamScriptSetEyes(character, left, right, seconds);
+        if (CCharacter* c = asCharacter(character)) {
+            c->setEyes(0, left, seconds);
+            c->setEyes(1, right, seconds);
+        }
     }
     void setMouth(CVantorActor* character, int frame, float seconds) override {
-        seamScriptSetMouth(character, frame, seconds);
+        if (CCharacter* c = asCharacter(character)) c->setMouth(frame, seconds);
     }
     void setPhantomEyes(CVantorActor* character, int active, float sizeFrom, float sizeTo, float seconds,
                         float red, float green, float blue) override {
-        seamScriptSetPhantomEyes(character, active, sizeFrom, sizeTo, seconds, red, green, blue);
+        if (CCharacter* c = asCharacter(character))
+            c->setPhantomEyes(active, sizeFrom, sizeTo, seconds, red, green, blue);
     }
     void setCharacterModel(CVantorActor* character, const char* model, const char* cloth) override {
         if (CCharacter* c = asCharacter(character)) c->setCharacterModel(model, cloth);
     }
     int modelPartIndex(CVantorActor* character, const char* part) override {
-        return seamScriptModelPartIndex(character, part);
+        CCharacter* c = asCharacter(character);
+        return c && c->hasModel() ? c->modelInstance.getModelPtr()->findPart(part, 0) : -1;
     }
+    // One body part at the character takes every named part with its attachments.
     void dismember(CVantorActor* character, unsigned partMask, const CVector* throwVelocity) override {
-        seamScriptDismember(character, partMask, throwVelocity);
+        CCharacter* c = asCharacter(character);
+        if (!c || !c->hasModel()) return;
+        CBodyPart* bodyPart = createBodyPart(c->position, c->orient, throwVelocity, c, 0, 0, c->bloodKind);
+        for (int part = 0; part < kModelPartCount; ++part)
+            if (partMask & (1u << part)) c->moveAttachmentsToBodyPart(bodyPart, part, 0);
+        if (bodyPart) bodyPart->setupMesh();
     }
     void setDoorToOpen(CVantorActor* character, CVantorActor* door) override {
         if (CCharacter* c = asCharacter(character)) c->setDoorToOpen(door);
@@ -127,12 +142,15 @@ class CGameScriptContext final : public CScriptContext {
         CCharacter* c = asCharacter(character);
         return c ? c->isDoorDone() : 1;
     }
-    CVantorActor* triggerActor(CVantorActor* trigger) override { return seamScriptTriggerActor(trigger); }
+    CVantorActor* triggerActor(CVantorActor* trigger) override {
+        CVantorActor* t = asActorOfType(trigger, CTrigger::actorType.hash);
+        return t ? static_cast<CTrigger*>(t)->triggeringActor : nullptr;
+    }
     void setHealthBarMode(CVantorActor* character, int mode) override {
-        seamScriptSetHealthBarMode(character, mode);
+        if (CCharacter* c = asCharacter(character)) c->healthBarMode = mode;
     }
     void setHealthFraction(CVantorActor* character, float fraction) override {
-        seamScriptSetHealthFraction(character, fraction);
+        if (CCharacter* c = asCharacter(character)) c->hitPoints = c->maxHitPoints * fraction;
     }
     void addItemToInventory(CVantorActor* hero, CVantorActor* item) override {
         if (CInventory* inventory = heroInventory(hero); inventory && item) inventory->addItem(item, 0);
@@ -177,17 +195,26 @@ class CGameScriptContext final : public CScriptContext {
         if (CHero* h = asHero(hero)) h->setHeroTask(task);
     }
     void setVictim(CVantorActor* enemy, CVantorActor* victim, int disable) override {
-        seamScriptSetVictim(enemy, victim, disable);
+        if (CEnemy* e = asEnemy(enemy)) e->setVictim(disable ? noVictim() : ActorRef(victim));
     }
-    void setAIState(CVantorActor* enemy, const char* state) override { seamScriptSetAIState(enemy, state); }
+    void setAIState(CVantorActor* enemy, const char* state) override {
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->requestAIState(state);
+    }
     void setAnimation(CVantorActor* enemy, const char* state) override {
-        seamScriptSetAnimation(enemy, state);
+        CBasicEnemy* e = asBasicEnemy(enemy);
+        if (!e) return;
+        const CMotionList* motions = e->hasModel() ? e->modelInstance.getMotionList() : nullptr;
+        e->setAnimation(motions ? motions->findState(state, 0) : -1);
     }
-    void resetInitialPos(CVantorActor* enemy) override { seamScriptResetInitialPos(enemy); }
+    void resetInitialPos(CVantorActor* enemy) override {
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->resetInitialPos();
+    }
     void setEnemyFade(CVantorActor* enemy, float from, float to, float seconds) override {
-        seamScriptSetEnemyFade(enemy, from, to, seconds);
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->setFade(from, to, seconds);
     }
-    void startEnemyFade(CVantorActor* enemy) override { seamScriptStartEnemyFade(enemy); }
+    void startEnemyFade(CVantorActor* enemy) override {
+        if (CBasicEnemy* e = asBasicEnemy(enemy)) e->startFade();
+    }
     void attachToPlatform(CVantorActor* actor, CVantorActor* platform) override {
         seamScriptAttachToPlatform(actor, platform);
     }

@@ -2,7 +2,9 @@
 
 #include "core/character/character.h"
 #include "core/math/vector.h"
+#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "core/set/train_ground.h"
 
 void CSimpleParticleSystem::start(int) {
     active = 1;
@@ -27,32 +29,36 @@ void setLightingFrame(const CVector& position, const CVector& angles) {
 void addPointLight(SPointLight* light) {
     if (gSet) gSet->addPointLight(light);
 }
-void noShake(float, float, float, float) {}
-CVector noTrainVelocity() {
-    return {0.0f, 0.0f, 0.0f};
+void shakeScreen(float amplitude, float attack, float sustain, float decay) {
+    if (gSet) gSet->shakeScreen(amplitude, attack, sustain, decay);
 }
 void noGlobalParticles() {}
 int deathState(CVantorActor* actor) {
     CCharacter* character = asCharacter(actor);
     return character ? character->getDeathState() : 0;
 }
-int noHeroNear(const CVector&, float) {
-    return 0;
-}
 int flammableCharacter(CVantorActor* actor) {
     CCharacter* character = asCharacter(actor);
     return character ? character->burnable : 0;
 }
-// The characters' body fire (igniteAtPoint) is not built yet: nothing ignites.
-void noIgnite(CVantorActor*, const CVector&, int, int, float, int) {}
+// The flame hands over a point in the character's space; the body fire takes it in world space. The
+// character's model must be bound (getModelPtr's fatal otherwise).
+void igniteCharacter(CVantorActor* actor, const CVector& localPoint, int value, int kind, float spreadRate,
+                     int forced) {
+    CCharacter* character = asCharacter(actor);
+    if (!character) return;
+    character->modelInstance.getModelPtr();
+    character->igniteAtPoint(character->localToWorld(localPoint), static_cast<float>(value), kind, spreadRate,
+                             forced);
+}
 int notFlameCan(CVantorActor*) {
     return 0;
 }
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    setLightingFrame, addPointLight,      noShake,  noTrainVelocity, noGlobalParticles, deathState,
-    noHeroNear,       flammableCharacter, noIgnite, notFlameCan,     noCanIgnite,
+    setLightingFrame, addPointLight,      shakeScreen,     trainGroundVelocity, noGlobalParticles, deathState,
+    isHeroNearPoint,  flammableCharacter, igniteCharacter, notFlameCan,         noCanIgnite,
 };
 } // namespace
 
@@ -76,9 +82,6 @@ void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, in
 }
 void effectsAddBloodPool(const CVector& point, int kind) {
     gEffectsSeamRecord.calls.push_back({"bloodPool", point, {0, 0, 0}, {}, kind});
-}
-void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize) {
-    gEffectsSeamRecord.calls.push_back({"explosion", point, {0, 0, 0}, {size, second, craterSize}, 0});
 }
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags) {
     gEffectsSeamRecord.calls.push_back({"smoke", point, velocity, {size, 0, 0}, flags});

@@ -1,5 +1,5 @@
-// Stand-ins for the effect pools' pieces the actor base uses (particle systems, fly swarms, laser beam
-// records) until the effects subsystem lands. Nothing here draws or simulates anything.
+// Stand-ins for the effect pools' pieces the actor base uses (particle systems, fly swarms) until the
+// effects subsystem lands. Nothing here draws or simulates anything.
 #pragma once
 
 #include "core/actor/actor_ref.h"
@@ -22,24 +22,16 @@ class CSimpleParticleSystem {
     int isActive() const { return active; }
 };
 
-// The part of a laser beam record that an actor's particle response touches.
-struct SParticleBeam {
-    float reflection = 1;
-    float response = 1;
-    float spreadIn = 0;
-    float spreadOut = 0;
-};
-
 // The fly swarm that follows the actor, or null (CFlies::findSwarmFollowing).
 CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 // Creates a fly swarm over the actor through the gore manager (CGore::createFliesOnBody); null until
 // the gore manager exists.
 CVantorActor* effectsCreateFliesOnBody(CVantorActor* actor, int a, float b);
 
-// Services the effect pools need of other subsystems: the set's lighting frame and per-frame point lights
-// (the set's own, through gSet); stand-ins for its screen shake and train velocity, the characters' flame
-// rules, flame cans and the global particle system's drawing until those are built. One table; tests
-// install recorders. Main thread only.
+// Services the effect pools need of other subsystems: the set's lighting frame, per-frame point lights and
+// screen shake (the set's own, through gSet), the train ground's velocity and the characters' flame rules
+// (the characters' own); stand-ins for flame cans and the global particle system's drawing until those
+// are built. One table; tests install recorders. Main thread only.
 class CVector;
 struct SPointLight;
 
@@ -55,8 +47,7 @@ struct SFireWorldServices {
     // CSimpleParticleSystem::render of the global particle system.
     void (*renderGlobalParticles)();
     // Characters: getDeathState (0 alive), isHeroNearPoint, the flammable flag and igniteAtPoint (the
-    // point in the character's space). By default the characters' own death state and flag;
-    // stand-ins for isHeroNearPoint (0: no hero near) and igniteAtPoint (nothing) until they are built.
+    // point in the character's space; a hero burns only when forced). By default the characters' own.
     int (*characterDeathState)(CVantorActor* character);
     int (*isHeroNearPoint)(const CVector& point, float radius);
     int (*isCharacterFlammable)(CVantorActor* character);
@@ -71,14 +62,14 @@ extern SFireWorldServices gFireWorld;
 const SFireWorldServices& defaultFireWorldServices();
 
 // Gore and effect spawns that characters make, recorded until the effect pools land: one blood particle
-// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), an explosion
-// (createExplosion: size, second value, crater size), one smoke particle (spawnSmoke) and the particle
-// density test (testParticleDensity). Every call is appended to gEffectsSeamRecord.calls.
+// (CGore::spawnBloodParticle), a blood pool under a point (CGore::addBloodPool), one smoke particle
+// (spawnSmoke) and the particle density test (testParticleDensity). Every call is appended to
+// gEffectsSeamRecord.calls.
 struct SEffectSpawnCall {
-    std::string what; // "blood", "bloodPool", "explosion", "smoke"
+    std::string what; // "blood", "bloodPool", "smoke"
     CVector point{0, 0, 0};
     CVector vector{0, 0, 0}; // a particle's velocity
-    float values[3] = {};    // explosion: size, second, crater; smoke: size
+    float values[3] = {};    // smoke: size
     int kind = 0;            // blood kind, smoke flags
 };
 
@@ -92,6 +83,5 @@ extern SEffectsSeamRecord gEffectsSeamRecord;
 
 void effectsSpawnBloodParticle(const CVector& point, const CVector& velocity, int bloodKind);
 void effectsAddBloodPool(const CVector& point, int kind);
-void effectsCreateExplosion(const CVector& point, float size, float second, float craterSize);
 void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags);
 int effectsTestParticleDensity();

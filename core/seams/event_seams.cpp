@@ -47,15 +47,8 @@ void seamEventAdvanceLightFilter(const char*) {
 void seamEventSetLightFilterFrame(const char*, int) {
     trace("event list: set light filter frame");
 }
-int seamEventIsLightOn(const char*) {
-    trace("event list: is light on");
-    return 0;
-}
 void seamEventSetSunlight(const CVector&, float) {
     trace("event list: set sunlight");
-}
-void seamEventShakeScreen(float, float, float, float) {
-    trace("event list: shake screen");
 }
 void seamEventSwitchCamera(const char*, float) {
     trace("event list: switch camera");
@@ -133,10 +126,6 @@ void seamEventReleaseHand(CVantorActor*, int) {
 void seamEventBeginCarry(CVantorActor*, CVantorActor*, int, const CVector&, const CVector&) {
     trace("event list: begin carry");
 }
-int seamEventIsVictim(CVantorActor*) {
-    trace("event list: is victim");
-    return 0;
-}
 int seamEventGetActorBool(CVantorActor*, int) {
     trace("event list: get actor bool");
     return 0;
@@ -147,12 +136,6 @@ void seamEventSetActorBool(CVantorActor*, int, int) {
 int seamEventGasMaskState(CVantorActor*) {
     trace("event list: gas mask state");
     return 0;
-}
-void seamEventSetDoorState(CVantorActor*, int) {
-    trace("event list: set door state");
-}
-void seamEventSetLeverState(CVantorActor*, float) {
-    trace("event list: set lever state");
 }
 int seamEventIsGlassBroken(CVantorActor*) {
     trace("event list: is glass broken");
@@ -168,9 +151,6 @@ void seamEventActivatePuzzle(const char*) {
 int seamEventAnyPuzzleOpen() {
     trace("event list: any puzzle open");
     return 0;
-}
-void seamEventCreateExplosion(const CVector&, float, float, float) {
-    trace("event list: create explosion");
 }
 void seamEventResetGore() {
     trace("event list: reset gore");

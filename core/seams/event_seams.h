@@ -9,10 +9,10 @@
 //   network: whether a network game runs
 //   sound: the push and chain sounds of deleted actors (the sound calls above it are the sound layer's,
 //     made through these functions until the event context calls them by name)
-//   characters: death state, hurt, kill, hands and carrying, grabs, victims, the spectral and invulnerable
+//   characters: death state, hurt, kill, hands and carrying, grabs, the spectral and invulnerable
 //     flags
 //   heroes and inventory: gadgets, drawn weapon, gas mask, items, keys, item classes
-//   props and puzzles: door state, lever position, broken glass, puzzle screens
+//   props and puzzles: broken glass, puzzle screens
 //   effects: explosions, gore reset
 #pragma once
 
@@ -32,9 +32,7 @@ void seamEventSetGroupAmbient(int group, float level);
 int seamEventSpotLight(const char* light, int* filterCount);
 void seamEventAdvanceLightFilter(const char* light);
 void seamEventSetLightFilterFrame(const char* light, int frame);
-int seamEventIsLightOn(const char* light);
 void seamEventSetSunlight(const CVector& direction, float intensity);
-void seamEventShakeScreen(float a, float b, float c, float d);
 void seamEventSwitchCamera(const char* camera, float seconds);
 
 // Heroes, the mission, the network.
@@ -63,7 +61,6 @@ CVantorActor* seamEventHeldActor(CVantorActor* character, int hand);
 void seamEventReleaseHand(CVantorActor* character, int hand);
 void seamEventBeginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
                          const CVector& orient);
-int seamEventIsVictim(CVantorActor* character);
 int seamEventGetActorBool(CVantorActor* actor, int row);
 void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 
@@ -71,8 +68,6 @@ void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 int seamEventGasMaskState(CVantorActor* hero);
 
 // Props and puzzles.
-void seamEventSetDoorState(CVantorActor* door, int state);
-void seamEventSetLeverState(CVantorActor* lever, float position);
 int seamEventIsGlassBroken(CVantorActor* glass);
 int seamEventPuzzleExists(const char* name);
 void seamEventActivatePuzzle(const char* name);
@@ -82,5 +77,4 @@ int seamEventAnyPuzzleOpen();
 // -1 missing, else 0..6 (2..4 are tasks).
 
 // Effects.
-void seamEventCreateExplosion(const CVector& point, float size, float second, float crater);
 void seamEventResetGore();

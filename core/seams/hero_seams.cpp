@@ -52,7 +52,3 @@ CHero* seamCreateHeroOfClass(const char* className) {
     }
     return static_cast<CHero*>(asActorOfType(createActor(className), CHero::actorType.hash));
 }
-
-int seamBasicEnemyAllegiance(CVantorActor*) {
-    return -1;
-}

@@ -23,6 +23,3 @@ class CStandInHero : public CHero {
 // An actor of the named hero class; the stand-in hero when the class is not registered or not a CHero.
 // Null only when creation fails.
 CHero* seamCreateHeroOfClass(const char* className);
-
-// The allegiance of a basic enemy (2: on the heroes' side); -1 for any other actor. Stand-in: -1.
-int seamBasicEnemyAllegiance(CVantorActor* actor);

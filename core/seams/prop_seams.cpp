@@ -6,15 +6,9 @@
 #include "sound/sndmain.h"
 
 IMPLEMENT_ACTOR_TYPE(CFlame, CVantorActor, 7)
-IMPLEMENT_ACTOR_TYPE(CDoor, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CLever, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CActorDestination, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CVehicle, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CMobster, CCharacter, 1)
-
-namespace {
-SfxHandle gLockedSound = 0; // the last locked sound of any door
-} // namespace
 
 CFlame::CFlame() : phase(randomFloat(0.0f, 8.0f)) {}
 
@@ -60,67 +54,6 @@ void CFlame::archive() {
     }
 }
 
-CVector CDoor::getOpenStandPos(const CVector& offset, const CVector& from) {
-    CVector side = worldToLocal(from);
-    CVector local = offset;
-    if (side.z < 0) local.z = -local.z;
-    return localToWorld(local);
-}
-
-CVector CDoor::getHandlePosition() {
-    return openPoint;
-}
-
-int CDoor::triggerOpenEvent() {
-    ++openEvents;
-    doorState = 2;
-    return gEventList.runScript(openEvent);
-}
-
-int CDoor::getMoveType(CVantorActor*, int) {
-    return moveType;
-}
-
-void CDoor::playLockedSound() {
-    ++lockedSounds;
-    if (gLockedSound && isSfxPlaying(gLockedSound)) return;
-    gLockedSound = playSfx(lockedSound);
-}
-
-void CDoor::archive() {
-    CVantorActor::archive();
-    propInt(&doorState, "doorState");
-    propString(openEvent, sizeof openEvent, "openEvent");
-    propRuleList(&openRules, "openRules");
-    propString(lockedSound, sizeof lockedSound, "lockedSound");
-    propInt(&keyMask, "keyMask");
-    propVector(&openPoint, "openPoint");
-}
-
-void CLever::toggle() {
-    moving = 1;
-    moveToPct = param >= 0.5f ? 0.0f : 1.0f;
-    param = moveToPct;
-    moving = 0;
-    gEventList.runScript(param >= 0.5f ? onEvent : offEvent);
-}
-
-int CLever::isSideAllowed(const CVector& point) {
-    if (allowedSides == 2) return 1;
-    const float z = worldToLocal(point).z;
-    return (allowedSides == 0 && z > 0.0f) || (allowedSides == 1 && z < 0.0f);
-}
-
-void CLever::archive() {
-    CVantorActor::archive();
-    propInt(&leverType, "leverType");
-    propString(onEvent, sizeof onEvent, "onEvent");
-    propString(offEvent, sizeof offEvent, "offEvent");
-    propFloat(&param, "param");
-    propRuleList(&rules, "rules");
-    propInt(&allowedSides, "allowedSides");
-}
-
 int CActorDestination::accepts(CVantorActor* actor) {
     if (arrived) return 0;
     if (!destClass[0]) return actor == destActor.get();
@@ -140,8 +73,4 @@ void CActorDestination::archive() {
 void CMobster::archive() {
     CCharacter::archive();
     propActorRef(&vehicle, "vehicle");
-}
-
-CPathMap* CDoor::getPathMap() {
-    return nullptr;
 }

@@ -262,7 +262,12 @@ class CVantorSet {
     void enableCamera(int index, int on);
     void enableCameraGroup(int group, int on);
     void setSunlight(float x, float y, float z, float intensity);
+    // Starts a shake of the view camera (durations in seconds).
+    void shakeScreen(float amplitude, float attack, float sustain, float decay);
     int getRoomTypeAt(const CVector& point);
+    // The class lists from setActors, in order: rendered actors (either draw pass), characters, enemies
+    // (also targets), way points, and shot triggers that ask to be aimed at (targets).
+    void buildActorClassLists();
 
     // Lighting services (core/set/set_lighting.cpp; the lists and the frame in core/set/set_lighting.h).
     // Points are world units x 256, normals 16.16 (unit 65536), intensities 0..0xFFFF.

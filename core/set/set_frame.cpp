@@ -11,11 +11,11 @@
 #include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
@@ -74,8 +74,7 @@ void blastActor(CVantorActor* actor, float amount, const CVector& push) {
         if (gSetRenderSeams.glassBreakable(actor)) gSetRenderSeams.glassShatter(actor, actor->position);
     } else if (isActorOfTypeHash(actor, kTrigger)) {
         CTrigger* trigger = static_cast<CTrigger*>(actor);
-        if (trigger->triggerType == 7 && trigger->hitPoints > 0.0f)
-            gSetRenderSeams.triggerDamage(actor, amount);
+        if (trigger->whoTriggers == 7 && trigger->hitPoints > 0.0f) trigger->takeDamage(amount);
     } else if (isActorOfTypeHash(actor, kFlameCan)) {
         gSetRenderSeams.igniteFlameCan(actor);
     }
@@ -110,6 +109,31 @@ void drawListInLightView(CVantorSet* set, bool withMirrors) {
 
 // For every dynamic light that is on: object fog at the light, then the draw in the main view and in
 // every mirror view.
+void drawLightFlare(CVantorLight* light) {
+    setRenderTrace("light flare");
+    light->drawFlare();
+}
+
+void drawLightAfterBackground(CVantorLight* light) {
+    setRenderTrace("light after background");
+    light->drawAfterBackground();
+}
+
+// A light's depth frame opened (with its circle clip when asked) and closed; a light without a map has no
+// frame to draw into.
+bool openLightScene(CVantorLight* light, int keep, bool clip) {
+    if (!light->depthMap) return false;
+    setRenderTrace("light begin scene");
+    light->beginScene(keep);
+    if (clip) light->clipToCircle();
+    return true;
+}
+
+void closeLightScene(CVantorLight* light) {
+    setRenderTrace("light end scene");
+    light->endScene();
+}
+
 void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
     for (int i = 0; i < gSetLights.dynamicCount; ++i) {
         CVantorLight* light = gSetLights.dynamic[i];
@@ -161,7 +185,7 @@ void CVantorSet::process() {
         CVantorActor* actor = setActors.actors[i];
         float amount = 0.0f;
         CVector push(0.0f, 0.0f, 0.0f);
-        if (gSetRenderSeams.explosionHit(actor->position, &amount, &push)) blastActor(actor, amount, push);
+        if (gFire.testExplosionHit(actor->position, 0.0f, &push, &amount)) blastActor(actor, amount, push);
     }
     if (gGame.timingMode == 2) {
         const int n = std::min(processed, kMaxSetActors);
@@ -277,7 +301,7 @@ void CVantorSet::setupMirrorView(int index) {
     mainViewPosition = gRenderer->getCameraPosition();
     mainViewAngles = gRenderer->getCameraAngles();
     mainViewFieldOfView = gRenderer->getFieldOfView();
-    gSetRenderSeams.setupMirrorCamera(mirrors[index]);
+    mirrors[index]->setup(mainViewPosition, mainViewAngles, mainViewFieldOfView);
     gRenderer->setMirrored(1);
     gRenderer->setViewIndex(index + 1);
     mirrorView = mirrors[index];
@@ -348,7 +372,7 @@ void CVantorSet::render() {
     // 7.
     setRenderTrace("render: static light depth maps");
     for (int i = 0; i < gSetLights.staticCount; ++i)
-        gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
+        gSetLights.statics[i].light->blitZBuffer();
     // 8.
     setRenderTrace("render: main actor pass");
     buildDrawList(eRenderMain | eRenderSecond);
@@ -384,7 +408,7 @@ void CVantorSet::render() {
     gWeather.draw();
     // 15.
     setRenderTrace("render: light flares");
-    drawForLitDynamicLights(this, gSetRenderSeams.drawLightFlare);
+    drawForLitDynamicLights(this, drawLightFlare);
     // 16.
     setRenderTrace("render: background pass");
     gSetViewCamera.beginBackgroundScene();
@@ -396,7 +420,7 @@ void CVantorSet::render() {
     gSetViewCamera.endBackgroundScene(1);
     // 17.
     setRenderTrace("render: lights after background");
-    drawForLitDynamicLights(this, gSetRenderSeams.lightAfterBackground);
+    drawForLitDynamicLights(this, drawLightAfterBackground);
     // 18.
     setRenderTrace("render: fade and item models");
     gGame.drawFade();
@@ -438,9 +462,8 @@ void CVantorSet::renderStaticLights() {
         CVantorLight* light = gSetLights.dynamic[i];
         if (!light->on) continue;
         const float distance = light->farDistance;
-        gSetRenderSeams.lightBeginScene(light, 0);
-        gSetRenderSeams.lightClipToCircle(light);
-        if (light->depthMap) {
+        if (!openLightScene(light, 0, true)) continue;
+        if (light->shadowTest) {
             drawStatic(distance, 0);
             buildDrawList(eRenderDynamicLight);
             renderBackgroundPass(0);
@@ -448,13 +471,13 @@ void CVantorSet::renderStaticLights() {
         }
         gSetRenderSeams.drawBloodParticles();
         drawEffectParticles();
-        gSetRenderSeams.lightEndScene(light, 1);
+        closeLightScene(light);
         light->farDistance = distance;
     }
     for (int i = 0; i < gSetLights.staticCount; ++i) {
         CVantorLight* light = gSetLights.statics[i].light;
-        if (!light->on) continue;
-        gSetRenderSeams.lightBeginScene(light, 1);
+        if (!light->on || !openLightScene(light, 1, false)) continue;
+        gMaskedLight = light; // actors whose boxes miss every texel the view sees are not drawn
         buildDrawList(eRenderShadow | eRenderStaticLights);
         for (int a = 0; a < drawList.count; ++a) {
             CVantorActor* actor = drawList.actors[a];
@@ -463,9 +486,10 @@ void CVantorSet::renderStaticLights() {
             else
                 actor->renderFlags &= ~eRenderShadow;
         }
+        gMaskedLight = nullptr;
         gSetRenderSeams.drawBloodParticles();
         drawEffectParticles();
-        gSetRenderSeams.lightEndScene(light, 1);
+        closeLightScene(light);
     }
     if (gGame.timingMode != 0)
         gConsole->printf("renderStaticLights : %3.2f ms\n", timingValue(readTimer() - start));
@@ -492,6 +516,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     light.orientation.fromEulerAngles(angles);
     light.farDistance = hero ? 32.0f : 42.0f;
     light.fieldOfView = hero ? 16.0f : 26.0f;
+    light.setSpread(1.0f);
     gSetViewCamera.position = eye;
     if (hero && gGame.headViewDebug) {
         const int accelerated = gAccelerated;
@@ -506,9 +531,8 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
         gWorldGrid.drawMode = 0;
         return;
     }
+    if (!openLightScene(&light, 0, true)) return;
     set->headViewActive = 1;
-    gSetRenderSeams.lightBeginScene(&light, 0);
-    gSetRenderSeams.lightClipToCircle(&light);
     set->drawStatic(light.farDistance, 0);
     set->buildDrawList(-1);
     set->renderBackgroundPass(1);
@@ -516,7 +540,8 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     drawListInLightView(set, false);
     gSetRenderSeams.drawBloodParticles();
     drawEffectParticles();
-    gSetRenderSeams.lightEndScene(&light, 1);
+    closeLightScene(&light);
+    light.farDistance = hero ? 32.0f : 42.0f; // kept as the view's draw distance, as a dynamic light's is
     set->headViewActive = 0;
     const int scale = FrameBuffer.height > 240 ? 2 : 1;
     const int x = (FrameBuffer.width - light.mapWidth * scale) / 2;
@@ -525,7 +550,8 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
                               static_cast<int32_t>(eye.z * 256.0f)};
     const int intensity = set->sumLightAtPoint(point, nullptr) / 128 + 128 * gFire.isMuzzleFlashLit() +
                           32768 * (gWeather.flashOn != 0);
-    gSetRenderSeams.lightDrawZBufferView(&light, x, y, scale, intensity);
+    setRenderTrace("light depth view");
+    light.drawZBufferView(x, y, intensity);
 }
 
 } // namespace
@@ -553,11 +579,11 @@ void CVantorSet::drawLightDepthMaps() {
     int x = 0, y = 0;
     for (int i = 0; i < gSetLights.staticCount; ++i) {
         next(x, y);
-        gSetRenderSeams.lightDrawZBufferThumb(gSetLights.statics[i].light, x, y);
+        gSetLights.statics[i].light->drawZBufferThumb(x, y, 128);
     }
     for (int i = 0; i < gSetLights.dynamicCount; ++i) {
         next(x, y);
-        gSetRenderSeams.lightDrawZBufferThumb(gSetLights.dynamic[i], x, y);
+        gSetLights.dynamic[i]->drawZBufferThumb(x, y, 128);
     }
     next(x, y);
     char line[48];

@@ -6,7 +6,6 @@
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
 #include "core/math/approx.h"
-#include "core/seams/set_lighting_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
@@ -316,10 +315,9 @@ int32_t CVantorSet::sumLightAtPoint(const int32_t point[3], const int32_t* norma
         if (d < 0) sum -= d;
     }
     for (int m = 0; m < mirrorCount && m < kMaxSetMirrors; ++m) {
-        int32_t p[3] = {point[0], point[1], point[2]};
-        int32_t r[3] = {};
-        if (normal) std::copy(normal, normal + 3, r);
-        if (!seamMirrorReflect(mirrors[m], p, normal ? r : nullptr)) continue;
+        int32_t p[3], r[3] = {};
+        mirrors[m]->reflectPoint(point, p);
+        if (normal) mirrors[m]->reflectNormal(point, normal, r);
         const CVector rn = toVector16(r);
         for (int i = 0; i < gSetLights.dynamicCount; ++i)
             sum += gSetViewCamera.lightIntensityAt(p, gSetLights.dynamic[i], normal ? &rn : nullptr);
@@ -596,19 +594,19 @@ void CVantorSet::drawGZFacetList(const SPackedTri* tris, int count, int32_t mode
 void CVantorSet::drawPolygonList(const uint16_t* lists, int count, int stride, int32_t mode) {
     if (gGame.lightDebug) return;
     if (mirrorView)
-        seamMirrorPolygonList(mirrorView, lists, count, stride, mode);
+        mirrorView->drawPolygonList(lists, count, stride, mode);
     else
         gRenderer->drawIndexedPolygons(lists, count, stride, mode);
 }
 
 int CVantorSet::drawFlatPolygon(const SPolyRecord* poly) {
     if (gGame.lightDebug) return 0;
-    return mirrorView ? seamMirrorFlatPoly(mirrorView, poly) : gRenderer->flatPoly(poly);
+    return mirrorView ? mirrorView->drawFlatPoly(poly) : gRenderer->flatPoly(poly);
 }
 
 bool CVantorSet::isPolygonVisible(const SPolyRecord* poly) {
     if (gGame.lightDebug) return false;
-    return mirrorView ? seamMirrorPolygonVisible(mirrorView, poly) : gRenderer->isFaceVisible(poly);
+    return mirrorView ? mirrorView->isPolyVisible(poly) : gRenderer->isFaceVisible(poly);
 }
 
 void CVantorSet::omniTint(const CVector& a, const CVector& b, int index) {

@@ -308,6 +308,16 @@ CVantorLight* C3DSLight::create() {
     return light;
 }
 
+void C3DSLight::updateEngineLight(CVantorLight* light) const {
+    light->position = position;
+    light->orientation.fromEulerAngles(angles);
+    light->fieldOfView = fieldOfView;
+    light->verticalScale = static_cast<int32_t>(depthScale * 65536.0f);
+    light->setSpread(spread);
+    std::memcpy(light->name, name, sizeof light->name);
+    if (filterAnimated) light->allocateFilter();
+}
+
 void C3DSLight::process(CVantorLight* light, int inView) {
     if (!light) FATAL("C3DSLight::process - NULL CVantorLight pointer!");
     const float frameTime = gGame.frameTime;

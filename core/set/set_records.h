@@ -106,6 +106,9 @@ class C3DSLight {
     void read(CSetText& text, int version);
     // Makes the engine light (owned by the caller). Shadow maps outside 1..1200 are fatal.
     CVantorLight* create();
+    // Gives the engine light this record's place, orientation, field of view, depth scale (16.16), spread
+    // and name, and its own filter buffer when the filter animates.
+    void updateEngineLight(CVantorLight* light) const;
     // One frame of filter animation and blink for the engine light; inView: the light is among the
     // current camera's static lights.
     void process(CVantorLight* light, int inView);

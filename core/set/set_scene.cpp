@@ -47,10 +47,17 @@ void markAllMoved(CVantorSet* set) {
 
 // The light's static shadow map: the static geometry into its depth frame.
 void drawLightStaticMap(CVantorSet* set, CVantorLight* light) {
-    gSetRenderSeams.lightBeginScene(light, 0);
-    gSetRenderSeams.lightClipToCircle(light);
+    setRenderTrace("light static map");
+    light->beginScene(0);
+    light->clipToCircle();
     set->drawStatic(kFullDistance, 0);
-    gSetRenderSeams.lightEndScene(light, 0);
+    light->endScene();
+}
+
+// Every master depth map handed out goes back to the pool.
+void emptyMasterPool() {
+    setRenderTrace("empty master pool");
+    resetRestoreMemory();
 }
 
 } // namespace
@@ -64,7 +71,7 @@ void CVantorSet::markActorMoved(CVantorActor* actor) {
 void CVantorSet::initScene() {
     setRenderTrace("initScene");
     gLevelIndicator.step("Initializing scene", 0);
-    gSetRenderSeams.emptyMasterPool();
+    emptyMasterPool();
     gFilterCache.flush();
     gSetLights.dynamicCount = 0;
     mirrorCount = 0;
@@ -85,7 +92,7 @@ void CVantorSet::initScene() {
         if (spots == kMaxSpotLights) fatalError("CVantorSet::initScene - Too many spotlights!");
         CVantorLight* light = record.create();
         masterSpotList[spots++] = light;
-        light->verticalScale = static_cast<int32_t>(record.depthScale * 65536.0f);
+        record.updateEngineLight(light);
         record.filterClock = 0.0f;
     }
     for (int i = 0; i < spots; ++i)
@@ -107,7 +114,7 @@ void CVantorSet::releaseScene() {
     }
     gSetLights.staticCount = 0;
     currentCamera = -1; // nothing to show until the next build
-    gSetRenderSeams.emptyMasterPool();
+    emptyMasterPool();
     gSetViewCamera.freeBuffers();
 }
 
@@ -160,7 +167,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
         }
     }
     for (int i = 0; i < mirrorCount; ++i) {
-        gSetRenderSeams.maskDepthByMirror(mirrors[i]);
+        mirrors[i]->maskZBuffer();
         gSetRenderSeams.drawMirrorPane(mirrors[i]);
         setupMirrorView(i);
         gWorldGrid.drawGrid(distance, 0);
@@ -175,12 +182,12 @@ void CVantorSet::setCameraView(int index) {
     // 2. Depth maps back from their masters; the pool emptied.
     setRenderTrace("camera: restore light depth maps");
     for (int i = 0; i < gSetLights.dynamicCount; ++i)
-        gSetRenderSeams.lightBlitZBuffer(gSetLights.dynamic[i]);
+        gSetLights.dynamic[i]->blitZBuffer();
     for (int i = 0; i < gSetLights.staticCount; ++i) {
-        gSetRenderSeams.lightBlitZBuffer(gSetLights.statics[i].light);
-        gSetRenderSeams.lightForgetMaster(gSetLights.statics[i].light);
+        gSetLights.statics[i].light->blitZBuffer();
+        gSetLights.statics[i].light->freeMasterZBuffer();
     }
-    gSetRenderSeams.emptyMasterPool();
+    emptyMasterPool();
     // 3. The bookkeeping of a change.
     setRenderTrace("camera: new current camera");
     previousCamera = currentCamera;
@@ -246,10 +253,14 @@ void CVantorSet::setCameraView(int index) {
     processLights();
     for (int i = 0; i < gSetLights.staticCount; ++i) {
         CVantorLight* light = gSetLights.statics[i].light;
-        gSetRenderSeams.lightAllocMaster(light);
-        gSetRenderSeams.lightBeginScene(light, 1);
+        setRenderTrace("light master copy");
+        light->allocMasterZBuffer();
+        light->beginScene(1);
+        light->beginBackgroundScene();
         renderBackgroundPass(1);
-        gSetRenderSeams.lightEndScene(light, 1);
+        light->endBackgroundScene();
+        light->endScene();
+        light->blitZBuffer();
         const int32_t* box = gSetLights.statics[i].screenBox;
         const SDirtyRect rect = {box[0], box[1], box[2], box[3]}; // x0, x1, y0, y1 as the file keeps them
         gSetViewCamera.precomputeLight(light, &rect);

@@ -1,7 +1,13 @@
 #include "core/set/set_state.h"
 
+#include "core/actor/actor.h"
+#include "core/actor/actor_type.h"
 #include "core/base/fatal.h"
+#include "core/character/character.h"
+#include "core/items/trigger.h"
+#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/waypoint.h"
 #include "shape/edittool.h"
 #include "support/stream/stream.h"
 
@@ -80,6 +86,33 @@ void CVantorSet::enableCameraGroup(int group, int on) {
 void CVantorSet::setSunlight(float x, float y, float z, float intensity) {
     sunDirection = CVector(x, y, z);
     sunIntensity = intensity;
+}
+
+void CVantorSet::buildActorClassLists() {
+    static const uint32_t enemyHash = hashActorTypeName("CEnemy");
+    for (SSetActorList* list : {&renderedActors, &characters, &enemies, &targets, &wayPoints})
+        list->count = 0;
+    auto add = [](SSetActorList& list, CVantorActor* actor) { list.actors[list.count++] = actor; };
+    for (int i = 0; i < setActors.count; ++i) {
+        CVantorActor* actor = setActors.actors[i];
+        if (actor->drawFirstPass || actor->drawSecondPass) add(renderedActors, actor);
+        if (isActorOfTypeHash(actor, CCharacter::actorType.hash)) {
+            add(characters, actor);
+            if (isActorOfTypeHash(actor, enemyHash)) {
+                add(enemies, actor);
+                add(targets, actor);
+            }
+        } else if (isActorOfTypeHash(actor, CWayPoint::actorType.hash)) {
+            add(wayPoints, actor);
+        } else if (auto* trigger = static_cast<CTrigger*>(asActorOfType(actor, CTrigger::actorType.hash))) {
+            // A shot trigger that asks to be aimed at.
+            if (trigger->whoTriggers == 4 && trigger->autoAimAtMe) add(targets, actor);
+        }
+    }
+}
+
+void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {
+    gSetViewCamera.startShake(amplitude, attack, sustain, decay);
 }
 
 int CVantorSet::getRoomTypeAt(const CVector& point) {

@@ -23,6 +23,11 @@ void scrollTrainGround(int32_t frameTicks) {
     if (gTrainGround.scrollOffset > kTrainGroundWrap) gTrainGround.scrollOffset -= kTrainGroundWrap;
 }
 
+CVector trainGroundVelocity() {
+    if (!gTrainGround.trainGroundActive) return {0.0f, 0.0f, 0.0f};
+    return {0.0f, 0.0f, static_cast<float>(kTrainGroundSpeed) / 256.0f};
+}
+
 void drawTrainGround(int) {
     if (!gTrainGround.trainGroundActive) return;
     int32_t camera[3];

@@ -3,6 +3,8 @@
 // camera moved along the track by it.
 #pragma once
 
+#include "core/math/vector.h"
+
 #include <cstdint>
 
 constexpr int32_t kTrainGroundWrap = 1 << 27; // fixed units (x 256)
@@ -21,5 +23,8 @@ void initTrainGround();
 void clearTrainGround();
 // Per frame: frameTicks is the frame step in 1/65536 s.
 void scrollTrainGround(int32_t frameTicks);
+// The velocity (world units per second) at which the passing ground carries what is left loose in a
+// travelling set: the scroll's speed along +z while the train ground is active, else none.
+CVector trainGroundVelocity();
 // Draws the terrain when active; the pass does not change what is drawn. The camera is left as found.
 void drawTrainGround(int pass);

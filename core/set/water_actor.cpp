@@ -196,10 +196,10 @@ CollisionType CWaterActor::getCollisionInfo(SCollisionInfo* info) {
     return info && info->rayType == eRayLaser ? eCollisionCustom : eCollisionNone;
 }
 
-void CWaterActor::getParticleResponse(SParticleBeam* beam) {
+void CWaterActor::getParticleResponse(SLaserBeamParams* beam) {
     CVantorActor::getParticleResponse(beam);
     beam->reflection = 0.8f;
-    beam->response = 0.3f;
+    beam->passThrough = 0.3f;
 }
 
 float CWaterActor::customRayIntersect(const CVector& localStart, const CVector& localDelta,

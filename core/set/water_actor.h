@@ -60,7 +60,7 @@ class CWaterActor : public CVantorActor {
     CBoundingBox3D getLocalBox() override;
     CollisionType getCollisionInfo(SCollisionInfo* info) override;
     int getGroundType() override { return 6; }
-    void getParticleResponse(SParticleBeam* beam) override;
+    void getParticleResponse(SLaserBeamParams* beam) override;
     float customRayIntersect(const CVector& localStart, const CVector& localDelta,
                              CVector* outNormal) override;
     void archive() override;

@@ -6,7 +6,6 @@
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/seams/set_model_seams.h"
-#include "core/seams/weather_effects_seam.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
@@ -38,12 +37,16 @@ float cameraAmbient() {
 void splash(const CVector& point) {
     spawnRainDrop(point, nullptr);
 }
+// An upright bolt as high as the strike's distance, four times narrower, without a shake.
+void bolt(const CVector& point, float length) {
+    spawnLightningBolt(point, length, 0, 0.0f);
+}
 void setCameraAmbient(float level) {
     if (gCurrentCamera) gCurrentCamera->setAmbientLight(level);
 }
 
-const SWeatherServices kDefaultServices = {
-    play2D, playAt, isPlaying, kill, splash, seamSpawnLightningBolt, cameraAmbient, setCameraAmbient};
+const SWeatherServices kDefaultServices = {play2D, playAt, isPlaying,     kill,
+                                           splash, bolt,   cameraAmbient, setCameraAmbient};
 
 int noFlash() {
     return gEventList.testCondition("noLightningFlash");

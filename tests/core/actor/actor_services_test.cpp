@@ -6,10 +6,11 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
+#include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/water.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
@@ -375,20 +376,21 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
     addActor(&trigger);
     addActor(&glass);
 
+    std::strcpy(trigger.damageActorWildcard, "Sword*");
+    trigger.whoTriggers = 7;
     blade.dealDamage(1); // the trigger does not accept the blade
-    EXPECT_TRUE(gActorServiceSeams.triggerDamage.empty());
+    EXPECT_EQ(trigger.hitPoints, 100.0f);
     ASSERT_EQ(gActorServiceSeams.shatters.size(), 1u);
     EXPECT_EQ(gActorServiceSeams.shatters[0].glass, &glass);
     EXPECT_EQ(gActorServiceSeams.shatters[0].point, CVector(0, 0, 4));
     ASSERT_EQ(blade.dealt.size(), 1u);
 
     gActorServiceSeams.reset();
-    gActorServiceSeams.triggersAcceptDamage = 1;
+    std::strcpy(trigger.damageActorWildcard, "a?E");
     gActorServiceSeams.glassBreakable = 0;
     blade.dealt.clear();
     gConsole->clear();
     blade.dealDamage(1);
-    ASSERT_EQ(gActorServiceSeams.triggerDamage.size(), 1u);
     EXPECT_EQ(trigger.hitPoints, 95.0f);
     EXPECT_TRUE(consoleShows("Axe causing  5.00 damage to Rope\n"));
     EXPECT_TRUE(gActorServiceSeams.shatters.empty()); // not breakable, yet dealt
@@ -536,18 +538,21 @@ TEST_F(Footsteps, LeavesAreThrownUpInCountsAndAngles) {
     shadow.classRecord = fakeActorType("CShadow");
     std::set<int> walkerCounts, shadowCounts;
     for (int i = 0; i < 60; ++i) {
-        gActorServiceSeams.leaves.clear();
         CVantorActor& who = i % 2 ? static_cast<CVantorActor&>(shadow) : walker;
+        const int first = gLeafPool.next;
         who.playFootstep(1.0f);
         (i % 2 ? shadowCounts : walkerCounts).insert(who.leafCount);
-        ASSERT_EQ(gActorServiceSeams.leaves.size(), size_t(who.leafCount));
-        for (const SLeafCall& leaf : gActorServiceSeams.leaves) {
-            EXPECT_EQ(leaf.speed, 15.0f);
-            EXPECT_EQ(leaf.direction.y, 0.0f);
-            const float horizontal = std::hypot(leaf.direction.x, leaf.direction.z); // cos of 45..90 degrees
+        // The leaves start in the effect pools' leaf ring, thrown at speed 15 along the ground.
+        ASSERT_EQ((gLeafPool.next - first + gLeafPool.kCapacity) % gLeafPool.kCapacity, who.leafCount);
+        for (int k = 0; k < who.leafCount; ++k) {
+            const CLeaf& leaf = gLeafPool.records[(first + k) % gLeafPool.kCapacity];
+            EXPECT_EQ(leaf.velocity.y, 0.0f);
+            const float horizontal = std::hypot(leaf.velocity.x, leaf.velocity.z); // 15 cos of 45..90 degrees
             EXPECT_GE(horizontal, 0.0f);
-            EXPECT_LE(horizontal, std::cos(3.14159265f / 4) + 1e-5f);
-            EXPECT_EQ(leaf.point, who.position);
+            EXPECT_LE(horizontal, 15.0f * std::cos(3.14159265f / 4) + 1e-4f);
+            EXPECT_EQ(leaf.position, who.position);
+            EXPECT_EQ(leaf.drag, 0.0f);
+            EXPECT_GT(leaf.life, 0.0f);
         }
         killAllSfx();
     }

@@ -92,12 +92,13 @@ TEST(VantorActor, DefaultBodies) {
     for (int v : aim.values)
         EXPECT_EQ(v, 0);
 
-    SParticleBeam beam;
-    beam.spreadIn = 0.25f;
+    SLaserBeamParams beam;
+    beam.incidence = 0.25f;
+    beam.passThrough = beam.reflection = 0.5f;
     actor.getParticleResponse(&beam);
     EXPECT_EQ(beam.reflection, 0);
-    EXPECT_EQ(beam.response, 0);
-    EXPECT_EQ(beam.spreadOut, 0.25f);
+    EXPECT_EQ(beam.passThrough, 0);
+    EXPECT_EQ(beam.outgoingAngle, 0.25f);
 
     actor.footprintBlood = 65535;
     actor.leafCount = 3;

@@ -4,6 +4,7 @@
 // F6's quick save holds the hero's inventory block.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/set_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,10 @@ TEST(InventoryEndToEnd, WeaponAndItemKeysShowTheirBoxesAndTheQuickSaveHoldsTheIn
         << "addItemToInventory($, Revolver0)\naddItemToInventory($, Bullets0)\n"
            "addItemToInventory($, Tonic0)\naddItemToInventory($, Key0)\n"
            "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    // The demo set without its rain, so the picture stands still between the dumps.
+    SSetFile set = demoSet();
+    set.weatherMode = 0;
+    std::ofstream(root / "models" / "demo.set", std::ios::binary) << writeSetFile(set);
     const std::string dumps = root.string() + "/";
     const int status = runHeadless(rootText, {{20, "keydown 29"}, // Ctrl+D: the developer menu
                                               {21, "keydown 32"},

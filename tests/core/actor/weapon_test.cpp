@@ -3,6 +3,8 @@
 #include "core/actor/weapon.h"
 
 #include "core/actor/property_io.h"
+#include "core/camera/light_buffer.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
@@ -10,6 +12,7 @@
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/model/model_recorder.h"
@@ -173,31 +176,33 @@ TEST_F(Weapon, LaserSightAlongTheWeapon) {
     gun.updateOrientation();
     gun.laserColour[1] = 40, gun.laserColour[2] = 80;
     gun.pickedUp(&carrier);
+    gLaserBeamCount = 0;
     gun.drawLaserSight();
-    ASSERT_EQ(gActorServiceSeams.lasers.size(), 1u);
-    const SLaserCall& laser = gActorServiceSeams.lasers[0];
+    // Nothing in the way: one beam to the sight's full reach, its glow as bright as its width.
+    ASSERT_EQ(gLaserBeamCount, 1);
+    const CLaserBeam& laser = gLaserBeams[0];
     EXPECT_EQ(laser.start, CVector(1, 3, 6));
-    EXPECT_EQ(laser.direction, CVector(0, 0, 200));
-    EXPECT_EQ(laser.params.width, 10.0f);
-    EXPECT_EQ(laser.params.red, 255);
-    EXPECT_EQ(laser.params.green, 40);
-    EXPECT_EQ(laser.params.blue, 80);
-    EXPECT_EQ(laser.params.flag, 1);
-    EXPECT_EQ(laser.params.furtherFlag, 1);
-    EXPECT_EQ(laser.params.heroFlag, 0);
-    EXPECT_EQ(gSet->ray.ignoreCount, 0); // reset afterwards
+    EXPECT_EQ(laser.end, CVector(1, 3, 206));
+    EXPECT_EQ(laser.width, 10.0f);
+    EXPECT_EQ(laser.glow, 10.0f);
+    EXPECT_EQ(laser.red, 255 * 128);
+    EXPECT_EQ(laser.green, 40 * 128);
+    EXPECT_EQ(laser.blue, 80 * 128);
+    EXPECT_EQ(gSet->ray.laserParams[0], 1); // the sight's ray parameter
+    EXPECT_EQ(gSet->ray.ignoreCount, 0);    // reset afterwards
 
     CStandInHero hero;
     gun.pickedUp(&hero);
     gun.drawLaserSight();
-    EXPECT_EQ(gActorServiceSeams.lasers.back().params.heroFlag, 1);
+    EXPECT_EQ(gLaserBeamCount, 2);
 
     gActorServiceSeams.shadowMode = 1;
     gun.drawLaserSight();
     gActorServiceSeams.shadowMode = 0;
     gun.laserColour[0] = -1; // no sight
     gun.drawLaserSight();
-    EXPECT_EQ(gActorServiceSeams.lasers.size(), 2u);
+    EXPECT_EQ(gLaserBeamCount, 2);
+    gLaserBeamCount = 0;
 }
 
 TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
@@ -205,29 +210,50 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
     CFlashlight lamp;
     lamp.model.preCache();
     lamp.pickedUp(&hero);
+    CVantorLight& light = gFlashlightLight;
+    const struct {
+        int on;
+        CVector position;
+        CMatrix orientation;
+        float fieldOfView, spread;
+    } saved = {light.on, light.position, light.orientation, light.fieldOfView, light.spread};
+    const SSetLights savedLights = gSetLights;
+    gSetLights = SSetLights();
     const struct {
         float battery, spread;
     } cases[] = {{100.0f, 1.0f}, {15.0f, 1.0f}, {7.5f, 0.5f}, {0.0f, 0.0f}};
     for (const auto& c : cases) {
         hero.inventories[0].battery = c.battery;
+        light.on = 0;
+        light.fieldOfView = 10.0f;
         lamp.aimFlashlight();
-        EXPECT_EQ(gActorServiceSeams.flashlight.on, 1);
-        EXPECT_FLOAT_EQ(gActorServiceSeams.flashlight.spread, c.spread) << c.battery;
-        EXPECT_EQ(gActorServiceSeams.flashlight.fieldOfView, 32.0f);
+        EXPECT_EQ(light.on, 1);
+        EXPECT_FLOAT_EQ(light.spread, c.spread) << c.battery;
+        EXPECT_EQ(light.fieldOfView, 32.0f);
     }
-    // The lamp sits a unit ahead of the muzzle along the orientation pitched down by 20 degrees.
-    const SFlashlightState& light = gActorServiceSeams.flashlight;
-    EXPECT_NEAR(light.orient.x, 0.349066f, 1e-6);
+    // The lamp sits a unit ahead of the muzzle along the orientation pitched down by 20 degrees, and the
+    // light looks that way.
     EXPECT_NEAR(light.position.y, 1.0f - std::sin(0.349066f), 1e-5);
     EXPECT_NEAR(light.position.z, 3.0f + std::cos(0.349066f), 1e-5);
-    EXPECT_TRUE(gActorServiceSeams.pointLights.empty());
+    const CVector axis = light.orientation.transform(CVector(0, 0, 1));
+    EXPECT_NEAR(axis.y, -std::sin(0.349066f), 1e-5);
+    EXPECT_NEAR(axis.z, std::cos(0.349066f), 1e-5);
+    EXPECT_EQ(gSetLights.pointCount, 0);
     gGame.heroActionFlag = 1;
     lamp.aimFlashlight();
-    ASSERT_EQ(gActorServiceSeams.pointLights.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].radius, 5.0f);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].intensity, 0x8000);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].intensityByte, 32);
-    EXPECT_EQ(gActorServiceSeams.pointLights[0].position, light.position);
+    ASSERT_EQ(gSetLights.pointCount, 1) << "the glow joins the set's point lights for the frame";
+    const SPointLight& glow = *gSetLights.point[0];
+    EXPECT_EQ(glow.radius, 5.0f);
+    EXPECT_EQ(glow.intensity, 0x8000);
+    EXPECT_EQ(glow.intensityByte, 32);
+    EXPECT_EQ(glow.kind, 0);
+    EXPECT_EQ(glow.position, light.position);
+    gSetLights = savedLights;
+    light.on = saved.on;
+    light.position = saved.position;
+    light.orientation = saved.orientation;
+    light.fieldOfView = saved.fieldOfView;
+    light.setSpread(saved.spread);
 }
 
 TEST_F(Weapon, TheBoxIsTheBoundModelsAndAnUnboundModelIsFatal) {

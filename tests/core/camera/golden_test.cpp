@@ -4,10 +4,7 @@
 // MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,53 +16,14 @@
 #include "engine/2d/palette.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/render/renderer.h"
-#include "platform/png.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/temp_tree.h"
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void compareGolden(const CRasterTarget& target, const std::string& name) {
-    std::vector<uint32_t> pixels(640 * 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const uint32_t p = target.pixel(x, y);
-            pixels[static_cast<size_t>(y) * 640 + x] =
-                FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
-        }
-    const std::string golden = std::string(MORVALE_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-    const std::string actual = std::string(MORVALE_BINARY_DIR) + "/" + name + "-actual.png";
-    if (std::getenv("MORVALE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(platform::writePng(golden, 640, 480, pixels.data()));
-        ASSERT_EQ(std::system(
-                      ("convert '" + golden + "' -define png:compression-level=9 '" + golden + "'").c_str()),
-                  0);
-        return;
-    }
-    CTempTree tree(false);
-    const std::string rgb = tree.root() + "/golden.rgb";
-    ASSERT_EQ(std::system(("convert '" + golden + "' -depth 8 'rgb:" + rgb + "'").c_str()), 0) << golden;
-    const std::vector<uint8_t> expected = readFile(rgb);
-    std::vector<uint8_t> got;
-    got.reserve(pixels.size() * 3);
-    for (uint32_t p : pixels) {
-        got.push_back(static_cast<uint8_t>(p >> 16));
-        got.push_back(static_cast<uint8_t>(p >> 8));
-        got.push_back(static_cast<uint8_t>(p));
-    }
-    if (expected != got) {
-        platform::writePng(actual, 640, 480, pixels.data());
-        FAIL() << "the frame differs from " << golden << "; see " << actual;
-    }
-}
 
 // A quad of world points (world units) drawn flat in the colour that encodes its normal.
 void drawWall(const float (&corners)[4][3], float nx, float ny, float nz) {
@@ -158,7 +116,7 @@ TEST_F(CameraGolden, RoomWithBackdropSunAndDriftingFog) {
             camera.endScene(0);
         }
         EXPECT_GT(gLightCells.edgeCount, 0) << "the walls' corners are depth edges";
-        compareGolden(target, "camera_room" + std::to_string(bits));
+        expectGoldenTarget(target, "camera_room" + std::to_string(bits));
     }
 }
 

@@ -71,4 +71,50 @@ TEST(CharacterContexts, EventsReadTheBodyAndTheWalk) {
     flushKeyFramedModels();
 }
 
+TEST(CharacterContexts, TheScriptSetsFaceGestureLookAndHealth) {
+    CTempTree tree;
+    ASSERT_TRUE(writeStakeModel(tree.root()));
+    ASSERT_TRUE(writeWalkingBoxMan(tree.root()));
+    CScriptContext* script = gameScriptContext();
+    CTestWalker doc;
+    CDoor door;
+    EXPECT_EQ(script->setGesture(&doc, "walk"), 0); // no body yet
+    doc.setCharacterModel("boxman.dfm", "");
+    EXPECT_EQ(script->setGesture(&doc, "RUN"), 1);
+    EXPECT_EQ(doc.gestureMotion, doc.modelInstance.getMotionList()->findMotion("run", 1));
+    EXPECT_EQ(script->setGesture(&doc, "wave"), 0);
+    EXPECT_EQ(doc.gestureMotion, -1);
+
+    script->lookAt(&doc, &door);
+    EXPECT_EQ(doc.lookAtTarget.get(), &door);
+    script->lookAt(&doc, nullptr);
+    EXPECT_EQ(doc.lookAtTarget.get(), nullptr);
+
+    script->setEyes(&doc, 2, 3, 1.5f);
+    EXPECT_EQ(doc.leftEyeFrame, 2);
+    EXPECT_EQ(doc.rightEyeFrame, 3);
+    EXPECT_EQ(doc.blinkTimer, 1.5f);
+    script->setEyes(&doc, 4, 1, 2.0f); // the left frame is refused, the right one taken
+    EXPECT_EQ(doc.leftEyeFrame, 2);
+    EXPECT_EQ(doc.rightEyeFrame, 1);
+    script->setMouth(&doc, 3, 0.25f);
+    EXPECT_EQ(doc.mouthFrame, 3);
+    EXPECT_EQ(doc.mouthTimer, 0.25f);
+    script->setPhantomEyes(&doc, 1, 0.5f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f);
+    EXPECT_EQ(doc.PhantomEyesActive, 1);
+    EXPECT_EQ(doc.phantomEyeSizeEnd, 2.0f);
+    EXPECT_EQ(doc.phantomEyeTimer, 3.0f);
+    EXPECT_EQ(doc.PhantomEyeColor, CVector(1.0f, 0.5f, 0.0f));
+
+    doc.maxHitPoints = 80.0f;
+    script->setHealthFraction(&doc, 0.25f);
+    EXPECT_EQ(doc.hitPoints, 20.0f);
+    script->setHealthBarMode(&doc, 2);
+    EXPECT_EQ(doc.healthBarMode, 2);
+    // Not a character: nothing, and no gesture.
+    EXPECT_EQ(script->setGesture(&door, "run"), 0);
+    script->setHealthFraction(&door, 0.5f);
+    flushKeyFramedModels();
+}
+
 } // namespace

@@ -2,12 +2,23 @@
 // tests, invulnerability, hurt and kill on the dying and dead, and the death state from motion state names.
 #include "core/actor/damage_info.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/seams/skinned_model_seams.h"
 #include "tests/core/character/character_body_fixture.h"
 
 #include <cmath>
 #include <cstring>
+
+namespace {
+// Explosions started in the effect pools and still burning.
+int liveExplosions() {
+    int n = 0;
+    for (const CExplosion& e : gExplosionPool.records)
+        n += e.timeLeft > 0.0f;
+    return n;
+}
+} // namespace
 
 namespace {
 
@@ -113,6 +124,7 @@ TEST_F(CharacterDamage, ReactionsByKind) {
     };
     for (const auto& c : cases) {
         gEffectsSeamRecord.reset();
+        gFire.reset();
         glassShardsDropped = 0;
         gSkinnedModelSeam.spawnGlassParticle = countShard;
         CCountingCharacter* man = makeBoxMan();
@@ -120,31 +132,34 @@ TEST_F(CharacterDamage, ReactionsByKind) {
         blow.kind = c.kind;
         blow.amount = 1.0f; // even a blow of 1 shatters
         man->takeHit(&blow);
-        EXPECT_EQ(gEffectsSeamRecord.count("explosion"), c.explosions) << c.kind;
+        EXPECT_EQ(liveExplosions(), c.explosions) << c.kind;
         EXPECT_EQ(man->wasCreated == 2, c.outOfPlay == 1) << c.kind;
         gSkinnedModelSeam.spawnGlassParticle = defaultSkinnedModelSeam().spawnGlassParticle;
         EXPECT_EQ(glassShardsDropped > 0, c.glass == 1) << c.kind;
         EXPECT_FLOAT_EQ(man->electrocuteTimer, c.electrocute) << c.kind;
         gSit.clearActors();
     }
-    ASSERT_EQ(gEffectsSeamRecord.count("explosion"), 0);
+    gFire.reset();
 }
 
 TEST_F(CharacterDamage, ExplosionSitsAtTheBodyCentre) {
+    gFire.reset();
     CCountingCharacter* man = makeBoxMan({10, 0, -4}, 1.0f);
     SDamageInfo blow;
     blow.kind = 3;
     blow.amount = 50.0f;
     man->takeHit(&blow);
-    ASSERT_EQ(gEffectsSeamRecord.count("explosion"), 1);
-    const SEffectSpawnCall& boom = gEffectsSeamRecord.calls[0];
+    ASSERT_EQ(liveExplosions(), 1);
+    const CExplosion& boom = gExplosionPool.records[0];
     const CVector centre = man->localToWorld((man->modelBox.min + man->modelBox.max) * 0.5f);
-    EXPECT_NEAR(boom.point.x, centre.x, 1e-4);
-    EXPECT_NEAR(boom.point.y, centre.y, 1e-4);
-    EXPECT_NEAR(boom.point.z, centre.z, 1e-4);
-    EXPECT_FLOAT_EQ(boom.values[0], 2.0f);
-    EXPECT_FLOAT_EQ(boom.values[1], 1500.0f);
-    EXPECT_FLOAT_EQ(boom.values[2], 4.0f);
+    EXPECT_NEAR(boom.position.x, centre.x, 1e-4);
+    EXPECT_NEAR(boom.position.y, centre.y, 1e-4);
+    EXPECT_NEAR(boom.position.z, centre.z, 1e-4);
+    EXPECT_FLOAT_EQ(boom.size, 2.0f);
+    EXPECT_FLOAT_EQ(boom.damage, 1500.0f);
+    const CCrater& crater = gCraterPool.records[0]; // radius 4: eight across
+    EXPECT_FLOAT_EQ(crater.corners[2].x - crater.corners[0].x, 8.0f);
+    gFire.reset();
 }
 
 // A blow of 9 with blood factor 0.4 through the segment test: 4 drops along the segment from the contact,

@@ -1,9 +1,11 @@
 // Character drawing through a recording of the model services: culling by the box, a burnt-away body that
 // shows only its stakes, the electrocution shell for two seconds, the glow of burning bones.
+#include "core/base/crt_rand.h"
 #include "core/game/game.h"
 #include "core/model/keyframed_manager.h"
 #include "core/seams/skinned_model_seams.h"
 #include "engine/2d/draw2d.h"
+#include "engine/2d/palette.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/span.h"
@@ -16,9 +18,11 @@
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/character_models.h"
 #include "tests/fixtures/demo_character_art.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/raster_scenes.h"
 
 #include <string>
+#include <vector>
 
 extern uint32_t gElectrocuteScroll;
 
@@ -165,6 +169,83 @@ TEST_F(CharacterDraw, BurningBonesGlow) {
     man->etheralFlag = 1; // an ethereal body burns without a glow
     man->render();
     EXPECT_EQ(selections("CHAR2.RAW"), 1);
+}
+
+// Golden frames at 32 bits of one box-man facing the eye with each overlay: the glow of a burning arm, the
+// electrocution shell, two stakes in the chest and the collision display (contact triangles and the
+// cylinder).
+void compareFrame(const CRasterTarget& target, const std::string& name) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels[static_cast<size_t>(y) * kWidth + x] = target.pixel(x, y) & 0xFFFFFF;
+    const std::string problem = compareGoldenFrame(pixels, kWidth, kHeight, name);
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+TEST_F(CharacterDraw, GoldenOverlays) {
+    const struct {
+        const char* name;
+        void (*prepare)(CCountingCharacter* man);
+    } cases[] = {
+        {"character_glow32",
+         [](CCountingCharacter* man) {
+             man->addFireAtBone(man->findBodyBone("Bip01 L UpperArm"));
+             man->addFireAtBone(man->findBodyBone("Bip01 L ForeArm"));
+             for (int i = 0; i < man->fireCount; ++i)
+                 man->fires[i].intensity = 3.0f;
+         }},
+        {"character_shell32",
+         [](CCountingCharacter* man) {
+             man->electrocuteTimer = 2.0f;
+             gElectrocuteScroll = 0x20000000u;
+         }},
+        {"character_stakes32",
+         [](CCountingCharacter* man) {
+             const int torso = man->modelInstance.getModelPtr()->findPart("torso01", 1);
+             const float heights[2] = {0.2f, 0.45f}; // the body stands from -0.8 to 0.8
+             for (float y : heights) {
+                 gSet->ray.hitTriangle = torso;
+                 gSet->ray.hitPart = 2;
+                 // Shot from the left, so the stakes show their length.
+                 gSet->ray.rayStart = CVector(-5, y, 2.6f);
+                 gSet->ray.rayEnd = CVector(5, y, 2.6f);
+                 gSet->ray.hitPoint = CVector(-0.06f, y, 2.6f);
+                 man->addStake();
+             }
+         }},
+        {"character_collision32",
+         [](CCountingCharacter* man) {
+             gGame.characterDebug = 1;
+             // A wall behind to the right, a floor row under the feet (at -0.8) and a darker one beside.
+             man->sweepDebug[0][0] = CVector(0.35f, -0.8f, 3.0f);
+             man->sweepDebug[0][1] = CVector(1.1f, -0.8f, 3.0f);
+             man->sweepDebug[0][2] = CVector(0.35f, 0.6f, 3.0f);
+             man->floorDebug[0][0] = CVector(-0.8f, -0.8f, 2.0f);
+             man->floorDebug[0][1] = CVector(0.3f, -0.8f, 2.0f);
+             man->floorDebug[0][2] = CVector(-0.8f, -0.8f, 3.4f);
+             man->floorDebug[3][0] = CVector(-1.4f, -0.8f, 2.0f);
+             man->floorDebug[3][1] = CVector(-0.9f, -0.8f, 2.0f);
+             man->floorDebug[3][2] = CVector(-1.4f, -0.8f, 3.4f);
+             // The cylinder from above the feet (at 1.0 over the position) to the top of the head.
+             man->radius = 0.4f;
+             man->stepHeight = 1.3f;
+             man->collisionTop = 2.6f;
+         }},
+    };
+    const uint32_t savedLine = gColorTable32[255];
+    gColorTable32[255] = 0xFFFFFF;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRasterTarget target(kWidth, kHeight, 32);
+        CCountingCharacter* man = standIn(0.0f, 2.6f);
+        c.prepare(man);
+        crtSrand(7);
+        man->render();
+        compareFrame(target, c.name);
+        gGame.characterDebug = 0;
+    }
+    gColorTable32[255] = savedLine;
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 // burns away and falls apart a second later, stakes come from the set's last ray (five at most, and only
 // for a part and bone of this body), a severed arm takes its lantern, fire and stake along, and stumps
 // bleed.
+#include "core/fire/fire.h"
+#include "core/mission/mission.h"
 #include "core/model/body_part.h"
+#include "core/script/script_context.h"
+#include "core/seams/hero_seams.h"
 #include "core/seams/prop_seams.h"
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/fixtures/character_models.h"
+#include "tests/fixtures/fatal_catch.h"
 
 #include <cmath>
 
@@ -161,6 +166,68 @@ TEST_F(CharacterFire, ASeveredArmTakesItsLanternFireAndStake) {
     EXPECT_FLOAT_EQ(man->fires[0].intensity, 0.5f);
 }
 
+// The flames' ignition service hands over a point in the character's space; a hero burns only when forced,
+// a character without a bound model is the model's fatal, and heroes near a point count within the radius.
+TEST_F(CharacterFire, FlamesIgniteThroughTheFireWorldAndHeroesOnlyWhenForced) {
+    CCountingCharacter* man = makeBoxMan({10, 0, 5}, 1.0f);
+    const int forearm = man->findBodyBone("Bip01 R ForeArm");
+    const CVector near = man->boneToWorld(forearm, man->modelInstance.boneOffsets[forearm + 1] * 0.5f);
+    gFireWorld.igniteCharacterAtPoint(man, man->worldToLocal(near), 0, 0, 1.0f, 0);
+    ASSERT_EQ(man->fireCount, 1);
+    EXPECT_EQ(man->fires[0].bone, forearm);
+    EXPECT_EQ(man->fireKind, 0);
+    EXPECT_EQ(man->fireSpreadRate, 1.0f);
+
+    CStandInHero hero;
+    hero.position = CVector(-4, 0, 0);
+    hero.modelInstance.setModelName("boxman.dfm");
+    hero.modelInstance.preCache();
+    pose(&hero, "stand");
+    gFireWorld.igniteCharacterAtPoint(&hero, {0, 1, 0}, 0, 0, 1.0f, 0);
+    EXPECT_EQ(hero.fireCount, 0);
+    gFireWorld.igniteCharacterAtPoint(&hero, {0, 1, 0}, 0, 0, 1.0f, 1);
+    EXPECT_GT(hero.fireCount, 0);
+
+    CHero* saved = heroes[0];
+    heroes[0] = &hero;
+    const struct {
+        CVector point;
+        float radius;
+        int near;
+    } cases[] = {{{-4, 0, 49.9f}, 50.0f, 1},
+                 {{-4, 0, 50.0f}, 50.0f, 0},
+                 {{26, 39, 0}, 50.0f, 1},
+                 {{0, 0, 0}, 3.0f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(gFireWorld.isHeroNearPoint(c.point, c.radius), c.near) << c.point.z << " " << c.radius;
+    heroes[0] = saved;
+
+    ScopedFatalThrow fatal;
+    CCountingCharacter bare;
+    EXPECT_THROW(gFireWorld.igniteCharacterAtPoint(&bare, {0, 0, 0}, 0, 0, 1.0f, 1), FatalErrorException);
+}
+
+TEST_F(CharacterFire, TheScriptCutsNamedPartsOffAsOneBodyPart) {
+    CCountingCharacter* man = makeBoxMan();
+    CScriptContext* script = gameScriptContext();
+    const CDeformableModel* model = man->modelInstance.getModelPtr();
+    const int arm = model->findPart("l4arm01", 1), leg = model->findPart("lleg01", 1);
+    EXPECT_EQ(script->modelPartIndex(man, "L4ARM01"), arm);
+    EXPECT_EQ(script->modelPartIndex(man, "tail01"), -1);
+    CDoor door;
+    EXPECT_EQ(script->modelPartIndex(&door, "l4arm01"), -1);
+
+    const CVector thrown(0, 4, 3);
+    script->dismember(man, (1u << arm) | (1u << leg), &thrown);
+    EXPECT_EQ(man->modelInstance.partStatus[arm], 0);
+    EXPECT_EQ(man->modelInstance.partStatus[leg], 0);
+    EXPECT_NE(man->modelInstance.partStatus[model->findPart("r4arm01", 1)], 0);
+    const auto parts = bodyParts();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->throwVelocity, thrown);
+    EXPECT_GT(parts[0]->triCount, 0);
+}
+
 TEST_F(CharacterFire, StumpsBleedAndIntactLimbsDoNot) {
     CCountingCharacter* man = makeBoxMan();
     const int arm = man->modelInstance.getModelPtr()->findPart("r4arm01", 1);
@@ -182,13 +249,14 @@ TEST_F(CharacterFire, StumpsBleedAndIntactLimbsDoNot) {
 
 TEST_F(CharacterFire, OnePartBodiesBleedInsteadOfFallingApart) {
     CCountingCharacter* man = makeBoxMan();
-    CDeformableModel* model = man->modelInstance.getModelPtr();
-    const int parts = model->partCount;
-    model->partCount = 1;
+    man->modelInstance.setModelName("boxone.dfm");
+    man->modelInstance.preCache();
+    pose(man, "stand");
+    ASSERT_EQ(man->modelInstance.getModelPtr()->partCount, 1);
     const CVector up(0, 1, 0);
     man->explodeIntoParts(&up, -1.0f, 0);
-    model->partCount = parts;
     EXPECT_TRUE(bodyParts().empty());
+    EXPECT_NE(man->modelInstance.partStatus[0], 0);
     ASSERT_EQ(gActorServiceSeams.sprays.size(), 1u);
     EXPECT_EQ(gActorServiceSeams.sprays[0].count, 100);
     EXPECT_EQ(man->wasCreated, 2);
@@ -196,9 +264,12 @@ TEST_F(CharacterFire, OnePartBodiesBleedInsteadOfFallingApart) {
 
     // Six parts: each flies off, thrown around the direction.
     CCountingCharacter* other = makeBoxMan();
+    gFire.reset();
     other->explode(&up, 0.5f);
     EXPECT_EQ(bodyParts().size(), 6u);
-    EXPECT_EQ(gEffectsSeamRecord.count("explosion"), 1);
+    EXPECT_EQ(gExplosionPool.records[0].timeLeft, 1.0f);
+    EXPECT_EQ(gExplosionPool.next, 1);
+    gFire.reset();
     for (CBodyPart* part : bodyParts())
         EXPECT_NEAR(part->throwVelocity.length(), 1.0f, 1e-4);
 }

@@ -2,6 +2,7 @@
 // the scripted walk's time limits, the door walk and wandering; and walks through random mazes.
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
@@ -220,13 +221,14 @@ TEST_F(Walking, ScriptedWalkTimeLimits) {
     // The limit runs out: the walk ends (and a pending door opens).
     c.walkTo(&near, 3, 50);
     c.setDoorToOpen(&far);
+    gEventList.clear();
     for (int frame = 0; frame < 49; ++frame)
         c.processWalkTo(0.1f);
     EXPECT_EQ(c.scriptDest.get(), &near);
     c.processWalkTo(0.11f);
     EXPECT_EQ(c.scriptDest.get(), nullptr);
     EXPECT_EQ(c.walkState, 0);
-    EXPECT_EQ(far.openEvents, 1);
+    EXPECT_EQ(gEventList.isRaised("defaultDoorOpen"), 1); // the door's open list ran
     EXPECT_EQ(c.isDoorDone(), 1);
     EXPECT_EQ(c.processWalkTo(0.1f), 0); // nothing left to do
 
@@ -244,13 +246,15 @@ TEST_F(Walking, ADoorWalkWithoutARouteFailsEveryFrameAndKeepsTheDoorPending) {
     CDoor door;
     door.position = CVector(16, 0, 0); // its stand point lies inside the closed room
     door.updateOrientation();
+    door.openPoint = door.position;
+    gEventList.clear();
     c.setDoorToOpen(&door);
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_EQ(c.processWalkTo(0.1f), 1);
         EXPECT_EQ(c.walkState, 3);
     }
     EXPECT_EQ(c.isDoorDone(), 0);
-    EXPECT_EQ(door.openEvents, 0);
+    EXPECT_EQ(gEventList.isRaised("defaultDoorOpen"), 0);
 }
 
 TEST_F(Walking, AtTheDoorTheCharacterTurnsToItThenOpensIt) {
@@ -262,6 +266,7 @@ TEST_F(Walking, AtTheDoorTheCharacterTurnsToItThenOpensIt) {
     // Stands at the door's stand point (2 in front of it), facing away from it: turns first.
     place(c, {0, 0, 2});
     c.setDoorToOpen(&door);
+    gEventList.clear();
     c.turnStep = 3.2f;
     EXPECT_EQ(c.processWalkTo(0.1f), 1);
     EXPECT_EQ(c.walkState, 1);
@@ -269,7 +274,7 @@ TEST_F(Walking, AtTheDoorTheCharacterTurnsToItThenOpensIt) {
     c.applyPendingTurn();
     c.processWalkTo(0.1f);
     EXPECT_EQ(c.walkState, 0);
-    EXPECT_EQ(door.openEvents, 1);
+    EXPECT_EQ(gEventList.isRaised("defaultDoorOpen"), 1);
     EXPECT_EQ(c.isDoorDone(), 1);
 }
 

@@ -93,6 +93,23 @@ class CTestVehicle : public CVehicle {
     int getTargetPoints(CVector*) override { return 1; }
 };
 
+// A door that counts the sounds it starts (its locked sound) instead of playing them.
+class CTestDoor : public CDoor {
+  public:
+    int lockedSounds = 0;
+    SfxHandle playSfx(const char*) override {
+        ++lockedSounds;
+        return 0;
+    }
+    // A door the hero (at its -z side) may pass as `moveType`: 0 refused (no side allowed, silently), 1 a
+    // trapdoor, 2 and 3 a hinged door swinging away from or toward the hero.
+    void passAs(int moveType) {
+        allowedSides = moveType == 0 ? 0 : 3;
+        doorType = moveType == 1 ? 3 : 0;
+        doorSwing = moveType == 2 ? 1 : 0;
+    }
+};
+
 class CTestMobster : public CMobster {
   public:
     int getTargetPoints(CVector*) override { return 1; }
@@ -156,8 +173,8 @@ class HeroAction : public ::testing::Test {
         add(actor);
         return actor;
     }
-    CDoor* door(const char* name, float distance, float angle) {
-        CDoor* d = place<CDoor>(name, distance, angle);
+    CTestDoor* door(const char* name, float distance, float angle) {
+        CTestDoor* d = place<CTestDoor>(name, distance, angle);
         d->openPoint = d->position;
         return d;
     }
@@ -225,9 +242,9 @@ TEST_F(HeroAction, DoorsInFrontWithinReachThatAreClosedAndPassable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
-        CDoor* d = door("Door1", c.distance, c.angle);
+        CTestDoor* d = door("Door1", c.distance, c.angle);
         d->doorState = c.state;
-        d->moveType = c.moveType;
+        d->passAs(c.moveType);
         EXPECT_EQ(hero.findHeroAction(0), c.found);
         expectAction(c.found ? eHeroActionOpenDoor : eHeroActionNone, c.found ? d : nullptr);
         if (c.found) EXPECT_EQ(hero.heroActionDest.moveType, c.moveType);
@@ -250,8 +267,8 @@ TEST_F(HeroAction, OpeningADoorTriesRulesThenTheOpenEventOrTheKey) {
         SCOPED_TRACE(c.what);
         reset();
         hero.inventories[0].clear();
-        CDoor* d = door("Door1", 2.0f, 0.0f);
-        d->moveType = c.moveType;
+        CTestDoor* d = door("Door1", 2.0f, 0.0f);
+        d->passAs(c.moveType);
         d->keyMask = c.keyMask;
         if (c.rule) {
             d->openRules.ruleCount = 1;
@@ -265,7 +282,7 @@ TEST_F(HeroAction, OpeningADoorTriesRulesThenTheOpenEventOrTheKey) {
         }
         ASSERT_EQ(hero.findHeroAction(0), 1);
         hero.doHeroAction();
-        EXPECT_EQ(d->openEvents, c.opened);
+        EXPECT_EQ(gEventList.isRaised(d->openEvent), c.opened); // the open list raised the door's event
         EXPECT_EQ(d->lockedSounds, c.locked);
         EXPECT_EQ(hero.doorToOpen.get(), nullptr);
         EXPECT_EQ(hero.heroActionType, eHeroActionNone);
@@ -311,7 +328,8 @@ TEST_F(HeroAction, PullingALeverRunsItsRulesOrTogglesIt) {
     hero.controls.fire = 1;
     hero.doHeroAction();
     EXPECT_EQ(hero.controls.fire, 0);
-    EXPECT_EQ(lever->param, 1.0f);
+    EXPECT_EQ(lever->moving, 1); // on its way to on
+    EXPECT_EQ(lever->moveToPct, 1.0f);
     EXPECT_EQ(hero.leverToPull.get(), nullptr);
     const std::string text = consoleText();
     EXPECT_NE(text.find("CHero::doHeroAction - pull lever"), std::string::npos) << text;
@@ -321,9 +339,12 @@ TEST_F(HeroAction, PullingALeverRunsItsRulesOrTogglesIt) {
     lever->rules.ruleCount = 1;
     std::strcpy(lever->rules.conditions[0], "TRUE");
     std::strcpy(lever->rules.actions[0], "ruled");
+    lever->moving = 0;
+    lever->param = 1.0f;
     ASSERT_EQ(hero.findHeroAction(0), 1);
     hero.doHeroAction();
-    EXPECT_EQ(lever->param, 1.0f); // the rule ran instead
+    EXPECT_EQ(lever->moving, 0); // the rule ran instead
+    EXPECT_EQ(lever->param, 1.0f);
 
     gConsole->clear();
     EXPECT_EQ(hero.toggleLeverNow(), 0);

@@ -5,7 +5,7 @@
 #include "core/base/crt_rand.h"
 #include "engine/2d/palette.h"
 #include "tests/core/fire/fire_scene.h"
-#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/golden_target.h"
 
 #include <cstring>
 #include <functional>
@@ -33,17 +33,6 @@ class FireGolden : public FireScene {
         gFire.spriteSetup(1);
         t.fillColour(0x203040);
         t.fillDepth(0);
-    }
-    static void compare(const CRasterTarget& target, const std::string& name) {
-        std::vector<uint32_t> pixels(640 * 480);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const uint32_t p = target.pixel(x, y);
-                pixels[static_cast<size_t>(y) * 640 + x] =
-                    FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
-            }
-        const std::string problem = compareGoldenFrame(pixels, 640, 480, name);
-        EXPECT_TRUE(problem.empty()) << problem;
     }
 };
 
@@ -169,7 +158,7 @@ TEST_F(FireGolden, EachKindAlone) {
             gFire.renderDecals(1, 0);
         else
             gFire.render();
-        compare(target, std::string("fire_") + scene.name + "32");
+        expectGoldenTarget(target, std::string("fire_") + scene.name + "32");
     }
 }
 
@@ -187,7 +176,7 @@ TEST_F(FireGolden16, AllKindsAtOnce) {
         gFire.process();
     gFire.renderDecals(1, 1);
     gFire.render();
-    compare(target16, "fire_all16");
+    expectGoldenTarget(target16, "fire_all16");
 }
 
 } // namespace

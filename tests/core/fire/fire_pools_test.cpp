@@ -265,7 +265,16 @@ TEST_F(FirePools, CallersReachThePools) {
     EXPECT_EQ(gGlassPool.next, 1);
     EXPECT_EQ(gGlassPool.records[0].opacity, 0xFFFF);
 
-    seamEffectsReset();
+    // The weather's bolts stand upright as high as the strike's distance, a quarter of that wide.
+    defaultWeatherServices().spawnLightningBolt(CVector(1, 0, 6), 16.0f);
+    EXPECT_EQ(gBoltPool.next, 1);
+    EXPECT_EQ(gBoltPool.records[0].mode, 0);
+    EXPECT_EQ(gBoltPool.records[0].height, 16.0f);
+    EXPECT_EQ(gBoltPool.records[0].width, 0.0f);
+    EXPECT_EQ(gBoltPool.records[0].timeLeft, 0.25f);
+
+    gFire.reset();
+    EXPECT_EQ(gBoltPool.records[0].timeLeft, 0.0f);
     EXPECT_EQ(gRainDropPool.records[0].life, 0.0f);
     EXPECT_EQ(gGlassPool.records[0].life, 0.0f);
 }

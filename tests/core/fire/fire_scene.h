@@ -86,6 +86,9 @@ class FireScene : public ::testing::Test {
         fresh(gMuzzleFlashPool), fresh(gMuzzleEffectPool), fresh(gGlassPool), fresh(gFireballPool);
         fresh(gRockPool), fresh(gLeafPool), fresh(gFlamePool), fresh(gShellPool), fresh(gPopcornPool);
         fresh(gRainDropPool);
+        fresh(gStakePool), fresh(gTossPool), fresh(gExplosionPool), fresh(gCraterPool), fresh(gBoltPool);
+        fresh(gTrailPool), fresh(gBulletTrailPool);
+        gLaserBeamCount = 0;
         gShellSounds[0] = gShellSounds[1] = gShellSounds[2] = 0;
         gFire.animationPhase = 0;
     }

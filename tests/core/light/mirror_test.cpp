@@ -126,4 +126,42 @@ TEST_F(Mirrors, TheMaskLiesSixteenTimesFartherThanTheQuad) {
     EXPECT_EQ(target.depth(2, 2), 0u) << "outside the quad";
 }
 
+TEST_F(Mirrors, PolygonListsAreClippedToTheGlass) {
+    // Lists of slots as the set's draw wrapper hands them on in a mirror view: a triangle behind the glass
+    // inside its outline, one off to the side, and one of 28 vertices (more than the clipper takes).
+    auto pixels = [this] {
+        int lit = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                lit += (target.pixel(x, y) & 0xFFFFFF) != 0;
+        return lit;
+    };
+    auto slots = [](const SPolyRecord* poly, int first) {
+        std::vector<uint16_t> list;
+        for (int i = 0; i < poly->count; ++i) {
+            gRenderVertices[first + i] = gRenderVertices[poly->indices()[i]];
+            list.push_back(static_cast<uint16_t>(first + i));
+        }
+        return list;
+    };
+    std::vector<CVector> ring;
+    for (int i = 0; i < 28; ++i)
+        ring.push_back({0.1f * std::cos(i * 0.2244f), 0.1f * std::sin(i * 0.2244f), 2.0f});
+    const std::vector<uint16_t> inside =
+        slots(polygon({{-0.2f, -0.2f, 2}, {0, 0.2f, 2}, {0.2f, -0.2f, 2}}), 200);
+    const std::vector<uint16_t> aside =
+        slots(polygon({{3, -0.2f, 2}, {3.2f, 0.2f, 2}, {3.4f, -0.2f, 2}}), 300);
+    const std::vector<uint16_t> tooMany = slots(polygon(ring), 400);
+    gRenderer->setColor(255, 255, 255);
+    struct Case {
+        const std::vector<uint16_t>* list;
+        bool drawn;
+    } cases[] = {{&aside, false}, {&tooMany, false}, {&inside, true}};
+    for (const Case& c : cases) {
+        const int before = pixels();
+        mirror.drawPolygonList(c.list->data(), 1, static_cast<int>(c.list->size()), 0);
+        EXPECT_EQ(pixels() > before, c.drawn) << c.list->size() << " vertices from slot " << (*c.list)[0];
+    }
+}
+
 } // namespace

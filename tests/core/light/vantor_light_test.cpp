@@ -3,6 +3,7 @@
 // texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -148,6 +149,40 @@ TEST_F(Lights, RepairCopiesMergedRowsOrTheWholeMapPast256) {
     light.blitZBuffer(SDirtyRect{-5, 0, 63, 80});
     EXPECT_EQ(at(light, 0, 63), 7);
     EXPECT_EQ(at(light, 1, 63), 0xFFFF);
+}
+
+TEST_F(Lights, RepairCopiesExactlyTheUnionOfTheRectangles) {
+    // Pseudo-random rectangles (overlapping, nested, touching, off the map, empty) against a texel-by-texel
+    // union: every covered texel comes from the master, every other keeps its value.
+    CVantorLight light(96, 80);
+    light.init();
+    light.allocMasterZBuffer();
+    for (int i = 0; i < 96 * 80; ++i)
+        light.masterMap[i] = static_cast<uint16_t>(i);
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(range));
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::fill(light.depthMap, light.depthMap + 96 * 80, uint16_t{0xFFFF});
+        std::vector<bool> covered(96 * 80, false);
+        light.collecting = 1;
+        light.dirtyCount = 1 + next(40);
+        for (int i = 0; i < light.dirtyCount; ++i) {
+            const int x0 = next(110) - 8, y0 = next(94) - 8;
+            const SDirtyRect r = {x0, x0 + next(30) - 2, y0, y0 + next(24) - 2};
+            light.dirty[i] = r;
+            for (int y = std::max(r.y0, 0); y <= std::min(r.y1, 79); ++y)
+                for (int x = std::max(r.x0, 0); x <= std::min(r.x1, 95); ++x)
+                    covered[static_cast<size_t>(y) * 96 + x] = true;
+        }
+        light.blitZBuffer();
+        int wrong = 0;
+        for (int i = 0; i < 96 * 80; ++i)
+            wrong += light.depthMap[i] != (covered[i] ? static_cast<uint16_t>(i) : 0xFFFF);
+        ASSERT_EQ(wrong, 0) << "round " << round;
+    }
 }
 
 TEST_F(Lights, ARoundLightLosesItsCornersAndKeepsItsCentre) {

@@ -8,6 +8,7 @@
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
+#include "engine/raster/texture_cache.h"
 #include "platform/input_script.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/demo_saved_game.h"
@@ -131,7 +132,11 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
             break;
         }
     };
+    // The set's frames draw textured (the rain among them) through a texture cache.
+    const bool ownsTextures = gTextureCache == nullptr;
+    if (ownsTextures) initTexture();
     gGame.playMission(0);
+    if (ownsTextures) close3DTextures();
     gLoopSeamTrace = nullptr;
     platform::setFixedStep(0);
     ASSERT_EQ(passes, 9);

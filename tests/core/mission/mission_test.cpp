@@ -7,17 +7,22 @@
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "core/set/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/mission_writer.h"
+#include "tests/fixtures/set_writer.h"
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Counts the set changes it is told of.
 class CSetWatcher : public CVantorActor {
@@ -292,6 +297,34 @@ TEST_F(ActiveList, CreationIsDrawnOnceAndAConditionWaitsUntilItHolds) {
 TEST_F(ActiveList, AWarpToAnotherSetSwitchesSetsAndAsksForACamera) {
     CToolkitScreen screen(32); // the switch clears and presents the screen
     ASSERT_TRUE(writeStakeModel(screen.root()));
+    // Two sets over one room: the first with one camera, the second with two.
+    const std::vector<uint8_t> room = geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid());
+    screen.write("data/room.geo", std::string(room.begin(), room.end()));
+    for (const char* name : {"a", "b"}) {
+        SSetFile set;
+        set.geometry = "room.geo";
+        set.skyOn = 0;
+        SSetFileCamera camera;
+        camera.name = std::string(name) + "01";
+        camera.position = {20, 6, 4};
+        set.cameras = {camera};
+        if (name[0] == 'b') {
+            camera.name = "b02";
+            set.cameras.push_back(camera);
+        }
+        screen.write("models/" + std::string(name) + ".set", writeSetFile(set));
+    }
+    // The sets load into a set and world grid of this test's own.
+    auto ownSet = std::make_unique<CVantorSet>();
+    CVantorSet* const savedSet = gSet;
+    gSet = ownSet.get();
+    struct SPutBack {
+        CVantorSet* set;
+        ~SPutBack() {
+            gWorldGrid.clear();
+            gSet = set;
+        }
+    } putBack{savedSet};
     gSit.setCount = 2;
     std::strcpy(gSit.setNames[0], "a.set");
     std::strcpy(gSit.setNames[1], "b.set");
@@ -301,6 +334,8 @@ TEST_F(ActiveList, AWarpToAnotherSetSwitchesSetsAndAsksForACamera) {
     heroCount = 1;
     localHeroIndex = 0;
     gSit.setCurrentSet(0);
+    ASSERT_EQ(gSet->cameraCount, 1); // the set file was loaded
+    EXPECT_STREQ(gSet->cameras[0].name, "a01");
     CVantorActor* stay = add(1.0f, "none", 0);
     auto* watcher = static_cast<CSetWatcher*>(createActor("CSetWatcher"));
     watcher->setIndex = 1;
@@ -313,6 +348,8 @@ TEST_F(ActiveList, AWarpToAnotherSetSwitchesSetsAndAsksForACamera) {
     gSit.queueHeroWarp(CVector(5, 0, 2), 1);
     gSit.process();
     EXPECT_EQ(gSit.currentSet, 1);
+    ASSERT_EQ(gSet->cameraCount, 2);
+    EXPECT_STREQ(gSet->cameras[1].name, "b02");
     EXPECT_EQ(hero->setIndex, 1);
     EXPECT_FLOAT_EQ(hero->position.x, 5.0f);
     EXPECT_FLOAT_EQ(hero->position.z, 2.0f);

@@ -2,13 +2,16 @@
 
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/beam_fixtures.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/hero_writer.h"
@@ -18,10 +21,12 @@
 #include "tests/fixtures/saved_game_writer.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "tests/fixtures/two_room_set.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -47,6 +52,8 @@ std::string scriptBlock() {
 
 // A running mission: a hero made at its placeholder, a door and a lever that refers to it.
 void startMission() {
+    // Its set, in the tree the test runs in.
+    ASSERT_TRUE(writeOneRoomSet(std::filesystem::current_path().string(), "a.set"));
     CMissionFileWriter w;
     w.rootName = "NOSCRIPT";
     w.sets = {"a.set"};
@@ -89,9 +96,13 @@ class SavedGame : public ::testing::Test {
   protected:
     // The heroes are characters: their set-up loads the shared stake model from the current tree.
     CTempTree tree_;
-    void SetUp() override { ASSERT_TRUE(writeStakeModel(tree_.root())); }
+    void SetUp() override {
+        ASSERT_TRUE(writeStakeModel(tree_.root()));
+        ASSERT_TRUE(writeOneRoomSet(tree_.root(), "a.set")); // the missions' set, loaded as they start
+    }
     void TearDown() override {
         gSit.clear();
+        gWorldGrid.clear();
         setLoadedVersionsToCurrent();
         gSavedLightStates = SSavedLightStates();
         gGame.missionTime = gGame.totalTime = 0;
@@ -203,6 +214,26 @@ TEST_F(SavedGame, RefusesFilesItCannotTrust) {
         EXPECT_EQ(refusal, c.refusal);
         gSit.clear();
     }
+}
+
+TEST_F(SavedGame, AMalformedFireStateRefusesTheGameAndAGoodOneBringsItsCraters) {
+    for (const auto& [name, block] : malformedFireStates()) {
+        if (block.empty()) continue; // the writer's default; a cut block is among the others
+        SCOPED_TRACE(name);
+        SSavedGameParts parts = partsOfVersion(10);
+        parts.fireStateBlock = block;
+        std::string refusal;
+        EXPECT_EQ(readText(savedGameText(parts), refusal), 0);
+        EXPECT_EQ(refusal.rfind("Can't load saved game: Fire state: ", 0), 0u) << refusal;
+        gSit.clear();
+    }
+    SSavedGameParts parts = partsOfVersion(10);
+    parts.fireStateBlock = goodFireState();
+    std::string refusal;
+    ASSERT_EQ(readText(savedGameText(parts), refusal), 1) << refusal;
+    EXPECT_EQ(gCraterPool.records[3].active, 1);
+    EXPECT_EQ(gCraterPool.records[3].pending, 1);
+    gFire.reset();
 }
 
 TEST_F(SavedGame, ThreeFileFormsGiveTheSameText) {

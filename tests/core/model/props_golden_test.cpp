@@ -17,7 +17,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_props.h"
-#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -30,15 +30,6 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-
-void compareGolden(const CRasterTarget& target, const std::string& name) {
-    std::vector<uint32_t> pixels(kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            pixels[static_cast<size_t>(y) * kWidth + x] = target.pixel(x, y) & 0xFFFFFF;
-    const std::string problem = compareGoldenFrame(pixels, kWidth, kHeight, name);
-    EXPECT_TRUE(problem.empty()) << problem;
-}
 
 int litPixels(const CRasterTarget& target) {
     int count = 0;
@@ -102,7 +93,7 @@ TEST_F(PropsGolden, CrateLanternAndStake) {
         gRenderer->popTransform();
         EXPECT_GT(litPixels(target), before + 200) << p.name;
     }
-    compareGolden(target, "props32");
+    expectGoldenTarget(target, "props32");
 }
 
 TEST_F(PropsGolden, CapeOnTheWalkingBoxMan) {
@@ -139,7 +130,7 @@ TEST_F(PropsGolden, CapeOnTheWalkingBoxMan) {
         for (int x = 0; x < kWidth; ++x)
             covered += target.pixel(x, y) != manOnly[static_cast<size_t>(y) * kWidth + x];
     EXPECT_GT(covered, 2000); // the cape hangs over his back
-    compareGolden(target, "cape32");
+    expectGoldenTarget(target, "cape32");
 }
 
 } // namespace

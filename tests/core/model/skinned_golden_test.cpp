@@ -14,7 +14,7 @@
 #include "engine/render/renderer.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demo_boxman.h"
-#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -28,15 +28,6 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-
-void compareGolden(const CRasterTarget& target, const std::string& name) {
-    std::vector<uint32_t> pixels(kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            pixels[static_cast<size_t>(y) * kWidth + x] = target.pixel(x, y) & 0xFFFFFF;
-    const std::string problem = compareGoldenFrame(pixels, kWidth, kHeight, name);
-    EXPECT_TRUE(problem.empty()) << problem;
-}
 
 class SkinnedGolden : public ::testing::Test {
   protected:
@@ -96,7 +87,7 @@ TEST_F(SkinnedGolden, WalkFramesFarLodAndDetachedArm) {
         gRenderer->popTransform();
         EXPECT_EQ(man->pointsLOD, f.lod);
     }
-    compareGolden(target, "boxman32");
+    expectGoldenTarget(target, "boxman32");
 }
 
 } // namespace

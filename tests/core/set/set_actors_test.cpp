@@ -2,11 +2,13 @@
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
 #include "core/actor/damage_info.h"
 #include "core/character/character.h"
+#include "core/items/trigger.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
 #include "tests/core/set/set_fakes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -463,3 +465,53 @@ TEST_F(SetQueries, BoxFacesFaceOutward) {
     EXPECT_NEAR(gSet->getFloorHeight({0, 4.5f, 0}, 0.5f), -5.5f, 1e-5f);
     EXPECT_EQ(gSet->getHitActor(), nullptr);
 }
+
+namespace {
+
+// The class lists sort the set's actors by the registry's is-a, in list order: enemies are characters
+// and targets, way points are triggers but not targets, and only a shot trigger that asks to be aimed
+// at is a target.
+TEST(SetActorClassLists, SortsTheSetsActorsByClass) {
+    SActorType* enemyType = fakeActorType("CEnemy");
+    enemyType->parent = &CCharacter::actorType;
+    FakeActor scenery(eCollisionBox), hidden(eCollisionBox), character(eCollisionBox), enemy(eCollisionBox);
+    hidden.drawFirstPass = 0;
+    hidden.drawSecondPass = 0;
+    scenery.drawFirstPass = 0;
+    scenery.drawSecondPass = 1;
+    character.classRecord = &CCharacter::actorType;
+    enemy.classRecord = enemyType;
+    CVantorActor* wayPoint = createActor("CWayPoint");
+    CTrigger shot, shotNotAimed, button;
+    shot.whoTriggers = shotNotAimed.whoTriggers = 4;
+    shotNotAimed.autoAimAtMe = 0;
+    button.whoTriggers = 3;
+    for (CVantorActor* a : {static_cast<CVantorActor*>(&scenery), static_cast<CVantorActor*>(&hidden),
+                            static_cast<CVantorActor*>(&enemy), static_cast<CVantorActor*>(&shot),
+                            static_cast<CVantorActor*>(&character), wayPoint,
+                            static_cast<CVantorActor*>(&shotNotAimed), static_cast<CVantorActor*>(&button)})
+        gSet->setActors.actors[gSet->setActors.count++] = a;
+    gSet->targets.count = 7; // stale lists are emptied first
+    gSet->buildActorClassLists();
+
+    auto listed = [](const SSetActorList& list) {
+        return std::vector<CVantorActor*>(list.actors, list.actors + list.count);
+    };
+    const std::vector<CVantorActor*> characters{&enemy, &character}, enemies{&enemy}, targets{&enemy, &shot},
+        wayPoints{wayPoint};
+    EXPECT_EQ(listed(gSet->characters), characters);
+    EXPECT_EQ(listed(gSet->enemies), enemies);
+    EXPECT_EQ(listed(gSet->targets), targets);
+    EXPECT_EQ(listed(gSet->wayPoints), wayPoints);
+    // Every actor drawn in either pass; the hidden one is not.
+    EXPECT_EQ(gSet->renderedActors.count, 7);
+    EXPECT_EQ(std::count(gSet->renderedActors.actors, gSet->renderedActors.actors + 7, &hidden), 0);
+
+    for (SSetActorList* list : {&gSet->setActors, &gSet->renderedActors, &gSet->characters, &gSet->enemies,
+                                &gSet->targets, &gSet->wayPoints})
+        list->count = 0;
+    destroyActor(wayPoint);
+    delete enemyType;
+}
+
+} // namespace

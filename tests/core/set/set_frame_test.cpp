@@ -1,11 +1,11 @@
 // The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
 // hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
 #include "core/fire/fire.h"
+#include "core/items/trigger.h"
 #include "core/light/point_light.h"
 #include "core/mission/mission.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/trigger_seam.h"
 #include "core/set/set_lighting.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
@@ -74,23 +74,21 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     static SActorType* glass = fakeActorType("CGlass");
     static SActorType* flameCan = fakeActorType("CFlameCan");
     gBlast.events.clear();
-    gSetRenderSeams.explosionHit = [](const CVector& p, float* amount, CVector* push) {
-        if (p.x > 50.0f) return 0; // outside the blast
-        *amount = 40.0f;
-        *push = CVector(0, 1, 0);
-        return 1;
-    };
+    // One live blast under the origin (damage 40, reaching 8 around it); c3 stands far outside it.
+    gFire.reset();
+    CExplosion& blast = gExplosionPool.records[0];
+    blast.position = CVector(0, -1, 0);
+    blast.timeLeft = 1.0f;
+    blast.size = 16.0f;
+    blast.damage = 40.0f;
     gSetRenderSeams.characterDeathState = [](CVantorActor* a) { return a->name[1] - '0'; };
     gSetRenderSeams.characterTakeHit = [](CVantorActor* a, float amount, const CVector& push) {
         gBlast.events.push_back(std::string("hit ") + a->name + " " +
-                                std::to_string(static_cast<int>(amount)) + (push.y == 1.0f ? " up" : ""));
+                                std::to_string(static_cast<int>(amount)) + (push.y == 40.0f ? " up" : ""));
     };
     gSetRenderSeams.glassBreakable = [](CVantorActor* a) { return a->name[1] == 'b' ? 1 : 0; };
     gSetRenderSeams.glassShatter = [](CVantorActor* a, const CVector&) {
         gBlast.events.push_back(std::string("shatter ") + a->name);
-    };
-    gSetRenderSeams.triggerDamage = [](CVantorActor* a, float) {
-        gBlast.events.push_back(std::string("damage ") + a->name);
     };
     gSetRenderSeams.igniteFlameCan = [](CVantorActor* a) {
         gBlast.events.push_back(std::string("ignite ") + a->name);
@@ -108,14 +106,19 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     std::strcpy(t7.name, "t7");
     std::strcpy(t0.name, "t0");
     std::strcpy(t3.name, "t3");
-    t7.triggerType = t0.triggerType = 7;
-    t3.triggerType = 3;
+    t7.whoTriggers = t0.whoTriggers = 7;
+    t3.whoTriggers = 3;
     t0.hitPoints = 0.0f;
     for (CVantorActor* a :
          std::initializer_list<CVantorActor*>{&c0, &c1, &c2, &c3, &gb, &gs, &t7, &t0, &t3, &f, &plain})
         add(a);
     set->process();
-    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "damage t7", "ignite f"}));
+    gFire.reset();
+    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "ignite f"}));
+    // The hit-point trigger takes the blast; the spent one and the other kind do not.
+    EXPECT_EQ(t7.hitPoints, 60.0f);
+    EXPECT_EQ(t0.hitPoints, 0.0f);
+    EXPECT_EQ(t3.hitPoints, 100.0f);
 }
 
 TEST_F(SetFrameTest, TimingModeTwoPrintsTheTwentySlowestSlowestFirst) {
@@ -294,7 +297,7 @@ TEST_F(SetFrameTest, RenderAddsTheLightsThatAreOnAndKeepsTheLastRenderedPlace) {
     gGame.shadowFlag = 0;
     set->render();
     EXPECT_EQ(gSetLights.lightsChanged, 0);
-    EXPECT_EQ(std::count(gSetSteps.begin(), gSetSteps.end(), "[seam] light flare"), 1)
+    EXPECT_EQ(std::count(gSetSteps.begin(), gSetSteps.end(), "light flare"), 1)
         << "only the light that is on";
     EXPECT_EQ(gSetLights.viewPointCount, 0);
     ASSERT_EQ(gSetLights.pointCount, 1) << "a main-view view point light joins the point lights";
@@ -307,15 +310,18 @@ TEST_F(SetFrameTest, AHeadViewWithoutAHeadBoneShowsNothingAndSaysSo) {
     gConsole->clear();
     set->renderMonsterVision(&monster);
     EXPECT_TRUE(consoleShows("ghoul has no Bip01 Head bone: no head view"));
-    EXPECT_EQ(indexOf("[seam] light begin scene"), -1);
+    EXPECT_EQ(indexOf("light begin scene"), -1);
     gSetRenderSeams.findHeadBone = [](CVantorActor*, CVector* origin, CMatrix* rotation, float* pitch) {
         *origin = CVector(1, 2, 3);
         rotation->fromEulerAngles(CVector(0, 0, 0));
         *pitch = 0.0f;
         return 1;
     };
+    const bool hadMap = gFlashlightLight.allocated(); // made at mission start
+    if (!hadMap) gFlashlightLight.init();
     set->renderMonsterVision(&monster);
-    EXPECT_GE(indexOf("[seam] light depth view"), 0);
+    if (!hadMap) gFlashlightLight.freeBuffers();
+    EXPECT_GE(indexOf("light depth view"), 0);
     EXPECT_FLOAT_EQ(gFlashlightLight.position.y, 2.338f);
     EXPECT_FLOAT_EQ(gFlashlightLight.position.z, 3.75f);
     EXPECT_FLOAT_EQ(gFlashlightLight.farDistance, 42.0f);

@@ -56,10 +56,10 @@ TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
                             "camera: finish"};
     EXPECT_EQ(steps("camera: "), expected);
     // Inside their steps: the pool emptied, the static light's master copy, all decals.
-    EXPECT_LT(indexOf("camera: restore light depth maps"), indexOf("[seam] empty master pool"));
-    EXPECT_LT(indexOf("[seam] empty master pool"), indexOf("camera: new current camera"));
-    EXPECT_LT(indexOf("camera: lights of the view"), indexOf("[seam] light master copy"));
-    EXPECT_LT(indexOf("[seam] light master copy"), indexOf("camera: decal background"));
+    EXPECT_LT(indexOf("camera: restore light depth maps"), indexOf("empty master pool"));
+    EXPECT_LT(indexOf("empty master pool"), indexOf("camera: new current camera"));
+    EXPECT_LT(indexOf("camera: lights of the view"), indexOf("light master copy"));
+    EXPECT_LT(indexOf("light master copy"), indexOf("camera: decal background"));
     EXPECT_LT(indexOf("camera: decal background"), indexOf("[seam] all blood decals"));
     EXPECT_LT(indexOf("camera: decal background"), indexOf("effect decals: all"));
     EXPECT_LT(indexOf("effect decals: all"), indexOf("camera: depth maps"));

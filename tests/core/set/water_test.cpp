@@ -169,12 +169,12 @@ TEST(WaterPatch, OnlyLasersSeeItAndTheyHitTheTopFromAbove) {
         EXPECT_NEAR(w->customRayIntersect(r.start, r.delta, &normal), r.hit, 1e-5f) << r.start.y;
         if (r.hit < 1) EXPECT_EQ(normal, CVector(0, 1, 0));
     }
-    SParticleBeam beam;
-    beam.spreadIn = 0.25f;
+    SLaserBeamParams beam;
+    beam.incidence = 0.25f;
     w->getParticleResponse(&beam);
     EXPECT_FLOAT_EQ(beam.reflection, 0.8f);
-    EXPECT_FLOAT_EQ(beam.response, 0.3f);
-    EXPECT_FLOAT_EQ(beam.spreadOut, 0.25f);
+    EXPECT_FLOAT_EQ(beam.passThrough, 0.3f);
+    EXPECT_FLOAT_EQ(beam.outgoingAngle, 0.25f);
 }
 
 TEST(WaterPatch, PropertiesOfEveryVersionLoadAndSaveBack) {

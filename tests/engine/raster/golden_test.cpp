@@ -16,7 +16,7 @@
 #include "engine/raster/texture_cache.h"
 #include "engine/raster/vertex_light.h"
 #include "tests/engine/raster/raster_target.h"
-#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 
 namespace {
@@ -47,18 +47,6 @@ class RasterGolden : public ::testing::Test {
         gSpanKernel = SpanKernel::Scalar;
         setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     }
-
-    void compare(const CRasterTarget& target, const std::string& name) {
-        std::vector<uint32_t> pixels(640 * 480);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const uint32_t p = target.pixel(x, y);
-                pixels[static_cast<size_t>(y) * 640 + x] =
-                    FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
-            }
-        const std::string problem = compareGoldenFrame(pixels, 640, 480, name);
-        EXPECT_TRUE(problem.empty()) << problem;
-    }
 };
 
 TEST_F(RasterGolden, ReferenceSceneAndModeSamplerAtSixteenAndThirtyTwoBits) {
@@ -72,10 +60,10 @@ TEST_F(RasterGolden, ReferenceSceneAndModeSamplerAtSixteenAndThirtyTwoBits) {
         gPolygonCount = 0;
         drawReferenceScene(scene);
         EXPECT_GT(gPolygonCount, 1500);
-        compare(target, "raster_scene" + std::to_string(bits));
+        expectGoldenTarget(target, "raster_scene" + std::to_string(bits));
         CRasterTarget sampler(640, 480, bits);
         drawModeSampler();
-        compare(sampler, "raster_modes" + std::to_string(bits));
+        expectGoldenTarget(sampler, "raster_modes" + std::to_string(bits));
     }
 }
 

@@ -56,6 +56,16 @@ class CRasterTarget {
         uint8_t* p = colour_.data() + (static_cast<size_t>(y) * width_ + x) * (bits_ / 8);
         std::memcpy(p, &value, static_cast<size_t>(bits_ / 8));
     }
+    // The frame as 0xRRGGBB pixels, row by row (16-bit pixels unpacked through the current format).
+    std::vector<uint32_t> rgbPixels() const {
+        std::vector<uint32_t> out(static_cast<size_t>(width_) * height_);
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const uint32_t p = pixel(x, y);
+                out[static_cast<size_t>(y) * width_ + x] = bits_ == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
+            }
+        return out;
+    }
     uint32_t& depth(int x, int y) { return depth_[static_cast<size_t>(y) * width_ + x]; }
     void fillColour(uint32_t value) {
         for (int y = 0; y < height_; ++y)

@@ -29,17 +29,6 @@
 
 namespace {
 
-std::vector<uint32_t> framePixels(const CRasterTarget& target) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(target.width()) * target.height());
-    for (int y = 0; y < target.height(); ++y)
-        for (int x = 0; x < target.width(); ++x) {
-            const uint32_t p = target.pixel(x, y);
-            pixels[static_cast<size_t>(y) * target.width() + x] =
-                FrameBuffer.bitsPerPixel == 16 ? unpackPixel16(p) : p & 0xFFFFFF;
-        }
-    return pixels;
-}
-
 class RenderGolden : public ::testing::Test {
   protected:
     SFixedView savedView = gFixedView;
@@ -127,7 +116,7 @@ TEST_F(RenderGolden, TheReferenceSceneThroughTheFrontEndAndTheInterpreterMatches
             startFrame(bits);
             (this->*way.draw)();
             const std::string problem =
-                compareGoldenFrame(framePixels(target), 640, 480, "raster_scene" + std::to_string(bits));
+                compareGoldenFrame(target.rgbPixels(), 640, 480, "raster_scene" + std::to_string(bits));
             EXPECT_TRUE(problem.empty()) << way.name << " at " << bits << " bits: " << problem;
         }
 }
@@ -210,7 +199,7 @@ TEST_F(RenderGolden, TheOpcodeSamplerDrawsItsGoldenFrames) {
         EXPECT_EQ(runDisplayList(models.enders[0].data()), 40); // each ends its run at its polygon
         EXPECT_EQ(runDisplayList(models.enders[1].data()), 53);
         const std::string problem =
-            compareGoldenFrame(framePixels(target), 640, 480, "ruru_sampler" + std::to_string(bits));
+            compareGoldenFrame(target.rgbPixels(), 640, 480, "ruru_sampler" + std::to_string(bits));
         EXPECT_TRUE(problem.empty()) << problem;
     }
 }

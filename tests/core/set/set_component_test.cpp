@@ -1,0 +1,141 @@
+// The set at play end to end, headless in software: the two-room set through the real loader and scene
+// build; an actor walks from the first room into the second while the set processes, the director
+// chooses and the set renders every frame. The cut to the second room's camera comes on the first frame
+// the walker stands in that room's director box; every frame shows the current camera's backdrop; the
+// thumbnail cache holds three cameras and each camera shown has its fog cache; a camera's visibility list
+// is captured at its first view and reused; loading the set again writes no cache.
+#include "core/set/director.h"
+#include "core/set/water.h"
+#include "core/set/world_grid.h"
+#include "engine/raster/texture_cache.h"
+#include "tests/core/set/set_frame_fixture.h"
+#include "tests/fixtures/art_texture_writer.h"
+#include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/two_room_set.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Walks along +x at 4 units a second.
+class Walker : public FrameActor {
+  public:
+    explicit Walker(const CVector& at) : FrameActor("walker", at) {}
+    void process(float dt) override { position.x += 4.0f * dt; }
+};
+
+ino_t inodeOf(const std::string& path) {
+    struct stat s {};
+    return stat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
+class SetComponent : public SetFrameTest {
+  protected:
+    void SetUp() override {
+        SetFrameTest::SetUp();
+        savedDirector_ = gDirector;
+        savedWaterLevel_ = gWater.level;
+        savedWaterTile_ = gWater.tileSize;
+        gDirector = SDirectorState();
+        gGame.frameTime = 0.0625f;
+        ASSERT_TRUE(writeTwoRoomSet(tree.root(), "tworooms.set"));
+        // The water plane's sixteen frames and the bullet-hole decal, drawn through the texture cache.
+        std::vector<std::string> textures = {"BHOLE.RAW"};
+        for (int i = 0; i < 16; ++i)
+            textures.push_back("WATER" + std::to_string(i) + ".RAW");
+        for (const std::string& name : textures)
+            writeArtTexture8(tree.root(), name, std::vector<uint8_t>(64 * 64, 3),
+                             std::vector<uint8_t>(768, 90));
+        ownsTextures_ = gTextureCache == nullptr;
+        if (ownsTextures_) initTexture();
+        // One flat colour per camera: red, green, blue.
+        const uint8_t colours[3][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+        const char* names[3] = {"roomA1", "roomA2", "roomB1"};
+        for (int c = 0; c < 3; ++c) {
+            std::vector<uint8_t> palette(768, 0);
+            for (int k = 0; k < 3; ++k)
+                palette[3 + k] = colours[c][k];
+            writeBackdrop(tree, names[c], std::vector<uint8_t>(640 * 480, 1), palette);
+        }
+    }
+    void TearDown() override {
+        set->releaseScene();
+        set->setActors.count = set->renderedActors.count = 0;
+        gWorldGrid.clear();
+        gDirector = savedDirector_;
+        gWater.level = savedWaterLevel_; // the set's water plane
+        gWater.tileSize = savedWaterTile_;
+        if (ownsTextures_) close3DTextures();
+        SetFrameTest::TearDown();
+    }
+    // The dominant channel of the frame away from the walker: 0 red, 1 green, 2 blue.
+    int frameHue() const {
+        const uint32_t p = target.pixel(4, 4);
+        const int channel[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                                static_cast<int>(p & 0xFF)};
+        int best = 0;
+        for (int k = 1; k < 3; ++k)
+            if (channel[k] > channel[best]) best = k;
+        return channel[best] > channel[(best + 1) % 3] ? best : -1;
+    }
+    SDirectorState savedDirector_;
+    bool ownsTextures_ = false;
+    float savedWaterLevel_ = 0.0f, savedWaterTile_ = 0.0f;
+};
+
+TEST_F(SetComponent, AWalkerCrossesIntoTheSecondRoomAndTheDirectorCuts) {
+    set->load("tworooms.set");
+    ASSERT_EQ(set->cameraCount, 3);
+    EXPECT_EQ(tree.read("data/tworooms.zth").size(), 12288u * 3u);
+    const ino_t thumbs = inodeOf(tree.root() + "/data/tworooms.zth");
+    set->initScene();
+    Walker walker(CVector(30, 0, 20));
+    set->setActors.actors[set->setActors.count++] = &walker;
+    set->buildActorClassLists();
+
+    // The walker enters the second room's box (x 41 on) after its 44th step: frame 43.
+    int cutAt = -1, captured0 = 0;
+    int32_t* list0 = nullptr;
+    for (int frame = 0; frame < 60; ++frame) {
+        set->process();
+        set->chooseCamera(&walker, frame == 0 ? 1 : 0);
+        if (frame == 0) {
+            ASSERT_EQ(set->currentCamera, 0);
+            captured0 = set->cameras[0].pvsCount;
+            list0 = set->cameras[0].pvsList;
+            EXPECT_GT(captured0, 0) << "the first view captures its visibility list";
+        }
+        if (cutAt < 0 && set->currentCamera != 0) cutAt = frame;
+        set->render();
+        // The first render after the load only clears the frame.
+        if (frame > 0) EXPECT_EQ(frameHue(), set->currentCamera == 0 ? 0 : 2) << "frame " << frame;
+    }
+    EXPECT_EQ(cutAt, 43);
+    EXPECT_EQ(set->currentCamera, 2);
+    EXPECT_GT(set->cameras[2].pvsCount, 0);
+    EXPECT_TRUE(tree.exists("backdrop/roomA1.fog"));
+    EXPECT_TRUE(tree.exists("backdrop/roomB1.fog"));
+    EXPECT_FALSE(tree.exists("backdrop/roomA2.fog")) << "never shown";
+
+    // Back to the first camera: its list is reused as captured.
+    set->setCameraView(0);
+    EXPECT_EQ(set->cameras[0].pvsList, list0);
+    EXPECT_EQ(set->cameras[0].pvsCount, captured0);
+
+    // A second run over the same files writes no cache.
+    const ino_t fog0 = inodeOf(tree.root() + "/backdrop/roomA1.fog"),
+                fog2 = inodeOf(tree.root() + "/backdrop/roomB1.fog");
+    set->releaseScene();
+    set->load("tworooms.set");
+    set->initScene();
+    set->setCameraView(0);
+    set->setCameraView(2);
+    EXPECT_EQ(inodeOf(tree.root() + "/data/tworooms.zth"), thumbs);
+    EXPECT_EQ(inodeOf(tree.root() + "/backdrop/roomA1.fog"), fog0);
+    EXPECT_EQ(inodeOf(tree.root() + "/backdrop/roomB1.fog"), fog2);
+}
+
+} // namespace

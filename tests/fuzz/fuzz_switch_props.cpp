@@ -1,0 +1,105 @@
+// Fuzzes the switch props' property blocks: the first byte picks the class (trigger, door, lever, grave,
+// way point) and its loaded version; the rest is one actor block. A block that reads saves, reads back
+// and saves the same text again; then the actor is set up and runs a few frames. Property and fatal
+// errors are outcomes.
+#include "core/actor/property_io.h"
+#include "core/event/event_list.h"
+#include "core/items/door.h"
+#include "core/items/grave.h"
+#include "core/items/lever.h"
+#include "core/items/trigger.h"
+#include "core/mission/mission.h"
+#include "core/set/waypoint.h"
+#include "support/stream/stream.h"
+#include "tests/fixtures/switch_models.h"
+#include "tests/fixtures/temp_tree.h"
+#include "tests/fuzz/fuzz_actor_blocks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+CVantorActor* makeActor(int kind) {
+    switch (kind) {
+    case 0:
+        return new CTrigger;
+    case 1:
+        return new CDoor;
+    case 2:
+        return new CLever;
+    case 3:
+        return new CGrave;
+    default:
+        return new CWayPoint;
+    }
+}
+
+void setVersion(int kind, int pick) {
+    switch (kind) {
+    case 0:
+        CTrigger::loadedVersion = 1 + pick % 12;
+        break;
+    case 1:
+        CDoor::loadedVersion = 1 + pick % 13;
+        break;
+    case 2:
+        CLever::loadedVersion = 1 + pick % 8;
+        break;
+    case 3:
+        CGrave::loadedVersion = 1 + pick % 4;
+        break;
+    default:
+        CTrigger::loadedVersion = 1 + pick % 12;
+        CWayPoint::loadedVersion = 2;
+        break;
+    }
+}
+
+std::string saveText(CVantorActor* actor) {
+    COutStreamMemory out;
+    actor->save(&out);
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        setUpActorBlockFuzzing();
+        static CTempTree* tree = new CTempTree();
+        fixture::writeSwitchModels(tree->root());
+        CVantorActor* known = createActor("CLever");
+        std::snprintf(known->name, sizeof known->name, "Known");
+        gSit.addActor(known);
+        ready = true;
+    }
+    if (size < 1) return 0;
+    const int kind = data[0] % 5;
+    setLoadedVersionsToCurrent();
+    setVersion(kind, data[0] / 5);
+    CVantorActor* actor = makeActor(kind);
+    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
+    readActorBlocks([&] {
+        actor->load(&in);
+        setLoadedVersionsToCurrent();
+        if (!actor->name[0]) return;
+        const std::string first = saveText(actor);
+        std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
+        CInStreamMemory back(first.data(), static_cast<int>(first.size()));
+        again->load(&back);
+        if (saveText(again.get()) != first) std::abort();
+        actor->setup();
+        for (int frame = 0; frame < 4; ++frame) {
+            gEventList.process();
+            actor->process(1.0f / 30.0f);
+        }
+    });
+    setLoadedVersionsToCurrent();
+    destroyActor(actor);
+    return 0;
+}
