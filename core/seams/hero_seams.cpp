@@ -17,6 +17,9 @@ CStandInHero::CStandInHero() {
 
 int CStandInHero::canPickUp(CVantorActor* actor, int kind, float* bestDistance) {
     if (kind != 2 && kind != 3) return 0;
+    const CInventory& inventory = inventories[0];
+    for (int i = 0; i < inventory.count; ++i)
+        if (inventory.items[i] == actor) return 0; // the stand-in items do not know their carrier
     const float distance = (actor->position - position).length();
     if (distance >= kPickUpReach || distance >= *bestDistance) return 0;
     *bestDistance = distance;

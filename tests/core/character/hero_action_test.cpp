@@ -4,6 +4,7 @@
 #include "core/base/console.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
+#include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/seams/hero_seams.h"
@@ -584,6 +585,7 @@ TEST_F(HeroAction, PickingUpAndStowing) {
     hero.stowHeldItem(0);
     EXPECT_EQ(hero.hands[0].actor.get(), nullptr);
     EXPECT_NE(hero.inventories[0].findItemByName("Key"), nullptr);
+    EXPECT_EQ(std::string(gGame.message).find("You've found : "), 0u); // the local hero announces it
 
     // A full inventory refuses the item: it stays in the hand.
     CAmmo* ammo = place<CAmmo>("63Ravinammo01", 1.0f, 0.0f);
