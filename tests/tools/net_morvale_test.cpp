@@ -58,15 +58,18 @@ TEST(NetMorvale, TwoProgramsPlayTheMissionInStep) {
                       clientErrors = (root / "client" / "stderr.txt").string();
     const pid_t host = start(root / "host");
     ASSERT_GT(host, 0);
-    // The client joins once the host has picked its mission and opened the lobby (some seconds on a quiet
-    // machine; the margin is for a loaded one).
-    bool hosting = false;
+    // The client joins once the host has picked its mission and opened the lobby. The host binds the game's
+    // own port: another program holding it (another run of this test on the machine) ends the wait.
+    bool hosting = false, portTaken = false;
     for (const auto begin = std::chrono::steady_clock::now();
-         !hosting && std::chrono::steady_clock::now() - begin < std::chrono::seconds(200);) {
-        hosting = fileText(hostErrors).find("[Select mission to play]") != std::string::npos;
+         !hosting && !portTaken && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120);) {
+        const std::string errors = fileText(hostErrors);
+        hosting = errors.find("[Select mission to play]") != std::string::npos;
+        portTaken = errors.find("Can't bind UDP socket") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!hosting) finishChild(host, 0);
+    ASSERT_FALSE(portTaken) << "another program holds the game's UDP port";
     ASSERT_TRUE(hosting) << fileText(hostErrors);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const pid_t client = start(root / "client");
