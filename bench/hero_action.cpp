@@ -24,7 +24,8 @@ void BM_FindHeroAction2000(benchmark::State& state) {
     if (!hero) {
         hero = new CStandInHero;
         hero->onGround = 1;
-        for (int i = 0; i < 2000; ++i) {
+        // The hero and 1,999 others fill the set's list exactly.
+        for (int i = 0; i < kMaxSetActors - 1; ++i) {
             CVantorActor* a = nullptr;
             switch (i % 5) {
             case 0:
@@ -40,7 +41,8 @@ void BM_FindHeroAction2000(benchmark::State& state) {
                 a = new CBoxActor;
                 break;
             default: {
-                auto* c = new CStandInHero;
+                // A plain character: each hero keeps a path map, and the set holds at most 200 of them.
+                auto* c = new CCharacter;
                 std::strcpy(c->talkToMeEvent, "hello");
                 a = c;
             }

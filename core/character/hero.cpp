@@ -258,6 +258,11 @@ void CHero::archive() {
     }
 }
 
+int localHeroDeathState() {
+    CHero* hero = localHero();
+    return hero ? hero->getDeathState() : 0;
+}
+
 CHero* closestHeroToPoint(const CVector& point) {
     CHero* best = nullptr;
     float bestDistance = 0.0f;

@@ -115,6 +115,9 @@ class CHero : public CCharacter {
 
 CHero* asHero(CVantorActor* actor);
 
+// The local hero's death state (0 alive, 1 dying, 2 dead); 0 when there is no local hero.
+int localHeroDeathState();
+
 // The hero of the list with the smallest 3D distance to the point (the first of equals); fatal
 // "closestHeroToPoint - no heros!" when the list is empty.
 CHero* closestHeroToPoint(const CVector& point);

@@ -107,10 +107,10 @@ int CHero::findActorSpecificAction() {
     for (int i = 0; i < list->count; ++i) {
         CVantorActor* actor = list->actors[i];
         if (!actor) continue;
-        if (CWeapon* weapon = as<CWeapon>(actor); weapon && weapon->isSettling()) continue;
         CVantorActor* target = actor;
         const float distance = actor->getActionDistance(this, probe, &target);
         if (distance < 0.0f || (best && distance >= bestDistance)) continue;
+        if (CWeapon* weapon = as<CWeapon>(actor); weapon && weapon->isSettling()) continue;
         best = actor;
         bestTarget = target;
         bestDistance = distance;
@@ -163,8 +163,10 @@ int CHero::findDoorToOpen(int flag) {
     int bestMoveType = 0;
     float bestDistance = kDoorReach;
     for (int i = 0; i < list->count; ++i) {
-        CDoor* door = as<CDoor>(list->actors[i]);
-        if (!door || door->doorState != 0 || !withinBox(door->position, position, kSearchBox)) continue;
+        CVantorActor* actor = list->actors[i];
+        if (!actor || !withinBox(actor->position, position, kSearchBox)) continue;
+        CDoor* door = as<CDoor>(actor);
+        if (!door || door->doorState != 0) continue;
         const CVector local = worldToLocal(door->openPoint);
         if (local.z <= 0.0f || std::fabs(offAxis(local)) > kWideCone || std::fabs(local.y) > kDoorHeight)
             continue;

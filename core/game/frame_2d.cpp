@@ -3,6 +3,7 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
@@ -241,7 +242,7 @@ void draw2DPass() {
     if (g.eventDebug) gEventList.drawDebugInfo();
     if (g.scriptDebug && g.showLightDepthMaps) gScript.drawDebugger(0, 240, w, h);
     if (g.memoryDebug) seamDrawHeapReport(h - 66);
-    if (seamHeroDeathState() == 2 && gThemeFont)
+    if (localHeroDeathState() == 2 && gThemeFont)
         gThemeFont->printCenteredBetween(0, w, h - 2 * gThemeFont->charCellHeight('X'), 248, 0,
                                          "You have failed");
     if (g.showQuickHelp) g.drawQuickHelp();

@@ -10,6 +10,7 @@
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -145,7 +146,7 @@ PassEnd pauseMenu() {
     }
     flushInput();
     if (!gGame.skipCinematic) gSound.startGameSound();
-    seamHeroSetAimMode(gGame.aimMode);
+    if (CHero* hero = localHero()) hero->aimMode = gGame.aimMode;
     return end;
 }
 
@@ -183,7 +184,7 @@ PassEnd menus(bool& shown) {
         gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
         seamClosePuzzles();
-    } else if (seamHeroDeathState() > 1) {
+    } else if (localHeroDeathState() > 1) {
         return PassEnd::Leave;
     } else if (gNetGame.mode == CNetGame::kModeClient) {
         openNetMenu("Leave network game",
@@ -276,7 +277,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     g.updateMessages();
     g.processTweakKeys();
     g.playerControls();
-    if (seamHeroDeathState() != 0) {
+    if (localHeroDeathState() != 0) {
         g.headView = 0;
         gFieldNotes.open = 0;
         seamClosePuzzles();
@@ -307,7 +308,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
         showCurrentCamera();
     }
     if (menuEnd == PassEnd::Leave || gQuitRequested) return PassEnd::Leave;
-    if (seamHeroDeathState() == 2 && gKeyState->wasPressed(kKeyEnter)) return PassEnd::Leave;
+    if (localHeroDeathState() == 2 && gKeyState->wasPressed(kKeyEnter)) return PassEnd::Leave;
     if (gScript.halted) {
         result = 1;
         return PassEnd::Leave;
@@ -327,7 +328,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
 
 void endOfRun() {
     CGame& g = gGame;
-    if (seamHeroDeathState() == 2 && !g.restorePending && !gQuitRequested) gameOverMenu();
+    if (localHeroDeathState() == 2 && !g.restorePending && !gQuitRequested) gameOverMenu();
     g.bodyCount = seamMissionBodyCount();
     gKeyState->setExtendedKeys(0);
     gSound.stopGameSound();
@@ -351,7 +352,7 @@ int CGame::run() {
         clearControls();
         gNetGame.processServerFrame();
         gLevelIndicator.end();
-        seamHeroSetAimMode(aimMode);
+        if (CHero* hero = localHero()) hero->aimMode = aimMode;
         showStatistics = 0;
         bool soundStarted = false;
         while (onePass(result, soundStarted) == PassEnd::Continue) {

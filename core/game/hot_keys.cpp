@@ -2,6 +2,7 @@
 // the movie recorder's set-up and the quick help page.
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
@@ -13,6 +14,7 @@
 #include "core/game/input_name.h"
 #include "core/journal/field_notes.h"
 #include "core/math/vector.h"
+#include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -140,7 +142,7 @@ void cheatAction(int index) {
     case 8:
         g.aimMode = index == 7 ? 2 : 0;
         g.showMessage(index == 7 ? "Manual aim enabled" : "Auto aim enabled", kCheatMessageSeconds);
-        seamHeroSetAimMode(g.aimMode);
+        if (CHero* hero = localHero()) hero->aimMode = g.aimMode;
         break;
     case 9:
         if (dev) movieSetUp();

@@ -4,6 +4,7 @@
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/character/character.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/player_controls.h"
@@ -126,7 +127,7 @@ void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int view
         m.heldButtons = buttons;
         return;
     }
-    const int armed = seamHeroWeaponDrawn();
+    const int armed = hero->isWeaponDrawn();
     const bool newLeftClick = buttons == 1 && m.heldButtons == 0;
     SPick clicked;
     if (newLeftClick) clicked = pickAt(viewX, viewY, hero);

@@ -6,8 +6,10 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/journal/field_notes.h"
+#include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
@@ -94,7 +96,7 @@ void keyboardScheme(CGame& g, SPlayerControls& c) {
     if (g.alwaysRun) c.run = !c.run;
     if (changed(g.keyWalk)) c.forward = down(g.keyWalk);
     if (changed(g.keyBackup)) c.back = down(g.keyBackup);
-    if (seamHeroDeathState() != 0)
+    if (localHeroDeathState() != 0)
         c.fire = 0;
     else if (changed(g.keyFire))
         c.fire = down(g.keyFire);

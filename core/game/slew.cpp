@@ -1,8 +1,10 @@
 // The slew step that replaces the simulation while slew mode is on.
 #include "core/game/slew.h"
 
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
+#include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
 #include "wincore/input.h"
 
@@ -61,11 +63,16 @@ void applySlewKeys(SSlew& slew) {
 }
 
 void runSlew() {
+    CHero* hero = localHero();
+    if (!hero) return; // nothing to fly
     SSlew slew;
     initSlew(slew);
-    seamHeroGetPlacement(slew.position, slew.pitch, slew.heading, slew.bank);
+    slew.position = hero->position;
+    slew.pitch = hero->orient.x;
+    slew.heading = hero->orient.y;
+    slew.bank = hero->orient.z;
     applySlewKeys(slew);
-    seamHeroSetPlacement(slew.position, slew.pitch, slew.heading, slew.bank);
+    hero->setPositionAndOrient(slew.position, CVector(slew.pitch, slew.heading, slew.bank));
     if (gMouseButtons & 1) {
         seamHeroPlaceUnderMouse(gMouseX, gMouseY);
         gMouseButtons &= ~1;

@@ -107,27 +107,10 @@ void seamMissionProcess() {
 
 // The game sound layer.
 // The local hero.
-int seamHeroDeathState() {
-    trace("seamHeroDeathState");
-    if (CHero* hero = localHero()) return hero->getDeathState();
-    return gLoopSeamAnswers.heroDeathState;
-}
-
 SPlayerControls* seamLocalControls() {
     trace("seamLocalControls");
     if (CHero* hero = localHero()) return &hero->controls;
     return &gNoHeroControls;
-}
-
-void seamHeroSetAimMode(int mode) {
-    trace("seamHeroSetAimMode");
-    if (CHero* hero = localHero()) hero->aimMode = mode;
-}
-
-int seamHeroWeaponDrawn() {
-    trace("seamHeroWeaponDrawn");
-    if (CHero* hero = localHero()) return hero->isWeaponDrawn();
-    return gLoopSeamAnswers.weaponDrawn;
 }
 
 int seamHeroRookBlend() {
@@ -184,41 +167,6 @@ void seamRestoreHeroHealth() {
 }
 void seamScaleHeads(float) {
     trace("seamScaleHeads");
-}
-
-// The slew flies the local hero; with no hero, a placement of its own kept here between frames.
-namespace {
-CVector gSlewPosition{0.0f, 0.0f, 0.0f};
-float gSlewAngles[3] = {};
-} // namespace
-
-void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank) {
-    trace("seamHeroGetPlacement");
-    if (CHero* hero = localHero()) {
-        position = hero->position;
-        pitch = hero->orient.x;
-        heading = hero->orient.y;
-        bank = hero->orient.z;
-        return;
-    }
-    position = gSlewPosition;
-    pitch = gSlewAngles[0];
-    heading = gSlewAngles[1];
-    bank = gSlewAngles[2];
-}
-
-void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank) {
-    trace("seamHeroSetPlacement");
-    if (CHero* hero = localHero()) {
-        hero->position = position;
-        hero->orient = CVector(pitch, heading, bank);
-        hero->updateOrientation();
-        return;
-    }
-    gSlewPosition = position;
-    gSlewAngles[0] = pitch;
-    gSlewAngles[1] = heading;
-    gSlewAngles[2] = bank;
 }
 
 void seamHeroPlaceUnderMouse(int, int) {

@@ -10,9 +10,8 @@
 //   puzzle screens
 //   the heap report line
 //   the mission's body count
-//   the local hero's classes: special blend, inventory keys, the control record; death state, weapon
-//     drawn, aim mode and placement go to the stand-in hero (hero_seams.h) when there is a local hero,
-//     else answer "no hero"
+//   the local hero's classes: special blend, inventory keys, the control record
+//   the world point under the mouse from the camera's depth buffer (the slew's click)
 //   the set camera's picking ray, doors' handles and actors' death states (the Mouse scheme)
 //   the renderer plug-in's accelerated frame, flat shade and screen device
 #pragma once
@@ -27,9 +26,7 @@ using LoopSeamTrace = void (*)(const char* name);
 extern LoopSeamTrace gLoopSeamTrace;
 
 struct SLoopSeamAnswers {
-    int heroDeathState = 0; // 0 alive, 1 dying, 2 dead
     int puzzleOpen = 0;
-    int weaponDrawn = 0;                // the local hero has a weapon drawn
     int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
     const C3DSCamera* camera = nullptr; // the set's current camera
@@ -84,13 +81,8 @@ void seamRestoreHeroHealth();
 void seamScaleHeads(float factor);
 
 // The local hero.
-void seamHeroGetPlacement(CVector& position, float& pitch, float& heading, float& bank);
-void seamHeroSetPlacement(const CVector& position, float pitch, float heading, float bank);
 void seamHeroPlaceUnderMouse(int x, int y);
-int seamHeroDeathState();
 SPlayerControls* seamLocalControls(); // the network game's own record, else the local hero's
-void seamHeroSetAimMode(int mode);
-int seamHeroWeaponDrawn();
 int seamHeroRookBlend();
 // The set's current camera (none until the set frame lands).
 const C3DSCamera* seamCurrentCamera();

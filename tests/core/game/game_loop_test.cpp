@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "core/actor/actor_type.h"
 #include "core/base/console.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
+#include "core/mission/mission.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -14,6 +17,7 @@
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
 #include "tests/fixtures/fire_fixtures.h"
+#include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
@@ -28,6 +32,21 @@
 #include <vector>
 
 namespace {
+
+// The stand-in hero as the local hero while it lives, with the inventory art its display draws.
+struct SLocalHero {
+    CHero* hero = static_cast<CHero*>(createActor("CStandInHero"));
+    explicit SLocalHero(const std::string& root) {
+        EXPECT_TRUE(writeInventoryArt(root));
+        heroes[0] = hero;
+        heroCount = 1;
+        localHeroIndex = 0;
+    }
+    ~SLocalHero() {
+        destroyActor(hero);
+        heroCount = 0;
+    }
+};
 
 // Whole loops on the headless test screen at a fixed step of 1/16 s, with the seams recording what
 // the loop asks of the missing subsystems. `onPass` runs at the network client frame of each doFrame
@@ -111,7 +130,7 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
     // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"initScene", "seamSetGamma", "seamLoadFrameArt", "seamHeroSetAimMode"};
+    const char* start[] = {"initScene", "seamSetGamma", "seamLoadFrameArt"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
@@ -198,9 +217,22 @@ TEST_F(GameLoop, AScriptHaltInTheMiddleOfASkipStillGivesOne) {
     EXPECT_EQ(passes_, 4);
 }
 
-TEST_F(GameLoop, ADeadHeroWaitsForEnterThenOffersGameOver) {
+TEST_F(GameLoop, TheLoopsStartGivesTheLocalHeroTheAimMode) {
+    const SLocalHero local(screen_->root());
+    const int savedAimMode = gGame.aimMode;
+    gGame.aimMode = 2;
     onPass_ = [](int pass) {
-        if (pass == 2) gLoopSeamAnswers.heroDeathState = 2;
+        if (pass == 1) gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_EQ(local.hero->aimMode, 2);
+    gGame.aimMode = savedAimMode;
+}
+
+TEST_F(GameLoop, ADeadHeroWaitsForEnterThenOffersGameOver) {
+    const SLocalHero local(screen_->root());
+    onPass_ = [](int pass) {
+        if (pass == 2) localHero()->wasCreated = 2; // dead
         if (pass == 5) gKeyState->pressKey(kKeyEnter);
     };
     screen_->write("save/last.mor", "x");
@@ -267,9 +299,10 @@ TEST_F(GameLoop, ThePauseMenusSaveGameAsksForANameAndSaves) {
 TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
     // Under the pause menu, and with a dead hero under the Game Over menu: neither waits on.
     for (int dead : {0, 1}) {
+        const SLocalHero local(screen_->root());
         onPass_ = [dead](int pass) {
             if (pass == 2) {
-                if (dead) gLoopSeamAnswers.heroDeathState = 2;
+                if (dead) localHero()->wasCreated = 2;
                 gKeyState->pressKey(1); // Escape: the pause menu, or (dead) the end of the loop
             }
         };
@@ -278,7 +311,6 @@ TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {
         EXPECT_EQ(gGame.run(), 0);
         EXPECT_EQ(passes_, 2);
         gQuitRequested = 0;
-        gLoopSeamAnswers.heroDeathState = 0;
     }
 }
 

@@ -31,6 +31,7 @@ TEST(DeveloperOverlay, NamesTheSetTheCameraAndTheLocalHeroesPlace) {
     char line[256];
     overlayHeroLine(line, sizeof line);
     EXPECT_STREQ(line, "Hero : (none)");
+    runSlew(); // with no local hero the slew has nothing to fly
     CHero* hero = static_cast<CHero*>(createActor("CStandInHero"));
     heroes[0] = hero;
     heroCount = 1;
@@ -40,9 +41,16 @@ TEST(DeveloperOverlay, NamesTheSetTheCameraAndTheLocalHeroesPlace) {
     hero->orient = CVector(10 * kRadian, 30 * kRadian, 20 * kRadian); // pitch, heading, bank
     overlayHeroLine(line, sizeof line);
     EXPECT_STREQ(line, "Hero : 1.50,2.00,-3.00 xyz and 10.00,20.00,30.00 pbh");
-    // The slew moves the local hero.
-    seamHeroSetPlacement(CVector(4, 5, 6), 0, 0, 0);
-    EXPECT_FLOAT_EQ(hero->position.y, 5.0f);
+    // The slew flies the local hero: half a second of Q lifts it 4 units and keeps its orientation.
+    const float savedFrameTime = gGame.frameTime;
+    gGame.frameTime = 0.5f;
+    gKeyState->pressKey(16);
+    runSlew();
+    gKeyState->releaseKey(16);
+    gGame.frameTime = savedFrameTime;
+    EXPECT_FLOAT_EQ(hero->position.y, 6.0f);
+    EXPECT_FLOAT_EQ(hero->position.x, 1.5f);
+    EXPECT_FLOAT_EQ(hero->orient.y, 30 * kRadian);
     destroyActor(hero);
     heroCount = 0;
 
