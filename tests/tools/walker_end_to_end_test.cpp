@@ -26,8 +26,6 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(WalkerEndToEnd, TheWalkerWalksHisRound) {
-    // The mission's set switch does not load the set's geometry yet: the walker finds no floor and falls.
-    GTEST_SKIP() << "waits for the set switch to load the set";
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("walker-e2e-" + std::to_string(getpid()));
     fs::remove_all(root);
     SProgramTreeOptions options;
