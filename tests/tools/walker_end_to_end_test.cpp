@@ -1,10 +1,12 @@
 // The demo's walking box-man in the real program, headless at a fixed step: the developer menu starts the
-// mission, two frames are dumped a few seconds apart, F6 quick-saves and F9 quick-loads, then the window
+// mission, a frame is dumped every second of his round, F6 quick-saves and F9 quick-loads, then the window
 // closes. The walker must not get lost on his round.
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/picture_writer.h"
+#include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/program_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,9 +28,33 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// The box-man's warm brown against the room's neutral greys and the rain's blue: how many such pixels a
+// frame holds and their mean column.
+struct SWarmPixels {
+    int count = 0;
+    double meanX = 0;
+};
+
+SWarmPixels warmPixels(const SPngImage& image) {
+    SWarmPixels warm;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.at(x, y);
+            const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            if (r >= g && r > b + 6) {
+                ++warm.count;
+                warm.meanX += x;
+            }
+        }
+    if (warm.count) warm.meanX /= warm.count;
+    return warm;
+}
+
+// The opening ends near frame 190; the frames dumped from there, one a second.
+constexpr int kFirstFrame = 210, kFrames = 16;
+
 TEST(WalkerEndToEnd, TheWalkerWalksHisRound) {
-    // The mission's set switch does not load the set's geometry yet: the walker finds no floor and falls.
-    GTEST_SKIP() << "waits for the set switch to load the set";
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("walker-e2e-" + std::to_string(getpid()));
     fs::remove_all(root);
     SProgramTreeOptions options;
@@ -35,22 +62,23 @@ TEST(WalkerEndToEnd, TheWalkerWalksHisRound) {
     options.firstTimeFlag = 0;
     ASSERT_TRUE(writeRunnableTree(root.string(), MORVALE_BINARY_DIR, options, true, false));
     ASSERT_TRUE(writeDemoWalker(root.string()));
-    ASSERT_TRUE(
-        writeInputScript((root / "input.txt").string(), {{20, "keydown 29"}, // Ctrl+D: the developer menu
-                                                         {21, "keydown 32"},
-                                                         {22, "keyup 32"},
-                                                         {23, "keyup 29"},
-                                                         {30, "char 1"}, // play a mission
-                                                         {120, "dump a.png"},
-                                                         {160, "dump b.png"},
-                                                         {165, "keydown 64"}, // F6
-                                                         {166, "keyup 64"},
-                                                         {185, "keydown 67"}, // F9
-                                                         {186, "keyup 67"},
-                                                         {200, "keydown 28"},
-                                                         {201, "char 13"},
-                                                         {202, "keyup 28"},
-                                                         {240, "close"}}));
+    std::vector<SInputLine> input = {{20, "keydown 29"}, // Ctrl+D: the developer menu
+                                     {21, "keydown 32"},
+                                     {22, "keyup 32"},
+                                     {23, "keyup 29"},
+                                     {30, "char 1"}}; // play a mission
+    // A frame every second once the opening is over: about a round and a half.
+    for (int frame = kFirstFrame; frame < kFirstFrame + kFrames * 16; frame += 16)
+        input.push_back({frame, "dump f" + std::to_string(frame) + ".png"});
+    input.insert(input.end(), {{480, "keydown 64"}, // F6
+                               {481, "keyup 64"},
+                               {500, "keydown 67"}, // F9
+                               {501, "keyup 67"},
+                               {515, "keydown 28"},
+                               {516, "char 13"},
+                               {517, "keyup 28"},
+                               {550, "close"}});
+    ASSERT_TRUE(writeInputScript((root / "input.txt").string(), input));
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
@@ -69,8 +97,23 @@ TEST(WalkerEndToEnd, TheWalkerWalksHisRound) {
     EXPECT_EQ(console.find("confused"), std::string::npos) << console;
     EXPECT_EQ(console.find("go somewhere failed"), std::string::npos);
     EXPECT_EQ(console.find("can't figure out next waypoint"), std::string::npos);
-    // He is somewhere else on his round in the second frame.
-    EXPECT_NE(readFile(root / "a.png"), readFile(root / "b.png"));
+    // He is in sight on his round, his place on the screen sweeping across the room's middle.
+    int seen = 0;
+    double left = 1e9, right = -1e9;
+    std::string seenAt; // frame:pixels@column, for the failure message
+    for (int frame = kFirstFrame; frame < kFirstFrame + kFrames * 16; frame += 16) {
+        SPngImage image;
+        ASSERT_TRUE(readStoredPng((root / ("f" + std::to_string(frame) + ".png")).string(), image));
+        const SWarmPixels warm = warmPixels(image);
+        seenAt += " " + std::to_string(frame) + ":" + std::to_string(warm.count) + "@" +
+                  std::to_string(static_cast<int>(warm.meanX));
+        if (warm.count < 20) continue;
+        ++seen;
+        left = std::min(left, warm.meanX);
+        right = std::max(right, warm.meanX);
+    }
+    EXPECT_GE(seen, kFrames / 2) << seenAt;
+    EXPECT_GT(right - left, 100.0) << seenAt;
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }
