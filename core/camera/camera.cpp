@@ -12,7 +12,7 @@
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
 #include "core/game/game_loop.h"
-#include "core/seams/set_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
@@ -636,13 +636,22 @@ int CVantorCamera::isSphereInFrustum(const CVector& point, float radius) const {
     return v[2] >= v[0] - r && v[0] + r >= -v[2] && v[2] >= v[1] - r && v[1] + r >= -v[2];
 }
 
+bool isQuadVisible(const int slots[4]) {
+    // A zero plane is never back-face culled.
+    struct {
+        SPolyPrefix prefix;
+        int32_t index[4];
+    } quad{{0, 4, {0, 0, 0}, 0}, {slots[0], slots[1], slots[2], slots[3]}};
+    return gSet->isPolygonVisible(reinterpret_cast<const SPolyRecord*>(&quad));
+}
+
 int boxFacesVisible() {
     static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                          {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     gRenderer->setScreenSpaceCulling(1);
     int visible = 0;
     for (const auto& face : kFaces)
-        if (setIsPolygonVisible(4, face)) {
+        if (isQuadVisible(face)) {
             visible = 1;
             break;
         }

@@ -51,6 +51,8 @@ void setRendererCameraOrientation(const CVector& angles);
 // Whether any of the six faces of the box whose corners are the renderer's vertices 0..7 passes the set's
 // pixel-count visibility test (screen-space culling on for the test).
 int boxFacesVisible();
+// Whether the quad over the renderer's vertex slots passes the set's pixel-count visibility test.
+bool isQuadVisible(const int slots[4]);
 
 class CCameraView {
   public:

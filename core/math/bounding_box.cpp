@@ -3,7 +3,7 @@
 #include "core/camera/camera.h"
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
-#include "core/seams/set_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
@@ -194,7 +194,7 @@ bool CBoundingBox3D::isVisible(bool skipLightTest) const {
     for (int face = 0; face < 6; ++face) {
         const SPolyPrefix plane = facePlane(*this, face);
         if (!facePlaneVisible(&plane)) continue;
-        if (setIsPolygonVisible(4, kFaceCorners[face])) {
+        if (isQuadVisible(kFaceCorners[face])) {
             visible = true;
             break;
         }
@@ -270,7 +270,7 @@ void CBoundingBox3D::draw() const {
     };
     int32_t corners[8][3];
     cornersFixed(*this, corners);
-    setRotateVertices(8, corners, 0);
+    gSet->rotateVerticies(8, corners);
     SRenderVertex* table = gRenderVertices;
     if (!gShadowMode) {
         for (int i = 0; i < 8; ++i) {

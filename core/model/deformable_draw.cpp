@@ -4,8 +4,8 @@
 #include "core/base/fatal.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
-#include "core/seams/set_seams.h"
 #include "core/seams/skinned_model_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -147,7 +147,7 @@ void CDeformableModelInstance::render(int lod, int32_t renderMode, int lit, int 
 
 void CDeformableModelInstance::rotatePoints(int lod) {
     ensurePoints(lod);
-    setRotateVertices(getModelPtr()->vertexCount[lod], points, 0);
+    gSet->rotateVerticies(getModelPtr()->vertexCount[lod], points);
 }
 
 void CDeformableModelInstance::lightPoints(int lod) {

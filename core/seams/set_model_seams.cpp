@@ -1,7 +1,7 @@
 #include "core/seams/set_model_seams.h"
 
 #include "core/base/fatal.h"
-#include "core/seams/set_seams.h"
+#include "core/set/set.h"
 #include "engine/render/renderer.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 namespace {
 
 void rotate(int count, const int32_t (*points)[3]) {
-    setRotateVertices(std::min(count, GLOBAL_VERTEX_COUNT), points, 0);
+    gSet->rotateVerticies(std::min(count, GLOBAL_VERTEX_COUNT), points);
 }
 
 // A fixed light from above and in front, with a quarter ambient; without normals every vertex is lit at

@@ -2,7 +2,7 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/plugin/renderer_plugin.h"
@@ -153,9 +153,7 @@ void CWater::draw(int mode, float frameTime, int32_t frameTicks) {
                                   static_cast<int32_t>(kCornerJ[k] * tileSize * 256)};
             projectPointToVertex(k, p);
             const CVector world(ox + kCornerI[k] * tileSize, level + height, oz + kCornerJ[k] * tileSize);
-            int32_t fixed[3];
-            world.toFixed(fixed);
-            gSetModel.lightVertexColorRun(fixed, k, 1);
+            gSet->omniTint(world, CVector(0, 0, 0), k);
         }
         if (wavesOn) {
             gRenderer->setShade(0xA000);

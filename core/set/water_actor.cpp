@@ -166,9 +166,7 @@ int CWaterActor::renderSecondPass() {
     }
     gSetModel.rotateVertices(vertexCount, points);
     for (int i = 0; i < vertexCount; ++i) {
-        int32_t world[3];
-        localToWorld(vertices[i].local).toFixed(world);
-        gSetModel.lightVertexColorRun(world, i, 1);
+        gSet->omniTint(localToWorld(vertices[i].local), CVector(0, 0, 0), i);
         SRenderVertex& v = gRenderVertices[i];
         v.shade = static_cast<int32_t>(static_cast<int64_t>(v.shade) * colR / 256);
         v.green = static_cast<int32_t>(static_cast<int64_t>(v.green) * colG / 256);

@@ -81,6 +81,7 @@ TEST_F(Fog, ObjectFogIsOffInsideTheBackgroundAndForNoPoint) {
 TEST_F(Fog, ABoxDeepInFogIsNotVisible) {
     SClipWindow savedClip = ClipWindow;
     setClipWindow(0, 0, 639, 479);
+    CRasterTarget target(640, 480, 32); // the depth buffer the box faces are counted against
     CVantorCamera camera;
     gCurrentCamera = &camera;
     CBoundingBox3D nearBox, farBox;

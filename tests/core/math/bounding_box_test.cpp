@@ -1,5 +1,6 @@
 #include "core/math/bounding_box.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/engine/raster/raster_target.h"
 
@@ -112,6 +113,7 @@ class BoxVisibility : public ::testing::Test {
 };
 
 TEST_F(BoxVisibility, FrustumAndScreenSize) {
+    CRasterTarget target(640, 480, 32); // an empty depth buffer hides nothing
     EXPECT_TRUE(box({-1, -1, 10}, {1, 1, 12}).isVisible(false));
     EXPECT_TRUE(box({-50, -50, 10}, {50, 50, 12}).isVisible(false)); // bigger than the view
     EXPECT_FALSE(box({-1, -1, -12}, {1, 1, -10}).isVisible(false));  // behind the camera
@@ -122,11 +124,22 @@ TEST_F(BoxVisibility, FrustumAndScreenSize) {
     // Height 2 at depth 10: 2 / 10 * 239 pixels.
     EXPECT_NEAR(box({-1, -1, 9}, {1, 1, 11}).screenSize(), 47.8f, 1e-3f);
     // Drawn through the renderer into a real target with the white texture.
-    CRasterTarget target(640, 480, 32);
     initTexture();
     selectWhiteTexture();
     box({-1, -1, 9}, {1, 1, 11}).draw();
     close3DTextures();
+}
+
+TEST_F(BoxVisibility, ABoxBehindNearerDepthIsHidden) {
+    CRasterTarget target(640, 480, 32);
+    const uint32_t savedThreshold = gPixelThreshold;
+    gPixelThreshold = 1; // one pixel in front of the depth buffer shows the box
+    const CBoundingBox3D b = box({-1, -1, 10}, {1, 1, 12});
+    target.fillDepth(0x7FFFFFFF); // a wall nearer than anything
+    EXPECT_FALSE(b.isVisible(false));
+    target.fillDepth(0); // nothing drawn
+    EXPECT_TRUE(b.isVisible(false));
+    gPixelThreshold = savedThreshold;
 }
 
 } // namespace
