@@ -4,9 +4,8 @@
 // writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include "core/base/crt_rand.h"
 #include "core/gore/gore.h"
-#include "tests/core/fire/fire_scene.h"
+#include "tests/core/gore/gore_golden_scene.h"
 #include "tests/fixtures/golden_target.h"
-#include "tests/fixtures/gore_art.h"
 
 #include <functional>
 #include <string>
@@ -14,25 +13,22 @@
 
 namespace {
 
-class GoreGolden : public FireScene {
+constexpr uint32_t kDirt32 = 0x807060, kDirt16 = 0x838C; // the dirt floor's colour at 32 and 16 bits
+
+class GoreGolden : public GoreGoldenScene {
   protected:
     int savedBlood = gGame.bloodFlag;
     void SetUp() override {
-        FireScene::SetUp();
-        tree = std::make_unique<CTempTree>();
-        ASSERT_TRUE(writeFireArt(tree->root()));
-        ASSERT_TRUE(writeGoreArt(tree->root()));
-        initTexture();
+        GoreGoldenScene::SetUp();
         gFire.loadModels();
         gGore.loadTextures();
-        gFireRender = defaultFireRenderHooks(); // draw for real
         gGame.bloodFlag = 1;
         freshGore();
     }
     void TearDown() override {
         freshGore();
         gGame.bloodFlag = savedBlood;
-        FireScene::TearDown();
+        GoreGoldenScene::TearDown();
     }
     static void freshGore() {
         gGore.reset();
@@ -44,21 +40,6 @@ class GoreGolden : public FireScene {
             p = {};
         for (auto& f : gFootsteps.records)
             f = {};
-    }
-    // The camera at the point (world units), turned by the pitch (radians, positive looks down).
-    void look(const CVector& from, float pitch) {
-        gRenderer->setCameraPosition(from);
-        gRenderer->setCameraOrientation(CVector(pitch, 0, 0));
-        camera.eye[0] = static_cast<int32_t>(from.x * 256);
-        camera.eye[1] = static_cast<int32_t>(from.y * 256);
-        camera.eye[2] = static_cast<int32_t>(from.z * 256);
-    }
-    // A clean frame the colour of dirt (the packed pixel of the target's depth).
-    static void clear(CRasterTarget& t, uint32_t dirt = 0x807060) {
-        gRenderer->setShade(0xFFFF);
-        gRenderer->setAdditive(0);
-        t.fillColour(dirt);
-        t.fillDepth(0);
     }
 };
 
@@ -146,7 +127,7 @@ TEST_F(GoreGolden, EachKindAlone) {
         setRandomSeed(4242);
         crtSrand(7);
         look(scene.eye, scene.pitch);
-        clear(target);
+        clear(target, kDirt32);
         scene.play();
         if (scene.decals)
             gGore.renderDecals(1, 0);
@@ -163,8 +144,10 @@ class GoreGolden16 : public GoreGolden {
 
 // Everything at once at 16 bits: the decals as the backdrop pass draws them, then the drops.
 TEST_F(GoreGolden16, AllAtOnce) {
+    setRandomSeed(4242);
+    crtSrand(7);
     look({0, 4, -2}, 0.5f);
-    clear(target16, 0x838C);
+    clear(target16, kDirt16);
     for (const SGoreScene& scene : goreScenes())
         scene.play();
     gGore.renderDecals(1, 0);

@@ -3,12 +3,12 @@
 // the global system's opacity and size ramps, at 32 bits; the four effects together at 16 bits. A
 // mismatch writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden
 // pictures.
+#include "core/base/crt_rand.h"
 #include "core/particle/particle_box.h"
 #include "core/particle/simple_particle_system.h"
 #include "engine/ini/settings.h"
-#include "tests/core/fire/fire_scene.h"
+#include "tests/core/gore/gore_golden_scene.h"
 #include "tests/fixtures/golden_target.h"
-#include "tests/fixtures/gore_art.h"
 
 #include <memory>
 #include <string>
@@ -17,41 +17,23 @@ namespace {
 
 constexpr float kQuarterTurn = 1.5707963f;
 
-class ParticleGolden : public FireScene {
+class ParticleGolden : public GoreGoldenScene {
   protected:
     int savedDensity = particleDensity;
     void SetUp() override {
-        FireScene::SetUp();
-        tree = std::make_unique<CTempTree>();
-        ASSERT_TRUE(writeFireArt(tree->root()));
-        ASSERT_TRUE(writeGoreArt(tree->root()));
-        initTexture();
-        gFireRender = defaultFireRenderHooks(); // draw for real
+        GoreGoldenScene::SetUp();
         particleDensity = 65535;
         emptyGlobalSystem();
     }
     void TearDown() override {
         emptyGlobalSystem();
         particleDensity = savedDensity;
-        FireScene::TearDown();
+        GoreGoldenScene::TearDown();
     }
     static void emptyGlobalSystem() {
         for (int i = 0; i < gParticleSystem.capacity; ++i)
             gParticleSystem.particles[i] = SSimpleParticle();
         gParticleSystem.nextSlot = 0;
-    }
-    void look(const CVector& from, float pitch) {
-        gRenderer->setCameraPosition(from);
-        gRenderer->setCameraOrientation(CVector(pitch, 0, 0));
-        camera.eye[0] = static_cast<int32_t>(from.x * 256);
-        camera.eye[1] = static_cast<int32_t>(from.y * 256);
-        camera.eye[2] = static_cast<int32_t>(from.z * 256);
-    }
-    static void clear(CRasterTarget& t, uint32_t colour) {
-        gRenderer->setShade(0xFFFF);
-        gRenderer->setAdditive(0);
-        t.fillColour(colour);
-        t.fillDepth(0);
     }
     // A box at the point turned a quarter (its local z along world x) with the one effect started,
     // played for n frames.
@@ -87,6 +69,7 @@ TEST_F(ParticleGolden, EachBoxEffect) {
     for (int effect = 0; effect < 4; ++effect) {
         const SEffectScene& scene = kEffects[effect];
         setRandomSeed(4242);
+        crtSrand(7);
         look(scene.eye, scene.pitch);
         clear(target, 0x203040);
         const auto box = playedBox(scene.box, effect, scene.frames);
@@ -129,6 +112,7 @@ class ParticleGolden16 : public ParticleGolden {
 // The four effects at once from one box at 16 bits.
 TEST_F(ParticleGolden16, AllEffectsOfOneBox) {
     setRandomSeed(4242);
+    crtSrand(7);
     look({0, 9, -4}, 0.55f);
     clear(target16, 0x2188); // the 32-bit frames' backdrop colour packed 5-6-5
     auto box = std::make_unique<CParticleBox>();
