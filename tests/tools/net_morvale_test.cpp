@@ -58,10 +58,11 @@ TEST(NetMorvale, TwoProgramsPlayTheMissionInStep) {
                       clientErrors = (root / "client" / "stderr.txt").string();
     const pid_t host = start(root / "host");
     ASSERT_GT(host, 0);
-    // The client joins once the host has picked its mission and opened the lobby.
+    // The client joins once the host has picked its mission and opened the lobby (some seconds on a quiet
+    // machine; the margin is for a loaded one).
     bool hosting = false;
     for (const auto begin = std::chrono::steady_clock::now();
-         !hosting && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120);) {
+         !hosting && std::chrono::steady_clock::now() - begin < std::chrono::seconds(200);) {
         hosting = fileText(hostErrors).find("[Select mission to play]") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -89,8 +89,11 @@ fs::path makeFolder(const std::string& name, SProgramTreeOptions& options) {
 }
 
 // Runs the program until the title menu has played its music for two seconds, then asks it to close.
-// False when the title menu never came; `status` is the exit status.
-bool runToTitle(const fs::path& root, const std::vector<std::string>& environment, int* status) {
+// With an output file named, it also waits (a minute at most) until that file holds outputBytes: a sound
+// device writes in real time, and a loaded machine can run it behind the program. False when the title
+// menu never came; `status` is the exit status.
+bool runToTitle(const fs::path& root, const std::vector<std::string>& environment, int* status,
+                const fs::path& output = {}, uintmax_t outputBytes = 0) {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
@@ -106,6 +109,11 @@ bool runToTitle(const fs::path& root, const std::vector<std::string>& environmen
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (atTitle) std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int i = 0; atTitle && !output.empty() && i < 600; ++i) {
+        std::error_code ec;
+        if (fs::file_size(output, ec) >= outputBytes && !ec) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     kill(pid, SIGTERM);
     int raw = 0;
     waitpid(pid, &raw, 0);
@@ -160,7 +168,7 @@ TEST(SoundEndToEnd, WindowWithTheDiskDriverPlaysTheMenuMusic) {
         runToTitle(root,
                    {"MORVALE_HEADLESS=0", "DISPLAY=" + display.name(), "SDL_AUDIODRIVER=disk",
                     "SDL_DISKAUDIOFILE=" + (root / "sdl.raw").string(), "ASAN_OPTIONS=detect_leaks=0"},
-                   &status);
+                   &status, root / "sdl.raw", 22050 * 2 * 2 * 2); // two seconds of 16-bit stereo
     display.stop();
     ASSERT_TRUE(reached) << readAll(root / "stderr.txt") << readAll(root / "first-stderr.txt");
     EXPECT_EQ(status, 0);
