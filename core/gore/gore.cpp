@@ -149,10 +149,12 @@ bool drawSplat(const CBloodSplat& splat) {
         quadSetup(0, 0x10000, 0);
     }
     decalCorners(0.5f, !splat.onWall, kDecalU, kDecalV);
-    gRenderer->popTransform();
     gFireRender.setShade(0x8000);
     kindColours(splat.kind);
+    // Submitted inside the splat's turn: the facing test takes the eye in the turned frame, where the
+    // quad's normal is given.
     gFireRender.submit(kFireTranslucent, &gQuad.head);
+    gRenderer->popTransform();
     return final;
 }
 
