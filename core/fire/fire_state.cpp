@@ -47,6 +47,12 @@ bool readVector(CInStream* in, CVector* v, std::string* error) {
         *error = "number not finite in \"" + line + "\"";
         return false;
     }
+    // The renderer takes world points in 24.8 fixed point: anything farther out cannot be drawn.
+    constexpr float kWorldLimit = 8.0e6f;
+    if (std::fabs(x) > kWorldLimit || std::fabs(y) > kWorldLimit || std::fabs(z) > kWorldLimit) {
+        *error = "point outside the world in \"" + line + "\"";
+        return false;
+    }
     *v = CVector(x, y, z);
     return true;
 }
