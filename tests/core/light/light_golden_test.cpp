@@ -207,71 +207,80 @@ TEST_F(LightGolden, ASpotLightProjectsItsWindowPaneFilter) {
 }
 
 TEST_F(LightGolden, FlashlightLightsThroughItsConeAndShadows) {
-    CRasterTarget target(kWidth, kHeight, 32);
-    useBits(32);
-    changeView();
-    CVantorLight flashlight(256, 256);
-    std::strcpy(flashlight.name, "Flashlight");
-    flashlight.position = CVector(6, 1, 8);
-    const CVector angles(0.15f, -0.45f, 0.0f);
-    flashlight.orientation.fromEulerAngles(angles);
-    flashlight.fieldOfView = 32.0f;
-    flashlight.init();
-    flashlight.setSpread(1.0f);
-    drawLightMap(flashlight);
-    frame([&] { camera.addShadowLight(&flashlight); },
-          [&] { drawLightCone(flashlight.position, angles, flashlight.fieldOfView, 14.0f); });
-    expectGolden(target, "light_flashlight32");
+    for (int bits : {32, 16}) {
+        CRasterTarget target(kWidth, kHeight, bits);
+        useBits(bits);
+        resetRestoreMemory();
+        changeView();
+        CVantorLight flashlight(256, 256);
+        std::strcpy(flashlight.name, "Flashlight");
+        flashlight.position = CVector(6, 1, 8);
+        const CVector angles(0.15f, -0.45f, 0.0f);
+        flashlight.orientation.fromEulerAngles(angles);
+        flashlight.fieldOfView = 32.0f;
+        flashlight.init();
+        flashlight.setSpread(1.0f);
+        drawLightMap(flashlight);
+        frame([&] { camera.addShadowLight(&flashlight); },
+              [&] { drawLightCone(flashlight.position, angles, flashlight.fieldOfView, 14.0f); });
+        expectGolden(target, "light_flashlight" + std::to_string(bits));
+    }
 }
 
 TEST_F(LightGolden, AFlareSeenFromInsideTheBeam) {
-    CRasterTarget target(kWidth, kHeight, 32);
-    useBits(32);
-    changeView();
-    precacheFlareTextures();
-    CVantorLight lamp(64, 64);
-    std::strcpy(lamp.name, "beacon");
-    lamp.position = CVector(1.5f, 2.0f, 30.0f);
-    lamp.orientation.fromEulerAngles(CVector(0.05f, 3.1f, 0.0f)); // back toward the eye
-    lamp.fieldOfView = 40.0f;
-    lamp.farDistance = 30.0f;
-    lamp.flare = 1;
-    lamp.init();
-    gGame.haloMode = 2;
-    frame([] {}, [&] { lamp.drawFlare(); });
-    expectGolden(target, "light_flare32");
+    for (int bits : {32, 16}) {
+        CRasterTarget target(kWidth, kHeight, bits);
+        useBits(bits);
+        resetRestoreMemory();
+        changeView();
+        precacheFlareTextures();
+        CVantorLight lamp(64, 64);
+        std::strcpy(lamp.name, "beacon");
+        lamp.position = CVector(1.5f, 2.0f, 30.0f);
+        lamp.orientation.fromEulerAngles(CVector(0.05f, 3.1f, 0.0f)); // back toward the eye
+        lamp.fieldOfView = 40.0f;
+        lamp.farDistance = 30.0f;
+        lamp.flare = 1;
+        lamp.init();
+        gGame.haloMode = 2;
+        frame([] {}, [&] { lamp.drawFlare(); });
+        expectGolden(target, "light_flare" + std::to_string(bits));
+    }
 }
 
 TEST_F(LightGolden, AMirrorOnTheBackWallShowsThePillar) {
-    CRasterTarget target(kWidth, kHeight, 32);
-    useBits(32);
-    changeView();
-    SMirror mirror;
-    mirror.setCorners({-8, -2, 39.9f}, {-8, 8, 39.9f}, {4, 8, 39.9f}, {4, -2, 39.9f});
-    const CVector eye = gRenderer->getCameraPosition(), angles = gRenderer->getCameraAngles();
-    const float fieldOfView = gRenderer->getFieldOfView();
-    frame([] {},
-          [&] {
-              // The pillar in red where the eye sees it, the mirror's area pushed back, then the pillar
-              // again in the reflected view, clipped to the glass.
-              const std::vector<SQuad> quads = roomQuads();
-              gRenderer->setColor(200, 40, 40);
-              for (size_t i = 4; i < quads.size(); ++i)
-                  withQuad(quads[i], [](const SPolyRecord* p) { gRenderer->flatPoly(p); });
-              mirror.maskZBuffer();
-              mirror.setup(eye, angles, fieldOfView);
-              gRenderer->setMirrored(1);
-              gRenderer->setColor(40, 200, 220);
-              for (size_t i = 4; i < quads.size(); ++i)
-                  withQuad(quads[i], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
-              gRenderer->setColor(60, 60, 90);
-              withQuad(quads[0], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
-              gRenderer->setMirrored(0);
-              gRenderer->setCameraPosition(eye);
-              gRenderer->setCameraOrientation(angles);
-              gRenderer->setFieldOfView(fieldOfView);
-          });
-    expectGolden(target, "light_mirror32");
+    for (int bits : {32, 16}) {
+        CRasterTarget target(kWidth, kHeight, bits);
+        useBits(bits);
+        resetRestoreMemory();
+        changeView();
+        SMirror mirror;
+        mirror.setCorners({-8, -2, 39.9f}, {-8, 8, 39.9f}, {4, 8, 39.9f}, {4, -2, 39.9f});
+        const CVector eye = gRenderer->getCameraPosition(), angles = gRenderer->getCameraAngles();
+        const float fieldOfView = gRenderer->getFieldOfView();
+        frame([] {},
+              [&] {
+                  // The pillar in red where the eye sees it, the mirror's area pushed back, then the pillar
+                  // again in the reflected view, clipped to the glass.
+                  const std::vector<SQuad> quads = roomQuads();
+                  gRenderer->setColor(200, 40, 40);
+                  for (size_t i = 4; i < quads.size(); ++i)
+                      withQuad(quads[i], [](const SPolyRecord* p) { gRenderer->flatPoly(p); });
+                  mirror.maskZBuffer();
+                  mirror.setup(eye, angles, fieldOfView);
+                  gRenderer->setMirrored(1);
+                  gRenderer->setColor(40, 200, 220);
+                  for (size_t i = 4; i < quads.size(); ++i)
+                      withQuad(quads[i], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
+                  gRenderer->setColor(60, 60, 90);
+                  withQuad(quads[0], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
+                  gRenderer->setMirrored(0);
+                  gRenderer->setCameraPosition(eye);
+                  gRenderer->setCameraOrientation(angles);
+                  gRenderer->setFieldOfView(fieldOfView);
+              });
+        expectGolden(target, "light_mirror" + std::to_string(bits));
+    }
 }
 
 } // namespace
