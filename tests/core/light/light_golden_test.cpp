@@ -1,8 +1,9 @@
 // Golden frames of the special lights over a fixture room seen from the origin down +z: a static spot
 // light projecting a window-pane filter onto the floor, the flashlight as a moving shadow light (the
 // pillar's shadow) with its visible cone, a light's flare seen from inside its beam, and a mirror on the
-// back wall showing the pillar. A mismatch writes <name>-actual.png into the build folder;
-// MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
+// back wall showing the pillar; a flash's point light beside the pillar, a spot's beam in fog, the head
+// view through the flashlight and the lights' depth thumbnails. A mismatch writes <name>-actual.png into the
+// build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/crt_rand.h"
 #include "core/camera/camera.h"
 #include "core/camera/compose.h"
 #include "core/camera/fog.h"
@@ -129,12 +131,12 @@ class LightGolden : public ::testing::Test {
                             bits == 16 ? 0x001F : 0xFF);
     }
     // The view change: the room into the camera's background, its geometry and the backdrop picture.
-    void changeView() {
+    void changeView(const SFogSettings& fog = SFogSettings{0, 0, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f}) {
         camera.init(480);
         CVantorCamera::setGamma(65536);
         std::strcpy(camera.name, "room");
         camera.ambient = 9000;
-        setFog(SFogSettings{0, 0, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f});
+        setFog(fog);
         std::remove((tree.root() + "/backdrop/room.fog").c_str());
         camera.beginScene(0);
         camera.beginBackgroundScene();
@@ -281,6 +283,103 @@ TEST_F(LightGolden, AMirrorOnTheBackWallShowsThePillar) {
               });
         expectGolden(target, "light_mirror" + std::to_string(bits));
     }
+}
+
+// The room's flashlight at (6, 1, 8) looking left and slightly down, its map drawn.
+void aimFlashlight(CVantorLight& flashlight) {
+    std::strcpy(flashlight.name, "Flashlight");
+    flashlight.position = CVector(6, 1, 8);
+    flashlight.orientation.fromEulerAngles(CVector(0.15f, -0.45f, 0.0f));
+    flashlight.fieldOfView = 32.0f;
+    flashlight.init();
+    flashlight.setSpread(1.0f);
+    drawLightMap(flashlight);
+}
+
+TEST_F(LightGolden, AFlashRelightsTheRoomAroundThePillar) {
+    for (int bits : {32, 16}) {
+        CRasterTarget target(kWidth, kHeight, bits);
+        useBits(bits);
+        resetRestoreMemory();
+        changeView();
+        gGame.haloMode = 1;
+        SPointLight flash; // as a muzzle flash sets it: half strength, radius 8
+        flash.setPosition(CVector(-0.5f, -1.0f, 16.0f));
+        flash.intensity = 0x8000;
+        flash.intensityByte = 32;
+        flash.setRadius(8.0f);
+        frame([&] { camera.addPointLight(&flash, 0); });
+        expectGolden(target, "light_flash" + std::to_string(bits));
+    }
+}
+
+TEST_F(LightGolden, ASpotShowsItsBeamInFog) {
+    for (int bits : {32, 16}) {
+        CRasterTarget target(kWidth, kHeight, bits);
+        useBits(bits);
+        resetRestoreMemory();
+        // Pale fog thick enough for beams, though the room's fog grid holds none of its own; the open sky
+        // above the walls, at no distance the fog can measure, reads fully fogged.
+        changeView(SFogSettings{255, 255, 230, {0.0f, 0.0f, 0.0f}, {0.0f, 0.1f}, 0.0f});
+        CVantorLight lamp(64, 64);
+        std::strcpy(lamp.name, "lamp");
+        lamp.position = CVector(4, 12, 22);
+        lamp.orientation.fromEulerAngles(CVector(1.2f, 0.0f, 0.0f));
+        lamp.fieldOfView = 40.0f;
+        lamp.flare = 1;
+        lamp.init();
+        drawLightMap(lamp);
+        gGame.haloMode = 1;
+        // The beam's grain comes from the light buffer's random table: a fixed one, put back afterwards.
+        int32_t savedRandom[256];
+        std::memcpy(savedRandom, gLightCells.random, sizeof savedRandom);
+        const int32_t savedPosition = gLightCells.randomPosition;
+        crtSrand(9);
+        for (int32_t& v : gLightCells.random)
+            v = crtRand() & 0xFF;
+        gLightCells.randomPosition = 0;
+        frame([&] { lamp.drawBeam(); });
+        std::memcpy(gLightCells.random, savedRandom, sizeof savedRandom);
+        gLightCells.randomPosition = savedPosition;
+        crtSrand(1);
+        expectGolden(target, "light_beam" + std::to_string(bits));
+    }
+}
+
+TEST_F(LightGolden, TheHeadViewShowsTheFlashlightsDepths) {
+    for (int bits : {32, 16}) {
+        CRasterTarget target(kWidth, kHeight, bits);
+        useBits(bits);
+        resetRestoreMemory();
+        changeView();
+        CVantorLight flashlight(256, 256);
+        aimFlashlight(flashlight);
+        crtSrand(5);
+        // Centred at double size on a screen taller than 240 lines, lit a little.
+        frame([] {}, [&] { flashlight.drawZBufferView((kWidth - 512) / 2, (kHeight - 512) / 2, 40); });
+        crtSrand(1);
+        expectGolden(target, "light_head_view" + std::to_string(bits));
+    }
+}
+
+TEST_F(LightGolden, DepthThumbnailsOfTwoLightsTopRight) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    useBits(32);
+    changeView();
+    CVantorLight spot(128, 128), flashlight(256, 256);
+    std::strcpy(spot.name, "lamp"); // straight down over the pillar
+    spot.position = CVector(-3, 12, 19);
+    spot.orientation.fromEulerAngles(CVector(1.5708f, 0.0f, 0.0f));
+    spot.fieldOfView = 70.0f;
+    spot.init();
+    drawLightMap(spot);
+    aimFlashlight(flashlight);
+    frame([] {},
+          [&] {
+              spot.drawZBufferThumb(384, 0, 128);
+              flashlight.drawZBufferThumb(512, 0, 128);
+          });
+    expectGolden(target, "light_depth_thumbs32");
 }
 
 } // namespace
