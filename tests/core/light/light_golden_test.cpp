@@ -168,6 +168,20 @@ class LightGolden : public ::testing::Test {
             }
         EXPECT_EQ(compareGoldenFrame(pixels, kWidth, kHeight, name), "");
     }
+    // At 32 and then 16 bits: a fresh target and restore pool, the view changed under `fog`, then `body`
+    // draws the frame compared against <name><bits>.
+    void atBothDepths(const std::string& name, const std::function<void()>& body,
+                      const SFogSettings& fog = SFogSettings{
+                          0, 0, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f}) {
+        for (int bits : {32, 16}) {
+            CRasterTarget target(kWidth, kHeight, bits);
+            useBits(bits);
+            resetRestoreMemory();
+            changeView(fog);
+            body();
+            expectGolden(target, name + std::to_string(bits));
+        }
+    }
 };
 
 // Window panes: bright glass with dark bars every 16 texels, kept >> 2 as a filter.
@@ -179,6 +193,18 @@ void loadPaneFilter(CVantorFilter* filter) {
     char message[200];
     ASSERT_EQ(filter->loadFromBytes("pane.raw", bytes.data(), bytes.size(), message, sizeof message), 1)
         << message;
+}
+
+// The room's flashlight at (6, 1, 8) looking left and slightly down, its map drawn.
+const CVector kFlashlightAngles(0.15f, -0.45f, 0.0f);
+void aimFlashlight(CVantorLight& flashlight) {
+    std::strcpy(flashlight.name, "Flashlight");
+    flashlight.position = CVector(6, 1, 8);
+    flashlight.orientation.fromEulerAngles(kFlashlightAngles);
+    flashlight.fieldOfView = 32.0f;
+    flashlight.init();
+    flashlight.setSpread(1.0f);
+    drawLightMap(flashlight);
 }
 
 TEST_F(LightGolden, ASpotLightProjectsItsWindowPaneFilter) {
@@ -209,32 +235,16 @@ TEST_F(LightGolden, ASpotLightProjectsItsWindowPaneFilter) {
 }
 
 TEST_F(LightGolden, FlashlightLightsThroughItsConeAndShadows) {
-    for (int bits : {32, 16}) {
-        CRasterTarget target(kWidth, kHeight, bits);
-        useBits(bits);
-        resetRestoreMemory();
-        changeView();
+    atBothDepths("light_flashlight", [&] {
         CVantorLight flashlight(256, 256);
-        std::strcpy(flashlight.name, "Flashlight");
-        flashlight.position = CVector(6, 1, 8);
-        const CVector angles(0.15f, -0.45f, 0.0f);
-        flashlight.orientation.fromEulerAngles(angles);
-        flashlight.fieldOfView = 32.0f;
-        flashlight.init();
-        flashlight.setSpread(1.0f);
-        drawLightMap(flashlight);
+        aimFlashlight(flashlight);
         frame([&] { camera.addShadowLight(&flashlight); },
-              [&] { drawLightCone(flashlight.position, angles, flashlight.fieldOfView, 14.0f); });
-        expectGolden(target, "light_flashlight" + std::to_string(bits));
-    }
+              [&] { drawLightCone(flashlight.position, kFlashlightAngles, flashlight.fieldOfView, 14.0f); });
+    });
 }
 
 TEST_F(LightGolden, AFlareSeenFromInsideTheBeam) {
-    for (int bits : {32, 16}) {
-        CRasterTarget target(kWidth, kHeight, bits);
-        useBits(bits);
-        resetRestoreMemory();
-        changeView();
+    atBothDepths("light_flare", [&] {
         precacheFlareTextures();
         CVantorLight lamp(64, 64);
         std::strcpy(lamp.name, "beacon");
@@ -246,16 +256,11 @@ TEST_F(LightGolden, AFlareSeenFromInsideTheBeam) {
         lamp.init();
         gGame.haloMode = 2;
         frame([] {}, [&] { lamp.drawFlare(); });
-        expectGolden(target, "light_flare" + std::to_string(bits));
-    }
+    });
 }
 
 TEST_F(LightGolden, AMirrorOnTheBackWallShowsThePillar) {
-    for (int bits : {32, 16}) {
-        CRasterTarget target(kWidth, kHeight, bits);
-        useBits(bits);
-        resetRestoreMemory();
-        changeView();
+    atBothDepths("light_mirror", [&] {
         SMirror mirror;
         mirror.setCorners({-8, -2, 39.9f}, {-8, 8, 39.9f}, {4, 8, 39.9f}, {4, -2, 39.9f});
         const CVector eye = gRenderer->getCameraPosition(), angles = gRenderer->getCameraAngles();
@@ -281,27 +286,11 @@ TEST_F(LightGolden, AMirrorOnTheBackWallShowsThePillar) {
                   gRenderer->setCameraOrientation(angles);
                   gRenderer->setFieldOfView(fieldOfView);
               });
-        expectGolden(target, "light_mirror" + std::to_string(bits));
-    }
-}
-
-// The room's flashlight at (6, 1, 8) looking left and slightly down, its map drawn.
-void aimFlashlight(CVantorLight& flashlight) {
-    std::strcpy(flashlight.name, "Flashlight");
-    flashlight.position = CVector(6, 1, 8);
-    flashlight.orientation.fromEulerAngles(CVector(0.15f, -0.45f, 0.0f));
-    flashlight.fieldOfView = 32.0f;
-    flashlight.init();
-    flashlight.setSpread(1.0f);
-    drawLightMap(flashlight);
+    });
 }
 
 TEST_F(LightGolden, AFlashRelightsTheRoomAroundThePillar) {
-    for (int bits : {32, 16}) {
-        CRasterTarget target(kWidth, kHeight, bits);
-        useBits(bits);
-        resetRestoreMemory();
-        changeView();
+    atBothDepths("light_flash", [&] {
         gGame.haloMode = 1;
         SPointLight flash; // as a muzzle flash sets it: half strength, radius 8
         flash.setPosition(CVector(-0.5f, -1.0f, 16.0f));
@@ -309,57 +298,50 @@ TEST_F(LightGolden, AFlashRelightsTheRoomAroundThePillar) {
         flash.intensityByte = 32;
         flash.setRadius(8.0f);
         frame([&] { camera.addPointLight(&flash, 0); });
-        expectGolden(target, "light_flash" + std::to_string(bits));
-    }
+    });
 }
 
 TEST_F(LightGolden, ASpotShowsItsBeamInFog) {
-    for (int bits : {32, 16}) {
-        CRasterTarget target(kWidth, kHeight, bits);
-        useBits(bits);
-        resetRestoreMemory();
-        // Pale fog thick enough for beams, though the room's fog grid holds none of its own; the open sky
-        // above the walls, at no distance the fog can measure, reads fully fogged.
-        changeView(SFogSettings{255, 255, 230, {0.0f, 0.0f, 0.0f}, {0.0f, 0.1f}, 0.0f});
-        CVantorLight lamp(64, 64);
-        std::strcpy(lamp.name, "lamp");
-        lamp.position = CVector(4, 12, 22);
-        lamp.orientation.fromEulerAngles(CVector(1.2f, 0.0f, 0.0f));
-        lamp.fieldOfView = 40.0f;
-        lamp.flare = 1;
-        lamp.init();
-        drawLightMap(lamp);
-        gGame.haloMode = 1;
-        // The beam's grain comes from the light buffer's random table: a fixed one, put back afterwards.
-        int32_t savedRandom[256];
-        std::memcpy(savedRandom, gLightCells.random, sizeof savedRandom);
-        const int32_t savedPosition = gLightCells.randomPosition;
-        crtSrand(9);
-        for (int32_t& v : gLightCells.random)
-            v = crtRand() & 0xFF;
-        gLightCells.randomPosition = 0;
-        frame([&] { lamp.drawBeam(); });
-        std::memcpy(gLightCells.random, savedRandom, sizeof savedRandom);
-        gLightCells.randomPosition = savedPosition;
-        crtSrand(1);
-        expectGolden(target, "light_beam" + std::to_string(bits));
-    }
+    // Pale fog thick enough for beams, though the room's fog grid holds none of its own; the open sky
+    // above the walls, at no distance the fog can measure, reads fully fogged.
+    const SFogSettings fog{255, 255, 230, {0.0f, 0.0f, 0.0f}, {0.0f, 0.1f}, 0.0f};
+    atBothDepths(
+        "light_beam",
+        [&] {
+            CVantorLight lamp(64, 64);
+            std::strcpy(lamp.name, "lamp");
+            lamp.position = CVector(4, 12, 22);
+            lamp.orientation.fromEulerAngles(CVector(1.2f, 0.0f, 0.0f));
+            lamp.fieldOfView = 40.0f;
+            lamp.flare = 1;
+            lamp.init();
+            drawLightMap(lamp);
+            gGame.haloMode = 1;
+            // The beam's grain comes from the light buffer's random table: a fixed one, put back afterwards.
+            int32_t savedRandom[256];
+            std::memcpy(savedRandom, gLightCells.random, sizeof savedRandom);
+            const int32_t savedPosition = gLightCells.randomPosition;
+            crtSrand(9);
+            for (int32_t& v : gLightCells.random)
+                v = crtRand() & 0xFF;
+            gLightCells.randomPosition = 0;
+            frame([&] { lamp.drawBeam(); });
+            std::memcpy(gLightCells.random, savedRandom, sizeof savedRandom);
+            gLightCells.randomPosition = savedPosition;
+            crtSrand(1);
+        },
+        fog);
 }
 
 TEST_F(LightGolden, TheHeadViewShowsTheFlashlightsDepths) {
-    for (int bits : {32, 16}) {
-        CRasterTarget target(kWidth, kHeight, bits);
-        useBits(bits);
-        resetRestoreMemory();
-        changeView();
+    atBothDepths("light_head_view", [&] {
         CVantorLight flashlight(256, 256);
         aimFlashlight(flashlight);
         crtSrand(5);
         // Centred at double size on a screen taller than 240 lines, lit a little.
         frame([] {}, [&] { flashlight.drawZBufferView((kWidth - 512) / 2, (kHeight - 512) / 2, 40); });
         crtSrand(1);
-        expectGolden(target, "light_head_view" + std::to_string(bits));
-    }
+    });
 }
 
 TEST_F(LightGolden, DepthThumbnailsOfTwoLightsTopRight) {
