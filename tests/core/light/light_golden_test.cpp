@@ -99,7 +99,10 @@ void drawLightMap(CVantorLight& light) {
 
 class LightGolden : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { installFileHooks(); }
+    static void SetUpTestSuite() {
+        installFileHooks();
+        makeSpotFilters(); // as start-up does: the flashlight's spread picks one
+    }
     CTempTree tree;
     SCameraStateGuard guard;
     SFogGrid savedGrid = gFogGrid;
