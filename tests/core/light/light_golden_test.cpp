@@ -1,8 +1,9 @@
 // Golden frames of the special lights over a fixture room seen from the origin down +z: a static spot
 // light projecting a window-pane filter onto the floor, the flashlight as a moving shadow light (the
 // pillar's shadow) with its visible cone, a light's flare seen from inside its beam, and a mirror on the
-// back wall showing the pillar. A mismatch writes <name>-actual.png into the build folder;
-// MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
+// back wall showing the pillar; a flash's point light beside the pillar, a spot's beam in fog, the head
+// view through the flashlight and the lights' depth thumbnails. A mismatch writes <name>-actual.png into the
+// build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/crt_rand.h"
 #include "core/camera/camera.h"
 #include "core/camera/compose.h"
 #include "core/camera/fog.h"
@@ -97,7 +99,10 @@ void drawLightMap(CVantorLight& light) {
 
 class LightGolden : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { installFileHooks(); }
+    static void SetUpTestSuite() {
+        installFileHooks();
+        makeSpotFilters(); // as start-up does: the flashlight's spread picks one
+    }
     CTempTree tree;
     SCameraStateGuard guard;
     SFogGrid savedGrid = gFogGrid;
@@ -129,12 +134,12 @@ class LightGolden : public ::testing::Test {
                             bits == 16 ? 0x001F : 0xFF);
     }
     // The view change: the room into the camera's background, its geometry and the backdrop picture.
-    void changeView() {
+    void changeView(const SFogSettings& fog = SFogSettings{0, 0, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f}) {
         camera.init(480);
         CVantorCamera::setGamma(65536);
         std::strcpy(camera.name, "room");
         camera.ambient = 9000;
-        setFog(SFogSettings{0, 0, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f});
+        setFog(fog);
         std::remove((tree.root() + "/backdrop/room.fog").c_str());
         camera.beginScene(0);
         camera.beginBackgroundScene();
@@ -166,6 +171,20 @@ class LightGolden : public ::testing::Test {
             }
         EXPECT_EQ(compareGoldenFrame(pixels, kWidth, kHeight, name), "");
     }
+    // At 32 and then 16 bits: a fresh target and restore pool, the view changed under `fog`, then `body`
+    // draws the frame compared against <name><bits>.
+    void atBothDepths(const std::string& name, const std::function<void()>& body,
+                      const SFogSettings& fog = SFogSettings{
+                          0, 0, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f}) {
+        for (int bits : {32, 16}) {
+            CRasterTarget target(kWidth, kHeight, bits);
+            useBits(bits);
+            resetRestoreMemory();
+            changeView(fog);
+            body();
+            expectGolden(target, name + std::to_string(bits));
+        }
+    }
 };
 
 // Window panes: bright glass with dark bars every 16 texels, kept >> 2 as a filter.
@@ -177,6 +196,18 @@ void loadPaneFilter(CVantorFilter* filter) {
     char message[200];
     ASSERT_EQ(filter->loadFromBytes("pane.raw", bytes.data(), bytes.size(), message, sizeof message), 1)
         << message;
+}
+
+// The room's flashlight at (6, 1, 8) looking left and slightly down, its map drawn.
+const CVector kFlashlightAngles(0.15f, -0.45f, 0.0f);
+void aimFlashlight(CVantorLight& flashlight) {
+    std::strcpy(flashlight.name, "Flashlight");
+    flashlight.position = CVector(6, 1, 8);
+    flashlight.orientation.fromEulerAngles(kFlashlightAngles);
+    flashlight.fieldOfView = 32.0f;
+    flashlight.init();
+    flashlight.setSpread(1.0f);
+    drawLightMap(flashlight);
 }
 
 TEST_F(LightGolden, ASpotLightProjectsItsWindowPaneFilter) {
@@ -207,71 +238,133 @@ TEST_F(LightGolden, ASpotLightProjectsItsWindowPaneFilter) {
 }
 
 TEST_F(LightGolden, FlashlightLightsThroughItsConeAndShadows) {
-    CRasterTarget target(kWidth, kHeight, 32);
-    useBits(32);
-    changeView();
-    CVantorLight flashlight(256, 256);
-    std::strcpy(flashlight.name, "Flashlight");
-    flashlight.position = CVector(6, 1, 8);
-    const CVector angles(0.15f, -0.45f, 0.0f);
-    flashlight.orientation.fromEulerAngles(angles);
-    flashlight.fieldOfView = 32.0f;
-    flashlight.init();
-    flashlight.setSpread(1.0f);
-    drawLightMap(flashlight);
-    frame([&] { camera.addShadowLight(&flashlight); },
-          [&] { drawLightCone(flashlight.position, angles, flashlight.fieldOfView, 14.0f); });
-    expectGolden(target, "light_flashlight32");
+    atBothDepths("light_flashlight", [&] {
+        CVantorLight flashlight(256, 256);
+        aimFlashlight(flashlight);
+        frame([&] { camera.addShadowLight(&flashlight); },
+              [&] { drawLightCone(flashlight.position, kFlashlightAngles, flashlight.fieldOfView, 14.0f); });
+    });
 }
 
 TEST_F(LightGolden, AFlareSeenFromInsideTheBeam) {
-    CRasterTarget target(kWidth, kHeight, 32);
-    useBits(32);
-    changeView();
-    precacheFlareTextures();
-    CVantorLight lamp(64, 64);
-    std::strcpy(lamp.name, "beacon");
-    lamp.position = CVector(1.5f, 2.0f, 30.0f);
-    lamp.orientation.fromEulerAngles(CVector(0.05f, 3.1f, 0.0f)); // back toward the eye
-    lamp.fieldOfView = 40.0f;
-    lamp.farDistance = 30.0f;
-    lamp.flare = 1;
-    lamp.init();
-    gGame.haloMode = 2;
-    frame([] {}, [&] { lamp.drawFlare(); });
-    expectGolden(target, "light_flare32");
+    atBothDepths("light_flare", [&] {
+        precacheFlareTextures();
+        CVantorLight lamp(64, 64);
+        std::strcpy(lamp.name, "beacon");
+        lamp.position = CVector(1.5f, 2.0f, 30.0f);
+        lamp.orientation.fromEulerAngles(CVector(0.05f, 3.1f, 0.0f)); // back toward the eye
+        lamp.fieldOfView = 40.0f;
+        lamp.farDistance = 30.0f;
+        lamp.flare = 1;
+        lamp.init();
+        gGame.haloMode = 2;
+        frame([] {}, [&] { lamp.drawFlare(); });
+    });
 }
 
 TEST_F(LightGolden, AMirrorOnTheBackWallShowsThePillar) {
+    atBothDepths("light_mirror", [&] {
+        SMirror mirror;
+        mirror.setCorners({-8, -2, 39.9f}, {-8, 8, 39.9f}, {4, 8, 39.9f}, {4, -2, 39.9f});
+        const CVector eye = gRenderer->getCameraPosition(), angles = gRenderer->getCameraAngles();
+        const float fieldOfView = gRenderer->getFieldOfView();
+        frame([] {},
+              [&] {
+                  // The pillar in red where the eye sees it, the mirror's area pushed back, then the pillar
+                  // again in the reflected view, clipped to the glass.
+                  const std::vector<SQuad> quads = roomQuads();
+                  gRenderer->setColor(200, 40, 40);
+                  for (size_t i = 4; i < quads.size(); ++i)
+                      withQuad(quads[i], [](const SPolyRecord* p) { gRenderer->flatPoly(p); });
+                  mirror.maskZBuffer();
+                  mirror.setup(eye, angles, fieldOfView);
+                  gRenderer->setMirrored(1);
+                  gRenderer->setColor(40, 200, 220);
+                  for (size_t i = 4; i < quads.size(); ++i)
+                      withQuad(quads[i], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
+                  gRenderer->setColor(60, 60, 90);
+                  withQuad(quads[0], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
+                  gRenderer->setMirrored(0);
+                  gRenderer->setCameraPosition(eye);
+                  gRenderer->setCameraOrientation(angles);
+                  gRenderer->setFieldOfView(fieldOfView);
+              });
+    });
+}
+
+TEST_F(LightGolden, AFlashRelightsTheRoomAroundThePillar) {
+    atBothDepths("light_flash", [&] {
+        gGame.haloMode = 1;
+        SPointLight flash; // as a muzzle flash sets it: half strength, radius 8
+        flash.setPosition(CVector(-0.5f, -1.0f, 16.0f));
+        flash.intensity = 0x8000;
+        flash.intensityByte = 32;
+        flash.setRadius(8.0f);
+        frame([&] { camera.addPointLight(&flash, 0); });
+    });
+}
+
+TEST_F(LightGolden, ASpotShowsItsBeamInFog) {
+    // Pale fog thick enough for beams, though the room's fog grid holds none of its own; the open sky
+    // above the walls, at no distance the fog can measure, reads fully fogged.
+    const SFogSettings fog{255, 255, 230, {0.0f, 0.0f, 0.0f}, {0.0f, 0.1f}, 0.0f};
+    atBothDepths(
+        "light_beam",
+        [&] {
+            CVantorLight lamp(64, 64);
+            std::strcpy(lamp.name, "lamp");
+            lamp.position = CVector(4, 12, 22);
+            lamp.orientation.fromEulerAngles(CVector(1.2f, 0.0f, 0.0f));
+            lamp.fieldOfView = 40.0f;
+            lamp.flare = 1;
+            lamp.init();
+            drawLightMap(lamp);
+            gGame.haloMode = 1;
+            // The beam's grain comes from the light buffer's random table: a fixed one, put back afterwards.
+            int32_t savedRandom[256];
+            std::memcpy(savedRandom, gLightCells.random, sizeof savedRandom);
+            const int32_t savedPosition = gLightCells.randomPosition;
+            crtSrand(9);
+            for (int32_t& v : gLightCells.random)
+                v = crtRand() & 0xFF;
+            gLightCells.randomPosition = 0;
+            frame([&] { lamp.drawBeam(); });
+            std::memcpy(gLightCells.random, savedRandom, sizeof savedRandom);
+            gLightCells.randomPosition = savedPosition;
+            crtSrand(1);
+        },
+        fog);
+}
+
+TEST_F(LightGolden, TheHeadViewShowsTheFlashlightsDepths) {
+    atBothDepths("light_head_view", [&] {
+        CVantorLight flashlight(256, 256);
+        aimFlashlight(flashlight);
+        crtSrand(5);
+        // Centred at double size on a screen taller than 240 lines, lit a little.
+        frame([] {}, [&] { flashlight.drawZBufferView((kWidth - 512) / 2, (kHeight - 512) / 2, 40); });
+        crtSrand(1);
+    });
+}
+
+TEST_F(LightGolden, DepthThumbnailsOfTwoLightsTopRight) {
     CRasterTarget target(kWidth, kHeight, 32);
     useBits(32);
     changeView();
-    SMirror mirror;
-    mirror.setCorners({-8, -2, 39.9f}, {-8, 8, 39.9f}, {4, 8, 39.9f}, {4, -2, 39.9f});
-    const CVector eye = gRenderer->getCameraPosition(), angles = gRenderer->getCameraAngles();
-    const float fieldOfView = gRenderer->getFieldOfView();
+    CVantorLight spot(128, 128), flashlight(256, 256);
+    std::strcpy(spot.name, "lamp"); // straight down over the pillar
+    spot.position = CVector(-3, 12, 19);
+    spot.orientation.fromEulerAngles(CVector(1.5708f, 0.0f, 0.0f));
+    spot.fieldOfView = 70.0f;
+    spot.init();
+    drawLightMap(spot);
+    aimFlashlight(flashlight);
     frame([] {},
           [&] {
-              // The pillar in red where the eye sees it, the mirror's area pushed back, then the pillar
-              // again in the reflected view, clipped to the glass.
-              const std::vector<SQuad> quads = roomQuads();
-              gRenderer->setColor(200, 40, 40);
-              for (size_t i = 4; i < quads.size(); ++i)
-                  withQuad(quads[i], [](const SPolyRecord* p) { gRenderer->flatPoly(p); });
-              mirror.maskZBuffer();
-              mirror.setup(eye, angles, fieldOfView);
-              gRenderer->setMirrored(1);
-              gRenderer->setColor(40, 200, 220);
-              for (size_t i = 4; i < quads.size(); ++i)
-                  withQuad(quads[i], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
-              gRenderer->setColor(60, 60, 90);
-              withQuad(quads[0], [&](const SPolyRecord* p) { mirror.drawFlatPoly(p); });
-              gRenderer->setMirrored(0);
-              gRenderer->setCameraPosition(eye);
-              gRenderer->setCameraOrientation(angles);
-              gRenderer->setFieldOfView(fieldOfView);
+              spot.drawZBufferThumb(384, 0, 128);
+              flashlight.drawZBufferThumb(512, 0, 128);
           });
-    expectGolden(target, "light_mirror32");
+    expectGolden(target, "light_depth_thumbs32");
 }
 
 } // namespace
