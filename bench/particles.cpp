@@ -4,6 +4,7 @@
 // render at most 8 ms and at most 1.5 times a plain loop drawing the same quads through gRenderer
 // (BM_RenderGlobal over BM_PlainGlobalQuads); 256 drops with trails at most 1 ms; the decal pass over full
 // tables with all set at most 10 ms; findBloodAt over full tables at most 5 us.
+#include "bench/allocation_count.h"
 #include "core/camera/camera.h"
 #include "core/fire/fire_render.h"
 #include "core/game/game.h"
@@ -25,26 +26,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/gore/gore.h"
 #include "tests/core/gore/gore_golden_scene.h"
 #include "tests/fixtures/golden_target.h"
+#include "tests/fixtures/gore_probe.h"
 
 #include <functional>
 #include <string>
@@ -29,17 +30,6 @@ class GoreGolden : public GoreGoldenScene {
         freshGore();
         gGame.bloodFlag = savedBlood;
         GoreGoldenScene::TearDown();
-    }
-    static void freshGore() {
-        gGore.reset();
-        for (auto& d : gBloodDrops)
-            d = CBloodParticle();
-        for (auto& s : gBloodSplats.records)
-            s = {};
-        for (auto& p : gBloodPools.records)
-            p = {};
-        for (auto& f : gFootsteps.records)
-            f = {};
     }
 };
 

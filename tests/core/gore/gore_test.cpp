@@ -5,6 +5,7 @@
 #include "support/stream/stream.h"
 #include "tests/core/fire/fire_scene.h"
 #include "tests/fixtures/gore_block_writer.h"
+#include "tests/fixtures/gore_probe.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,17 +23,6 @@ class Gore : public FireScene {
         freshGore();
         gGame.bloodFlag = savedBlood;
         FireScene::TearDown();
-    }
-    static void freshGore() {
-        gGore.reset();
-        for (auto& d : gBloodDrops)
-            d = CBloodParticle();
-        for (auto& s : gBloodSplats.records)
-            s = {};
-        for (auto& p : gBloodPools.records)
-            p = {};
-        for (auto& f : gFootsteps.records)
-            f = {};
     }
     static int liveDrops() {
         int n = 0;
