@@ -4,6 +4,7 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
@@ -393,7 +394,8 @@ void CCharacter::emitBreath(float dt) {
         breathPuffTimer -= dt;
         if (breathPuffTimer <= 0.0f) {
             breathPuffTimer += 0.2f;
-            effectsSpawnSmoke(mouth, 0.5f, localToWorldDir({0, -0.5f, 1.0f}), 0x8000);
+            const CVector drift = localToWorldDir({0, -0.5f, 1.0f});
+            spawnSmoke(mouth, 0.5f, &drift, 0x8000);
         }
     }
     breathPhaseTimer -= dt;

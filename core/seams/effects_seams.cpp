@@ -49,8 +49,9 @@ int notFlameCan(CVantorActor*) {
 void noCanIgnite(CVantorActor*) {}
 
 const SFireWorldServices kFireWorldDefault = {
-    setLightingFrame, addPointLight,      shakeScreen,     trainGroundVelocity, drawGlobalParticles, deathState,
-    isHeroNearPoint,  flammableCharacter, igniteCharacter, notFlameCan,         noCanIgnite,
+    setLightingFrame,    addPointLight, shakeScreen,     trainGroundVelocity,
+    drawGlobalParticles, deathState,    isHeroNearPoint, flammableCharacter,
+    igniteCharacter,     notFlameCan,   noCanIgnite,
 };
 } // namespace
 
@@ -58,17 +59,4 @@ SFireWorldServices gFireWorld = kFireWorldDefault;
 
 const SFireWorldServices& defaultFireWorldServices() {
     return kFireWorldDefault;
-}
-
-SEffectsSeamRecord gEffectsSeamRecord;
-
-int SEffectsSeamRecord::count(const char* what) const {
-    int n = 0;
-    for (const SEffectSpawnCall& call : calls)
-        n += call.what == what;
-    return n;
-}
-
-void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags) {
-    gEffectsSeamRecord.calls.push_back({"smoke", point, velocity, {size, 0, 0}, flags});
 }

@@ -46,22 +46,3 @@ struct SFireWorldServices {
 
 extern SFireWorldServices gFireWorld;
 const SFireWorldServices& defaultFireWorldServices();
-
-// Effect spawns that characters make, recorded until the effect pools land: one smoke particle
-// (spawnSmoke). Every call is appended to gEffectsSeamRecord.calls.
-struct SEffectSpawnCall {
-    std::string what; // "smoke"
-    CVector point{0, 0, 0};
-    CVector vector{0, 0, 0}; // a particle's velocity
-    float values[3] = {};    // smoke: size
-    int kind = 0;            // blood kind, smoke flags
-};
-
-struct SEffectsSeamRecord {
-    std::vector<SEffectSpawnCall> calls;
-    void reset() { *this = SEffectsSeamRecord(); }
-    int count(const char* what) const;
-};
-extern SEffectsSeamRecord gEffectsSeamRecord;
-
-void effectsSpawnSmoke(const CVector& point, float size, const CVector& velocity, int flags);

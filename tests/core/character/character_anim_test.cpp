@@ -3,6 +3,7 @@
 // onto the head, breath in the cold, footsteps from motion signals, and the faults around missing bones
 // and bad face frames.
 #include "core/base/console.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
@@ -349,14 +350,26 @@ TEST_F(CharacterAnim, BreathShowsInTheColdOnly) {
         float temperature;
         bool puffs;
     } cases[] = {{20.0f, true}, {40.0f, false}};
+    // The smoke ring emptied, so the puffs are the records from the first on.
+    auto emptySmoke = [] {
+        for (CSmokeParticle& puff : gSmokePool.records)
+            puff = CSmokeParticle();
+        gSmokePool.next = 0;
+    };
+    auto livePuffs = [] {
+        int n = 0;
+        for (const CSmokeParticle& puff : gSmokePool.records)
+            n += puff.active;
+        return n;
+    };
     for (const auto& c : cases) {
-        gEffectsSeamRecord.reset();
+        emptySmoke();
         gSet->fog.temperature = c.temperature;
         CCountingCharacter* man = makeBoxMan({0, 0, 0}, 1.5707964f);
         man->renderedThisFrame = 1;
         for (int frame = 0; frame < 60; ++frame)
             man->emitBreath(0.05f);
-        const int puffs = gEffectsSeamRecord.count("smoke");
+        const int puffs = livePuffs();
         if (!c.puffs) {
             EXPECT_EQ(puffs, 0);
             continue;
@@ -364,18 +377,19 @@ TEST_F(CharacterAnim, BreathShowsInTheColdOnly) {
         // One puff, 1.5 s of pause, then a burst of 0.2 s puffs.
         EXPECT_GE(puffs, 7);
         EXPECT_LE(puffs, 10);
-        const SEffectSpawnCall& puff = gEffectsSeamRecord.calls[0];
-        EXPECT_FLOAT_EQ(puff.values[0], 0.5f);
-        EXPECT_EQ(puff.kind, 0x8000);
-        EXPECT_NEAR(puff.vector.x, 1.0f, 1e-5); // facing +x: forward is +x, and 0.5 down
-        EXPECT_NEAR(puff.vector.y, -0.5f, 1e-5);
+        const CSmokeParticle& puff = gSmokePool.records[0];
+        EXPECT_FLOAT_EQ(puff.size, 0.5f);
+        EXPECT_EQ(puff.shade, 0x8000);
+        EXPECT_NEAR(puff.drift.x, 1.0f, 1e-5); // facing +x: forward is +x, and 0.5 down
+        EXPECT_NEAR(puff.drift.y, -0.5f, 1e-5);
         // Not drawn last frame: nothing.
         man->renderedThisFrame = 0;
-        gEffectsSeamRecord.reset();
+        emptySmoke();
         for (int frame = 0; frame < 60; ++frame)
             man->emitBreath(0.05f);
-        EXPECT_EQ(gEffectsSeamRecord.count("smoke"), 0);
+        EXPECT_EQ(livePuffs(), 0);
     }
+    emptySmoke();
 }
 
 TEST_F(CharacterAnim, FootstepSignalsOnTheGround) {

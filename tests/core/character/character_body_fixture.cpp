@@ -23,7 +23,6 @@ void CharacterBody::SetUp() {
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));
     flushSkeletons();
     gActorServiceSeams.reset();
-    gEffectsSeamRecord.reset();
     gGore.reset();
     savedRay = gSet->ray;
     gEventList.eventCount = 0;
@@ -34,7 +33,6 @@ void CharacterBody::TearDown() {
     gSit.clearActors();
     flushSkeletons();
     gActorServiceSeams.reset();
-    gEffectsSeamRecord.reset();
     gGore.reset();
     gSet->ray = savedRay;
     gGame.healthBarCount = 0;

@@ -124,7 +124,6 @@ TEST_F(CharacterDamage, ReactionsByKind) {
         {100, 0, 0, 0, 0},  {101, 0, 0, 0, 0.0f}, {103, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        gEffectsSeamRecord.reset();
         gFire.reset();
         glassShardsDropped = 0;
         gSkinnedModelSeam.spawnGlassParticle = countShard;
