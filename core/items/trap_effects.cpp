@@ -13,6 +13,9 @@ void sprayBlood(const CVector& point, const CVector* velocity, int count, int ki
 void addPointLight(SPointLight* light) {
     gFireWorld.addPointLight(light);
 }
+SfxHandle followSfx(void* source, const char* sfx, const CVector* position) {
+    return gSound.playSfxFollow(source, sfx, position);
+}
 int sfxPlaying(SfxHandle handle) {
     return gSound.isSfxPlaying(handle);
 }
@@ -37,6 +40,7 @@ const STrapEffects kDefault = {
     sprayBlood,
     traceLaserBeam,
     addPointLight,
+    followSfx,
     sfxPlaying,
     stopSfx,
     nearListener,

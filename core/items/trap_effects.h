@@ -31,6 +31,8 @@ struct STrapEffects {
     void (*traceLaser)(const CVector& start, const CVector& vector, SLaserBeamParams params, int depth);
     // The set's point lights of this frame (the caller keeps the record).
     void (*addPointLight)(SPointLight* light);
+    // CSound::playSfxFollow of gSound: the voice follows the position (the caller's, alive while it plays).
+    SfxHandle (*followSfx)(void* source, const char* sfx, const CVector* position);
     // The sound layer: whether a voice still plays, stopping one, a point near the listener.
     int (*isSfxPlaying)(SfxHandle handle);
     void (*killSfx)(SfxHandle handle);
