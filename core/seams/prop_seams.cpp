@@ -7,7 +7,6 @@
 
 IMPLEMENT_ACTOR_TYPE(CFlame, CVantorActor, 7)
 IMPLEMENT_ACTOR_TYPE(CActorDestination, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CVehicle, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CMobster, CCharacter, 1)
 
 CFlame::CFlame() : phase(randomFloat(0.0f, 8.0f)) {}
