@@ -6,7 +6,6 @@
 #include "sound/sndmain.h"
 
 IMPLEMENT_ACTOR_TYPE(CActorDestination, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CVehicle, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CMobster, CCharacter, 1)
 
 int CActorDestination::accepts(CVantorActor* actor) {

@@ -1,6 +1,6 @@
 // Stand-ins for the props the characters and heroes use until the items, props and enemies land: the
-// place a carried object goes, and the vehicle and mobster the hero's aim skips. The door, lever and
-// flame are the real ones. The items and enemies issues replace this file.
+// place a carried object goes and the mobster the hero's aim skips. The door, lever, flame and
+// vehicle are the real ones. The items and enemies issues replace this file.
 #pragma once
 
 #include "core/actor/actor.h"
@@ -8,6 +8,7 @@
 #include "core/items/door.h"
 #include "core/items/flame.h"
 #include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "sound/sfx_handle.h"
 
 class CPathMap;
@@ -27,11 +28,6 @@ class CActorDestination : public CVantorActor {
     int accepts(CVantorActor* actor);
     CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
     void archive() override;
-};
-
-// A car that brings mobsters (stand-in: nothing but its class).
-class CVehicle : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CVehicle)
 };
 
 // A gangster enemy (stand-in: riding in a vehicle or not).
