@@ -6,7 +6,6 @@
 #include "sound/sndmain.h"
 
 IMPLEMENT_ACTOR_TYPE(CFlame, CVantorActor, 7)
-IMPLEMENT_ACTOR_TYPE(CActorDestination, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CVehicle, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CMobster, CCharacter, 1)
 
@@ -52,22 +51,6 @@ void CFlame::archive() {
         propInt(&burnHero, "burnHero");
         propInt(&burnEnemy, "burnEnemy");
     }
-}
-
-int CActorDestination::accepts(CVantorActor* actor) {
-    if (arrived) return 0;
-    if (!destClass[0]) return actor == destActor.get();
-    if (!isActorOfClassName(actor, destClass)) return 0;
-    destActor = actor;
-    return 1;
-}
-
-void CActorDestination::archive() {
-    CVantorActor::archive();
-    propString(whatEvent, sizeof whatEvent, "whatEvent");
-    propActorRef(&destActor, "destActor");
-    propString(destClass, sizeof destClass, "destClass");
-    propInt(&persistantEventFlag, "persistantEventFlag");
 }
 
 void CMobster::archive() {

@@ -1,7 +1,6 @@
 // Stand-ins for the props the characters and heroes use until the items, props and enemies land: the
-// flame a character's body fires are drawn with, the place a carried object goes, and the vehicle and
-// mobster the hero's aim skips. The door and lever a hero operates are the real ones. The items and
-// enemies issues replace this file.
+// flame a character's body fires are drawn with, and the vehicle and mobster the hero's aim skips. The door
+// and lever a hero operates are the real ones. The items and enemies issues replace this file.
 #pragma once
 
 #include "core/actor/actor.h"
@@ -40,23 +39,6 @@ class CFlame : public CVantorActor {
     // Stand-in: no sprite is drawn; answers visible while burning, 0 when out.
     int renderSecondPass() override;
     CBoundingBox3D getLocalBox() override;
-    CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
-    void archive() override;
-};
-
-// An invisible marker where an actor, or any actor of a class expression, is to be placed.
-class CActorDestination : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CActorDestination)
-    ActorRef destActor;
-    char destClass[40] = "";
-    int arrived = 0;
-    char whatEvent[100] = "none";
-    int persistantEventFlag = 1;
-    int firstFrame = 1;
-
-    // 0 while arrived. With no destClass: whether the actor is destActor; else whether it matches
-    // destClass (it then becomes destActor).
-    int accepts(CVantorActor* actor);
     CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionNone; }
     void archive() override;
 };
