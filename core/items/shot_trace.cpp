@@ -41,7 +41,8 @@ float hitDamage(CWeapon* weapon, const SShotTraceOptions& options, float fractio
 
 int runShotTrace(CWeapon* weapon, const CVector& muzzle, const CVector& direction,
                  const SShotTraceOptions& options) {
-    const float range = direction.length();
+    // The weapon's range, not the pellet's own length: a pellet off the axis starts a little further back.
+    const float range = weapon->laserRange;
     const CVector start = range > 0.0f ? muzzle - direction * (options.backOffset / range) : muzzle;
     const CVector end = muzzle + direction;
     CVantorActor* carrier = weapon->getCarrier();
