@@ -79,7 +79,7 @@ void CAmmo::setup() {
 
 void CAmmo::process(float dt) {
     sparkleTimer -= dt;
-    if (sparkleTimer > 0.0f) return;
+    if (sparkleTimer > kSparkleGrace) return;
     sparkleTimer = 0.1f;
     emitPickUpSparkle(this, model, {0.25f, 0.5f, 0.2f, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}});
 }

@@ -11,6 +11,10 @@ class CVantorActor;
 // it shows; answers whether it was visible.
 int drawPickUpModel(CVantorActor* actor, CKeyFramedModelInstance& model, float frame);
 
+// A sparkle timer at or below this counts as run out: steps that add up to the period (0.05 s five times)
+// leave float dust above 0.
+constexpr float kSparkleGrace = 1e-6f;
+
 struct SSparkle {
     float offsetLength;
     float life;

@@ -38,7 +38,7 @@ void CHealthItem::setup() {
 void CHealthItem::process(float dt) {
     particleSystems[0].process(dt);
     sparkleTimer -= dt;
-    if (sparkleTimer > 0.0f) return;
+    if (sparkleTimer > kSparkleGrace) return;
     sparkleTimer = 0.2f;
     emitPickUpSparkle(this, model, {0.5f, 1.0f, 0.4f, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}});
 }
