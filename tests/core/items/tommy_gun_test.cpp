@@ -76,3 +76,75 @@ TEST_F(TommyGun, FlashAndCaseOnlyWhenTheGunWasDrawnLastFrame) {
 }
 
 } // namespace
+
+// The burst through the real sound core on a pull device: a loop of six clicks (0.1 s each at 22,050 Hz) and
+// its tail.
+#include "core/sound/sound.h"
+#include "sound/sndmain.h"
+#include "sound/sound_local.h"
+#include "tests/fixtures/gun_fixtures.h"
+#include "tests/sound/sound_test_support.h"
+
+namespace {
+
+constexpr int kClick = 2205, kLoop = 6 * kClick;
+
+class TommyBurst : public SoundCoreTest {
+  protected:
+    void SetUp() override {
+        SoundCoreTest::SetUp();
+        gSound.resetForTests();
+        ASSERT_TRUE(fixture::writeGunModels(tree.root()));
+        std::vector<int16_t> loop(kLoop, 0), tail(kClick, 0);
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < 40; ++i)
+                loop[static_cast<size_t>(c * kClick + i)] = 12000;
+        for (int i = 0; i < 40; ++i)
+            tail[static_cast<size_t>(i)] = 12000;
+        writeSound("m-gun1.wav", wavFile(pcm16Bytes(loop)));
+        writeSound("m-gun1.klp", klpFile());
+        writeSound("m-gun-t.wav", wavFile(pcm16Bytes(tail)));
+        openPullDevice(driver, 16, 2, 22050);
+        gSound.init();
+        ASSERT_EQ(startSound(), 1);
+        gun = new CTommyGun;
+        gun->setup();
+        gun->ammoCount = 50;
+    }
+    void TearDown() override {
+        destroyActor(gun);
+        flushKeyFramedModels();
+        gSound.resetForTests();
+        SoundCoreTest::TearDown();
+    }
+    CTommyGun* gun = nullptr;
+};
+
+TEST_F(TommyBurst, HeldCallsKeepOneLoopAndAReleaseStartsTheTailWithinTheSameShot) {
+    gun->fire();
+    gun->process(0.05f);
+    const SfxHandle loop = gun->loopSfx;
+    ASSERT_NE(loop, 0u);
+    for (int frame = 0; frame < 6; ++frame) {
+        gun->fire();
+        gun->process(0.05f);
+        pollSound();
+        EXPECT_EQ(gun->loopSfx, loop) << "one loop, its pitch changed";
+    }
+    // The loop put at 0.45 of its length: the third shot's click is 0.7 done.
+    killSfx(gun->loopSfx);
+    pushSfxOptions();
+    setNextSfxStartPos(0.45, kSfxPosFraction);
+    gun->loopSfx = startSfx("m-gun1.wav");
+    popSfxOptions(0);
+    ASSERT_NEAR(getSfxPlaybackPos(gun->loopSfx, kSfxPosFraction), 0.45, 1e-6);
+    gun->process(0.05f); // the last held frame runs out
+    gun->process(0.05f); // released
+    ASSERT_NE(gun->tailSfx, 0u);
+    EXPECT_EQ(gun->loopSfx, 0u);
+    EXPECT_NEAR(getSfxPlaybackPos(gun->tailSfx, kSfxPosSamples), kLoop * 0.7 / 6.0, 1.0);
+    gun->process(0.05f);
+    EXPECT_TRUE(isSfxPlaying(gun->tailSfx)) << "an idle gun leaves its tail alone";
+}
+
+} // namespace
