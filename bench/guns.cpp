@@ -8,6 +8,7 @@
 #include "core/items/ammo.h"
 #include "core/items/gun.h"
 #include "core/items/pickups.h"
+#include "core/items/shot_trace.h"
 #include "core/items/shotgun.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
@@ -99,16 +100,25 @@ Range& range() {
 
 void BM_RevolverShotThroughThree(benchmark::State& state) {
     Range& r = range();
+    auto hits = [&r] { return r.targets[0].hits + r.targets[1].hits + r.targets[2].hits; };
+    const int before = hits();
     for (auto _ : state) {
         r.gun->ammoCount = 6;
         r.gun->fireDelay = 0.0f;
         benchmark::DoNotOptimize(r.gun->fire());
-        gFire.reset();
     }
-    state.counters["hits per shot"] =
-        double(r.targets[0].hits + r.targets[1].hits + r.targets[2].hits) / double(state.iterations());
+    state.counters["hits per shot"] = double(hits() - before) / double(state.iterations());
 }
 BENCHMARK(BM_RevolverShotThroughThree);
+
+// The shot trace alone, without the flash, sound and case of the shot around it.
+void BM_TraceThroughThree(benchmark::State& state) {
+    Range& r = range();
+    const CVector direction(0.0f, 0.0f, 50.0f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShotTrace(r.gun, r.muzzle, direction, SShotTraceOptions{}));
+}
+BENCHMARK(BM_TraceThroughThree);
 
 // The traceRay calls the shot above makes, with the same ray settings and ignores, and nothing else.
 void BM_BareTracesOfThatShot(benchmark::State& state) {
@@ -134,7 +144,6 @@ void BM_ShotgunBlastOfFifteen(benchmark::State& state) {
         r.shotgun->fireDelay = 0.0f;
         crtSrand(r.fifteenPelletSeed);
         benchmark::DoNotOptimize(r.shotgun->fire());
-        gFire.reset();
     }
 }
 BENCHMARK(BM_ShotgunBlastOfFifteen);
@@ -156,19 +165,23 @@ void BM_FourHundredSparklingPickUps(benchmark::State& state) {
 }
 BENCHMARK(BM_FourHundredSparklingPickUps);
 
-// Prints the figures beside their goals after the run.
+// Prints the figures (CPU time) beside their goals after the run.
 class GoalReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // CPU time: on a shared machine the wall clock also counts the time others ran.
+            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double shot = times_["BM_RevolverShotThroughThree"], bare = times_["BM_BareTracesOfThatShot"];
+        const double trace = times_["BM_TraceThroughThree"];
         std::printf("revolver shot %.2f us (goal under 20), %.2f x its bare traces (goal within 1.25)\n",
                     shot / 1000.0, bare > 0 ? shot / bare : 0.0);
+        std::printf("its trace alone %.2f us, %.2f x the bare traces\n", trace / 1000.0,
+                    bare > 0 ? trace / bare : 0.0);
         std::printf("15-pellet blast %.2f us (goal under 150)\n",
                     times_["BM_ShotgunBlastOfFifteen"] / 1000.0);
         std::printf("400 pick-ups %.3f ms (goal under 0.2)\n",
