@@ -134,10 +134,13 @@ void CAmmoBox::setup() {
     openSoundPlayed = 0;
 }
 
-int CAmmoBox::render() {
+float CAmmoBox::openFrame() {
     const float open = std::isnan(openPct) ? 0.0f : std::clamp(openPct, 0.0f, 1.0f);
-    const int frames = model.getModelPtr()->frameCount;
-    return drawPickUpModel(this, model, static_cast<float>(frames - 1) * open);
+    return static_cast<float>(model.getModelPtr()->frameCount - 1) * open;
+}
+
+int CAmmoBox::render() {
+    return drawPickUpModel(this, model, openFrame());
 }
 
 CBoundingBox3D CAmmoBox::getLocalBox() {

@@ -54,7 +54,7 @@ class CAmmoBox : public CVantorActor {
     // Binds the model, the base, and re-arms the open sound.
     void setup() override;
     void process(float) override {}
-    // The model at the frame of openPct (clamped into 0..1; not a number draws the first frame).
+    // The model at openFrame.
     int render() override;
     CBoundingBox3D getLocalBox() override;
     CollisionType getCollisionInfo(SCollisionInfo*) override;
@@ -65,6 +65,9 @@ class CAmmoBox : public CVantorActor {
     // Called by the opening hero each frame: stores the fraction, prints it, and plays the open sound on
     // the first call since setup.
     void setOpenPct(float fraction);
+    // The model frame that shows openPct: (frame count - 1) x openPct, openPct clamped into 0..1 and not a
+    // number taken as 0. The model must be bound.
+    float openFrame();
     // Hands the item, or new ammunition of the bag's count and type, to the inventory: the result of its
     // addItem. A refused item stays in the bag; refused ammunition is destroyed and the count stays.
     int giveContents(CInventory* inventory);

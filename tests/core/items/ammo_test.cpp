@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -201,6 +203,19 @@ TEST_F(Bags, AFullInventoryLeavesTheBagAsItWas) {
     EXPECT_EQ(b->item.get(), tonic);
     EXPECT_EQ(b->ammoCount, 20);
     inventory.clear();
+}
+
+TEST_F(Bags, TheFrameFollowsTheOpeningClampedIntoTheModelsFrames) {
+    auto* b = bag();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float open, frame;
+    } cases[] = {{0.0f, 0.0f}, {0.5f, 2.0f},          {1.0f, 4.0f}, {-0.5f, 0.0f},
+                 {3.0f, 4.0f}, {std::nanf(""), 0.0f}, {inf, 4.0f},  {-inf, 0.0f}};
+    for (const auto& c : cases) {
+        b->openPct = c.open;
+        EXPECT_EQ(b->openFrame(), c.frame) << c.open;
+    }
 }
 
 TEST_F(Bags, AFreedItemLeavesTheBag) {
