@@ -12,7 +12,6 @@ IMPLEMENT_ACTOR_TYPE(CKeyActor, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CHealthItem, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CGasMask, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CFilmReel, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CBattery, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CGun, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CShotgun, CWeapon, 1)
@@ -77,10 +76,6 @@ void CGasMask::archive() {
 }
 
 void CFilmReel::archive() {
-    archiveItem(this, &model);
-}
-
-void CTrap::archive() {
     archiveItem(this, &model);
 }
 

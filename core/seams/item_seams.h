@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/actor/weapon.h"
+#include "core/items/box_actor.h"
+#include "core/items/trap.h"
 #include "core/seams/box_actor_seams.h"
 
 class CAmmo : public CVantorActor {
@@ -56,14 +58,6 @@ class CFilmReel : public CVantorActor {
     int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
     CKeyFramedModelInstance model;
     CFilmReel() { model.setModelName("filmreel.kfm"); }
-    void archive() override;
-};
-
-class CTrap : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CTrap)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
-    CKeyFramedModelInstance model;
-    CTrap() { model.setModelName("trap.kfm"); }
     void archive() override;
 };
 
