@@ -3,6 +3,7 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/crt_rand.h"
+#include "core/items/live_actors.h"
 #include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 // One initialiser for both classes, the box first.
 IMPLEMENT_ACTOR_TYPE(CBoxActor, CVantorActor, 16)
@@ -25,14 +25,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kRpmToRadians = 0.10471976f; // 2 pi / 60
 constexpr float kBlowSpeed = 3.0f;
 
-// Every box prop alive, for dropping references to freed actors; never destroyed (see the triggers' list).
-std::vector<CBoxActor*>& liveBoxes() {
-    static auto* list = new std::vector<CBoxActor*>;
-    return *list;
-}
-
 void dropFreedActor(CVantorActor* actor) {
-    for (CBoxActor* b : liveBoxes()) {
+    for (CBoxActor* b : liveActors<CBoxActor>()) {
         if (b->carriedByActor == actor) b->carriedByActor = ActorRef();
         if (b->pushedByActor == actor) b->pushedByActor = ActorRef();
         if (b->constrainExtentsActor == actor) b->constrainExtentsActor = ActorRef();
@@ -57,12 +51,12 @@ float wrapFrame(float frame, int count) {
 CBoxActor::CBoxActor() {
     (void)kFreedHookAdded;
     model.setModelName("question.kfm");
-    liveBoxes().push_back(this);
+    liveActors<CBoxActor>().push_back(this);
 }
 
 CBoxActor::~CBoxActor() {
     stopSounds();
-    std::erase(liveBoxes(), this);
+    std::erase(liveActors<CBoxActor>(), this);
 }
 
 void CBoxActor::stopSounds() {

@@ -1,23 +1,15 @@
 #include "core/items/temple_stone.h"
 
 #include "core/actor/property_io.h"
-#include "core/seams/prop_seams.h"
-
-#include <algorithm>
-#include <vector>
+#include "core/items/destination.h"
+#include "core/items/live_actors.h"
 
 IMPLEMENT_ACTOR_TYPE(CTempleStone, CBoxActor, 1)
 
 namespace {
 
-// Every stone alive, for dropping a freed marker; never destroyed (see the triggers' list).
-std::vector<CTempleStone*>& liveStones() {
-    static auto* list = new std::vector<CTempleStone*>;
-    return *list;
-}
-
 void dropFreedActor(CVantorActor* actor) {
-    for (CTempleStone* s : liveStones())
+    for (CTempleStone* s : liveActors<CTempleStone>())
         if (s->destActor == actor) s->destActor = ActorRef();
 }
 
@@ -27,11 +19,11 @@ const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
 
 CTempleStone::CTempleStone() {
     (void)kFreedHookAdded;
-    liveStones().push_back(this);
+    liveActors<CTempleStone>().push_back(this);
 }
 
 CTempleStone::~CTempleStone() {
-    std::erase(liveStones(), this);
+    std::erase(liveActors<CTempleStone>(), this);
 }
 
 int CTempleStone::canBePickedUpBy(CVantorActor* actor) {

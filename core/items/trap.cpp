@@ -2,12 +2,10 @@
 
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
+#include "core/items/live_actors.h"
 #include "core/model/keyframed_model.h"
 #include "core/seams/werewolf_seams.h"
 #include "core/set/set.h"
-
-#include <algorithm>
-#include <vector>
 
 IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)
 
@@ -16,14 +14,8 @@ namespace {
 constexpr float kCatchBlow = 10.0f;
 constexpr float kTrapChainLength = 2.0f;
 
-// Every trap alive, for dropping references to freed actors; never destroyed (see the triggers' list).
-std::vector<CTrap*>& liveTraps() {
-    static auto* list = new std::vector<CTrap*>;
-    return *list;
-}
-
 void dropFreedActor(CVantorActor* actor) {
-    for (CTrap* t : liveTraps()) {
+    for (CTrap* t : liveActors<CTrap>()) {
         if (t->carrier == actor) t->carrier = nullptr;
         if (t->wolfInTrap == actor) t->wolfInTrap = ActorRef();
     }
@@ -40,11 +32,11 @@ CWerewolf* asWerewolf(CVantorActor* actor) {
 CTrap::CTrap() {
     (void)kFreedHookAdded;
     model.setModelName("beartrap.kfm");
-    liveTraps().push_back(this);
+    liveActors<CTrap>().push_back(this);
 }
 
 CTrap::~CTrap() {
-    std::erase(liveTraps(), this);
+    std::erase(liveActors<CTrap>(), this);
 }
 
 void CTrap::setup() {

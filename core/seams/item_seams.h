@@ -5,6 +5,7 @@
 
 #include "core/actor/weapon.h"
 #include "core/items/box_actor.h"
+#include "core/items/filmreel.h"
 #include "core/items/trap.h"
 #include "core/seams/box_actor_seams.h"
 
@@ -50,14 +51,6 @@ class CGasMask : public CVantorActor {
     CKeyFramedModelInstance model;
     CGasMask() { model.setModelName("gasmask.kfm"); }
     int on = 0;
-    void archive() override;
-};
-
-class CFilmReel : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CFilmReel)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
-    CKeyFramedModelInstance model;
-    CFilmReel() { model.setModelName("filmreel.kfm"); }
     void archive() override;
 };
 

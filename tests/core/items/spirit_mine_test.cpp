@@ -2,11 +2,11 @@
 // its rearming, the stone locked on its marker, the necklace's glints, and their blocks.
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
+#include "core/items/destination.h"
 #include "core/items/necklace.h"
 #include "core/items/spirit_mine.h"
 #include "core/items/temple_stone.h"
 #include "core/particle/simple_particle_system.h"
-#include "core/seams/prop_seams.h"
 #include "engine/ini/settings.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/box_world.h"
