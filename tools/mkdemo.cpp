@@ -2,6 +2,7 @@
 #include "platform/system.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/demo_box_props.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_lights.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
     ok = ok && writeGunDemo(root);
+    ok = ok && writeDemoBoxProps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

@@ -6,20 +6,14 @@
 
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
+#include "core/items/box_actor.h"
 #include "core/items/filmreel.h"
 #include "core/items/gun.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
+#include "core/items/trap.h"
 #include "core/seams/box_actor_seams.h"
-
-class CTrap : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CTrap)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
-    CKeyFramedModelInstance model;
-    CTrap() { model.setModelName("trap.kfm"); }
-    void archive() override;
-};
 
 // The weapon classes: the weapon base with nothing of their own but the light gun's charge.
 #define MORVALE_STAND_IN_WEAPON(Class, Parent)                                                               \
