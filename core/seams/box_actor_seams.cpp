@@ -3,7 +3,6 @@
 #include "core/actor/property_io.h"
 
 IMPLEMENT_ACTOR_TYPE(CBoxActor, CVantorActor, 16)
-IMPLEMENT_ACTOR_TYPE(CFlies, CVantorActor, 3)
 
 void CBoxActor::archive() {
     CVantorActor::archive();
@@ -47,21 +46,4 @@ void CBoxActor::archive() {
     if (version >= 14) propString(pushSound, sizeof pushSound, "pushSound");
     if (version >= 15) propInt(&blockVirtualDirectorFlag, "blockVirtualDirectorFlag");
     if (version >= 16) propEulerOrient(&camOrient, "camOrient");
-}
-
-void CFlies::setup() {
-    CVantorActor::setup();
-    ++setupCalls;
-}
-
-void CFlies::archive() {
-    CVantorActor::archive();
-    const int version = loadedVersion;
-    propInt(&count, "count");
-    if (version >= 2) {
-        propActorRef(&followActor, "followActor");
-        propInt(&gatherCount, "gatherCount");
-        propFloat(&gatherTime, "gatherTime");
-    }
-    if (version >= 3) propVector(&boxSize, "boxSize");
 }

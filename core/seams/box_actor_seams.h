@@ -1,6 +1,5 @@
-// Stand-ins for the placed box prop and the fly swarm until the items issue builds them (it deletes this
-// file whole): each registered under its name with its fields, defaults and property exchange, without
-// behaviour of its own.
+// Stand-in for the placed box prop until the items issue builds it (it deletes this file whole):
+// registered under its name with its fields, defaults and property exchange, without behaviour of its own.
 #pragma once
 
 #include "core/actor/actor.h"
@@ -41,20 +40,5 @@ class CBoxActor : public CVantorActor {
     CVector camOrient{0, 0, 0};
 
     CBoxActor() { model.setModelName("question.kfm"); }
-    void archive() override;
-};
-
-class CFlies : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CFlies)
-    CVector boxSize{5.0f, 5.0f, 5.0f};
-    int count = 20;
-    ActorRef followActor;
-    int gatherCount = 0;
-    float gatherTimer = 0.0f;
-    float gatherTime = 0.0f;
-    int visible = 1;
-    int setupCalls = 0; // how many times setup ran
-
-    void setup() override;
     void archive() override;
 };
