@@ -9,6 +9,7 @@
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_set_backdrops.h"
+#include "tests/fixtures/demo_traps.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoLights(root);
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
+    ok = ok && writeDemoTraps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
