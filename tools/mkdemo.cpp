@@ -10,6 +10,7 @@
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_set_backdrops.h"
+#include "tests/fixtures/demo_traps.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoWalker(root);
     ok = ok && writeGunDemo(root);
     ok = ok && writeDemoBoxProps(root);
+    ok = ok && writeDemoTraps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

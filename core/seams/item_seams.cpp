@@ -31,7 +31,3 @@ void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
     (void)rook;
 }
-
-int standInPickUpKind(CVantorActor* actor) {
-    return isActorOfTypeHash(actor, hashActorTypeName("CHero")) ? 2 : 0;
-}

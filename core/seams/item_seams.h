@@ -13,7 +13,6 @@
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
 #include "core/items/trap.h"
-#include "core/seams/box_actor_seams.h"
 
 // The weapon classes: the weapon base with nothing of their own but the light gun's charge.
 #define MORVALE_STAND_IN_WEAPON(Class, Parent)                                                               \
