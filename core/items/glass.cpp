@@ -49,6 +49,12 @@ void propTextureName(STextureHandle* handle, const char* description) {
 
 } // namespace
 
+CGlass* asGlass(CVantorActor* actor) {
+    for (const SActorType* t = actor ? actor->getActorType() : nullptr; t; t = t->parent)
+        if (t == &CGlass::actorType) return static_cast<CGlass*>(actor);
+    return nullptr;
+}
+
 CGlass::CGlass() {
     setTextureName(&glassTexture, "HEADLITE.RAW");
     setTextureName(&brokenTexture, "7YEARS.RAW");

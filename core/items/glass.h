@@ -63,3 +63,7 @@ class CGlass : public CVantorActor {
     void cornersInWorld(CVector out[4], bool shardOrder) const;
     int drawMesh(int32_t shadeLevel, bool texturedFaces, STextureHandle* texture);
 };
+
+// The actor as a pane: a CGlass (or a class built on it) by its class record, so an actor that only
+// carries the name "CGlass" is not one; null otherwise.
+CGlass* asGlass(CVantorActor* actor);
