@@ -81,6 +81,10 @@ class CGhoul : public CEnemy {
         return boneToWorld(bones[slot], offset);
     }
 
+    // The weighted attack choice on arrival: swipe 2, swipe 12 or grab 11 by the distance to the victim;
+    // the attack delay becomes 0.7. Nothing when no weight is left.
+    void pickAttack();
+
   private:
     void handleSignal(int signal);
     // The AI by the current state; answers the approach distance (-1 none).
@@ -88,5 +92,4 @@ class CGhoul : public CEnemy {
     void chase(int state, float dt);
     void lieDead(float dt);
     void rise();
-    void pickAttack();
 };
