@@ -35,6 +35,8 @@ void MonsterWorld::SetUp() {
     savedBlood = gGame.bloodFlag;
     savedCheat = gGame.gratuitousDismemberment;
     savedFeeding = gGame.monsterFeeding;
+    savedFrameTime = gGame.frameTime;
+    gGame.frameTime = kStep;
     setRandomSeed(51);
 }
 
@@ -58,6 +60,7 @@ void MonsterWorld::TearDown() {
     gGame.bloodFlag = savedBlood;
     gGame.gratuitousDismemberment = savedCheat;
     gGame.monsterFeeding = savedFeeding;
+    gGame.frameTime = savedFrameTime;
 }
 
 void MonsterWorld::loadFloor(bool pillar, float pillarX, float pillarZ) {

@@ -19,6 +19,11 @@ constexpr float kStep = 1.0f / 30.0f;
 class CPreyHero : public CTestFoeHero {
   public:
     int grabbable = 1;
+    std::vector<SDamageInfo> hits; // every record takeHit was given
+    int takeHit(SDamageInfo* damage) override {
+        hits.push_back(*damage);
+        return CTestFoeHero::takeHit(damage);
+    }
     int canBeGrabbed(CVantorActor*) override { return grabbable; }
     int startGettingGrabbed(CVantorActor* by, int type) override {
         if (!grabbable || grabbedBy.get()) return 0;
@@ -58,4 +63,5 @@ class MonsterWorld : public ::testing::Test {
     std::vector<std::unique_ptr<CVantorActor>> monsters;
     std::vector<std::unique_ptr<CPreyHero>> heroList;
     int savedBlood = 1, savedCheat = 0, savedFeeding = 0;
+    float savedFrameTime = 0.0f;
 };
