@@ -13,7 +13,11 @@ int standInPickUpKind(CVantorActor* actor);
 
 class CBoxActor : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBoxActor)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
+    // A pickupType of 3 lets anyone carry it (the skeleton's stick); else the stand-in's answer.
+    int canBePickedUpBy(CVantorActor* actor) override { return pickupType == 3 ? 3 : standInPickUpKind(actor); }
+    void pickedUp(CVantorActor* carrier) override { carriedByActor = carrier; }
+    void dropped(const CVector*) override { carriedByActor = ActorRef(); }
+    CVantorActor* getCarrier() override { return carriedByActor.get(); }
     CKeyFramedModelInstance model;
     char loopWavName[20] = "";
     char collisionWavName[20] = "";

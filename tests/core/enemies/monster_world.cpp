@@ -1,5 +1,6 @@
 #include "tests/core/enemies/monster_world.h"
 
+#include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
@@ -18,6 +19,13 @@
 #include "tests/fixtures/monster_models.h"
 
 #include <cstring>
+
+std::string consoleText() {
+    std::string text;
+    for (int row = 0; row < gConsole->rows; ++row)
+        text += std::string(gConsole->text + row * kConsoleMaxColumns);
+    return text;
+}
 
 void MonsterWorld::SetUp() {
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));

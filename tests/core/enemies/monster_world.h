@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 constexpr float kStep = 1.0f / 30.0f;
@@ -32,6 +33,9 @@ class CPreyHero : public CTestFoeHero {
         return 1;
     }
 };
+
+// The console's rows run together (it wraps long lines).
+std::string consoleText();
 
 class MonsterWorld : public ::testing::Test {
   protected:
