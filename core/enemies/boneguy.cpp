@@ -24,10 +24,6 @@ namespace kit = monster_kit;
 namespace {
 
 constexpr float kDegree = 3.14159265f / 180.0f;
-const char* const kBoneNames[CBoneGuy::kBoneGuyBones] = {
-    "Bip01 Head",      "Bip01 L Hand",     "Bip01 R Hand",     "Bip01 L ForeArm",
-    "Bip01 R ForeArm", "Bip01 L UpperArm", "Bip01 R UpperArm", "Bip01 L Foot",
-    "Bip01 R Foot",    "Bip01 Spine",      "Bip01 Spine2"};
 constexpr const char* kTooMany = "CBoneGuy::explode - Not enough containers";
 
 bool hasEvent(const char* text) {
@@ -36,7 +32,7 @@ bool hasEvent(const char* text) {
 
 } // namespace
 
-int CBoneGuy::bones[CBoneGuy::kBoneGuyBones] = {};
+int CBoneGuy::bones[monster_kit::kBipedBones] = {};
 
 void boneGuyTint(int hue, int saturation, int value, int out[3]) {
     const double h = hue / 255.0, s = saturation / 255.0, v = value;
@@ -87,9 +83,7 @@ CBoneGuy::CBoneGuy() {
 void CBoneGuy::setup() {
     if (hasModel()) {
         modelInstance.preCache();
-        const CSkeleton* skeleton = modelInstance.getSkeleton();
-        for (int i = 0; i < kBoneGuyBones; ++i)
-            bones[i] = skeleton->findBone(kBoneNames[i], 1);
+        kit::findBipedBones(this, bones);
         boxCount = modelInstance.getModelPtr()->partCount;
         if (boxCount > kBoneGuyBoxes) FATAL("%s", kTooMany);
         hands[0].bone = bones[bLHand];

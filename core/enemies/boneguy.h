@@ -12,21 +12,8 @@ constexpr int kBoneGuyBoxes = 20;
 class CBoneGuy : public CEnemy {
     DECLARE_ACTOR_TYPE(CBoneGuy)
 
-    enum {
-        bHead,
-        bLHand,
-        bRHand,
-        bLForeArm,
-        bRForeArm,
-        bLUpperArm,
-        bRUpperArm,
-        bLFoot,
-        bRFoot,
-        bSpine,
-        bSpine2,
-        kBoneGuyBones
-    };
-    static int bones[kBoneGuyBones]; // class-wide, filled by every set-up
+    using enum monster_kit::EBipedBone;
+    static int bones[monster_kit::kBipedBones]; // class-wide, filled by every set-up
 
     float pickupDelay = 0.0f;
     ActorRef pickupTarget;

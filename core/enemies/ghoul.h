@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/character/enemy.h"
+#include "core/enemies/monster_kit.h"
 #include "sound/sfx_handle.h"
 
 constexpr int kGhoulParts = 11;
@@ -25,22 +26,8 @@ class CGhoul : public CEnemy {
         eHighTorso,
         eHead
     };
-    // The bone slots, in the order of kGhoulBoneNames.
-    enum {
-        bHead,
-        bLHand,
-        bRHand,
-        bLForeArm,
-        bRForeArm,
-        bLUpperArm,
-        bRUpperArm,
-        bLFoot,
-        bRFoot,
-        bSpine,
-        bSpine2,
-        kGhoulBones
-    };
-    static int bones[kGhoulBones]; // class-wide, filled by every set-up
+    using enum monster_kit::EBipedBone;
+    static int bones[monster_kit::kBipedBones]; // class-wide, filled by every set-up
     static const CVector leftHandOffset;
     static const CVector rightHandOffset;
 

@@ -9,6 +9,7 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
+#include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
@@ -26,6 +27,17 @@ bool hasMotions(const CEnemy* enemy) {
 }
 
 } // namespace
+
+const char* const kBipedBoneNames[kBipedBones] = {"Bip01 Head",       "Bip01 L Hand",    "Bip01 R Hand",
+                                                  "Bip01 L ForeArm",  "Bip01 R ForeArm", "Bip01 L UpperArm",
+                                                  "Bip01 R UpperArm", "Bip01 L Foot",    "Bip01 R Foot",
+                                                  "Bip01 Spine",      "Bip01 Spine2"};
+
+void findBipedBones(const CEnemy* enemy, int* bones) {
+    const CSkeleton* skeleton = enemy->modelInstance.getSkeleton();
+    for (int i = 0; i < kBipedBones; ++i)
+        bones[i] = skeleton->findBone(kBipedBoneNames[i], 1);
+}
 
 int currentState(const CEnemy* enemy) {
     if (!hasMotions(enemy)) return -1;

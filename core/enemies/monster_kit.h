@@ -13,6 +13,25 @@ struct SDamageInfo;
 
 namespace monster_kit {
 
+// The biped bones the ghoul and the skeleton look up, in the order of kBipedBoneNames.
+enum EBipedBone {
+    bHead,
+    bLHand,
+    bRHand,
+    bLForeArm,
+    bRForeArm,
+    bLUpperArm,
+    bRUpperArm,
+    bLFoot,
+    bRFoot,
+    bSpine,
+    bSpine2
+};
+constexpr int kBipedBones = 11;
+extern const char* const kBipedBoneNames[kBipedBones];
+// Looks the biped bones up in the body's skeleton (a missing one is fatal in the model layer).
+void findBipedBones(const CEnemy* enemy, int* bones);
+
 // The motion state the body plays now; -1 without a motion list.
 int currentState(const CEnemy* enemy);
 // Makes state the body's desired state at once (a later call in the same frame replaces it); nothing for
