@@ -13,6 +13,7 @@
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/core/set/console_text.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <array>
@@ -255,7 +256,7 @@ TEST_F(BoneGuy, TwoSkeletonsOneStick) {
     EXPECT_EQ(second.findStick(kStep), 0);
     EXPECT_EQ(second.pickupTarget.get(), nullptr);
     EXPECT_EQ(second.pickupDelay, 0.0f);
-    EXPECT_NE(consoleText().find("sombody else beat me to it"), std::string::npos);
+    EXPECT_TRUE(consoleShows("sombody else beat me to it"));
     // A stick somebody carries is no candidate.
     EXPECT_EQ(second.findStick(kStep), 0);
     gSet->setActors.count = 0;

@@ -20,13 +20,6 @@
 
 #include <cstring>
 
-std::string consoleText() {
-    std::string text;
-    for (int row = 0; row < gConsole->rows; ++row)
-        text += std::string(gConsole->text + row * kConsoleMaxColumns);
-    return text;
-}
-
 void MonsterWorld::SetUp() {
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));
     for (const char* model : {"guul", "boneguy", "boneguy21", "construct1", "construct25", "drone"})

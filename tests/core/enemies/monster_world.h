@@ -34,9 +34,6 @@ class CPreyHero : public CTestFoeHero {
     }
 };
 
-// The console's rows run together (it wraps long lines).
-std::string consoleText();
-
 class MonsterWorld : public ::testing::Test {
   protected:
     void SetUp() override;
