@@ -12,6 +12,7 @@
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -317,6 +318,103 @@ TEST_F(Ghoul, HidingHealsAndAHitTurnsItBerserk) {
     EXPECT_EQ(ghoul->berserk, 1);
     EXPECT_EQ(ghoul->darkPoint.get(), nullptr);
     EXPECT_EQ(ghoul->hideTimer, 30.0f);
+}
+
+} // namespace
+
+namespace {
+
+class GhoulGrab : public MonsterWorld {
+  protected:
+    // The ghoul at the origin facing +z plays its grab (signal 5 at frame 2, bite 10 at frame 4) with the
+    // hero at the place; frames at 1/30 s.
+    void grabFrames(CGhoul* ghoul, int frames) {
+        for (int i = 0; i < frames; ++i)
+            ghoul->process(kStep);
+    }
+};
+
+// The grab point is 2.5 in front: a victim more than 1.0 off it across or 4.0 up or down is refused.
+TEST_F(GhoulGrab, TheGrabHoldsOnlyNearItsPoint) {
+    loadFloor();
+    const struct {
+        const char* what;
+        CVector at;
+        bool held;
+    } cases[] = {
+        {"at the point", {0, 0, 2.5f}, true},
+        {"0.9 to the side", {0.9f, 0, 2.5f}, true},
+        {"1.1 to the side", {1.1f, 0, 2.5f}, false},
+        {"4.1 above", {0, 4.1f, 2.5f}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        gSet->characters.count = 0;
+        gSet->enemies.count = 0;
+        gSet->setActors.count = 0;
+        CPreyHero* hero = addHero(k.at);
+        CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+        playState(ghoul, 11);
+        ghoul->victim = hero;
+        ghoul->lookTimer = 100.0f;
+        // It must not turn toward the victim: the grab point stays 2.5 ahead on +z.
+        ghoul->turnRate = 0.0f;
+        // Frame 2 of the grab has passed: 8 frames are 0.27 s, 2.4 to 2.9 motion frames at speed 0.9..1.1.
+        grabFrames(ghoul, 8);
+        EXPECT_EQ(hero->getGrabber() == ghoul, k.held);
+        hero->grabbedBy = ActorRef();
+    }
+}
+
+// Bites by a ghoul that holds its victim hurt it 15..25 each; a bite that takes its hit points to 0 lets
+// go.
+TEST_F(GhoulGrab, BitesToDeathThenRelease) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 2.5f});
+    CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+    ghoul->victim = hero;
+    ghoul->lookTimer = 100.0f;
+    hero->hitPoints = 40.0f;
+    for (int bite = 0; bite < 4 && hero->hitPoints > 0.0f; ++bite) {
+        ASSERT_TRUE(hero->grabbedBy.get() == nullptr || hero->grabbedBy.get() == ghoul);
+        if (!hero->grabbedBy.get()) ASSERT_TRUE(hero->startGettingGrabbed(ghoul, 0));
+        playState(ghoul, 11);
+        const size_t before = hero->hits.size();
+        grabFrames(ghoul, 15); // 4.5 to 5.5 motion frames: past the bite, before the grab ends
+        ASSERT_EQ(hero->hits.size(), before + 1);
+        EXPECT_GE(hero->hits.back().amount, 15.0f);
+        EXPECT_LE(hero->hits.back().amount, 25.0f);
+        EXPECT_EQ(hero->hits.back().attacker.get(), ghoul);
+    }
+    EXPECT_LE(hero->hitPoints, 0.0f);
+    EXPECT_EQ(hero->getGrabber(), nullptr);
+}
+
+// With the local hero dead the ghoul chooses once how it feeds: no forearm stands (0), one forearm feeds
+// from further away (14), two choose 13 or 14; choosing one sets the game's feeding flag.
+TEST_F(GhoulGrab, FeedingIsChosenByTheForearmsLeft) {
+    loadFloor();
+    const struct {
+        int forearmsOff;
+        std::vector<int> motions;
+    } cases[] = {{2, {0}}, {1, {14}}, {0, {13, 14}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.forearmsOff);
+        gGame.monsterFeeding = 0;
+        gSet->characters.count = 0;
+        gSet->enemies.count = 0;
+        gSet->setActors.count = 0;
+        CPreyHero* hero = addHero({0, 0, 10});
+        hero->deathState = 2;
+        CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+        if (k.forearmsOff >= 1) ghoul->modelInstance.partStatus[ghoul->parts[CGhoul::eLLoArm]] = 0;
+        if (k.forearmsOff >= 2) ghoul->modelInstance.partStatus[ghoul->parts[CGhoul::eRLoArm]] = 0;
+        playState(ghoul, 1);
+        ghoul->process(kStep);
+        EXPECT_NE(std::find(k.motions.begin(), k.motions.end(), ghoul->feedMotion), k.motions.end())
+            << ghoul->feedMotion;
+        EXPECT_EQ(gGame.monsterFeeding, ghoul->feedMotion != 0 ? 1 : 0);
+    }
 }
 
 } // namespace

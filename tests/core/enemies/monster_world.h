@@ -20,9 +20,10 @@ constexpr float kStep = 1.0f / 30.0f;
 class CPreyHero : public CTestFoeHero {
   public:
     int grabbable = 1;
-    std::vector<SDamageInfo> hits; // every record takeHit was given
+    std::vector<SDamageInfo> hits; // every record takeHit was given; each takes its amount off
     int takeHit(SDamageInfo* damage) override {
         hits.push_back(*damage);
+        hitPoints -= damage->amount;
         return CTestFoeHero::takeHit(damage);
     }
     int canBeGrabbed(CVantorActor*) override { return grabbable; }
