@@ -304,3 +304,51 @@ TEST_F(BoneGuy, TheTintMatchesAnIndependentHsvConversion) {
 }
 
 } // namespace
+
+namespace {
+
+// Saved half-way through its glide, a skeleton read back finds its containers and body parts and finishes.
+TEST_F(BoneGuy, ASaveMidGlideReloadsAndFinishes) {
+    loadFloor();
+    addHero({0, 0, 30});
+    CBoneGuy* guy = addMonster<CBoneGuy>({0, 0, 0});
+    SDamageInfo damage;
+    damage.amount = 500.0f;
+    guy->takeHit(&damage);
+    for (int i = 0; i < guy->boxCount; ++i) {
+        CVantorActor* part = guy->boxes[i].boxListPart.get();
+        ASSERT_NE(part, nullptr);
+        std::snprintf(part->name, sizeof part->name, "bonePart%d", i);
+    }
+    guy->reassemble();
+    for (int i = 0; i < 15; ++i)
+        guy->process(kStep);
+    ASSERT_EQ(guy->blownUp, 2);
+    ASSERT_GT(guy->param, 0.2f);
+    const std::string text = saveText(*guy);
+
+    CBoneGuy* copy = addMonster<CBoneGuy>({0, 0, 0});
+    std::strcpy(copy->name, guy->name);
+    gSet->characters.count = 0;
+    gSet->enemies.count = 0;
+    gSet->setActors.count = 0;
+    MonsterWorld::addToSet(heroList.back().get());
+    loadText(*copy, text);
+    copy->setup();
+    MonsterWorld::addToSet(copy);
+    EXPECT_EQ(copy->blownUp, 2);
+    EXPECT_FLOAT_EQ(copy->param, guy->param);
+    for (int i = 0; i < copy->boxCount; ++i)
+        EXPECT_EQ(copy->boxes[i].boxListPart.get(), guy->boxes[i].boxListPart.get());
+    int frames = 0;
+    while (copy->blownUp != 0 && frames < 120) {
+        copy->process(kStep);
+        ++frames;
+    }
+    EXPECT_EQ(copy->blownUp, 0);
+    EXPECT_LT(frames * kStep, 1.6f);
+    EXPECT_EQ(copy->hitPoints, 100.0f);
+    EXPECT_EQ(copy->recombineTime, 5.0f);
+}
+
+} // namespace
