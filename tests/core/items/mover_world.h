@@ -12,19 +12,10 @@
 #include <string>
 #include <vector>
 
-// A character standing on its feet with a cylinder from 0.5 to 6 above them, radius `r`.
-class CTestMan : public CCharacter {
+// A character standing on its feet with a cylinder from 0.5 to 6 above them, radius `r`, that records the
+// deaths and hits it is dealt.
+template <class Base> class CCylinderCharacter : public Base {
   public:
-    SActorType* getActorType() const override {
-        static SActorType record = [] {
-            SActorType r{};
-            std::snprintf(r.name, sizeof r.name, "%s", "CBoxMan");
-            r.parent = &CCharacter::actorType;
-            r.hash = hashActorTypeName("CBoxMan");
-            return r;
-        }();
-        return &record;
-    }
     float r = 0.5f;
     std::vector<int> kills;
     std::vector<SDamageInfo> hits;
@@ -40,6 +31,21 @@ class CTestMan : public CCharacter {
         return 1;
     }
     int getDeathState() override { return 0; }
+};
+
+// The box-man: such a character of its own class "CBoxMan", which belongs to no registry.
+class CTestMan : public CCylinderCharacter<CCharacter> {
+  public:
+    SActorType* getActorType() const override {
+        static SActorType record = [] {
+            SActorType r{};
+            std::snprintf(r.name, sizeof r.name, "%s", "CBoxMan");
+            r.parent = &CCharacter::actorType;
+            r.hash = hashActorTypeName("CBoxMan");
+            return r;
+        }();
+        return &record;
+    }
 };
 
 // A mover class that records the sounds it starts (flat or following) instead of playing them; each
