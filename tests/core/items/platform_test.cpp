@@ -5,6 +5,7 @@
 #include "core/items/platform.h"
 #include "core/script/script_context.h"
 #include "tests/core/actor/block_text.h"
+#include "tests/core/character/test_character.h"
 #include "tests/core/items/mover_world.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/mover_writer.h"
@@ -436,4 +437,33 @@ TEST_F(Platforms, ARunSavedMidwayResumesFromItsBlock) {
     EXPECT_EQ(framesToRest(back, nullptr, 0.25f), 10);
     EXPECT_EQ(back->state, 1);
     EXPECT_NEAR(crate->position.y, 8.5f, 1e-5f);
+}
+
+// A character's own frame finds the platform under it (its floor query) and applies what the platform
+// hands it: it rises with a lift and turns with a turning one.
+TEST_F(Platforms, ACharactersOwnFrameRidesTheRealPlatform) {
+    CRecordingPlatform* p = lift("question.kfm", "turn.pth");
+    p->travelTimeToEnd = 2.0f;
+    addHero("Hero", {1, 0, 9}); // near enough to keep the walker active, clear of him
+    CTestWalker* walker = add<CTestWalker>("Walker", p->localToWorld({1, 0.5f, 0.5f}));
+    walker->radius = 0.5f;
+    walker->stepHeight = 0.5f;
+    walker->collisionTop = 6.0f;
+    gSet->buildCollisionActorList();
+    for (int i = 0; i < 3; ++i)
+        frame({p, walker});
+    ASSERT_EQ(walker->platform, p);
+    const CVector local = p->worldToLocal(walker->position);
+    const float relativeHeading = wrapAngle(walker->orient.y - p->orient.y);
+    gEventList.runScript("liftUp");
+    for (int i = 0; i < 70; ++i) {
+        frame({p, walker});
+        const CVector now = p->worldToLocal(walker->position);
+        EXPECT_NEAR(now.x, local.x, 1e-3f) << i;
+        EXPECT_NEAR(now.y, local.y, 1e-3f) << i;
+        EXPECT_NEAR(now.z, local.z, 1e-3f) << i;
+        EXPECT_NEAR(wrapAngle(walker->orient.y - p->orient.y), relativeHeading, 1e-3f) << i;
+    }
+    EXPECT_EQ(p->state, 1);
+    gSet->collisionActors.count = 0;
 }
