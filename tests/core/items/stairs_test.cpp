@@ -2,13 +2,18 @@
 // ray against an independent segment-triangle routine, the sweep, and the step count limited at loading.
 #include "core/actor/property_io.h"
 #include "core/items/stairs.h"
+#include "core/set/world_grid.h"
 #include "tests/core/actor/block_text.h"
+#include "tests/core/character/test_character.h"
 #include "tests/core/items/mover_world.h"
 #include "tests/core/set/console_text.h"
+#include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/mover_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -169,4 +174,35 @@ TEST_F(Stairs, TheStepCountIsLimitedWhenLoaded) {
         s.setup();
         if (!c.line) EXPECT_EQ(saveText(s), writeStairsBlock(w));
     }
+}
+
+// A character walking into the stairs from the floor in front climbs them step by step through its own
+// floor and collision queries.
+TEST_F(Stairs, ACharacterWalkingIntoThemClimbs) {
+    CGeometrySoup floor;
+    floor.addFloor({-30, 0, -30}, {30, 0, -30}, {30, 0, 30});
+    floor.addFloor({-30, 0, -30}, {30, 0, 30}, {-30, 0, 30});
+    ASSERT_EQ(loadGridBytes(gWorldGrid,
+                            geometryBytes(floor.triangles, {{-32, -16, -32}, {8, 8, 8}, {8, 4, 8}, {}})),
+              "");
+    CStairs* s = add<CStairs>("Stairs", {0, 0, 0});
+    s->rise = 0.5f;
+    s->count = 8;
+    s->setup();
+    addHero("Hero", {8, 0, 0}); // keeps the walker active
+    CTestWalker* walker = add<CTestWalker>("Walker", {0, 0, -2});
+    walker->radius = 0.5f;
+    walker->stepHeight = 0.6f;
+    walker->collisionTop = 6.0f;
+    gSet->buildCollisionActorList();
+    float highest = 0.0f;
+    for (int i = 0; i < 150 && walker->position.z < 7.5f; ++i) {
+        walker->speedVector = CVector(0, 0, 2);
+        frame({walker});
+        highest = std::max(highest, walker->position.y);
+    }
+    // On the last strip's run: 8 steps of 0.5.
+    EXPECT_GT(walker->position.z, 7.0f);
+    EXPECT_NEAR(highest, 4.0f, 0.5f);
+    gWorldGrid.clear();
 }
