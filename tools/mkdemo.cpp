@@ -8,6 +8,7 @@
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
+#include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_set_backdrops.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoMonsters(root);
+    ok = ok && writeDemoMovers(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
