@@ -12,7 +12,7 @@ class CMarquee : public CVantorActor {
     float totalTime = 10.0f; // seconds a cycle
     float param = 0.0f;
     int phase = 3; // chaser: every phase-th bulb is dark
-    CBoundingBox3D bounds;
+    CBoundingBox3D bounds{{0, 0, 0}, {0, 0, 0}};
     int visible = 0;
     int type = 1; // 0 chaser, 1 filling row
     CCourse course;
