@@ -8,6 +8,7 @@
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
+#include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/inventory_art.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoLights(root);
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
+    ok = ok && writeDemoScenery(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

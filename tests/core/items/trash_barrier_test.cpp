@@ -6,8 +6,11 @@
 #include "core/math/random.h"
 #include "core/set/world_grid.h"
 #include "engine/render/renderer.h"
+#include "tests/core/camera/camera_fixture.h"
 #include "tests/core/items/scenery_world.h"
 #include "tests/core/model/model_recorder.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/raster_scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,10 @@ TEST_F(RoomWorld, BackgroundPropsAreDrawnOnlyIntoTheBackgroundAndShadowsAsAsked)
         int flag, shadowMode, castShadows;
         bool drawn;
     } cases[] = {{1, 0, 1, true}, {1, 0, 0, true}, {1, 1, 1, true}, {1, 1, 0, false}, {0, 0, 1, false}};
+    // A frame with its depth buffer, seen from the origin along +z.
+    SCameraStateGuard guard;
+    CRasterTarget target{640, 480, 32};
+    setReferenceSceneView();
     CBackgroundActor* candle = add<CBackgroundActor>("Candle", {0, 0, 4});
     candle->setup();
     for (const Case& c : cases) {
