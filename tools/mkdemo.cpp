@@ -11,6 +11,7 @@
 #include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
+#include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_traps.h"
 #include "tests/fixtures/demo_walker.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoMonsters(root);
     ok = ok && writeDemoMovers(root);
+    ok = ok && writeDemoScenery(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
