@@ -4,6 +4,7 @@
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
+#include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_props.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoLights(root);
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
+    ok = ok && writeDemoFireProps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
