@@ -4,6 +4,7 @@
 // classes and the tree's tones read as WAVs.
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/program_tree.h"
 
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readWholeFile(path.string());
 }
 
 std::string run(const std::string& command) {
@@ -64,21 +61,7 @@ TEST(SceneryEndToEnd, TheReelOnTheProjectorStaysThroughASaveAndLoadWithoutStandI
         {300, "keydown 64"}, {301, "keyup 64"},                                    // F6
         {330, "keydown 67"}, {331, "keyup 67"},                                    // F9
         {345, "keydown 28"}, {346, "char 13"},  {347, "keyup 28"}, {420, "close"}};
-    ASSERT_TRUE(writeInputScript((root / "input.txt").string(), input));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        setenv("MORVALE_HEADLESS", "1", 1);
-        setenv("MORVALE_FIXED_STEP", "0.0625", 1);
-        setenv("MORVALE_INPUT", (root / "input.txt").c_str(), 1);
-        execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(root / "stderr.txt");
+    EXPECT_EQ(runHeadless(root.string(), input), 0) << readFile(root / "stderr.txt");
     const std::string console = readFile(root / "console.txt");
     const std::string log = readFile(root / "stderr.txt") + console;
     for (const char* cls : {"CActorDestination", "CFilmReel", "CFilmProjector", "CBat", "CMarquee", "CDrip",
