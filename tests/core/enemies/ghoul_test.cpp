@@ -418,3 +418,58 @@ TEST_F(GhoulGrab, FeedingIsChosenByTheForearmsLeft) {
 }
 
 } // namespace
+
+namespace {
+
+class GhoulLife : public MonsterWorld {};
+
+// Running to its dark point without getting anywhere for a second, it gives up: hideTimer 30, no point,
+// berserk off.
+TEST_F(GhoulLife, AStuckRunGivesUpTheDarkPoint) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 20});
+    CWayPoint point;
+    std::strcpy(point.name, "darkPoint");
+    point.position = CVector(20, 0, 0);
+    CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+    ghoul->speed = 0.0f; // no step, no motion: it cannot get anywhere
+    ghoul->darkPoint = &point;
+    ghoul->berserk = 1;
+    ghoul->stuckTimer = 1.0f;
+    ghoul->victim = hero;
+    ghoul->lookTimer = 100.0f;
+    playState(ghoul, 17);
+    for (int i = 0; i < 25; ++i)
+        ghoul->process(kStep);
+    EXPECT_EQ(ghoul->darkPoint.get(), &point); // 0.83 s: still trying
+    for (int i = 0; i < 10; ++i)
+        ghoul->process(kStep);
+    EXPECT_EQ(ghoul->darkPoint.get(), nullptr);
+    EXPECT_EQ(ghoul->berserk, 0);
+    EXPECT_NEAR(ghoul->hideTimer, 30.0f, 0.5f);
+}
+
+// With no lives left it lies dead, pools its blood once, has its last spasms and only then may be drawn
+// into the background.
+TEST_F(GhoulLife, TheLastSpasmsThenTheBackground) {
+    loadFloor();
+    addHero({0, 0, 30});
+    CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+    ghoul->livesLeft = 0;
+    ghoul->spasmCount = 2;
+    ghoul->spasmTimer = 1;
+    playState(ghoul, 10);
+    ghoul->process(kStep);
+    EXPECT_EQ(ghoul->poolMe, 1);
+    EXPECT_EQ(ghoul->spasmCount, 1);
+    EXPECT_EQ(ghoul->modelInstance.getCurrentMotion()->state, 15);
+    ghoul->renderToBackground(1);
+    EXPECT_EQ(ghoul->drawnIntoBackground, 0); // a spasm is still to come
+    for (int i = 0; i < 30 * 14 && ghoul->spasmCount > 0; ++i)
+        ghoul->process(kStep);
+    EXPECT_EQ(ghoul->spasmCount, 0);
+    ghoul->renderToBackground(1);
+    EXPECT_EQ(ghoul->drawnIntoBackground, 1);
+}
+
+} // namespace
