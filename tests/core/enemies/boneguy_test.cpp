@@ -9,7 +9,7 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
-#include "core/seams/box_actor_seams.h"
+#include "core/items/box_actor.h"
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
