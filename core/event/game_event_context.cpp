@@ -12,9 +12,10 @@
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/items/box_actor.h"
-#include "core/items/door.h"
-#include "core/items/lever.h"
 #include "core/gore/gore.h"
+#include "core/items/door.h"
+#include "core/items/glass.h"
+#include "core/items/lever.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
@@ -185,7 +186,10 @@ class CGameEventContext final : public CEventContext {
         if (CVantorActor* l = asActorOfType(lever, CLever::actorType.hash))
             static_cast<CLever*>(l)->setParam(position);
     }
-    int isGlassBroken(CVantorActor* glass) override { return seamEventIsGlassBroken(glass); }
+    int isGlassBroken(CVantorActor* actor) override {
+        CGlass* glass = asGlass(actor);
+        return glass && glass->shattered ? 1 : 0;
+    }
     int puzzleExists(const char* name) override { return seamEventPuzzleExists(name); }
     void activatePuzzle(const char* name) override { seamEventActivatePuzzle(name); }
     int anyPuzzleOpen() override { return seamEventAnyPuzzleOpen(); }

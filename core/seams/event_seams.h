@@ -68,7 +68,6 @@ void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 int seamEventGasMaskState(CVantorActor* hero);
 
 // Props and puzzles.
-int seamEventIsGlassBroken(CVantorActor* glass);
 int seamEventPuzzleExists(const char* name);
 void seamEventActivatePuzzle(const char* name);
 int seamEventAnyPuzzleOpen();
