@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-IMPLEMENT_ACTOR_TYPE(CFilmReel, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CCrossbow, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
@@ -26,10 +25,6 @@ void archiveItem(CVantorActor* item, CKeyFramedModelInstance* model) {
     propKeyFramedModel(model, "modelName");
 }
 } // namespace
-
-void CFilmReel::archive() {
-    archiveItem(this, &model);
-}
 
 void CTrap::archive() {
     archiveItem(this, &model);
