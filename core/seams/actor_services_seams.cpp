@@ -1,5 +1,7 @@
 #include "core/seams/actor_services_seams.h"
 
+#include "core/items/crate.h"
+#include "core/items/glass.h"
 #include "core/set/set.h"
 
 SActorServiceSeams gActorServiceSeams;
@@ -11,16 +13,26 @@ CVector seamListenerPoint() {
     return {0, 0, 0};
 }
 
-int seamGlassIsBreakable(CVantorActor*) {
-    return gActorServiceSeams.glassBreakable;
+int seamGlassIsBreakable(CVantorActor* actor) {
+    if (gActorServiceSeams.recordGlass) return gActorServiceSeams.glassBreakable;
+    CGlass* glass = asGlass(actor);
+    return glass ? glass->isBreakable() : 0;
 }
 
-void seamGlassShatter(CVantorActor* glass, const CVector& point) {
-    gActorServiceSeams.shatters.push_back({glass, point});
+void seamGlassShatter(CVantorActor* actor, const CVector& point) {
+    if (gActorServiceSeams.recordGlass) {
+        gActorServiceSeams.shatters.push_back({actor, point});
+        return;
+    }
+    if (CGlass* glass = asGlass(actor)) glass->shatter(point);
 }
 
-void seamCrateExplode(CVantorActor* crate) {
-    gActorServiceSeams.crateExplosions.push_back(crate);
+void seamCrateExplode(CVantorActor* actor) {
+    if (gActorServiceSeams.recordCrates) {
+        gActorServiceSeams.crateExplosions.push_back(actor);
+        return;
+    }
+    if (auto* crate = static_cast<CCrate*>(asActorOfType(actor, CCrate::actorType.hash))) crate->explode();
 }
 
 int seamRendererShadowMode() {

@@ -1,15 +1,12 @@
 #include "core/seams/effects_seams.h"
 
 #include "core/character/character.h"
+#include "core/items/flame_can.h"
 #include "core/math/vector.h"
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
-
-CVantorActor* effectsFindFliesFollowing(const CVantorActor*) {
-    return nullptr;
-}
 
 namespace {
 // The set's lighting frame at the point, turned by the angles; nothing without a set.
@@ -43,15 +40,17 @@ void igniteCharacter(CVantorActor* actor, const CVector& localPoint, int value, 
     character->igniteAtPoint(character->localToWorld(localPoint), static_cast<float>(value), kind, spreadRate,
                              forced);
 }
-int notFlameCan(CVantorActor*) {
-    return 0;
+int isFlameCan(CVantorActor* actor) {
+    return asFlameCan(actor) ? 1 : 0;
 }
-void noCanIgnite(CVantorActor*) {}
+void igniteFlameCan(CVantorActor* actor) {
+    if (CFlameCan* can = asFlameCan(actor)) can->ignite();
+}
 
 const SFireWorldServices kFireWorldDefault = {
     setLightingFrame,    addPointLight, shakeScreen,     trainGroundVelocity,
     drawGlobalParticles, deathState,    isHeroNearPoint, flammableCharacter,
-    igniteCharacter,     notFlameCan,   noCanIgnite,
+    igniteCharacter,     isFlameCan,    igniteFlameCan,
 };
 } // namespace
 

@@ -1,5 +1,4 @@
-// Stand-ins for the effect pools' pieces the actor base uses (fly swarms) until the
-// effects subsystem lands. Nothing here draws or simulates anything.
+// The services the effect pools need of other subsystems, in one table tests can replace.
 #pragma once
 
 #include "core/actor/actor_ref.h"
@@ -11,13 +10,10 @@
 
 class CVantorActor;
 
-// The fly swarm that follows the actor, or null (CFlies::findSwarmFollowing).
-CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
-
 // Services the effect pools need of other subsystems: the set's lighting frame, per-frame point lights and
 // screen shake (the set's own, through gSet), the train ground's velocity, the characters' flame rules
-// (the characters' own) and the global particle system's drawing; a stand-in for flame cans until those
-// are built. One table; tests install recorders. Main thread only.
+// (the characters' own), flame cans and the global particle system's drawing. One table; tests install
+// recorders. Main thread only.
 class CVector;
 struct SPointLight;
 
@@ -39,7 +35,7 @@ struct SFireWorldServices {
     int (*isCharacterFlammable)(CVantorActor* character);
     void (*igniteCharacterAtPoint)(CVantorActor* character, const CVector& localPoint, int a, int b,
                                    float strength, int forced);
-    // Flame cans (CFlameCan): the type test and ignite. Stand-ins: nothing is a flame can.
+    // Flame cans (CFlameCan): the type test and CFlameCan::ignite.
     int (*isFlameCan)(CVantorActor* actor);
     void (*igniteFlameCan)(CVantorActor* can);
 };

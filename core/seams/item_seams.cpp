@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CCrossbow, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CFlameThrower, CWeapon, 1)
@@ -17,18 +16,6 @@ IMPLEMENT_ACTOR_TYPE(CSimpleCross, CMelee, 1)
 IMPLEMENT_ACTOR_TYPE(CDynamite, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CFlashlight, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CLightGun, CWeapon, 1)
-
-namespace {
-// The item's own first property: its model.
-void archiveItem(CVantorActor* item, CKeyFramedModelInstance* model) {
-    item->CVantorActor::archive();
-    propKeyFramedModel(model, "modelName");
-}
-} // namespace
-
-void CTrap::archive() {
-    archiveItem(this, &model);
-}
 
 void CLightGun::process(float dt) {
     ++processCalls;
@@ -43,8 +30,4 @@ void CLightGun::archive() {
 void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
     (void)rook;
-}
-
-int standInPickUpKind(CVantorActor* actor) {
-    return isActorOfTypeHash(actor, hashActorTypeName("CHero")) ? 2 : 0;
 }

@@ -1,25 +1,18 @@
 // Stand-ins for the item and weapon classes the inventory and its display know by name, until the items
 // issues land (registering a class twice is fatal): each keeps a model instance as its first member and
 // the fields others read, saved as properties of version 1, with one-line behaviours. The guns,
-// ammunition, film reel and small pick-ups are the real ones of core/items, included for this file's readers.
+// ammunition and small pick-ups are the real ones of core/items, included here for this file's readers.
 #pragma once
 
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
+#include "core/items/box_actor.h"
 #include "core/items/filmreel.h"
 #include "core/items/gun.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
-#include "core/seams/box_actor_seams.h"
-
-class CTrap : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CTrap)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
-    CKeyFramedModelInstance model;
-    CTrap() { model.setModelName("trap.kfm"); }
-    void archive() override;
-};
+#include "core/items/trap.h"
 
 // The weapon classes: the weapon base with nothing of their own but the light gun's charge.
 #define MORVALE_STAND_IN_WEAPON(Class, Parent)                                                               \
