@@ -1,5 +1,6 @@
 #include "core/seams/actor_services_seams.h"
 
+#include "core/items/crate.h"
 #include "core/items/glass.h"
 #include "core/set/set.h"
 
@@ -26,8 +27,12 @@ void seamGlassShatter(CVantorActor* actor, const CVector& point) {
     if (CGlass* glass = asGlass(actor)) glass->shatter(point);
 }
 
-void seamCrateExplode(CVantorActor* crate) {
-    gActorServiceSeams.crateExplosions.push_back(crate);
+void seamCrateExplode(CVantorActor* actor) {
+    if (gActorServiceSeams.recordCrates) {
+        gActorServiceSeams.crateExplosions.push_back(actor);
+        return;
+    }
+    if (auto* crate = static_cast<CCrate*>(asActorOfType(actor, CCrate::actorType.hash))) crate->explode();
 }
 
 int seamRendererShadowMode() {

@@ -25,7 +25,8 @@ struct SActorServiceSeams {
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SGlassCall> shatters;
-    std::vector<CVantorActor*> crateExplosions;
+    std::vector<CVantorActor*> crateExplosions; // with recordCrates
+    int recordCrates = 0;                       // 1: crate explosions are recorded, not CCrate's
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -38,7 +39,7 @@ CVector seamListenerPoint();
 // Glass panes: CGlass::isBreakable and CGlass::shatter (recorded instead while recordGlass is set).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
-// Crates (CCrate::explode), for the shot trace.
+// Crates: CCrate::explode (the shot trace's), or a record with recordCrates.
 void seamCrateExplode(CVantorActor* crate);
 // The renderer's shadow mode.
 int seamRendererShadowMode();

@@ -1,5 +1,6 @@
 // The revolver's shot through the range: what each kind of thing in the line of fire gets, where the trace
 // ends and what the shot leaves (impact, flash, shell, sound), and the refused and empty shots.
+#include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/items/trigger.h"
@@ -129,7 +130,7 @@ TEST_F(ShotTrace, PanesStopTheShotUnlessTheyBreak) {
     for (int breakable = 0; breakable <= 1; ++breakable) {
         SCOPED_TRACE(breakable);
         gActorServiceSeams.reset();
-        gActorServiceSeams.recordGlass = 1; // the pane is a fake of the class
+        gActorServiceSeams.recordGlass = 1; // the pane here is a box of the class's name
         gActorServiceSeams.glassBreakable = breakable;
         gFire.reset();
         CGun* gun = weapon<CGun>(6);
@@ -171,12 +172,23 @@ TEST_F(ShotTrace, ATriggerIsToldAndDamagedAndTheShotGoesOn) {
 
 TEST_F(ShotTrace, CratesAndCansAreMetOnceAndTheWallBehindIsHit) {
     CGun* gun = weapon<CGun>(6);
+    gActorServiceSeams.recordCrates = 1; // the crate here is a box of the class's name
     CRangeProp* crate = place(new CRangeProp("CCrate", {0.0f, 0.0f, 4.0f}));
     CRangeProp* can = place(new CRangeProp("CFlameCan", {0.0f, 0.0f, 8.0f}));
     EXPECT_EQ(gun->fire(), 1);
     EXPECT_EQ(gActorServiceSeams.crateExplosions, std::vector<CVantorActor*>{crate});
     EXPECT_EQ(ignitions, std::vector<CVantorActor*>{can}) << "a lit can still collides: it is met once";
     EXPECT_EQ(holes(), 1);
+}
+
+TEST_F(ShotTrace, TheDismembermentCheatSeversEveryHit) {
+    CGun* gun = weapon<CGun>(6);
+    CShotNPC* man = target(5.0f);
+    gGame.gratuitousDismemberment = 1;
+    EXPECT_EQ(gun->fire(), 1);
+    gGame.gratuitousDismemberment = 0;
+    ASSERT_EQ(man->records.size(), 1u);
+    EXPECT_EQ(man->records[0].factor, 1.0f);
 }
 
 TEST_F(ShotTrace, AnEmptyRevolverClicksAndKeepsItsDelay) {
