@@ -11,9 +11,11 @@
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/items/door.h"
-#include "core/items/lever.h"
+#include "core/items/box_actor.h"
 #include "core/gore/gore.h"
+#include "core/items/door.h"
+#include "core/items/glass.h"
+#include "core/items/lever.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
@@ -83,7 +85,9 @@ class CGameEventContext final : public CEventContext {
 
     void deleteActor(CVantorActor* actor) override {
         actor->wasCreated = 2;
-        if (isActorOfTypeHash(actor, kBoxActorHash) || isActorOfTypeHash(actor, kChainHash))
+        if (isActorOfTypeHash(actor, kBoxActorHash))
+            static_cast<CBoxActor*>(actor)->stopSounds();
+        else if (isActorOfTypeHash(actor, kChainHash))
             seamEventStopActorSound(actor);
     }
     void warpActor(CVantorActor* actor, int setIndex, const CVector& position,
@@ -182,7 +186,10 @@ class CGameEventContext final : public CEventContext {
         if (CVantorActor* l = asActorOfType(lever, CLever::actorType.hash))
             static_cast<CLever*>(l)->setParam(position);
     }
-    int isGlassBroken(CVantorActor* glass) override { return seamEventIsGlassBroken(glass); }
+    int isGlassBroken(CVantorActor* actor) override {
+        CGlass* glass = asGlass(actor);
+        return glass && glass->shattered ? 1 : 0;
+    }
     int puzzleExists(const char* name) override { return seamEventPuzzleExists(name); }
     void activatePuzzle(const char* name) override { seamEventActivatePuzzle(name); }
     int anyPuzzleOpen() override { return seamEventAnyPuzzleOpen(); }

@@ -1,5 +1,6 @@
 #include "core/seams/actor_services_seams.h"
 
+#include "core/items/glass.h"
 #include "core/set/set.h"
 
 SActorServiceSeams gActorServiceSeams;
@@ -11,12 +12,22 @@ CVector seamListenerPoint() {
     return {0, 0, 0};
 }
 
-int seamGlassIsBreakable(CVantorActor*) {
-    return gActorServiceSeams.glassBreakable;
+int seamGlassIsBreakable(CVantorActor* actor) {
+    if (gActorServiceSeams.recordGlass) return gActorServiceSeams.glassBreakable;
+    CGlass* glass = asGlass(actor);
+    return glass ? glass->isBreakable() : 0;
 }
 
-void seamGlassShatter(CVantorActor* glass, const CVector& point) {
-    gActorServiceSeams.shatters.push_back({glass, point});
+void seamGlassShatter(CVantorActor* actor, const CVector& point) {
+    if (gActorServiceSeams.recordGlass) {
+        gActorServiceSeams.shatters.push_back({actor, point});
+        return;
+    }
+    if (CGlass* glass = asGlass(actor)) glass->shatter(point);
+}
+
+void seamCrateExplode(CVantorActor* crate) {
+    gActorServiceSeams.crateExplosions.push_back(crate);
 }
 
 int seamRendererShadowMode() {

@@ -1,6 +1,7 @@
 #include "core/seams/effects_seams.h"
 
 #include "core/character/character.h"
+#include "core/items/flame_can.h"
 #include "core/math/vector.h"
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/hero_seams.h"
@@ -39,15 +40,17 @@ void igniteCharacter(CVantorActor* actor, const CVector& localPoint, int value, 
     character->igniteAtPoint(character->localToWorld(localPoint), static_cast<float>(value), kind, spreadRate,
                              forced);
 }
-int notFlameCan(CVantorActor*) {
-    return 0;
+int isFlameCan(CVantorActor* actor) {
+    return asFlameCan(actor) ? 1 : 0;
 }
-void noCanIgnite(CVantorActor*) {}
+void igniteFlameCan(CVantorActor* actor) {
+    if (CFlameCan* can = asFlameCan(actor)) can->ignite();
+}
 
 const SFireWorldServices kFireWorldDefault = {
     setLightingFrame,    addPointLight, shakeScreen,     trainGroundVelocity,
     drawGlobalParticles, deathState,    isHeroNearPoint, flammableCharacter,
-    igniteCharacter,     notFlameCan,   noCanIgnite,
+    igniteCharacter,     isFlameCan,    igniteFlameCan,
 };
 } // namespace
 

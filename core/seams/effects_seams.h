@@ -12,8 +12,8 @@ class CVantorActor;
 
 // Services the effect pools need of other subsystems: the set's lighting frame, per-frame point lights and
 // screen shake (the set's own, through gSet), the train ground's velocity, the characters' flame rules
-// (the characters' own) and the global particle system's drawing; a stand-in for flame cans until those
-// are built. One table; tests install recorders. Main thread only.
+// (the characters' own), flame cans and the global particle system's drawing. One table; tests install
+// recorders. Main thread only.
 class CVector;
 struct SPointLight;
 
@@ -35,7 +35,7 @@ struct SFireWorldServices {
     int (*isCharacterFlammable)(CVantorActor* character);
     void (*igniteCharacterAtPoint)(CVantorActor* character, const CVector& localPoint, int a, int b,
                                    float strength, int forced);
-    // Flame cans (CFlameCan): the type test and ignite. Stand-ins: nothing is a flame can.
+    // Flame cans (CFlameCan): the type test and CFlameCan::ignite.
     int (*isFlameCan)(CVantorActor* actor);
     void (*igniteFlameCan)(CVantorActor* can);
 };

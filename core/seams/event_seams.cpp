@@ -137,10 +137,6 @@ int seamEventGasMaskState(CVantorActor*) {
     trace("event list: gas mask state");
     return 0;
 }
-int seamEventIsGlassBroken(CVantorActor*) {
-    trace("event list: is glass broken");
-    return 0;
-}
 int seamEventPuzzleExists(const char*) {
     trace("event list: puzzle exists");
     return 0;

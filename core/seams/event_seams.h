@@ -49,7 +49,7 @@ void seamEventSetSfxVolume(SfxHandle handle, float volume);
 void seamEventFadeSfx(SfxHandle handle, float volume, float seconds, int stopAtEnd);
 void seamEventStopSfx(SfxHandle handle);
 void seamEventFadeAmbientSound(float volume, float seconds);
-void seamEventStopActorSound(CVantorActor* actor); // a deleted CBoxActor's or CChain's sound
+void seamEventStopActorSound(CVantorActor* actor); // a deleted CChain's sound
 
 // Characters.
 void seamEventReleaseGrabs(CVantorActor* character);
@@ -68,7 +68,6 @@ void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 int seamEventGasMaskState(CVantorActor* hero);
 
 // Props and puzzles.
-int seamEventIsGlassBroken(CVantorActor* glass);
 int seamEventPuzzleExists(const char* name);
 void seamEventActivatePuzzle(const char* name);
 int seamEventAnyPuzzleOpen();

@@ -1,5 +1,9 @@
 #include "core/seams/set_render_seams.h"
 
+#include "core/items/flame_can.h"
+#include "core/items/glass.h"
+#include "core/set/set.h"
+
 CVantorCamera gSetViewCamera;
 
 SetRenderTrace gSetRenderTrace = nullptr;
@@ -9,14 +13,40 @@ void setRenderTrace(const char* step) {
 }
 
 namespace {
+int glassBreakable(CVantorActor* actor) {
+    CGlass* glass = asGlass(actor);
+    return glass ? glass->isBreakable() : 0;
+}
+void glassShatter(CVantorActor* actor, const CVector& point) {
+    if (CGlass* glass = asGlass(actor)) glass->shatter(point);
+}
+SMirror* glassMirror(CVantorActor* actor) {
+    CGlass* glass = asGlass(actor);
+    return glass && glass->mirrorFlag ? &glass->mirror : nullptr;
+}
+// The pane whose mirror record it is, among the current set's actors.
+void drawMirrorPane(SMirror* mirror) {
+    if (!gSet) return;
+    for (int i = 0; i < gSet->setActors.count; ++i) {
+        CGlass* glass = asGlass(gSet->setActors.actors[i]);
+        if (glass && &glass->mirror == mirror) {
+            glass->drawPane();
+            return;
+        }
+    }
+}
+void igniteFlameCan(CVantorActor* actor) {
+    if (CFlameCan* can = asFlameCan(actor)) can->ignite();
+}
+
 const SSetRenderSeams kDefaults = {
     [](CVantorActor*) { return 0; },
     [](CVantorActor*, float, const CVector&) { setRenderTrace("[seam] character takes a blast"); },
-    [](CVantorActor*) { return 0; },
-    [](CVantorActor*, const CVector&) { setRenderTrace("[seam] glass shatters"); },
-    [](CVantorActor*) -> SMirror* { return nullptr; },
-    [](SMirror*) { setRenderTrace("[seam] mirror pane"); },
-    [](CVantorActor*) { setRenderTrace("[seam] flame can ignites"); },
+    glassBreakable,
+    glassShatter,
+    glassMirror,
+    drawMirrorPane,
+    igniteFlameCan,
     []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
     [] { setRenderTrace("[seam] set model"); },

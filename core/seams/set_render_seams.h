@@ -29,12 +29,13 @@ struct SSetRenderSeams {
     // Characters: death state (0 alive) and a blast's damage record (amount, push, type 4).
     int (*characterDeathState)(CVantorActor* character);
     void (*characterTakeHit)(CVantorActor* character, float amount, const CVector& push);
-    // Glass: breakable, shatter, its mirror record (null without the mirror word) and its pane.
+    // Glass (CGlass by default): breakable, shatter, its mirror record (null unless a mirror) and the pane
+    // of a mirror record.
     int (*glassBreakable)(CVantorActor* glass);
     void (*glassShatter)(CVantorActor* glass, const CVector& point);
     SMirror* (*glassMirror)(CVantorActor* glass);
     void (*drawMirrorPane)(SMirror* mirror);
-    // Flame cans are ignited.
+    // Flame cans are ignited (CFlameCan::ignite by default).
     void (*igniteFlameCan)(CVantorActor* can);
     // The actor the action button would use (highlighted in the main pass); null for none.
     CVantorActor* (*highlightedActor)();
