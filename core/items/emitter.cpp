@@ -31,16 +31,14 @@ std::vector<CEmitter*>& liveEmitters() {
     return *list;
 }
 
-void dropFreedTarget(CVantorActor* actor) {
+} // namespace
+
+void CEmitter::dropFreedActor(CVantorActor* actor) {
     for (CEmitter* e : liveEmitters())
         if (e->destActor == actor) e->destActor = ActorRef();
 }
 
-const int kFreedHookAdded = (addActorFreedHook(dropFreedTarget), 1);
-} // namespace
-
 CEmitter::CEmitter() {
-    (void)kFreedHookAdded;
     model.setModelName("stalrock.kfm");
     liveEmitters().push_back(this);
 }
