@@ -44,11 +44,11 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoWalker(root);
     ok = ok && writeGunDemo(root);
     ok = ok && writeDemoBoxProps(root);
-    ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoMonsters(root);
     ok = ok && writeDemoMovers(root);
     ok = ok && writeDemoScenery(root);
     ok = ok && writeDemoFireProps(root);
+    ok = ok && writeDemoTraps(root); // joins its actors to the mission the writers above left
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
