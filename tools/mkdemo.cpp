@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
     ok = ok && writeGunDemo(root);
-    ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoMonsters(root);
     ok = ok && writeDemoMovers(root);
     ok = ok && writeDemoScenery(root);
     ok = ok && writeDemoFireProps(root);
     ok = ok && writeDemoBoxProps(root);
+    ok = ok && writeDemoTraps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
