@@ -2,15 +2,21 @@
 #include "platform/system.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/demo_box_props.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
+#include "tests/fixtures/demo_monsters.h"
+#include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/demo_saved_game.h"
+#include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
+#include "tests/fixtures/demo_traps.h"
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/program_tree.h"
@@ -36,6 +42,12 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoLights(root);
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
+    ok = ok && writeGunDemo(root);
+    ok = ok && writeDemoBoxProps(root);
+    ok = ok && writeDemoTraps(root);
+    ok = ok && writeDemoMonsters(root);
+    ok = ok && writeDemoMovers(root);
+    ok = ok && writeDemoScenery(root);
     ok = ok && writeDemoFireProps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);

@@ -4,6 +4,7 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/gore/gore.h"
+#include "core/items/flies.h"
 #include "core/math/crc32.h"
 #include "core/path/path_map.h"
 #include "core/seams/effects_seams.h"
@@ -140,7 +141,7 @@ void CVantorActor::getManualAimInfo(SManualAimInfo* info) {
 }
 
 CVantorActor* CVantorActor::getFlies(int a, float b) {
-    if (CVantorActor* flies = effectsFindFliesFollowing(this)) return flies;
+    if (CVantorActor* flies = CFlies::findSwarmFollowing(this)) return flies;
     return gGore.createFliesOnBody(this, a, b, nullptr);
 }
 

@@ -186,6 +186,10 @@ bool readTagLine(char open, char* className, int classSize, char* actorName, int
 
 } // namespace
 
+void propertyValueError(const char* description) {
+    propertyError(description, "int");
+}
+
 int propertyMode() {
     return gState.mode;
 }

@@ -45,6 +45,10 @@ void saveActorProperties(CVantorActor* actor, COutStream* stream);
 void loadActorProperties(CVantorActor* actor, CInStream* stream);
 
 // Primitives: (value, description). The description is only a comment in the text; reading is positional.
+// The reader's fatal error for an int property whose value lies outside its table (a count read from
+// outside); the test hook sees it like any other property error.
+[[noreturn]] void propertyValueError(const char* description);
+
 void propFloat(float* value, const char* description);
 void propInt(int* value, const char* description);
 void propVector(CVector* value, const char* description);

@@ -34,10 +34,6 @@ constexpr int kTicksPerSecond = 65536;
 const char* const kGhoulPartNames[kGhoulParts] = {
     "r high arm01", "r lo arm01", "l high arm01", "l lo arm01",   "r thigh01", "r shin01",
     "l thigh01",    "l shin01",   "lo torso01",   "high torso01", "head01"};
-const char* const kGhoulBoneNames[CGhoul::kGhoulBones] = {
-    "Bip01 Head",      "Bip01 L Hand",     "Bip01 R Hand",     "Bip01 L ForeArm",
-    "Bip01 R ForeArm", "Bip01 L UpperArm", "Bip01 R UpperArm", "Bip01 L Foot",
-    "Bip01 R Foot",    "Bip01 Spine",      "Bip01 Spine2"};
 
 int ticksOf(float seconds) {
     return static_cast<int>(std::lround(seconds * kTicksPerSecond));
@@ -53,7 +49,7 @@ int roundCount(float value) {
 
 } // namespace
 
-int CGhoul::bones[CGhoul::kGhoulBones] = {};
+int CGhoul::bones[monster_kit::kBipedBones] = {};
 const CVector CGhoul::leftHandOffset(-0.6f, 0.0f, 0.0f);
 const CVector CGhoul::rightHandOffset(0.6f, 0.0f, 0.0f);
 
@@ -70,9 +66,7 @@ CGhoul::CGhoul()
 void CGhoul::setup() {
     if (hasModel()) {
         modelInstance.preCache();
-        const CSkeleton* skeleton = modelInstance.getSkeleton();
-        for (int i = 0; i < kGhoulBones; ++i)
-            bones[i] = skeleton->findBone(kGhoulBoneNames[i], 1);
+        kit::findBipedBones(this, bones);
         for (int i = 0; i < kGhoulParts; ++i)
             parts[i] = modelInstance.getModelPtr()->findPart(kGhoulPartNames[i], 1);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/character/enemy.h"
+#include "core/enemies/monster_kit.h"
 #include "sound/sfx_handle.h"
 
 constexpr int kGhoulParts = 11;
@@ -25,22 +26,8 @@ class CGhoul : public CEnemy {
         eHighTorso,
         eHead
     };
-    // The bone slots, in the order of kGhoulBoneNames.
-    enum {
-        bHead,
-        bLHand,
-        bRHand,
-        bLForeArm,
-        bRForeArm,
-        bLUpperArm,
-        bRUpperArm,
-        bLFoot,
-        bRFoot,
-        bSpine,
-        bSpine2,
-        kGhoulBones
-    };
-    static int bones[kGhoulBones]; // class-wide, filled by every set-up
+    using enum monster_kit::EBipedBone;
+    static int bones[monster_kit::kBipedBones]; // class-wide, filled by every set-up
     static const CVector leftHandOffset;
     static const CVector rightHandOffset;
 
@@ -81,6 +68,10 @@ class CGhoul : public CEnemy {
         return boneToWorld(bones[slot], offset);
     }
 
+    // The weighted attack choice on arrival: swipe 2, swipe 12 or grab 11 by the distance to the victim;
+    // the attack delay becomes 0.7. Nothing when no weight is left.
+    void pickAttack();
+
   private:
     void handleSignal(int signal);
     // The AI by the current state; answers the approach distance (-1 none).
@@ -88,5 +79,4 @@ class CGhoul : public CEnemy {
     void chase(int state, float dt);
     void lieDead(float dt);
     void rise();
-    void pickAttack();
 };

@@ -1,11 +1,15 @@
 #include "core/enemies/monster_kit.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/fatal.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
+#include "core/mission/mission.h"
 #include "core/model/body_part.h"
+#include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
@@ -23,6 +27,17 @@ bool hasMotions(const CEnemy* enemy) {
 }
 
 } // namespace
+
+const char* const kBipedBoneNames[kBipedBones] = {"Bip01 Head",       "Bip01 L Hand",    "Bip01 R Hand",
+                                                  "Bip01 L ForeArm",  "Bip01 R ForeArm", "Bip01 L UpperArm",
+                                                  "Bip01 R UpperArm", "Bip01 L Foot",    "Bip01 R Foot",
+                                                  "Bip01 Spine",      "Bip01 Spine2"};
+
+void findBipedBones(const CEnemy* enemy, int* bones) {
+    const CSkeleton* skeleton = enemy->modelInstance.getSkeleton();
+    for (int i = 0; i < kBipedBones; ++i)
+        bones[i] = skeleton->findBone(kBipedBoneNames[i], 1);
+}
 
 int currentState(const CEnemy* enemy) {
     if (!hasMotions(enemy)) return -1;
@@ -161,6 +176,75 @@ int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, 
     if (headPart >= 0 && !enemy->isPartOn(headPart)) damage->amount = 9999.0f;
     damage->bloodFactor *= 7.0f;
     return limb->part;
+}
+
+int scatterParts(CEnemy* enemy, SBoneGuyBox* boxes, int capacity, const char* tooMany, int keepPickable) {
+    if (!enemy->hasModel()) return 0;
+    const int count = enemy->modelInstance.getModelPtr()->partCount;
+    if (count > capacity) FATAL("%s", tooMany);
+    for (int i = 0; i < count; ++i) {
+        const CVector throwSpeed(randomFloat(-5.0f, 5.0f), randomFloat(0.0f, 10.0f),
+                                 randomFloat(-5.0f, 5.0f));
+        CBodyPart* part = createBodyPart(enemy->position, enemy->orient, &throwSpeed, enemy, 1, 1, 2);
+        enemy->moveAttachmentsToBodyPart(part, i, 0);
+        SBoneGuyBox& box = boxes[i];
+        box.boxListPart = part;
+        if (!part) continue;
+        part->dontPickMeUp = i == keepPickable ? 0 : 1;
+        part->setupMesh();
+        box.boxListPos = part->position;
+        box.boxListOrient = part->orient;
+        box.boxListStartOrient = quatFromAngles(part->orient);
+    }
+    return count;
+}
+
+void beginReassembly(SBoneGuyBox* boxes, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto* part =
+            static_cast<CBodyPart*>(asActorOfType(boxes[i].boxListPart.get(), CBodyPart::actorType.hash));
+        if (!part) continue;
+        boxes[i].boxListDestOrient = quatFromAngles(part->orient);
+        part->simBox.active = 0;
+        boxes[i].sourcePos = part->position;
+    }
+}
+
+void glideParts(SBoneGuyBox* boxes, int count, float param) {
+    for (int i = 0; i < count; ++i) {
+        const SBoneGuyBox& box = boxes[i];
+        auto* part = static_cast<CBodyPart*>(asActorOfType(box.boxListPart.get(), CBodyPart::actorType.hash));
+        if (!part) continue;
+        part->position = box.sourcePos + (box.boxListPos - box.sourcePos) * param;
+        CVector angles = quatToAngles(quatSlerp(box.boxListDestOrient, box.boxListStartOrient, param));
+        angles.x += param * 6.2831853f;
+        part->orient = angles;
+        part->updateOrientation();
+        part->simBox.position = part->position;
+        part->simBox.angles = part->orient;
+        part->simBox.orientation = part->matrix;
+    }
+}
+
+void finishReassembly(CEnemy* enemy, SBoneGuyBox* boxes, int count) {
+    enemy->modelInstance.resetPartStatus();
+    for (int i = 0; i < count; ++i) {
+        if (CVantorActor* part = boxes[i].boxListPart.get()) gSit.markActorToDelete(part, 1);
+        boxes[i].boxListPart = ActorRef();
+    }
+}
+
+void archiveBoxes(SBoneGuyBox* boxes, int capacity, int* count) {
+    if (*count < 0 || *count > capacity) propertyValueError("boxCount");
+    for (int i = 0; i < *count; ++i) {
+        SBoneGuyBox& box = boxes[i];
+        propVector(&box.boxListPos, "boxListPos");
+        propVector(&box.boxListOrient, "boxListOrient");
+        propQuaternion(&box.boxListDestOrient, "boxListDestOrient");
+        propQuaternion(&box.boxListStartOrient, "boxListStartOrient");
+        propVector(&box.sourcePos, "sourcePos");
+        propActorRef(&box.boxListPart, "boxListPart");
+    }
 }
 
 } // namespace monster_kit

@@ -5,12 +5,32 @@
 #pragma once
 
 #include "core/character/enemy.h"
+#include "core/math/quaternion.h"
 
 #include <functional>
 
 struct SDamageInfo;
 
 namespace monster_kit {
+
+// The biped bones the ghoul and the skeleton look up, in the order of kBipedBoneNames.
+enum EBipedBone {
+    bHead,
+    bLHand,
+    bRHand,
+    bLForeArm,
+    bRForeArm,
+    bLUpperArm,
+    bRUpperArm,
+    bLFoot,
+    bRFoot,
+    bSpine,
+    bSpine2
+};
+constexpr int kBipedBones = 11;
+extern const char* const kBipedBoneNames[kBipedBones];
+// Looks the biped bones up in the body's skeleton (a missing one is fatal in the model layer).
+void findBipedBones(const CEnemy* enemy, int* bones);
 
 // The motion state the body plays now; -1 without a motion list.
 int currentState(const CEnemy* enemy);
@@ -68,5 +88,29 @@ struct SLimb {
 // blood is off), "limb?.wav" plays, the blood factor grows 7 times and a lost head makes the amount 9999.
 // Answers the part severed, or -1.
 int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, int headPart);
+
+// One container of the scatter and reassembly: one model part that flew off as a body part.
+struct SBoneGuyBox {
+    CVector boxListPos;             // world position of the part when it flew off (its place in the body)
+    CVector boxListOrient;          // its orientation then
+    CQuaternion boxListDestOrient;  // where it lies when reassembly starts
+    CQuaternion boxListStartOrient; // boxListOrient as a quaternion
+    CVector sourcePos;              // world position when reassembly starts
+    ActorRef boxListPart;           // the body part that carries the part
+};
+
+// Scatters every model part of the body into a body part of its own (thrown at random, the monster's colour,
+// no normals, transparent, blood kind 2, not pickable except keepPickable), recording each in a container;
+// more parts than capacity is the fatal error tooMany. Answers the container count.
+int scatterParts(CEnemy* enemy, SBoneGuyBox* boxes, int capacity, const char* tooMany, int keepPickable);
+// Reassembly begins: each body part stops its own flight; where it lies is recorded.
+void beginReassembly(SBoneGuyBox* boxes, int count);
+// Places every body part at the reassembly progress param (0..1): positions by lerp, orientations by
+// slerp plus one full turn on the first angle, into each part's physics box. Missing parts are skipped.
+void glideParts(SBoneGuyBox* boxes, int count, float param);
+// The end of reassembly: every part present again in the body, the body parts queued for deletion.
+void finishReassembly(CEnemy* enemy, SBoneGuyBox* boxes, int count);
+// The containers' properties: the count read is checked against capacity (the property reader's fatal).
+void archiveBoxes(SBoneGuyBox* boxes, int capacity, int* count);
 
 } // namespace monster_kit

@@ -10,9 +10,9 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
+#include "engine/render/renderer.h"
 
 #include <cmath>
 #include <cstring>
@@ -190,7 +190,7 @@ void CEmitter::process(float dt) {
 }
 
 int CEmitter::render() {
-    if (emitterType != 3 || emitterState == 0 || seamRendererShadowMode()) return 0;
+    if (emitterType != 3 || emitterState == 0 || gRenderer->isShadowMode()) return 0;
     gSet->resetRaytraceState();
     gSet->ignore(this);
     SLaserBeamParams params;

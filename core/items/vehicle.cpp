@@ -109,12 +109,10 @@ void CVehicle::process(float dt) {
         if (curTime > totalTime) curTime -= totalTime * std::floor(curTime / totalTime);
     }
     course.getFrame(courseTime(curTime), &position, &orient);
-    updateOrientation();
 
     velocity = dt > 0.0f ? (position - previous) * (1.0f / dt) : CVector(0, 0, 0);
     const float speed = velocity.length();
     soundVelocity = velocity * 2.0f;
-    localVelocity = worldToLocalDir(velocity);
     for (int i = 0; i < tireCount; ++i)
         tires[i].spin.x = wrapAngle(tires[i].spin.x + speed * tires[i].radius);
 
@@ -122,6 +120,8 @@ void CVehicle::process(float dt) {
     orient.x = 0.0f;
     orient.y += kQuarterTurn;
     updateOrientation();
+    // Car space is the body's, turned across the course: a car driving straight ahead does not skid.
+    localVelocity = worldToLocalDir(velocity);
 
     if (gSet) {
         const CBoundingBox3D box = getLocalBox();

@@ -1,7 +1,7 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet (the set's listener point), and the glass calls, which tests may record. Every call is kept
-// in gActorServiceSeams, where tests read it and set the answers; the issue that builds each subsystem
-// replaces its calls and removes them here.
+// not built yet (the set's listener point and crates for the shot trace), and the glass calls, which tests
+// may record. Every call is kept in gActorServiceSeams, where tests read it and set the answers; the issue
+// that builds each subsystem replaces its calls and removes them here.
 #pragma once
 
 #include "core/math/bounding_box.h"
@@ -20,11 +20,11 @@ struct SActorServiceSeams {
     // Answers.
     int listenerSet = 0; // when 0 the listener is the current set camera's position (none: origin)
     CVector listenerPoint{0, 0, 0};
-    int recordGlass = 0; // 1: the glass calls answer glassBreakable and are recorded, not CGlass's
     int glassBreakable = 1;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SGlassCall> shatters;
+    std::vector<CVantorActor*> crateExplosions;
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -34,9 +34,12 @@ extern SActorServiceSeams gActorServiceSeams;
 
 // The listener point the set keeps when it changes cameras.
 CVector seamListenerPoint();
-// Glass panes: CGlass::isBreakable and CGlass::shatter (recorded instead while recordGlass is set).
+// Glass panes: CGlass::isBreakable and CGlass::shatter; for an actor that only carries the name "CGlass"
+// (a test's stand-in), glassBreakable and the shatters record.
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
+// Crates: CCrate::explode; recorded for an actor that only carries the name "CCrate".
+void seamCrateExplode(CVantorActor* crate);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
 // Projects a world point through the current camera; false when it is not in front of the camera.

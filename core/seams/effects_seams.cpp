@@ -8,10 +8,6 @@
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
 
-CVantorActor* effectsFindFliesFollowing(const CVantorActor*) {
-    return nullptr;
-}
-
 namespace {
 // The set's lighting frame at the point, turned by the angles; nothing without a set.
 void setLightingFrame(const CVector& position, const CVector& angles) {

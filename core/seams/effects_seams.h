@@ -1,5 +1,4 @@
-// Stand-ins for the effect pools' pieces the actor base uses (fly swarms) until the
-// effects subsystem lands. Nothing here draws or simulates anything.
+// The services the effect pools need of other subsystems, in one table tests can replace.
 #pragma once
 
 #include "core/actor/actor_ref.h"
@@ -10,9 +9,6 @@
 #include <vector>
 
 class CVantorActor;
-
-// The fly swarm that follows the actor, or null (CFlies::findSwarmFollowing).
-CVantorActor* effectsFindFliesFollowing(const CVantorActor* actor);
 
 // Services the effect pools need of other subsystems: the set's lighting frame, per-frame point lights and
 // screen shake (the set's own, through gSet), the train ground's velocity, the characters' flame rules

@@ -1,7 +1,7 @@
 // The gore tables, spawners, landing, search, footprints, decal passes and the saved block.
 #include "core/gore/gore.h"
+#include "core/items/flies.h"
 #include "core/mission/mission.h"
-#include "core/seams/box_actor_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/fire/fire_scene.h"
 #include "tests/fixtures/gore_block_writer.h"
@@ -415,7 +415,10 @@ TEST_F(Gore, FliesOverABody) {
     EXPECT_FLOAT_EQ(flies->gatherTime, 2.0f);
     EXPECT_EQ(flies->boxSize.z, 4.0f);
     EXPECT_EQ(flies->followActor.get(), body);
-    EXPECT_EQ(flies->setupCalls, 1);
+    // Set up: in view and ready to gather its first fly at once.
+    EXPECT_EQ(flies->visible, 1);
+    flies->process(0.1f);
+    EXPECT_EQ(flies->count, 1);
     EXPECT_EQ(gSit.findActor("Flies0"), flies);
     auto* second = static_cast<CFlies*>(gGore.createFlies({0, 0, 0}, 1, 60.0f, nullptr));
     EXPECT_EQ(second->boxSize.x, 5.0f);

@@ -5,8 +5,8 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/items/emitter.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/effects_seams.h"
+#include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/traps_world.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -345,10 +345,10 @@ TEST_F(Emitters, LaserTracesAHundredUnitsAlongLocalZ) {
         e->laserR = 10, e->laserG = 20, e->laserB = 30, e->laserType = 2;
         e->emitterState = c.state;
         e->setup();
-        gActorServiceSeams.shadowMode = c.shadow;
+        gRenderer->shadowMode = c.shadow;
         gSet->ignoreAllActors();
         EXPECT_EQ(e->render(), c.traces);
-        gActorServiceSeams.shadowMode = 0;
+        gRenderer->shadowMode = 0;
         ASSERT_EQ(effects.count("laser"), c.traces);
         if (c.traces) {
             const STrapEffectCall& l = effects.calls[0];

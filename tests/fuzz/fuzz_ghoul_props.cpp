@@ -1,0 +1,69 @@
+// Fuzzes the property blocks of the ghoul, the skeleton, the construct and the drone: the first byte picks
+// the class and its format version, the rest is one block of that class. A block that reads is saved,
+// read back into a fresh actor and saved again: both texts must be the same. Property and fatal errors
+// are outcomes.
+#include "core/enemies/boneguy.h"
+#include "core/enemies/construct.h"
+#include "core/enemies/drone.h"
+#include "core/enemies/ghoul.h"
+#include "support/stream/stream.h"
+#include "tests/fuzz/fuzz_actor_blocks.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <class T> std::string saved(T& actor) {
+    COutStreamMemory out;
+    actor.save(&out);
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
+    setLoadedVersionsToCurrent();
+    T::loadedVersion = version;
+    readActorBlocks([&] {
+        T actor;
+        CInStreamMemory in(data, static_cast<int>(size));
+        actor.load(&in);
+        setLoadedVersionsToCurrent();
+        if (!actor.name[0]) return;
+        const std::string first = saved(actor);
+        T copy;
+        CInStreamMemory again(first.data(), static_cast<int>(first.size()));
+        copy.load(&again);
+        if (saved(copy) != first) std::abort();
+    });
+    setLoadedVersionsToCurrent();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        setUpActorBlockFuzzing();
+        ready = true;
+    }
+    if (size < 1) return 0;
+    const int pick = data[0] & 3;
+    const int high = data[0] >> 2;
+    switch (pick) {
+    case 0:
+        roundTrip<CGhoul>(1 + high % 7, data + 1, size - 1);
+        break;
+    case 1:
+        roundTrip<CBoneGuy>(1 + high % 5, data + 1, size - 1);
+        break;
+    case 2:
+        roundTrip<CConstruct>(1 + high % 3, data + 1, size - 1);
+        break;
+    default:
+        roundTrip<CDrone>(1 + high % 2, data + 1, size - 1);
+        break;
+    }
+    return 0;
+}
