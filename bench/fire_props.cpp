@@ -64,19 +64,13 @@ SWorld& world() {
     return *w;
 }
 
-void report(benchmark::State& state, long allocations) {
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    if (allocations) state.SkipWithError("the props allocated on the heap");
-}
-
 void BM_ProcessTwoHundredFlames(benchmark::State& state) {
     SWorld& w = world();
     const long before = gAllocations;
     for (auto _ : state)
         for (CFlame* f : w.flames)
             f->process(1.0f / 30.0f);
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the props");
 }
 BENCHMARK(BM_ProcessTwoHundredFlames)->Unit(benchmark::kMicrosecond);
 
@@ -88,7 +82,7 @@ void BM_DrawHundredFlames(benchmark::State& state) {
         for (int i = 0; i < 100; ++i)
             w.flames[static_cast<size_t>(i)]->renderSecondPass();
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the props");
 }
 BENCHMARK(BM_DrawHundredFlames)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +113,7 @@ void BM_PlainFlameQuads(benchmark::State& state) {
             gRenderer->setAdditive(0);
         }
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the props");
 }
 BENCHMARK(BM_PlainFlameQuads)->Unit(benchmark::kMillisecond);
 
@@ -136,7 +130,7 @@ void BM_ShatterTenByTenPane(benchmark::State& state) {
         pane.shattered = 0;
         pane.shatter(pane.position);
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the props");
 }
 BENCHMARK(BM_ShatterTenByTenPane)->Unit(benchmark::kMicrosecond);
 
