@@ -108,3 +108,29 @@ void seamRookBeginWeaponSwitch(CVantorActor* rook) {
 int standInPickUpKind(CVantorActor* actor) {
     return isActorOfTypeHash(actor, hashActorTypeName("CHero")) ? 2 : 0;
 }
+
+// --- Stand-ins for the main hero (see item_seams.h). ---
+IMPLEMENT_ACTOR_TYPE(CAmmoBox, CVantorActor, 1)
+IMPLEMENT_ACTOR_TYPE(CLantern, CWeapon, 1)
+IMPLEMENT_ACTOR_TYPE(CShovel, CWeapon, 1)
+IMPLEMENT_ACTOR_TYPE(CMeleeAxe, CMelee, 1)
+
+void CAmmoBox::setOpenPct(float fraction) {
+    if (!openSoundPlayed) {
+        openSoundPlayed = 1;
+        playSfx("bagopen.wav");
+    }
+    openPct = fraction;
+}
+
+void CAmmoBox::giveContents(CInventory* inventory) {
+    CVantorActor* contents = item.get();
+    if (!contents) contents = createActor("CAmmo");
+    item = nullptr;
+    inventory->addItem(contents, 1);
+}
+
+void CAmmoBox::archive() {
+    archiveItem(this, &model);
+    propActorRef(&item, "item");
+}

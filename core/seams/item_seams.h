@@ -105,3 +105,33 @@ class CLightGun : public CWeapon {
 
 // A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);
+
+// --- Stand-ins for the main hero until the guns issue lands: the ammunition bag, the lantern, the
+// shovel and the axe (weapon kinds 12, 7 and 8). ---
+class CAmmoBox : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CAmmoBox)
+    CKeyFramedModelInstance model;
+    float openPct = 0.0f;
+    ActorRef item; // what the bag gives; none: a new CAmmo
+    int openSoundPlayed = 0;
+    CAmmoBox() { model.setModelName("ammobag.kfm"); }
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor) ? 1 : 0; }
+    // How far the bag is open (0..1); the first call plays "bagopen.wav".
+    void setOpenPct(float fraction);
+    // The bag's item, or a new CAmmo, goes into the inventory.
+    void giveContents(CInventory* inventory);
+    void archive() override;
+};
+
+class CLantern : public CWeapon {
+    DECLARE_ACTOR_TYPE(CLantern)
+    CLantern() { weaponKind = 12; }
+};
+class CShovel : public CWeapon {
+    DECLARE_ACTOR_TYPE(CShovel)
+    CShovel() { weaponKind = 7; }
+};
+class CMeleeAxe : public CMelee {
+    DECLARE_ACTOR_TYPE(CMeleeAxe)
+    CMeleeAxe() { weaponKind = 8; }
+};

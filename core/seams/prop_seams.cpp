@@ -74,3 +74,26 @@ void CMobster::archive() {
     CCharacter::archive();
     propActorRef(&vehicle, "vehicle");
 }
+
+// --- Stand-ins for the main hero (see prop_seams.h). ---
+IMPLEMENT_ACTOR_TYPE(CLadder, CVantorActor, 1)
+IMPLEMENT_ACTOR_TYPE(CCrate, CBoxActor, 1)
+IMPLEMENT_ACTOR_TYPE(CLightActor, CBoxActor, 1)
+IMPLEMENT_ACTOR_TYPE(CCryptVessel, CVantorActor, 1)
+
+CBoundingBox3D CLadder::getLocalBox() {
+    CBoundingBox3D box;
+    box.min = CVector(-ladderSize.x * 0.5f, 0.0f, -ladderSize.z * 0.5f);
+    box.max = CVector(ladderSize.x * 0.5f, ladderSize.y, ladderSize.z * 0.5f);
+    return box;
+}
+
+void CLadder::archive() {
+    CVantorActor::archive();
+    propVector(&ladderSize, "ladderSize");
+}
+
+void CLightActor::archive() {
+    CBoxActor::archive();
+    propInt(&lightType, "lightType");
+}

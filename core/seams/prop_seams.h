@@ -8,6 +8,7 @@
 #include "core/character/character.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
+#include "core/seams/box_actor_seams.h"
 #include "sound/sfx_handle.h"
 
 class CPathMap;
@@ -72,4 +73,34 @@ class CMobster : public CCharacter {
     ActorRef vehicle;
     int inVehicle = 0; // non-zero while it rides a vehicle
     void archive() override;
+};
+
+// --- Stand-ins for the main hero until the platform, fire and boxactor issues land: the ladder, the
+// crate, the light actor and the crypt vessel. ---
+class CLadder : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CLadder)
+    CVector ladderSize{2.0f, 12.0f, 0.5f}; // y is the height
+    int groundType = 0;
+    // Actor space: the top of the ladder.
+    CVector topPoint() const { return CVector(0, ladderSize.y, 0); }
+    int getGroundType() override { return groundType; }
+    CBoundingBox3D getLocalBox() override;
+    void archive() override;
+};
+
+class CCrate : public CBoxActor {
+    DECLARE_ACTOR_TYPE(CCrate)
+    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor) ? 4 : 0; }
+};
+
+class CLightActor : public CBoxActor {
+    DECLARE_ACTOR_TYPE(CLightActor)
+    int on = 0;
+    int lightType = 1; // 1 the flashlight model, 2 the lantern model, 3 another light
+    void archive() override;
+};
+
+class CCryptVessel : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CCryptVessel)
+    CKeyFramedModelInstance model;
 };
