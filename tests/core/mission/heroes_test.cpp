@@ -8,6 +8,8 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
+#include "tests/fixtures/rook_boxman.h"
+#include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ namespace {
 
 class Heroes : public ::testing::Test {
   protected:
+    CTempTree tree; // the main hero's files: a CRook binds his model when made
+    void SetUp() override { ASSERT_TRUE(writeRookFiles(tree.root())); }
     void TearDown() override {
         gSit.clear();
         setLoadedVersionsToCurrent();
