@@ -2,13 +2,24 @@
 // Include it in exactly one file of a benchmark program (it replaces the global operator new).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 std::atomic<long> gAllocations{0};
+
+// The allocations of a benchmark's loop as a counter per run; any allocation fails the benchmark with
+// "<what> allocated on the heap".
+void reportAllocations(benchmark::State& state, long allocations, const char* what) {
+    state.counters["allocations_per_run"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    if (allocations) state.SkipWithError((std::string(what) + " allocated on the heap").c_str());
 }
+} // namespace
 
 // The replaced operators pair malloc with free; GCC cannot see that through the inlined library code.
 #if defined(__GNUC__) && !defined(__clang__)

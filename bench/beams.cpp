@@ -38,12 +38,6 @@ class CMirror : public CVantorActor {
     }
 };
 
-void report(benchmark::State& state, long allocations) {
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    if (allocations) state.SkipWithError("the beams allocated on the heap");
-}
-
 // The 10,000-triangle level with two mirrors facing each other across open space: a beam fired at the
 // first comes back off it, crosses to the second and bounces once more (three legs, two reflected).
 void BM_TraceTwoReflections(benchmark::State& state) {
@@ -68,7 +62,7 @@ void BM_TraceTwoReflections(benchmark::State& state) {
         traceLaserBeam({128, 8, 128}, {0, 0, 10}, params, 0);
         benchmark::DoNotOptimize(gLaserBeamCount);
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the beams");
     state.counters["legs"] = gLaserBeamCount;
     gSet->setActors.count = gSet->collisionActors.count = 0;
     gWorldGrid.clear();
@@ -103,7 +97,7 @@ void BM_RenderSixtyFourBeams(benchmark::State& state) {
         for (int i = 0; i < gLaserBeamCount; ++i)
             gLaserBeams[i].render();
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the beams");
     gCurrentCamera = nullptr;
     close3DTextures();
 }

@@ -6,6 +6,7 @@
 // characters listed: process at most 0.15 ms, render at most 6 ms. The render ratio is BM_RenderCrowd over
 // BM_PlainQuads.
 #include "bench/allocation_count.h"
+#include "bench/effects_bench_world.h"
 #include "core/actor/actor.h"
 #include "core/base/crt_rand.h"
 #include "core/camera/camera.h"
@@ -34,37 +35,14 @@
 
 namespace {
 
-// The program folder with the effects' art, the target, the camera and the room, made once.
-struct SWorld {
-    CTempTree tree;
-    CRasterTarget target{640, 480, 32};
-    CVantorCamera camera;
-    SWorld() {
-        writeFireArt(tree.root());
-        initSinCosTables();
-        initTexture();
-        setReferenceSceneView();
-        gFixedView.zoom = 0x10000;
-        for (int i = 0; i < 9; ++i)
-            camera.view[i] = i % 4 == 0 ? 0x10000 : 0;
-        gCurrentCamera = &camera;
-        loadFireRoom();
-        gFire.loadModels();
-        gGame.slamDT(1.0f / 30.0f);
-    }
+// The shared world with the effects' models loaded, made once.
+struct SWorld : SEffectsBenchWorld {
+    SWorld() { gFire.loadModels(); }
 };
 
 SWorld& world() {
     static SWorld* w = new SWorld;
     return *w;
-}
-
-CVector ahead(int i, int count) {
-    // Spread over a band 10 to 40 units ahead, inside the view.
-    const float depth = 10.0f + 30.0f * static_cast<float>(i) / static_cast<float>(count);
-    const float across = (static_cast<float>((i * 37) % 101) / 101.0f - 0.5f) * depth * 0.6f;
-    const float up = (static_cast<float>((i * 53) % 97) / 97.0f) * depth * 0.3f + 1.0f;
-    return {across, up, depth};
 }
 
 // 3,000 effects that stay put: no velocity, no gravity.
@@ -74,15 +52,15 @@ void spawnCrowd() {
     crtSrand(99);
     const CVector still(0, 0, 0);
     for (int i = 0; i < 2048; ++i)
-        spawnSmoke(ahead(i, 2048), 0.3f + 0.3f * static_cast<float>(i % 7) / 6.0f, &still, 0xFFFF);
+        spawnSmoke(benchPointAhead(i, 2048), 0.3f + 0.3f * static_cast<float>(i % 7) / 6.0f, &still, 0xFFFF);
     for (int i = 0; i < 256; ++i) {
-        spawnSpark(ahead(i, 256), &still, 0x100, 0x10000, i % 4, 0xFFFF);
-        spawnRainDrop(ahead(i * 3 % 256, 256), &still);
-        spawnPopcorn(ahead(i * 5 % 256, 256), &still);
+        spawnSpark(benchPointAhead(i, 256), &still, 0x100, 0x10000, i % 4, 0xFFFF);
+        spawnRainDrop(benchPointAhead(i * 3 % 256, 256), &still);
+        spawnPopcorn(benchPointAhead(i * 5 % 256, 256), &still);
     }
     for (int i = 0; i < 64; ++i) {
-        spawnFirefly(ahead(i, 64), &still, 0x100, 0x10000, i % 4, 0x10000, 0.0f, 0.3f);
-        spawnFireball(ahead(i * 7 % 64, 64), &still, 1 + i % 2, 0);
+        spawnFirefly(benchPointAhead(i, 64), &still, 0x100, 0x10000, i % 4, 0x10000, 0.0f, 0.3f);
+        spawnFireball(benchPointAhead(i * 7 % 64, 64), &still, 1 + i % 2, 0);
     }
     for (auto& p : gSparkPool.records)
         p.acceleration = still;
@@ -92,12 +70,6 @@ void spawnCrowd() {
         p.acceleration = still, p.life = 1e6f;
     for (auto& p : gFireballPool.records)
         p.acceleration = still, p.fadeRate = 0;
-}
-
-void report(benchmark::State& state, long allocations) {
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    if (allocations) state.SkipWithError("the effects allocated on the heap");
 }
 
 // Keeps the crowd alive: the puffs' age and the lives go back every 20 frames, outside the timing.
@@ -117,7 +89,7 @@ void BM_ProcessCrowd(benchmark::State& state) {
         gFire.process();
         refresh(state, frame++);
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the effects");
 }
 
 void BM_RenderCrowd(benchmark::State& state) {
@@ -131,7 +103,7 @@ void BM_RenderCrowd(benchmark::State& state) {
         w.target.fillDepth(0);
         gFire.render();
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the effects");
 }
 
 // The same quads through gRenderer by hand: corners, texture, colours and alpha, one alpha polygon each.
@@ -172,7 +144,7 @@ void BM_PlainQuads(benchmark::State& state) {
         for (const auto& s : gPopcornPool.records)
             draw(s.position, 0.125f, &gPopcornTexture);
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the effects");
 }
 
 std::unique_ptr<CVantorActor[]> gCrowd;
@@ -210,7 +182,7 @@ void BM_ProcessFlames(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the effects");
 }
 
 void BM_RenderFlames(benchmark::State& state) {
@@ -223,7 +195,7 @@ void BM_RenderFlames(benchmark::State& state) {
         w.target.fillDepth(0);
         gFire.render();
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the effects");
 }
 
 BENCHMARK(BM_ProcessCrowd)->Unit(benchmark::kMicrosecond);

@@ -45,12 +45,6 @@ void fillTables(CBenchContext& context) {
     gEventList.eventCount = kMaxEvents - 2;
 }
 
-void report(benchmark::State& state, long allocations) {
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    if (allocations) state.SkipWithError("the languages allocated on the heap");
-}
-
 void BM_FiveTermCondition(benchmark::State& state) {
     CBenchContext context;
     fillTables(context);
@@ -60,7 +54,7 @@ void BM_FiveTermCondition(benchmark::State& state) {
     long before = gAllocations;
     for (auto _ : state)
         benchmark::DoNotOptimize(gEventList.testCondition(condition));
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the languages");
 }
 BENCHMARK(BM_FiveTermCondition);
 
@@ -72,7 +66,7 @@ void BM_ThreeStatements(benchmark::State& state) {
     long before = gAllocations;
     for (auto _ : state)
         benchmark::DoNotOptimize(gEventList.runScript(statements));
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the languages");
 }
 BENCHMARK(BM_ThreeStatements);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench_floor_set.h"
 #include "core/actor/actor.h"
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
@@ -27,13 +28,6 @@
 
 namespace {
 
-// An actor that draws nothing of its own (the passes around it are measured).
-class CBenchActor : public CVantorActor {
-  public:
-    SActorType* getActorType() const override { return &CVantorActor::actorType; }
-    int render() override { return 1; }
-};
-
 SMirror gBenchMirror;
 
 struct SLitSet {
@@ -45,23 +39,7 @@ struct SLitSet {
     SPointLight points[4];
 
     SLitSet() {
-        installFileHooks();
-        initSinCosTables();
-        setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
-        tree.write("backdrop/.keep", "");
-        CGeometrySoup soup;
-        soup.addFloor({0, 1, 0}, {64, 1, 0}, {64, 1, 64});
-        soup.addFloor({0, 1, 0}, {64, 1, 64}, {0, 1, 64});
-        SGeometryGrid g;
-        g.count[0] = 8, g.count[1] = 1, g.count[2] = 8;
-        loadGridBytes(gWorldGrid, geometryBytes(soup.triangles, g));
-        gSet = set.get();
-        C3DSCamera& camera = set->cameras[set->cameraCount++];
-        std::snprintf(camera.name, sizeof camera.name, "bench");
-        camera.position = CVector(32, 8, -16);
-        camera.viewMatrix[0] = camera.viewMatrix[4] = camera.viewMatrix[8] = 1.0f;
-        camera.enabled = 1;
-        camera.useSetEnvironment = 1;
+        C3DSCamera& camera = makeBenchFloorSet(tree, set.get());
         // The shadowing spot light above the floor, seen from the camera.
         C3DSLight& spot = set->lights[set->lightCount++];
         std::snprintf(spot.name, sizeof spot.name, "spot");

@@ -5,6 +5,7 @@
 // (BM_RenderGlobal over BM_PlainGlobalQuads); 256 drops with trails at most 1 ms; the decal pass over full
 // tables with all set at most 10 ms; findBloodAt over full tables at most 5 us.
 #include "bench/allocation_count.h"
+#include "bench/effects_bench_world.h"
 #include "core/camera/camera.h"
 #include "core/fire/fire_render.h"
 #include "core/game/game.h"
@@ -29,23 +30,11 @@
 
 namespace {
 
-struct SWorld {
-    CTempTree tree;
-    CRasterTarget target{640, 480, 32};
-    CVantorCamera camera;
+// The shared world with the gore's textures loaded, made once.
+struct SWorld : SEffectsBenchWorld {
     SWorld() {
-        writeFireArt(tree.root());
         writeGoreArt(tree.root());
-        initSinCosTables();
-        initTexture();
-        setReferenceSceneView();
-        gFixedView.zoom = 0x10000;
-        for (int i = 0; i < 9; ++i)
-            camera.view[i] = i % 4 == 0 ? 0x10000 : 0;
-        gCurrentCamera = &camera;
-        loadFireRoom();
         gGore.loadTextures();
-        gGame.slamDT(1.0f / 30.0f);
     }
 };
 
@@ -54,26 +43,13 @@ SWorld& world() {
     return *w;
 }
 
-CVector ahead(int i, int count) {
-    const float depth = 10.0f + 30.0f * static_cast<float>(i) / static_cast<float>(count);
-    const float across = (static_cast<float>((i * 37) % 101) / 101.0f - 0.5f) * depth * 0.6f;
-    const float up = (static_cast<float>((i * 53) % 97) / 97.0f) * depth * 0.3f + 1.0f;
-    return {across, up, depth};
-}
-
 // 8,192 particles that stay put and live for ever.
 void fillGlobal() {
     for (int i = 0; i < 8192; ++i) {
-        const CVector at = ahead(i, 8192);
+        const CVector at = benchPointAhead(i, 8192);
         const float half = 0.1f + 0.2f * static_cast<float>(i % 11) / 10.0f;
         gParticleSystem.emit(1e6f, 1.0f, 0.5f, half, half, 1.0f, 0.8f, 0.6f, &at, nullptr, nullptr, i & 3);
     }
-}
-
-void report(benchmark::State& state, long allocations) {
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    if (allocations) state.SkipWithError("the particles allocated on the heap");
 }
 
 void BM_ProcessGlobal(benchmark::State& state) {
@@ -82,7 +58,7 @@ void BM_ProcessGlobal(benchmark::State& state) {
     const long before = gAllocations;
     for (auto _ : state)
         gParticleSystem.process(1.0f / 30.0f);
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the particles");
 }
 
 void BM_RenderGlobal(benchmark::State& state) {
@@ -94,7 +70,7 @@ void BM_RenderGlobal(benchmark::State& state) {
         w.target.fillDepth(0);
         gParticleSystem.render();
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the particles");
 }
 
 void BM_PlainGlobalQuads(benchmark::State& state) {
@@ -122,7 +98,7 @@ void BM_PlainGlobalQuads(benchmark::State& state) {
             gRenderer->setAdditive(0);
         }
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the particles");
 }
 
 void BM_DropsWithTrails(benchmark::State& state) {
@@ -130,7 +106,7 @@ void BM_DropsWithTrails(benchmark::State& state) {
     gGore.reset();
     for (int i = 0; i < kBloodDrops; ++i) {
         const CVector v(0, 2, 0);
-        gGore.spawnBloodParticle(ahead(i, kBloodDrops), &v, i & 1);
+        gGore.spawnBloodParticle(benchPointAhead(i, kBloodDrops), &v, i & 1);
     }
     gGore.renderParticles();
     const long before = gAllocations;
@@ -138,22 +114,22 @@ void BM_DropsWithTrails(benchmark::State& state) {
         w.target.fillDepth(0);
         gGore.renderParticles();
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the particles");
 }
 
 void fillTables() {
     gGore.reset();
     for (int i = 0; i < 2000; ++i) {
         if (i % 2)
-            gGore.addWallSplat(ahead(i, 2000), {0, 0, -1}, kBloodRed);
+            gGore.addWallSplat(benchPointAhead(i, 2000), {0, 0, -1}, kBloodRed);
         else
-            gGore.addFloorSplat(ahead(i, 2000), kBloodPale);
+            gGore.addFloorSplat(benchPointAhead(i, 2000), kBloodPale);
     }
     for (int i = 0; i < 32; ++i)
-        gGore.addBloodPool(ahead(i, 32), kBloodRed);
+        gGore.addBloodPool(benchPointAhead(i, 32), kBloodRed);
     for (int i = 0; i < 1000; ++i)
-        gGore.addFootstep(ahead(i, 1000), {0, 0.5f * static_cast<float>(i), 0}, i % 2 ? 11 : 3, 0xC000,
-                          kBloodRed);
+        gGore.addFootstep(benchPointAhead(i, 1000), {0, 0.5f * static_cast<float>(i), 0}, i % 2 ? 11 : 3,
+                          0xC000, kBloodRed);
 }
 
 void BM_DecalPassFullTables(benchmark::State& state) {
@@ -165,7 +141,7 @@ void BM_DecalPassFullTables(benchmark::State& state) {
         w.target.fillDepth(0);
         gGore.renderDecals(1, 0);
     }
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the particles");
 }
 
 void BM_FindBloodAtFullTables(benchmark::State& state) {
@@ -176,7 +152,7 @@ void BM_FindBloodAtFullTables(benchmark::State& state) {
     const long before = gAllocations;
     for (auto _ : state)
         benchmark::DoNotOptimize(gGore.findBloodAt(nowhere, &kind));
-    report(state, gAllocations - before);
+    reportAllocations(state, gAllocations - before, "the particles");
 }
 
 } // namespace

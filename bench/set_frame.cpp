@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench_floor_set.h"
 #include "core/actor/actor.h"
 #include "core/camera/camera.h"
 #include "core/game/game.h"
@@ -24,13 +25,6 @@
 #include "tests/fixtures/temp_tree.h"
 
 namespace {
-
-// An actor of no class of its own that draws nothing (the frame's passes around it are measured).
-class CBenchActor : public CVantorActor {
-  public:
-    SActorType* getActorType() const override { return &CVantorActor::actorType; }
-    int render() override { return 1; }
-};
 
 // An actor drawn as a lit mesh of 2000 triangles: a 6 x 6 sheet bent towards the camera (26 x 41
 // vertices, their normals), moved, lit and drawn Gouraud-shaded with depth through the set every frame.
@@ -87,23 +81,7 @@ struct SBenchSet {
     CVantorActor& actor;
 
     explicit SBenchSet(bool withMesh = false) : actor(withMesh ? static_cast<CVantorActor&>(mesh) : nothing) {
-        installFileHooks();
-        initSinCosTables();
-        setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
-        tree.write("backdrop/.keep", "");
-        CGeometrySoup soup;
-        soup.addFloor({0, 1, 0}, {64, 1, 0}, {64, 1, 64});
-        soup.addFloor({0, 1, 0}, {64, 1, 64}, {0, 1, 64});
-        SGeometryGrid g;
-        g.count[0] = 8, g.count[1] = 1, g.count[2] = 8;
-        loadGridBytes(gWorldGrid, geometryBytes(soup.triangles, g));
-        gSet = set.get();
-        C3DSCamera& camera = set->cameras[set->cameraCount++];
-        std::snprintf(camera.name, sizeof camera.name, "bench");
-        camera.position = CVector(32, 8, -16);
-        camera.viewMatrix[0] = camera.viewMatrix[4] = camera.viewMatrix[8] = 1.0f;
-        camera.enabled = 1;
-        camera.useSetEnvironment = 1;
+        C3DSCamera& camera = makeBenchFloorSet(tree, set.get());
         camera.ambient = 0.5f; // the mesh is lit
         actor.position = CVector(32, 1, 20);
         actor.updateOrientation();

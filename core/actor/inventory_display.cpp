@@ -5,6 +5,7 @@
 
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/items/filmreel.h"
 #include "core/mission/mission.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"

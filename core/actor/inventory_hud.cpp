@@ -8,6 +8,7 @@
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
 #include "core/game/game.h"
+#include "core/items/filmreel.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 #include "core/seams/actor_services_seams.h"

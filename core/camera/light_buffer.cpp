@@ -88,7 +88,7 @@ void storeLightSpan(int row, SScanEdge* left, SScanEdge* right) {
     if (c1 > gLightCells.spanEnd[r]) gLightCells.spanEnd[r] = c1;
     const int64_t step = (static_cast<int64_t>(d1) - d0) / (c1 - c0 + 1);
     int64_t d = d0;
-    for (int c = c0; c < c1; ++c, d += step)
+    for (int c = c0; c <= c1; ++c, d += step)
         if (c >= 0 && c < 320) gLightCells.volume[r * 320 + c] = static_cast<uint32_t>(d >> 8);
 }
 

@@ -25,10 +25,11 @@ class CEnemy : public CCharacter {
     float lookTimer = 0.0f; // seconds to the next search; after a hit, how long the attacker stays victim
     float sightDistance = 50.0f;
     char patrolNamePattern[kPatrolPatternSize] = "";
-    int spareInt2 = 0;
+    int spareInt2 = 0; // set by the mimic on the monster whose shape it takes: it shatters when killed
     float victimHeight = 6.0f; // the largest height difference at which a hero is sensed
     ActorRef scriptVictim;     // set by script; noVictim() keeps the monster from taking any
     int sensePaths = 1;        // a hero out of sight is still taken when its path map leads here
+    float attackDelay = 0.0f;  // seconds; the monster classes set it and count it down (not saved)
 
     CEnemy();
 

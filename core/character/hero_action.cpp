@@ -5,6 +5,7 @@
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/event/rule_list.h"
+#include "core/items/destination.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/prop_seams.h"
 #include "core/set/set.h"

@@ -131,6 +131,7 @@ class CGame {
     int inSimulate = 0;
     int headView = 0, monsterVision = 0;
     int heroActionFlag = 0;
+    int monsterFeeding = 0; // a monster went to feed on the dead hero
     float totalTime = 0.0f;
     int bodyCount = 0;
     float missionTime = 0.0f;

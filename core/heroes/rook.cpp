@@ -6,6 +6,7 @@
 #include "core/base/fatal.h"
 #include "core/game/game.h"
 #include "core/items/door.h"
+#include "core/items/ladder.h"
 #include "core/items/lever.h"
 #include "core/seams/prop_seams.h"
 #include "core/seams/rook_seams.h"

@@ -7,6 +7,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/heroes/rook.h"
+#include "core/items/ladder.h"
 #include "core/math/random.h"
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/item_seams.h"
@@ -126,7 +127,7 @@ void CRook::updateHero(float dt) {
     CLadder* descend = as<CLadder>(ladderToDescend.get());
     if (climb) {
         if (stateWeight(kRookClimbUp) > 0.0f) {
-            if (position.y > climb->localToWorld(climb->topPoint()).y - 4.0f)
+            if (position.y > climb->localToWorld(CVector(0, climb->ladderSize.y, 0)).y - 4.0f)
                 modelInstance.setDesiredState(kRookStand, 0);
         } else {
             ladderToClimb = nullptr;

@@ -7,6 +7,7 @@
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
+#include "core/items/platform.h"
 #include "core/items/trigger.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
@@ -216,10 +217,12 @@ class CGameScriptContext final : public CScriptContext {
         if (CBasicEnemy* e = asBasicEnemy(enemy)) e->startFade();
     }
     void attachToPlatform(CVantorActor* actor, CVantorActor* platform) override {
-        seamScriptAttachToPlatform(actor, platform);
+        if (CVantorActor* p = asActorOfType(platform, CPlatform::actorType.hash))
+            static_cast<CPlatform*>(p)->attachActor(actor);
     }
     void movePlatform(CVantorActor* platform, float position, float rate) override {
-        seamScriptMovePlatform(platform, position, rate);
+        if (CVantorActor* p = asActorOfType(platform, CPlatform::actorType.hash))
+            static_cast<CPlatform*>(p)->moveTo(position, rate);
     }
     void startParticles(CVantorActor* actor, int index, int restart) override {
         if (actor) actor->startParticleSystem(index, restart);

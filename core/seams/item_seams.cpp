@@ -11,7 +11,6 @@ IMPLEMENT_ACTOR_TYPE(CAmmo, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CKeyActor, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CHealthItem, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CGasMask, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CFilmReel, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CBattery, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CGun, CWeapon, 1)
@@ -74,10 +73,6 @@ void CHealthItem::archive() {
 void CGasMask::archive() {
     archiveItem(this, &model);
     propInt(&on, "on");
-}
-
-void CFilmReel::archive() {
-    archiveItem(this, &model);
 }
 
 void CTrap::archive() {

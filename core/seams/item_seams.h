@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/actor/weapon.h"
+#include "core/items/filmreel.h"
 #include "core/seams/box_actor_seams.h"
 
 class CAmmo : public CVantorActor {
@@ -48,14 +49,6 @@ class CGasMask : public CVantorActor {
     CKeyFramedModelInstance model;
     CGasMask() { model.setModelName("gasmask.kfm"); }
     int on = 0;
-    void archive() override;
-};
-
-class CFilmReel : public CVantorActor {
-    DECLARE_ACTOR_TYPE(CFilmReel)
-    int canBePickedUpBy(CVantorActor* actor) override { return standInPickUpKind(actor); }
-    CKeyFramedModelInstance model;
-    CFilmReel() { model.setModelName("filmreel.kfm"); }
     void archive() override;
 };
 

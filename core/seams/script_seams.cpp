@@ -34,9 +34,3 @@ void seamScriptSetWeaponDrawn(CVantorActor*, int) {
 void seamScriptSetHeroButton(CVantorActor*, int, int) {
     trace("hero: control button");
 }
-void seamScriptAttachToPlatform(CVantorActor*, CVantorActor*) {
-    trace("platform: attach");
-}
-void seamScriptMovePlatform(CVantorActor*, float, float) {
-    trace("platform: move");
-}

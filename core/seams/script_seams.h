@@ -14,5 +14,3 @@ int seamScriptSetCameraGroup(const char* pattern, int group);
 void seamScriptAddLightFilter(const char* light, const char* file, float value);
 void seamScriptSetWeaponDrawn(CVantorActor* hero, int drawn);
 void seamScriptSetHeroButton(CVantorActor* hero, int button, int value);
-void seamScriptAttachToPlatform(CVantorActor* actor, CVantorActor* platform);
-void seamScriptMovePlatform(CVantorActor* platform, float position, float rate);

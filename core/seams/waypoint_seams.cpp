@@ -3,7 +3,6 @@
 int gWayPointLinesOn = 0;
 
 namespace {
-int emitted = 0;
 int lines = 0;
 } // namespace
 
@@ -12,11 +11,4 @@ void waypointDrawDebugLine(const CVector&, const CVector&) {
 }
 int waypointDebugLineCount() {
     return lines;
-}
-void effectsAdvanceParticles(CSimpleParticleSystem*, float) {}
-void effectsEmitParticle(CSimpleParticleSystem*, const SParticleEmit&) {
-    ++emitted;
-}
-int effectsEmittedParticleCount() {
-    return emitted;
 }

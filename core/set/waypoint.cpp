@@ -108,11 +108,11 @@ void CWayPoint::archive() {
 
 CPatrolPoint::CPatrolPoint() {
     patrol = 1;
-    particles.owner = ActorRef(this);
+    particles.attach(this); // idle until a script starts it
 }
 
 void CPatrolPoint::process(float dt) {
-    effectsAdvanceParticles(&particles, dt);
+    particles.process(dt);
     emitTimer -= dt;
     if (emitTimer > 0.0f || !particles.isActive()) return;
     emitTimer = 0.1f;
@@ -124,22 +124,20 @@ void CPatrolPoint::process(float dt) {
         CQuaternion q = quatMultiply(quatMultiply(quatFromAngleX(a), quatFromAngleY(b)), quatFromAngleZ(c));
         const CXForm xf = quatToXForm(q);
         float r = randomFloat(1, 2);
-        SParticleEmit emit;
-        emit.offset = xformRotate(xf, CVector{0, r, 0});
-        emit.motion = emit.offset * randomFloat(0.5f, 1.0f);
-        randomFloat(0, 0);
+        const CVector offset = xformRotate(xf, CVector{0, r, 0});
+        const CVector motion = offset * randomFloat(0.5f, 1.0f);
+        randomFloat(0, 0); // three draws kept for the random sequence, not used
         randomFloat(0, 0.2f);
         randomFloat(0.3f, 0.6f);
-        float p0 = randomFloat(0, 0.2f);
-        float p1 = randomFloat(0.3f, 0.6f);
-        const float params[6] = {p0, p1, 1.5f, 1.0f, 0.0f, 0.7f};
-        std::memcpy(emit.params, params, sizeof params);
-        effectsEmitParticle(&particles, emit);
+        const float red = randomFloat(0, 0.2f);
+        const float green = randomFloat(0.3f, 0.6f);
+        particles.emit(1.5f, 1.0f, 0.0f, 0.7f, 0.0f, red, green, 0.0f, &offset, &motion, nullptr, 0);
     }
 }
 
 int CPatrolPoint::renderSecondPass() {
-    return 0; // the particle system draws itself through the effects pools
+    particles.render();
+    return 0;
 }
 
 void CPatrolPoint::archive() {

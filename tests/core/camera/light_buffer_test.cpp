@@ -9,6 +9,8 @@
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
 #include "core/seams/set_render_seams.h"
+#include "engine/2d/draw2d.h"
+#include "engine/raster/span.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
@@ -211,6 +213,31 @@ TEST_F(LightBuffer, LightBoundsSpanTheLitRows) {
     light.litRowStart[200] = 0, light.litRowEnd[200] = 0; // one lit cell at column 0
     const SDirtyRect b = camera.getLightBounds(&light);
     EXPECT_EQ((std::vector<int>{b.x0, b.x1, b.y0, b.y1}), (std::vector<int>{0, 9, 3, 200}));
+}
+
+// A light-volume span covers both of its end cells: the last cell must not keep what an earlier light's
+// volume left there, since the readers take the recorded end as inclusive.
+TEST_F(LightBuffer, ALightVolumeSpanWritesBothEndCells) {
+    const int savedLevel = gCameraGridLevel;
+    const SClipWindow savedClip = ClipWindow;
+    gCameraGridLevel = 0;
+    ClipWindow.left = 0;
+    resetLightSpans();
+    for (int c = 0; c < 320; ++c)
+        gLightCells.volume[4 * 320 + c] = 5; // left by an earlier light
+    SScanEdge left{}, right{};
+    left.x = 10 << 16, left.depth = 1000 << 8;
+    right.x = 14 << 16, right.depth = 1500 << 8;
+    storeLightSpan(4, &right, &left); // either order
+    EXPECT_EQ(gLightCells.spanEnd[4], 319);
+    for (int c = 10; c <= 14; ++c) {
+        EXPECT_GE(gLightCells.volume[4 * 320 + c], 1000u) << c;
+        EXPECT_LE(gLightCells.volume[4 * 320 + c], 1500u) << c;
+    }
+    EXPECT_EQ(gLightCells.volume[4 * 320 + 9], 5u);
+    EXPECT_EQ(gLightCells.volume[4 * 320 + 15], 5u);
+    gCameraGridLevel = savedLevel;
+    ClipWindow = savedClip;
 }
 
 // A moving light at the origin looking down +z, its far distance 20 units (J = 5120, shift 11); the

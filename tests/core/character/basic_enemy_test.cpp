@@ -1,6 +1,7 @@
 // The basic enemy: its states and transitions, hits (death, invulnerability, stuns, sounds), burning back
 // to the interrupted state, giving up a chase, a failed chase path, patrol routes, the fade, the foe table,
-// the state text and the property block at every format version with its faults.
+// the state text and the property block at every format version with its faults; a patrol run by the
+// set pass that sees a hero only once he leaves cover.
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
@@ -36,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,6 +333,64 @@ TEST_F(BasicEnemy, APatrolWalksTheRouteBackAndForth) {
         EXPECT_EQ(visited, k.route);
         EXPECT_EQ(state(s), "Patrol");
     }
+}
+
+// The whole set pass runs the soldier: he walks his route on the floor, does not see the hero hidden
+// behind a wall within his sight distance, and chases him once the hero walks out into view.
+TEST_F(BasicEnemy, InTheSetLoopAPatrolPassesAHiddenHeroAndChasesHimOnceInSight) {
+    CGeometrySoup soup = openFloor();
+    soup.addBoxOutside({10, 0, 2}, {20, 3, 4});
+    SGeometryGrid grid{{-64, -8, -64}, {8, 8, 8}, {16, 4, 16}, {}}; // the wall's faces block sight
+    ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(soup.triangles, grid)), "");
+    resetAllPathMaps();
+    gSet->setActors.count = 0;
+    for (int n : {1, 2}) {
+        CVantorActor* p = createActor("CPatrolPoint");
+        std::snprintf(p->name, sizeof p->name, "guard%d", n);
+        p->position = CVector(n == 1 ? 10.0f : 20.0f, 0, 0);
+        gSit.addActor(p);
+        gSet->wayPoints.actors[gSet->wayPoints.count++] = p;
+    }
+    hero.position = CVector(15, 0, 4.8f); // 4.8 units from the route, behind the wall
+    CTestSoldier* s = makeSoldier({12, 0, 0});
+    ASSERT_EQ(s->sightDistance, 5.0f);
+    std::strcpy(s->patrolNamePattern, "guard1");
+    s->aiStates.setCurrentStateIndex(s->aiStates.findState("Patrol"));
+    gSet->setActors.actors[gSet->setActors.count++] = s;
+    const float savedFrameTime = gGame.frameTime;
+    gGame.frameTime = 0.05f;
+    float least = s->position.x, most = s->position.x;
+    int turns = 0;
+    float lastX = s->position.x, lastStep = 0.0f;
+    for (int frame = 0; frame < 600; ++frame) { // 30 s
+        gSet->process();
+        ASSERT_EQ(s->victim.get(), nullptr) << "frame " << frame;
+        const float step = s->position.x - lastX;
+        if (step * lastStep < 0.0f) ++turns;
+        if (step != 0.0f) lastStep = step;
+        lastX = s->position.x;
+        least = std::min(least, s->position.x), most = std::max(most, s->position.x);
+        EXPECT_LT(std::fabs(s->position.z), 1.0f) << "frame " << frame;
+    }
+    EXPECT_EQ(state(s), "Patrol");
+    EXPECT_LT(least, 10.5f);
+    EXPECT_GT(most, 19.5f);
+    EXPECT_GE(turns, 2) << "back and forth along the route";
+    // The hero walks east past the wall's end and stops by the route's far end.
+    int seenAt = -1;
+    for (int frame = 0; frame < 600 && seenAt < 0; ++frame) {
+        if (hero.position.x < 23.0f)
+            hero.position.x += 0.1f;
+        else if (hero.position.z > 1.5f)
+            hero.position.z -= 0.1f;
+        gSet->process();
+        if (state(s) == "Chasing") seenAt = frame;
+    }
+    gGame.frameTime = savedFrameTime;
+    gSet->setActors.count = 0;
+    ASSERT_GE(seenAt, 0) << "never chased";
+    EXPECT_EQ(s->victim.get(), &hero);
+    EXPECT_GT(hero.position.x, 20.0f) << "seen only once past the wall";
 }
 
 TEST_F(BasicEnemy, TheFadeFollowsItsCourse) {

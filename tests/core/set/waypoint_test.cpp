@@ -327,17 +327,38 @@ TEST_F(WayPointWorld, SetUpSkipsStrangersAndChecksTheCreationEvent) {
 }
 
 TEST_F(WayPointWorld, PatrolParticlesEveryTenthOfASecondWhileActive) {
-    CPatrolPoint* p = add<CPatrolPoint>("guard1", {0, 0, 0}, false);
-    const int before = effectsEmittedParticleCount();
+    CPatrolPoint* p = add<CPatrolPoint>("guard1", {4, 0, 0}, false);
+    const auto alive = [&] {
+        int n = 0;
+        for (int i = 0; i < p->particles.capacity; ++i)
+            n += p->particles.particles[i].alive;
+        return n;
+    };
     p->process(0.05f);
-    EXPECT_EQ(effectsEmittedParticleCount(), before); // inactive: nothing
+    EXPECT_EQ(alive(), 0); // idle until started
     p->particles.start(1);
     p->process(0.05f);
-    EXPECT_EQ(effectsEmittedParticleCount(), before + 20);
+    EXPECT_EQ(alive(), 20);
     p->process(0.05f);
-    EXPECT_EQ(effectsEmittedParticleCount(), before + 20);
+    EXPECT_EQ(alive(), 20); // the timer has not run out
     p->process(0.06f);
-    EXPECT_EQ(effectsEmittedParticleCount(), before + 40);
+    EXPECT_EQ(alive(), 40);
+    // Each starts 1 to 2 units from the point, moving outward, greenish, living 1.5 s.
+    for (int i = 0; i < 40; ++i) {
+        const SSimpleParticle& q = p->particles.particles[i];
+        const CVector d = q.position - p->position;
+        const float r = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        EXPECT_GT(r, 0.99f) << i;
+        EXPECT_LT(r, 2.3f) << i; // the first twenty have moved for 0.11 s at up to 2 units a second
+        EXPECT_GT(q.velocity.x * d.x + q.velocity.y * d.y + q.velocity.z * d.z, 0.0f) << i;
+        EXPECT_FLOAT_EQ(q.life, 1.5f);
+        EXPECT_LE(q.red, 0.2f);
+        EXPECT_GE(q.green, 0.3f);
+        EXPECT_LE(q.green, 0.6f);
+        EXPECT_EQ(q.blue, 0.0f);
+    }
+    p->process(1.6f); // the first twenty die; the next emission writes over the ring
+    EXPECT_EQ(alive(), 20);
 }
 
 TEST_F(WayPointWorld, DebugLinesDrawEachEdgeOnceAndOnlyWhenSwitchedOn) {
