@@ -141,7 +141,6 @@ class CRook : public CHero {
     char clothName[kRookModelNameSize] = "";
     float flashlightRaise = 0.0f;
     CBoxActor lantern;
-    int lightHoldMode = 0; // unsaved
 
     CRook();
     ~CRook() override;

@@ -3,6 +3,8 @@
 #include "core/actor/weapon.h"
 #include "core/game/game.h"
 #include "core/math/quaternion.h"
+#include "core/mission/mission.h"
+#include "core/seams/game_loop_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/prop_seams.h"
 #include "core/set/set_lighting.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -297,6 +300,50 @@ TEST_F(RookPose, AGrabTakesHoldOnlyWhenNoBodyActionIsUnderWay) {
     EXPECT_EQ(rook->hands[1].actor.get(), &gun);
     rook->hands[1].actor = nullptr;
     rook->grabbedBy = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The bones' rotations after the hero's draw decision, the body posed at the frame of the motion.
+std::vector<CQuaternion> posedWithLayer(CRook* rook, const char* motion, float frame) {
+    rook->modelInstance.setMotionByName(motion, frame);
+    rook->modelInstance.applyMotion();
+    rook->makeDrawDecision();
+    const int bones = rook->modelInstance.getSkeleton()->boneCount;
+    return std::vector<CQuaternion>(rook->modelInstance.boneRotations,
+                                    rook->modelInstance.boneRotations + bones);
+}
+
+bool samePose(const std::vector<CQuaternion>& a, const std::vector<CQuaternion>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i].w - b[i].w) > 1e-6f || std::fabs(a[i].x - b[i].x) > 1e-6f ||
+            std::fabs(a[i].y - b[i].y) > 1e-6f || std::fabs(a[i].z - b[i].z) > 1e-6f)
+            return false;
+    return true;
+}
+
+TEST_F(RookPose, TheCrateLayerWeighsInFromMarkerThreeQuartersOfTheLift) {
+    CRook* rook = makeRook();
+    rook->carryBoxMax = CVector(1.5f, 2, 1);
+    rook->layerBlend = 0.0f;
+    // The lift's marker is at frame 20: marker position 0.75 at frame 15, 1.0 at frame 20.
+    rook->layerActionIndex = 0; // empty hands at T = 0: no layer pose at all
+    const std::vector<CQuaternion> body15 = posedWithLayer(rook, "liftcrate", 15.0f);
+    const std::vector<CQuaternion> body20 = posedWithLayer(rook, "liftcrate", 20.0f);
+    rook->layerActionIndex = 9;
+    EXPECT_TRUE(samePose(posedWithLayer(rook, "liftcrate", 15.0f), body15));
+    EXPECT_FALSE(samePose(posedWithLayer(rook, "liftcrate", 20.0f), body20));
+}
+
+TEST_F(RookPose, TheRaisedFlashlightKeepsTheWeaponKeysStill) {
+    CRook* rook = makeRook();
+    localHeroIndex = 0;
+    rook->flashlightRaise = 0.0f;
+    EXPECT_EQ(seamHeroRookBlend(), 0);
+    rook->flashlightRaise = 0.25f;
+    EXPECT_EQ(seamHeroRookBlend(), 1);
 }
 
 } // namespace
