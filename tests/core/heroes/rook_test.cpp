@@ -5,9 +5,11 @@
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/rook_seams.h"
+#include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/rook_boxman.h"
 
 #include <cmath>
@@ -247,6 +249,18 @@ TEST_F(RookBlocks, ValuesOutsideTheirRangesAreFatal) {
         resetPropertyIo();
         setLoadedVersionsToCurrent();
     }
+}
+
+TEST_F(RookBlocks, AMissionOfANewerHeroVersionIsRefused) {
+    CMissionFileWriter w;
+    w.sets = {"a.set"};
+    w.types = {{"CVantorActor", 8}, {"CRook", 12}};
+    const std::string text = w.text();
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(fatalTextOf([&] { gSit.load(&in, 1); }),
+              "Actor type CRook is saved in mission in format version 12, but the latest version this .EXE "
+              "supports is 11!");
+    gSit.clear();
 }
 
 TEST_F(RookTest, ASavedModelNameIsWornAfterSetUp) {
