@@ -113,6 +113,55 @@ TEST_F(RookTest, AFallLandsByItsImpactSpeed) {
     }
 }
 
+TEST_F(RookTest, WalkingOffTheLedgeFallsAndLandsHurt) {
+    loadWorld();
+    CRook* rook = makeRook(CVector(8, 0, 0));
+    rook->orient.y = 3.14159265f / 2.0f; // facing +x, toward the 12-unit drop at x = 10
+    rook->updateOrientation();
+    rook->controls.forward = 1;
+    bool fell = false, landedHard = false;
+    for (int frame = 0; frame < 120 && !landedHard; ++frame) {
+        run(rook, 1, kStep);
+        fell |= rook->currentState() == kRookFalling;
+        landedHard |= rook->currentState() == kRookHardLanding;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_TRUE(landedHard);
+    EXPECT_NEAR(rook->position.y, -12.0f, 0.2f);
+    // A drop of 12 lands at about sqrt(2 x 32 x 12) = 27.7 a second: (27.7 - 20) x 5 = 38 hit points.
+    EXPECT_EQ(gRookSeamRecord.hits, 1);
+    EXPECT_GT(gRookSeamRecord.lastDamage, 30.0f);
+    EXPECT_LT(gRookSeamRecord.lastDamage, 45.0f);
+    EXPECT_LT(rook->hitPoints, 70.0f);
+}
+
+TEST_F(RookTest, TheAirTimeLimitsTurnAJumpIntoAFall) {
+    loadWorld();
+    struct Case {
+        const char* motion;
+        float airTime;
+        float fallSpeed;
+        bool falls;
+    };
+    // Off the floor: 2 s in the air, 4 s while running, or a fall faster than 20 a second.
+    const Case cases[] = {{"walk", 1.9f, -1.0f, false}, {"walk", 2.1f, -1.0f, true},
+                          {"run", 3.9f, -1.0f, false},  {"run", 4.1f, -1.0f, true},
+                          {"walk", 0.0f, -21.0f, true}, {"walk", 0.0f, -19.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.motion << " " << c.airTime << " " << c.fallSpeed);
+        CRook* rook = makeRook(CVector(0, 6.0f, 0));
+        rook->modelInstance.setMotionByName(c.motion, 0.0f);
+        rook->modelInstance.desiredState = -1;
+        rook->floorHeight = 0.0f;
+        rook->onGround = 0;
+        rook->airTime = c.airTime;
+        rook->speedVector = CVector(0, c.fallSpeed + 1.0f, 0);
+        gGame.frameTime = 1.0f / 32.0f;
+        rook->physicsStep(1.0f / 32.0f);
+        EXPECT_EQ(rook->modelInstance.desiredState == kRookFalling, c.falls);
+    }
+}
+
 TEST_F(RookTest, AQuarterTurnPlaysAStepOfEightTenthsOfASecond) {
     CRook* rook = makeRook();
     rook->standTwist = 3.14159265f / 2.0f;
