@@ -152,6 +152,7 @@ void CRook::process(float dt) {
                           state == kRookPutCrateDown || state == kRookOpenAmmoBag;
     const int runs = quarters ? 4 : 1;
     const float step = dt / static_cast<float>(runs);
+    landedThisFrame = 0;
     for (int i = 0; i < runs; ++i) {
         gGame.slamDT(step);
         updateHero(step);

@@ -141,6 +141,7 @@ class CRook : public CHero {
     char clothName[kRookModelNameSize] = "";
     float flashlightRaise = 0.0f;
     CBoxActor lantern;
+    int landedThisFrame = 0; // set by the first landing of a frame's update runs
 
     CRook();
     ~CRook() override;

@@ -436,12 +436,9 @@ void CRook::physicsStep(float dt) {
     if (position.y < floorHeight + 0.1f) onGround = 1;
 
     const bool airborne = state == kRookRunJumpAir || state == kRookStandJumpAir || state == kRookFalling;
-    // A landing already asked for is not landed again while the motion still blends into it (the quarter
-    // runs of one frame would otherwise hurt the hero once for each).
-    const int asked = modelInstance.desiredState;
-    const bool landing = asked == kRookRunJumpLand || asked == kRookStandJumpLand || asked == kRookFallLand ||
-                         asked == kRookHardLanding || asked == kRookFatalLanding;
-    if (airborne && onGround && !landing) {
+    // One landing a frame: the later quarter runs of the frame still see the airborne motion blending out.
+    if (airborne && onGround && !landedThisFrame) {
+        landedThisFrame = 1;
         gConsole->printf("Splat at %3.2f fps\n", static_cast<double>(lastFallSpeed));
         const float impact = -lastFallSpeed;
         bool groundSound = true;
