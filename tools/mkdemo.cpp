@@ -21,6 +21,7 @@
 #include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
+#include "tests/fixtures/rook_boxman.h"
 
 #include <cstdio>
 #include <string>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     bool ok = !root.empty() && writeProgramTree(root, {}, &error);
     ok = ok && writeDemoTextures(root);
     ok = ok && writeDemoBoxMan(root);
+    ok = ok && writeDemoRook(root);
     ok = ok && writeDemoBackdrops(root);
     ok = ok && writeDemoSetBackdrops(root);
     ok = ok && writeDemoProps(root);

@@ -24,8 +24,7 @@ struct SActorServiceSeams {
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SGlassCall> shatters;
-    std::vector<CVantorActor*> crateExplosions; // with recordCrates
-    int recordCrates = 0;                       // 1: crate explosions are recorded, not CCrate's
+    std::vector<CVantorActor*> crateExplosions; // of actors that only carry the name "CCrate"
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }

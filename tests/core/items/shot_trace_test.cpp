@@ -130,7 +130,6 @@ TEST_F(ShotTrace, PanesStopTheShotUnlessTheyBreak) {
     for (int breakable = 0; breakable <= 1; ++breakable) {
         SCOPED_TRACE(breakable);
         gActorServiceSeams.reset();
-        gActorServiceSeams.recordGlass = 1; // the pane here is a box of the class's name
         gActorServiceSeams.glassBreakable = breakable;
         gFire.reset();
         CGun* gun = weapon<CGun>(6);
@@ -172,7 +171,6 @@ TEST_F(ShotTrace, ATriggerIsToldAndDamagedAndTheShotGoesOn) {
 
 TEST_F(ShotTrace, CratesAndCansAreMetOnceAndTheWallBehindIsHit) {
     CGun* gun = weapon<CGun>(6);
-    gActorServiceSeams.recordCrates = 1; // the crate here is a box of the class's name
     CRangeProp* crate = place(new CRangeProp("CCrate", {0.0f, 0.0f, 4.0f}));
     CRangeProp* can = place(new CRangeProp("CFlameCan", {0.0f, 0.0f, 8.0f}));
     EXPECT_EQ(gun->fire(), 1);
