@@ -234,7 +234,7 @@ TEST_F(Zombie, SeverOnHitCutsAndScales) {
          {lArm, l4Arm, rArm, r4Arm, torso, head},
          9999.0f},
         {"the waist is never cut", "zombie1.dfm", waist, 1.0f, 1, 1, {}, 10.0f},
-        {"no part hit, blood off", "zombie1.dfm", -1, 1.0f, 0, 0, {}, 5.0f},
+        {"no part hit at factor 0", "zombie1.dfm", -1, 0.0f, 1, 0, {}, 5.0f},
         {"without a waist a cut is 999", "zombie_nowaist.dfm", l4Arm, 1.0f, 1, 0, {l4Arm}, 999.0f * 0.5f},
     };
     for (const auto& k : cases) {
