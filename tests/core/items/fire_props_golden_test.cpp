@@ -37,6 +37,7 @@ class FirePropsGolden : public FirePropsWorld {
         clear();
     }
     void TearDown() override {
+        gSet->refreshRequested = 0;
         gSet->uniformLightingOn = 0;
         for (int32_t& c : gSet->uniformColor)
             c = 0;

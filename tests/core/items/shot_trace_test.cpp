@@ -129,6 +129,7 @@ TEST_F(ShotTrace, PanesStopTheShotUnlessTheyBreak) {
     for (int breakable = 0; breakable <= 1; ++breakable) {
         SCOPED_TRACE(breakable);
         gActorServiceSeams.reset();
+        gActorServiceSeams.recordGlass = 1; // the pane is a fake of the class
         gActorServiceSeams.glassBreakable = breakable;
         gFire.reset();
         CGun* gun = weapon<CGun>(6);
