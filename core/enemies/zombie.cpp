@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 IMPLEMENT_ACTOR_TYPE(CZombie, CEnemy, 11)
 
@@ -56,9 +57,27 @@ CVector boxCentreWorld(CVantorActor* actor) {
     return actor->localToWorld((box.min + box.max) * 0.5f);
 }
 
+// Every zombie alive, for dropping its references to freed actors; never destroyed (destructors may run at
+// exit).
+std::vector<CZombie*>& liveZombies() {
+    static auto* list = new std::vector<CZombie*>;
+    return *list;
+}
+
+void dropFreedActor(CVantorActor* actor) {
+    for (CZombie* zombie : liveZombies()) {
+        for (ActorRef* ref : {&zombie->pickTarget, &zombie->doorToBang, &zombie->graveActor})
+            if (ref->get() == actor) *ref = ActorRef();
+    }
+}
+
+const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
+
 } // namespace
 
 CZombie::CZombie() {
+    (void)kFreedHookAdded;
+    liveZombies().push_back(this);
     searchRangeScale = randomFloat(0.3f, 1.0f);
     partGroup = randomInt(0, 255);
     isMinerZombie = gSet && strcasecmp(gSet->geometryName, "mine.geo") == 0 ? 1 : 0;
@@ -72,7 +91,9 @@ CZombie::CZombie() {
         part = -1;
 }
 
-CZombie::~CZombie() = default;
+CZombie::~CZombie() {
+    std::erase(liveZombies(), this);
+}
 
 bool CZombie::isModel(const char* model) const {
     return strcasecmp(modelName(), model) == 0;

@@ -5,6 +5,7 @@
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/items/door.h"
 #include "core/items/grave.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
@@ -389,6 +390,215 @@ TEST_F(Zombie, HandsForShapes) {
     z->modelInstance.partStatus[z->parts[CZombie::eR4Arm]] = 0;
     EXPECT_FALSE(z->isShapeHandIntact(1));
     EXPECT_FALSE(z->isShapeHandIntact(3));
+}
+
+} // namespace
+
+namespace {
+
+class ZombieWorld : public MonsterWorld {
+  protected:
+    void SetUp() override {
+        MonsterWorld::SetUp();
+        for (const char* model : kZombieModels)
+            ASSERT_TRUE(writeMonsterModel(tree.root(), model)) << model;
+        flushSkeletons();
+    }
+    CZombie* addZombie(const CVector& at, const char* model = "zombie1.dfm") {
+        auto* zombie = new CZombie;
+        monsters.emplace_back(zombie);
+        std::snprintf(zombie->name, sizeof zombie->name, "zombie%zu", monsters.size());
+        zombie->modelInstance.setModelName(model);
+        zombie->position = at;
+        zombie->updateOrientation();
+        zombie->setup();
+        addToSet(zombie);
+        return zombie;
+    }
+    // A long stick lying at the place: a body part with a 0.3 x 0.3 x 4 box.
+    CBodyPart* addStick(const CVector& at) {
+        auto* part = new CBodyPart;
+        sticks.emplace_back(part);
+        std::snprintf(part->name, sizeof part->name, "stick%zu", sticks.size());
+        part->localBox = {{-0.15f, -0.15f, 0}, {0.15f, 0.15f, 4.0f}};
+        part->position = at;
+        gSet->setActors.actors[gSet->setActors.count++] = part;
+        return part;
+    }
+    void TearDown() override {
+        MonsterWorld::TearDown();
+        sticks.clear();
+    }
+    std::vector<std::unique_ptr<CBodyPart>> sticks;
+};
+
+// A body part or grave freed under a zombie is dropped from its references: nothing freed is read, and the
+// grave saves as "(none)".
+TEST_F(ZombieWorld, FreedTargetsAreDropped) {
+    CZombie* z = addZombie({0, 0, 0});
+    auto* part = new CBodyPart;
+    auto* grave = new CGrave;
+    std::strcpy(grave->name, "grave");
+    z->pickTarget = part;
+    z->graveActor = grave;
+    z->doorToBang = grave;
+    delete part;
+    delete grave;
+    EXPECT_EQ(z->pickTarget.get(), nullptr);
+    EXPECT_EQ(z->graveActor.get(), nullptr);
+    EXPECT_EQ(z->doorToBang.get(), nullptr);
+    const std::string text = saveText(*z);
+    const size_t at = text.find("// graveActor");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(text.substr(text.rfind('\n', at), at - text.rfind('\n', at)).find("\"(none)\""),
+              std::string::npos);
+    z->process(kStep);
+}
+
+// The search: carrier-free, pickable, a carry shape, its hand intact, a body part's low list bits matching
+// partGroup, 5 to 15 x searchRangeScale away with the height difference counted to the fourth power.
+TEST_F(ZombieWorld, TheSearchChoosesOnlyValidCandidates) {
+    const struct {
+        const char* what;
+        CVector at;
+        int carried, unpickable;
+        bool chosen;
+    } cases[] = {
+        {"6 away", {6, 0, 0}, 0, 0, true},
+        {"4.9 away", {4.9f, 0, 0}, 0, 0, false},
+        {"15.1 away", {15.1f, 0, 0}, 0, 0, false},
+        {"6 away and 1 below", {6, -1, 0}, 0, 0, true},
+        {"6 away and 4 below", {6, -4, 0}, 0, 0, false},
+        {"carried", {6, 0, 0}, 1, 0, false},
+        {"not pickable", {6, 0, 0}, 0, 1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+        CZombie* z = addZombie({0, 0, 0});
+        z->searchRangeScale = 1.0f;
+        z->partGroupTimer = 5.0f;
+        CBodyPart* stick = addStick(k.at);
+        z->partGroup = 1; // the stick is second in the set's list
+        if (k.carried) stick->carriedByActor = z;
+        stick->dontPickMeUp = k.unpickable;
+        EXPECT_EQ(z->seekBodyPart(kStep), k.chosen ? 1 : 0);
+        EXPECT_EQ(z->pickTarget.get() == stick, k.chosen);
+        if (k.chosen) {
+            EXPECT_EQ(z->pickShape, 1);
+            EXPECT_EQ(z->pickTimer, -40.0f);
+            EXPECT_EQ(z->partGroup, 2);
+        }
+        stick->carriedByActor = ActorRef();
+    }
+}
+
+// Zombies whose partGroup low bits differ go for different body parts; without a waist, or with the right
+// forearm gone, nothing is picked.
+TEST_F(ZombieWorld, GroupsAndHandsDecide) {
+    CZombie* z = addZombie({0, 0, 0});
+    z->searchRangeScale = 1.0f;
+    z->partGroupTimer = 5.0f;
+    CBodyPart* first = addStick({6, 0, 0});  // index 1
+    CBodyPart* second = addStick({0, 0, 6}); // index 2
+    z->partGroup = 2;
+    EXPECT_EQ(z->seekBodyPart(kStep), 1);
+    EXPECT_EQ(z->pickTarget.get(), second);
+    CZombie* other = addZombie({1, 0, 0}); // index 3
+    other->searchRangeScale = 1.0f;
+    other->partGroupTimer = 5.0f;
+    other->partGroup = 5;
+    EXPECT_EQ(other->seekBodyPart(kStep), 1);
+    EXPECT_EQ(other->pickTarget.get(), first);
+    CZombie* noWaist = addZombie({0, 0, 1}, "zombie_nowaist.dfm");
+    noWaist->partGroup = 1;
+    EXPECT_EQ(noWaist->seekBodyPart(kStep), 0);
+    CZombie* armless = addZombie({0, 0, -1});
+    armless->modelInstance.partStatus[armless->parts[CZombie::eR4Arm]] = 0;
+    armless->partGroup = 1;
+    armless->partGroupTimer = 5.0f;
+    EXPECT_EQ(armless->seekBodyPart(kStep), 0);
+    EXPECT_EQ(armless->pickTarget.get(), nullptr);
+}
+
+// The grip point sits at the hand point under the carry transform.
+TEST_F(ZombieWorld, TheGripPointSitsAtTheHand) {
+    for (const char* model : {"zombie1.dfm", "newzomb1.dfm"}) {
+        SCOPED_TRACE(model);
+        CZombie* z = addZombie({0, 0, 0}, model);
+        playState(z, 0);
+        CBodyPart* stick = addStick({6, 0, 0});
+        z->hands[1].actor = stick;
+        z->pickShape = 1;
+        const CXForm carry = z->getCarryObjToBodyXForm(1);
+        const CXForm& bone = z->modelInstance.boneMatrices[z->hands[1].bone];
+        const CVector hand = transformPoint(CVector(0.4f, 0, 0), bone);
+        const CVector grip = transformPoint(CZombie::gripPoint(stick), carry);
+        EXPECT_NEAR(grip.x, hand.x, 1e-5f);
+        EXPECT_NEAR(grip.y, hand.y, 1e-5f);
+        EXPECT_NEAR(grip.z, hand.z, 1e-5f);
+        z->hands[1].actor = ActorRef();
+    }
+}
+
+// The door bang signal shakes the door with 0.3 and forgets it.
+TEST_F(ZombieWorld, ABangShakesTheDoor) {
+    addHero({20, 0, 20});
+    CZombie* z = addZombie({0, 0, 0});
+    CDoor door;
+    std::strcpy(door.name, "door");
+    z->doorToBang = &door;
+    playState(z, 18);
+    for (int i = 0; i < 12; ++i)
+        z->process(kStep);
+    EXPECT_FLOAT_EQ(door.shakeAmount, 0.3f);
+    EXPECT_EQ(z->doorToBang.get(), nullptr);
+}
+
+// The grab reaches 1.3 ahead: a victim more than 1.0 off that point across is not held.
+TEST_F(ZombieWorld, TheGrabReachesOnlyItsPoint) {
+    loadFloor();
+    const struct {
+        const char* what;
+        CVector at;
+        bool held;
+    } cases[] = {{"at the point", {0, 0, 1.3f}, true},
+                 {"0.9 to the side", {0.9f, 0, 1.3f}, true},
+                 {"well beyond it (the approach closes about 0.8)", {0, 0, 3.6f}, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+        CPreyHero* hero = addHero(k.at);
+        CZombie* z = addZombie({0, 0, 0});
+        playState(z, 3);
+        z->victim = hero;
+        z->lookTimer = 100.0f;
+        z->turnRate = 0.0f;
+        // Frame 2 of the grab passes within 8 steps at speed 0.9..1.1, frame 4 (the bite) does not.
+        for (int i = 0; i < 8; ++i)
+            z->process(kStep);
+        EXPECT_EQ(hero->getGrabber() == z, k.held);
+        hero->grabbedBy = ActorRef();
+    }
+}
+
+// The grab at frame 2 holds the victim; the bite at frame 4 hurts it 15..25 by this zombie.
+TEST_F(ZombieWorld, BitesHurtTheHeldVictim) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 1.3f});
+    CZombie* z = addZombie({0, 0, 0});
+    z->victim = hero;
+    z->lookTimer = 100.0f;
+    z->turnRate = 0.0f;
+    playState(z, 3);
+    for (int i = 0; i < 15; ++i)
+        z->process(kStep);
+    EXPECT_EQ(hero->getGrabber(), z);
+    ASSERT_EQ(hero->hits.size(), 1u);
+    EXPECT_GE(hero->hits[0].amount, 15.0f);
+    EXPECT_LE(hero->hits[0].amount, 25.0f);
+    EXPECT_EQ(hero->hits[0].attacker.get(), z);
+    EXPECT_EQ(hero->hits[0].attackerCarrier.get(), z);
 }
 
 } // namespace
