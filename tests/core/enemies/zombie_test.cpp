@@ -396,25 +396,8 @@ TEST_F(Zombie, HandsForShapes) {
 
 namespace {
 
-class ZombieWorld : public MonsterWorld {
+class ZombieWorld : public Zombie {
   protected:
-    void SetUp() override {
-        MonsterWorld::SetUp();
-        for (const char* model : kZombieModels)
-            ASSERT_TRUE(writeMonsterModel(tree.root(), model)) << model;
-        flushSkeletons();
-    }
-    CZombie* addZombie(const CVector& at, const char* model = "zombie1.dfm") {
-        auto* zombie = new CZombie;
-        monsters.emplace_back(zombie);
-        std::snprintf(zombie->name, sizeof zombie->name, "zombie%zu", monsters.size());
-        zombie->modelInstance.setModelName(model);
-        zombie->position = at;
-        zombie->updateOrientation();
-        zombie->setup();
-        addToSet(zombie);
-        return zombie;
-    }
     // A long stick lying at the place: a body part with a 0.3 x 0.3 x 4 box.
     CBodyPart* addStick(const CVector& at) {
         auto* part = new CBodyPart;
@@ -426,7 +409,7 @@ class ZombieWorld : public MonsterWorld {
         return part;
     }
     void TearDown() override {
-        MonsterWorld::TearDown();
+        Zombie::TearDown();
         sticks.clear();
     }
     std::vector<std::unique_ptr<CBodyPart>> sticks;
