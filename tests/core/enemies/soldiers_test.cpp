@@ -14,6 +14,7 @@
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
 
 #include <cmath>
@@ -275,6 +276,25 @@ TEST_F(Soldiers, TheTwigCreature) {
         twig->idleSoundHandle = 0;
         twig->thinkExtra(kStep);
         EXPECT_EQ(twig->idleSoundTimer == twig->idleSoundPeriod, state == 1 || state == 6) << state;
+    }
+}
+
+// A bone the class needs missing from its model is the model layer's fatal error.
+TEST_F(Soldiers, AMissingBoneIsFatal) {
+    const struct {
+        const char* className;
+        const char* model;
+        const char* bone;
+    } cases[] = {{"CConfederate", "twigzombie.dfm", "Bip01 gun1"},
+                 {"CTwigZombie", "con_vadrin.dfm", "Bip01 L Finger0"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.className);
+        CVantorActor* actor = createActor(k.className);
+        monsters.emplace_back(actor);
+        auto* enemy = asBasicEnemy(actor);
+        enemy->modelInstance.setModelName(k.model);
+        const std::string text = fatalTextOf([&] { enemy->setup(); });
+        EXPECT_NE(text.find(k.bone), std::string::npos) << text;
     }
 }
 
