@@ -2,9 +2,9 @@
 
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
+#include "core/enemies/werewolf.h"
 #include "core/items/live_actors.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/werewolf_seams.h"
 #include "core/set/set.h"
 
 IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)

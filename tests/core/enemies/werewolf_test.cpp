@@ -1,0 +1,205 @@
+// The werewolf: its block at every version, its body recipe, the hit table (the light gun, sparks, the
+// flinches and the moon-set turn) and the chain that holds even without a victim.
+#include "core/enemies/werewolf.h"
+
+#include "core/actor/property_io.h"
+#include "core/model/skeleton.h"
+#include "core/set/set.h"
+#include "tests/core/actor/block_text.h"
+#include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/monster_models.h"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class Werewolf : public MonsterWorld {
+  protected:
+    void SetUp() override {
+        MonsterWorld::SetUp();
+        ASSERT_TRUE(writeMonsterModel(tree.root(), "wolfbrn"));
+        savedMoon = gSet->moonOn;
+    }
+    void TearDown() override {
+        gSet->moonOn = savedMoon;
+        MonsterWorld::TearDown();
+    }
+    int savedMoon = 0;
+};
+
+// Keeps the lines of a block whose property the version holds.
+std::string blockAtVersion(const std::string& whole, int version) {
+    struct Since {
+        const char* name;
+        int from;
+    };
+    const Since since[] = {{"// lightUpEyes", 2}, {"// chainAnchor", 4}, {"// chainLength", 4},
+                           {"// type", 5},        {"// phase\n", 6},     {"// phaseTimer", 6},
+                           {"// alpha1", 6},      {"// alpha2", 6}};
+    std::istringstream in(whole);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        bool keep = true;
+        for (const Since& s : since) {
+            const std::string tag = s.name;
+            const std::string bare = tag.back() == '\n' ? tag.substr(0, tag.size() - 1) : tag;
+            const bool exact = tag.back() == '\n';
+            const size_t at = line.find(bare);
+            if (at != std::string::npos && (!exact || at + bare.size() == line.size()) && version < s.from)
+                keep = false;
+        }
+        if (keep) out += line + "\n";
+        if (version <= 2 && line.find("// modelName") != std::string::npos)
+            out += "\t7    // guardDistance\n";
+    }
+    return out;
+}
+
+TEST_F(Werewolf, BlocksOfEveryVersionReadAndWriteBack) {
+    CWerewolf current;
+    std::strcpy(current.name, "W");
+    current.speed = 1.05f;
+    current.lightUpEyes = 0;
+    current.chainLength = 3.5f;
+    current.type = 1;
+    current.phase = 2;
+    current.phaseTimer = 4.5f;
+    const std::string whole = saveText(current);
+    ASSERT_NE(whole.find("// alpha2"), std::string::npos);
+    for (int version = 1; version <= 6; ++version) {
+        SCOPED_TRACE(version);
+        CWerewolf copy;
+        std::strcpy(copy.name, "W");
+        CWerewolf::loadedVersion = version;
+        loadText(copy, blockAtVersion(whole, version));
+        setLoadedVersionsToCurrent();
+        EXPECT_EQ(copy.speed, 1.05f);
+        EXPECT_EQ(copy.guardDistance == 7.0f, version <= 2);
+        EXPECT_EQ(copy.lightUpEyes == 0, version >= 2);
+        EXPECT_EQ(copy.chainLength == 3.5f, version >= 4);
+        EXPECT_EQ(copy.type == 1, version >= 5);
+        EXPECT_EQ(copy.phase == 2 && copy.phaseTimer == 4.5f, version >= 6);
+        const std::string saved = saveText(copy);
+        CWerewolf again;
+        std::strcpy(again.name, "W");
+        loadText(again, saved);
+        EXPECT_EQ(saveText(again), saved);
+    }
+}
+
+TEST_F(Werewolf, SetUpFindsItsBonesAndSizesItsCylinder) {
+    CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+    for (int bone : wolf->bones)
+        EXPECT_GE(bone, 0);
+    EXPECT_EQ(wolf->bones[CWerewolf::bSpine3], wolf->findBodyBone("Bip01 Spine3"));
+    EXPECT_EQ(wolf->bones[CWerewolf::bJaw], wolf->findBodyBone("Bip01jaw2"));
+    EXPECT_EQ(wolf->radius, 1.5f);
+    EXPECT_EQ(wolf->drawSecondPass, 1);
+    EXPECT_GE(wolf->growlTimer, 10.0f);
+    EXPECT_LE(wolf->growlTimer, 30.0f);
+    CVector points[8];
+    ASSERT_EQ(wolf->getTargetPoints(points), 1);
+    EXPECT_LT((points[0] - wolf->boneToWorld(wolf->bones[CWerewolf::bSpine3], CVector(0, 0, 0))).length(),
+              1e-5f);
+
+    struct DeathCase {
+        int state, death;
+    } deaths[] = {{0, 0}, {12, 1}, {13, 2}, {15, 0}};
+    for (const DeathCase& c : deaths) {
+        playState(wolf, c.state);
+        EXPECT_EQ(wolf->getDeathState(), c.death) << c.state;
+    }
+}
+
+TEST_F(Werewolf, EyesOffKeepsItOutOfTheSecondPass) {
+    auto* wolf = new CWerewolf;
+    monsters.emplace_back(wolf);
+    wolf->lightUpEyes = 0;
+    wolf->type = 1;
+    wolf->setup();
+    EXPECT_EQ(wolf->drawSecondPass, 0);
+    EXPECT_EQ(wolf->radius, 2.0f); // only the plain werewolf narrows its cylinder
+}
+
+// What one hit of 10 (or of the light gun) does from a state: hit points left and the states it may go to.
+TEST_F(Werewolf, HitsByKindAndState) {
+    struct HitCase {
+        const char* what;
+        int type, from, kind, effect;
+        float left;
+        int lo, hi; // the state after, lo..hi
+    } cases[] = {
+        {"light gun", 0, 0, 108, 0, 100.0f, 22, 22},
+        {"sparking blow doubles", 0, 0, 100, 3, 80.0f, 16, 18},
+        {"upright flinch", 0, 1, 100, 0, 90.0f, 16, 18},
+        {"eating flinch", 0, 19, 100, 0, 90.0f, 16, 18},
+        {"four-legged flinch", 0, 15, 100, 0, 90.0f, 9, 11},
+        {"no flinch while lunging", 0, 8, 100, 0, 90.0f, 8, 8},
+        {"the alpha never flinches", 2, 0, 100, 0, 90.0f, 0, 0},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* wolf = new CWerewolf;
+        monsters.emplace_back(wolf);
+        wolf->type = c.type;
+        wolf->setup();
+        playState(wolf, c.from);
+        SDamageInfo hit;
+        hit.amount = 10.0f;
+        hit.kind = c.kind;
+        hit.effect = c.effect;
+        wolf->takeHit(&hit);
+        EXPECT_FLOAT_EQ(wolf->hitPoints, c.left);
+        const int state = wolf->modelInstance.desiredState;
+        EXPECT_GE(state, c.lo);
+        EXPECT_LE(state, c.hi);
+    }
+}
+
+// A killing blow under the moon turns a plain werewolf standing beyond x 5 toward the middle.
+TEST_F(Werewolf, DyingUnderTheMoonTurnsBeyondFive) {
+    struct MoonCase {
+        int moon, type;
+        float x, heading;
+    } cases[] = {{1, 0, 5.1f, -1.5707963f},
+                 {1, 0, -5.1f, 1.5707963f},
+                 {1, 0, 4.9f, 0.0f},
+                 {0, 0, 5.1f, 0.0f},
+                 {1, 1, 5.1f, 0.0f}};
+    for (const MoonCase& c : cases) {
+        SCOPED_TRACE(c.x);
+        gSet->moonOn = c.moon;
+        auto* wolf = new CWerewolf;
+        monsters.emplace_back(wolf);
+        wolf->type = c.type;
+        wolf->position = CVector(c.x, 0, 0);
+        wolf->setup();
+        SDamageInfo hit;
+        hit.amount = 200.0f;
+        wolf->takeHit(&hit);
+        EXPECT_EQ(wolf->hitPoints, 0.0f);
+        EXPECT_EQ(wolf->modelInstance.desiredState, 12);
+        EXPECT_NEAR(wolf->orient.y, c.heading, 1e-5f);
+    }
+}
+
+// A trap on the ground pins the werewolf to it every frame, with or without a victim.
+TEST_F(Werewolf, AGroundAnchorPinsItWithoutAVictim) {
+    loadFloor();
+    addHero({0, 0, 40}); // keeps it active; beyond 32, a chained werewolf lets it go
+    CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+    auto* anchor = new CWerewolf;
+    monsters.emplace_back(anchor);
+    anchor->position = CVector(3, 0, 1);
+    wolf->chainAnchor = anchor;
+    for (int frame = 0; frame < 30; ++frame)
+        wolf->process(kStep);
+    EXPECT_EQ(wolf->victim.get(), nullptr);
+    EXPECT_NEAR(wolf->position.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(wolf->position.z, 1.0f, 1e-3f);
+}
+
+} // namespace
