@@ -3,6 +3,7 @@
 #include "core/enemies/werewolf.h"
 
 #include "core/actor/property_io.h"
+#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
@@ -200,6 +201,24 @@ TEST_F(Werewolf, AGroundAnchorPinsItWithoutAVictim) {
     EXPECT_EQ(wolf->victim.get(), nullptr);
     EXPECT_NEAR(wolf->position.x, 3.0f, 1e-3f);
     EXPECT_NEAR(wolf->position.z, 1.0f, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+// The deletion signal passing twice before the mission's update queues the werewolf once.
+TEST_F(Werewolf, TheDeletionSignalQueuesItOnce) {
+    loadFloor();
+    addHero({0, 0, 40});
+    CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+    playState(wolf, 21);
+    const int before = gSit.deleteCount;
+    wolf->process(1.0f); // the six-frame motion passes its signal frame more than once
+    wolf->process(1.0f);
+    EXPECT_EQ(gSit.deleteCount, before + 1);
+    EXPECT_EQ(gSit.deleteQueue[before], wolf);
+    gSit.deleteCount = before;
 }
 
 } // namespace
