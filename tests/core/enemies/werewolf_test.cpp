@@ -8,6 +8,7 @@
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
 
 #include <cmath>
@@ -219,6 +220,46 @@ TEST_F(Werewolf, TheDeletionSignalQueuesItOnce) {
     EXPECT_EQ(gSit.deleteCount, before + 1);
     EXPECT_EQ(gSit.deleteQueue[before], wolf);
     gSit.deleteCount = before;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Werewolf, TheRegistryMakesAWerewolfWithItsDefaults) {
+    std::unique_ptr<CVantorActor> made(createActor("CWerewolf"));
+    auto* wolf = dynamic_cast<CWerewolf*>(made.get());
+    ASSERT_NE(wolf, nullptr);
+    EXPECT_STREQ(wolf->modelName(), "wolfbrn.dfm");
+    EXPECT_EQ(wolf->radius, 2.0f);
+    EXPECT_EQ(wolf->floorProbe, 1.0f);
+    EXPECT_EQ(wolf->activityRadius, 100.0f);
+    EXPECT_EQ(wolf->chainLength, 5.0f);
+    EXPECT_EQ(wolf->phaseTimer, 10.0f);
+    EXPECT_EQ(wolf->lightUpEyes, 1);
+    EXPECT_EQ(wolf->chainAnchor.get(), nullptr);
+}
+
+TEST_F(Werewolf, FatalsOfTheBodyAndTheAlpha) {
+    ScopedFatalThrow fatal;
+    {
+        CWerewolf wolf;
+        wolf.modelInstance.setModelName("drone.dfm"); // a body without the werewolf's spine and jaw
+        EXPECT_THROW(wolf.setup(), FatalErrorException);
+    }
+    loadFloor();
+    addHero({0, 0, 8});
+    CWerewolf* alpha = addMonster<CWerewolf>({0, 0, 0});
+    alpha->type = 2;
+    playState(alpha, 1);
+    try {
+        for (int frame = 0; frame < 90; ++frame)
+            alpha->process(kStep);
+        ADD_FAILURE() << "no fatal";
+    } catch (const FatalErrorException& e) {
+        EXPECT_NE(std::string(e.what()).find("Alpha werewolf requires 2 waypoints"), std::string::npos)
+            << e.what();
+    }
 }
 
 } // namespace
