@@ -23,7 +23,7 @@
 void MonsterWorld::SetUp() {
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));
     for (const char* model : {"guul", "boneguy", "boneguy21", "construct1", "construct25", "drone", "worm",
-                              "armour", "beast", "mortlock", "gargoyle", "imp"})
+                              "armour", "beast", "mortlock", "gargoyle", "imp", "tentacle"})
         ASSERT_TRUE(writeMonsterModel(tree.root(), model)) << model;
     ASSERT_TRUE(writeStickModel(tree.root()));
     ASSERT_TRUE(writeQuestionModel(tree.root()));
