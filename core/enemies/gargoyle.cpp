@@ -5,6 +5,7 @@
 #include "core/base/console.h"
 #include "core/enemies/monster_kit.h"
 #include "core/fire/fire.h"
+#include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
 #include "core/sound/sound.h"
@@ -213,6 +214,34 @@ void CGargoyle::process(float dt) {
     fadeColour(dt);
 }
 
+// The shared limb filter with the gargoyle's table: stone bleeds nothing, so no gore check stops a cut, and
+// a cut makes no sound.
+void CGargoyle::limbs(SDamageInfo* damage) {
+    const kit::SLimb table[] = {
+        {parts[eLArm], 1.0f, {parts[eL4Arm], -1}, {-1, -1, -1, -1, -1}},
+        {parts[eL4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
+        {parts[eRArm], 1.0f, {parts[eR4Arm], -1}, {-1, -1, -1, -1, -1}},
+        {parts[eR4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
+        {parts[eHead], 0.05f, {-1, -1}, {-1, -1, -1, -1, -1}},
+        {parts[eTorso],
+         0.02f,
+         {-1, -1},
+         {parts[eRArm], parts[eR4Arm], parts[eLArm], parts[eL4Arm], parts[eHead]}},
+    };
+    const int savedBlood = gGame.bloodFlag;
+    const float savedCooldown = soundCooldown;
+    gGame.bloodFlag = 1;
+    soundCooldown = 1.0f; // holds the limb sound back
+    kit::limbLoss(this, damage, table, 6, parts[eHead]);
+    gGame.bloodFlag = savedBlood;
+    soundCooldown = savedCooldown;
+    const int part = damage->source;
+    if (part == parts[eHead])
+        damage->amount *= 2.5f;
+    else if (part >= 0 && part != parts[eAss] && part != parts[eTorso])
+        damage->amount *= 0.5f;
+}
+
 int CGargoyle::takeHit(SDamageInfo* damage) {
     const CVector at = localToWorld(damage->hitPoint);
     for (int i = 0; i < 3; ++i)
@@ -222,6 +251,7 @@ int CGargoyle::takeHit(SDamageInfo* damage) {
         damage->amount = 0.0f;
         return CEnemy::takeHit(damage);
     }
+    if (hasModel()) limbs(damage);
     hitPoints -= damage->amount;
     if (hitPoints > 0.0f) {
         if (!hurtSound || !gSound.isSfxPlaying(hurtSound)) hurtSound = playSfx("gargoyle-hurt?.wav");

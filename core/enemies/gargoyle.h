@@ -53,5 +53,6 @@ class CGargoyle : public CEnemy {
 
   private:
     void turnToStone();
+    void limbs(SDamageInfo* damage);
     bool partOn(int part) const { return isPartOn(parts[part]); }
 };

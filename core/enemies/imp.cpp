@@ -262,6 +262,25 @@ int CImp::takeHit(SDamageInfo* damage) {
         for (int i = 0; i < 5; ++i)
             spawnSpark(at, nullptr, 0x4000, 0x4000, 0, 0xFFFF);
     }
+    if (hasModel()) {
+        const kit::SLimb table[] = {
+            {parts[eLArm], 1.0f, {parts[eL4Arm], -1}, {-1, -1, -1, -1, -1}},
+            {parts[eL4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
+            {parts[eRArm], 1.0f, {parts[eR4Arm], -1}, {-1, -1, -1, -1, -1}},
+            {parts[eR4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
+            {parts[eHead], 0.05f, {-1, -1}, {-1, -1, -1, -1, -1}},
+            {parts[eTorso],
+             0.02f,
+             {-1, -1},
+             {parts[eRArm], parts[eR4Arm], parts[eLArm], parts[eL4Arm], parts[eHead]}},
+        };
+        kit::limbLoss(this, damage, table, 6, -1); // a lost head leaves the amount as it is
+        const int part = damage->source;
+        if (part == parts[eHead])
+            damage->amount *= 2.5f;
+        else if (part >= 0 && part != parts[eAss] && part != parts[eTorso])
+            damage->amount *= 0.5f;
+    }
     hitPoints -= damage->amount;
     if (hitPoints > 0.0f) {
         kit::wantState(this, 5);

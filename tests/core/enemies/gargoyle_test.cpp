@@ -4,6 +4,7 @@
 
 #include "core/actor/property_io.h"
 #include "core/fire/fire.h"
+#include "core/game/game.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 
@@ -173,6 +174,26 @@ TEST_F(Gargoyle, TheColourFadesWithoutOvershoot) {
     EXPECT_EQ(reached, 16); // about half a second
     EXPECT_EQ(gargoyle->colorScale[1], 32768);
     EXPECT_EQ(gargoyle->targetColour[2], 128 * 256);
+}
+
+// Stone bleeds nothing, so blood off does not stop a cut; an upper arm takes its forearm, silently; a blow
+// at an arm counts half.
+TEST_F(Gargoyle, WithBloodOffAHitStillSevers) {
+    CListeningGargoyle* gargoyle = stoneBeforeHero(0.0f);
+    playState(gargoyle, 0);
+    gGame.bloodFlag = 0;
+    gGame.gratuitousDismemberment = 1;
+    SDamageInfo damage;
+    damage.amount = 10.0f;
+    damage.source = gargoyle->parts[CGargoyle::eLArm];
+    gargoyle->takeHit(&damage);
+    EXPECT_FALSE(gargoyle->isPartOn(gargoyle->parts[CGargoyle::eLArm]));
+    EXPECT_FALSE(gargoyle->isPartOn(gargoyle->parts[CGargoyle::eL4Arm]));
+    EXPECT_TRUE(gargoyle->isPartOn(gargoyle->parts[CGargoyle::eRArm]));
+    EXPECT_EQ(gargoyle->hitPoints, 25.0f);
+    EXPECT_EQ(gGame.bloodFlag, 0);
+    for (const std::string& sound : gargoyle->sounds)
+        EXPECT_NE(sound, "limb?.wav");
 }
 
 TEST_F(Gargoyle, StoneColoursAreClampedAtSetUp) {

@@ -4,6 +4,7 @@
 
 #include "core/actor/property_io.h"
 #include "core/fire/fire.h"
+#include "core/game/game.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 
@@ -100,6 +101,20 @@ TEST_F(Imp, OnlyAnImpWithAHeadLeaps) {
         TearDown();
         SetUp();
     }
+}
+
+// A severed head counts its blow x 2.5 and no more: the imp lives on.
+TEST_F(Imp, ALostHeadDoesNotKill) {
+    loadFloor();
+    gGame.gratuitousDismemberment = 1;
+    CImp* imp = addMonster<CImp>({0, 0, 0});
+    const float full = imp->hitPoints;
+    SDamageInfo damage;
+    damage.amount = 2.0f;
+    damage.source = imp->parts[CImp::eHead];
+    imp->takeHit(&damage);
+    EXPECT_FALSE(imp->partOn(CImp::eHead));
+    EXPECT_EQ(imp->hitPoints, full - 5.0f);
 }
 
 // Without "torso01" it dies though its hit points remain.
