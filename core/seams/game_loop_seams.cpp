@@ -4,6 +4,7 @@
 #include "core/game/player_controls.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
+#include "core/puzzle/puzzle.h"
 #include "core/seams/hero_seams.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
@@ -27,6 +28,7 @@ const char* seamHeapReportLine() {
 
 void seamClosePuzzles() {
     trace("seamClosePuzzles");
+    closePuzzles();
 }
 
 void seamSetApplyLightStates(int, const int*) {
@@ -50,7 +52,7 @@ int seamMissionBodyCount() {
 
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
-    return gLoopSeamAnswers.puzzleOpen;
+    return CPuzzle::active() != nullptr;
 }
 
 // The frame.
@@ -64,6 +66,7 @@ void seamCloseScreenDevice() {
 
 void seamPuzzlePreDraw() {
     trace("seamPuzzlePreDraw");
+    if (CPuzzle* screen = CPuzzle::active()) screen->beginFrame();
 }
 
 void seamSetFlatShade(int shade) {
@@ -81,6 +84,7 @@ void seamUnlockFrame() {
 
 void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
+    if (CPuzzle* screen = CPuzzle::active()) screen->draw();
 }
 
 void seamDrawSoundList(int, int) {
@@ -98,6 +102,7 @@ void seamDrawToolkitPointer() {
 // The simulation step.
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
+    updateActivePuzzle();
 }
 
 void seamMissionProcess() {
