@@ -3,6 +3,7 @@
 
 #include "core/base/fatal.h"
 #include "core/game/game.h"
+#include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/example_puzzle.h"
 #include "wincore/input.h"
 
@@ -15,9 +16,13 @@ CPuzzle* gActivePuzzle = nullptr;
 int gRecordedButtons = 0; // the mouse buttons as last reported to the active screen
 } // namespace
 
-// The screens, in registration order ("example" is 0). They live in this file so that their order is
-// the order of definition and the list is linked wherever the functions below are.
+// The pointer bitmaps, then the screens in registration order ("example" is 0, "audioRec" 1). They live in
+// this file so that their order is the order of definition and the list is linked wherever the functions
+// below are.
+CAlphaBitmap gPuzzlePointers[4];
+int gPuzzleDragAnchor = -1;
 CExamplePuzzle gExamplePuzzle;
+CAudioRecPuzzle gAudioRecPuzzle;
 
 CPuzzle::CPuzzle(const char* registeredName) {
     if (gPuzzleCount >= kMaxPuzzles)
