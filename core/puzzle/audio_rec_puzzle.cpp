@@ -3,7 +3,10 @@
 
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/math/vector.h"
 #include "engine/2d/buffer_ops.h"
+#include "engine/render/renderer.h"
+#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 
 #include <cmath>
@@ -220,4 +223,33 @@ void CAudioRecPuzzle::draw() {
     gPuzzlePointers[kind].draw(gMouseX - hotSpotX[kind], gMouseY - hotSpotY[kind], kOpaque);
 }
 
-void CAudioRecPuzzle::drawReel(int, int, float, int) {}
+void CAudioRecPuzzle::drawReel(int x, int y, float angle, int which) {
+    int size = 252;
+    if (FrameBuffer.width > 640) {
+        x = x * 640 / FrameBuffer.width;
+        y = y * 480 / FrameBuffer.height;
+        size = 161280 / FrameBuffer.width;
+    }
+    SViewState saved;
+    gRenderer->saveViewState(saved);
+    // The overlay light: a fixed direction and a half ambient level, for this window only.
+    static constexpr int32_t kLightDirection[3] = {-18475, -18475, 18475};
+    gRenderer->setLightDirectionFixed(kLightDirection);
+    gRenderer->setAmbientLight(32000.0f / 65536.0f);
+    clearZBox(x, x + size - 1, y, y + size - 1);
+    const CBoundingBox3D& box = reel.getModelPtr()->boundingBox; // the shadow turns about the reel's box too
+    gRenderer->setViewport(x, y, size, size);
+    gRenderer->setCameraPosition(CVector(0.0f, 0.0f, -2.0f));
+    gRenderer->setCameraAnglesFixed(0, 0, 0);
+    gRenderer->setFieldOfView(36.0f);
+    gRenderer->setObjectPosition(0.0f, 0.0f, 0.0f);
+    const float toCentre[3] = {-0.5f * (box.min.x + box.max.x), -0.5f * (box.min.y + box.max.y),
+                               -0.5f * (box.min.z + box.max.z)};
+    gRenderer->pushTransform(0.0f, 0.0f, angle, nullptr);
+    gRenderer->pushTransform(0.0f, 0.0f, 0.0f, toCentre);
+    (which == kReel ? reel : reelShadow).draw(0.0f, -1);
+    gRenderer->popTransform();
+    gRenderer->popTransform();
+    gRenderer->restoreViewport();
+    gRenderer->restoreViewState(saved);
+}
