@@ -187,3 +187,34 @@ TEST_F(AudioRecorder, AButtonIndexOutsideTheTableIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t pixelAt(int x, int y) {
+    const uint8_t* p = FrameBuffer.pixels + (static_cast<size_t>(y) * FrameBuffer.width + x) * 4;
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+}
+
+// The frame at 640 x 480 x 32: the background everywhere outside the reel squares, the buttons and the
+// pointer; each shown button in its own colour at its place; the pointer drawn at its hot spot.
+TEST_F(AudioRecorder, DrawsTheBackgroundTheShownButtonsAndThePointer) {
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
+    move(600, 200); // over nothing: pointer kind 0, hot spot (3, 2)
+    step();
+    gAudioRecPuzzle.draw();
+    const uint32_t back = pixelAt(620, 300); // below the reel squares
+    EXPECT_EQ(pixelAt(300, 280), back);
+    EXPECT_EQ(pixelAt(20, 470), back);
+    const struct {
+        int x, y;
+    } shown[] = {{530, 430}, {310, 170}, {495, 315}, {315, 105}, {90, 435}, {190, 435}, {290, 435}};
+    for (const auto& s : shown)
+        EXPECT_NE(pixelAt(s.x, s.y), back) << s.x << "," << s.y;
+    EXPECT_NE(pixelAt(530, 430), pixelAt(310, 170)); // power on and the stopped lever: different pictures
+    EXPECT_EQ(pixelAt(90, 435), pixelAt(290, 435));  // the three knobs at the same setting: one picture
+    // The pointer's 13 x 18 picture starts 3 left of and 2 above the mouse: framed, filled inside.
+    EXPECT_NE(pixelAt(600 - 3 + 5, 200 - 2 + 8), back);
+    EXPECT_EQ(pixelAt(600 - 3 + 14, 200 - 2 + 8), back);
+}
+
+} // namespace
