@@ -1,4 +1,5 @@
 // The screen list, opening and closing, and the per-step dispatch of mouse buttons to the active screen.
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/puzzle/example_puzzle.h"
 #include "core/puzzle/puzzle.h"
@@ -193,6 +194,21 @@ TEST_F(ExampleScreen, AChangeOnOrInsideTheEdgesClosesTheScreen) {
         EXPECT_EQ(CPuzzle::active() == nullptr, c.closes) << c.x << "," << c.y;
         closeActivePuzzle();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The script's statement and condition reach the screens by name.
+TEST_F(PuzzleScreens, TheScriptOpensScreensByNameAndAsksWhetherOneIsOpen) {
+    EXPECT_EQ(gEventList.testCondition("isPuzzleActive(example)"), 0);
+    gEventList.runScript("activatePuzzle(EXAMPLE)");
+    EXPECT_EQ(CPuzzle::active(), &gExamplePuzzle);
+    EXPECT_EQ(gEventList.testCondition("isPuzzleActive(example)"), 1);
+    gEventList.runScript("activatePuzzle(vault)"); // no such screen: the open one stays
+    EXPECT_EQ(CPuzzle::active(), &gExamplePuzzle);
+    EXPECT_EQ(gEventList.testCondition("isPuzzleActive(vault)"), 0);
 }
 
 } // namespace
