@@ -21,6 +21,7 @@
 #include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
+#include "tests/fixtures/rook_boxman.h"
 
 #include <cstdio>
 #include <string>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     bool ok = !root.empty() && writeProgramTree(root, {}, &error);
     ok = ok && writeDemoTextures(root);
     ok = ok && writeDemoBoxMan(root);
+    ok = ok && writeDemoRook(root);
     ok = ok && writeDemoBackdrops(root);
     ok = ok && writeDemoSetBackdrops(root);
     ok = ok && writeDemoProps(root);
@@ -43,12 +45,12 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
     ok = ok && writeGunDemo(root);
-    ok = ok && writeDemoBoxProps(root);
-    ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoMonsters(root);
     ok = ok && writeDemoMovers(root);
     ok = ok && writeDemoScenery(root);
     ok = ok && writeDemoFireProps(root);
+    ok = ok && writeDemoBoxProps(root);
+    ok = ok && writeDemoTraps(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

@@ -57,6 +57,7 @@ class CHero : public CCharacter {
     CVector putDownOrient{0, 0, 0};
     int AITask = 2; // 0 stand, 1 follow, 2 kill, 3 guard, 4 suspend
     int HeroInventoryIndex = 0;
+    int lightHoldMode = 0; // how a hero holds his light; not saved
 
     CHero();
     ~CHero() override; // clears every hero-list slot that points to this hero

@@ -35,6 +35,12 @@ float boxHeight(const CBoundingBox3D& box) {
 
 } // namespace
 
+CCrate* asCrate(CVantorActor* actor) {
+    for (const SActorType* t = actor ? actor->getActorType() : nullptr; t; t = t->parent)
+        if (t == &CCrate::actorType) return static_cast<CCrate*>(actor);
+    return nullptr;
+}
+
 CCrate::CCrate() {
     (void)kFreedHookAdded;
     model.setModelName("question.kfm");

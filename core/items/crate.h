@@ -37,3 +37,6 @@ class CCrate : public CVantorActor {
     // Blows up (once): an explosion on top of the crate, then the mission's delete queue.
     void explode();
 };
+
+// The actor as a crate: a CCrate (or a class built on it) by its class record; null otherwise.
+CCrate* asCrate(CVantorActor* actor);

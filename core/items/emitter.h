@@ -63,6 +63,8 @@ class CEmitter : public CVantorActor {
     // Lobs a fireball from the thrower at the nearest hero on a 75-degree arc under gravity 32 (aim scattered
     // by up to 8 units across); nothing when the hero stands too high for such an arc. Fatal without heroes.
     static void throwRockAtHero(CVantorActor* thrower);
+    // Drops the actor as any emitter's lightning target (the traps' freed-actor hook calls it).
+    static void dropFreedActor(CVantorActor* actor);
 
   private:
     void flash(const CVector& at, float radius);

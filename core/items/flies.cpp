@@ -2,6 +2,7 @@
 
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/items/emitter.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
@@ -29,15 +30,17 @@ std::vector<CFlies*>& liveSwarms() {
     return *list;
 }
 
-void dropFreedFollowed(CVantorActor* actor) {
+// One freed-actor hook for the swarms and the emitters (the hook table is small and shared).
+void dropFreedTrapReferences(CVantorActor* actor) {
     for (CFlies* f : liveSwarms())
         if (f->followActor == actor) {
             f->followActor = ActorRef();
             f->followFreed = 1;
         }
+    CEmitter::dropFreedActor(actor);
 }
 
-const int kFreedHookAdded = (addActorFreedHook(dropFreedFollowed), 1);
+const int kFreedHookAdded = (addActorFreedHook(dropFreedTrapReferences), 1);
 
 // A black one-pixel triangle with the fog as its opacity, through the plug-in.
 void drawPluginFly(const SRenderVertex& at, int32_t alpha) {

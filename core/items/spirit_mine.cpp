@@ -35,6 +35,15 @@ CSpiritMine::~CSpiritMine() {
     particleSystems[0].detach();
 }
 
+void CSpiritMine::setup() {
+    CBoxActor::setup();
+    // A block keeps the system's active flag and owner: one written idle or ownerless would leave a mine
+    // whose bursts show nothing.
+    CSimpleParticleSystem& spirits = particleSystems[0];
+    if (spirits.particles) spirits.owner = this;
+    if (!spirits.isActive()) spirits.start(0);
+}
+
 int CSpiritMine::renderSecondPass() {
     const int drawn = CBoxActor::renderSecondPass();
     particleSystems[0].render();

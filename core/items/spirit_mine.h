@@ -16,6 +16,8 @@ class CSpiritMine : public CBoxActor {
     // "rock_pile.kfm", drawn in the second pass only; its first particle system (256) attached, running.
     CSpiritMine();
     ~CSpiritMine() override;
+    // The box's set-up; the spirits' system is the mine's own and running, whatever a loaded block said.
+    void setup() override;
     void process(float dt) override;
     int render() override { return 0; }
     // The rocks, then the spirits.

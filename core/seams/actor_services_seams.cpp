@@ -1,5 +1,6 @@
 #include "core/seams/actor_services_seams.h"
 
+#include "core/items/crate.h"
 #include "core/items/glass.h"
 #include "core/set/set.h"
 
@@ -12,22 +13,27 @@ CVector seamListenerPoint() {
     return {0, 0, 0};
 }
 
+// A real pane or crate is asked and acted on; an actor that only carries the class name (a test's stand-in)
+// gets the recorded answers.
 int seamGlassIsBreakable(CVantorActor* actor) {
-    if (gActorServiceSeams.recordGlass) return gActorServiceSeams.glassBreakable;
-    CGlass* glass = asGlass(actor);
-    return glass ? glass->isBreakable() : 0;
+    if (CGlass* glass = asGlass(actor)) return glass->isBreakable();
+    return gActorServiceSeams.glassBreakable;
 }
 
 void seamGlassShatter(CVantorActor* actor, const CVector& point) {
-    if (gActorServiceSeams.recordGlass) {
-        gActorServiceSeams.shatters.push_back({actor, point});
+    if (CGlass* glass = asGlass(actor)) {
+        glass->shatter(point);
         return;
     }
-    if (CGlass* glass = asGlass(actor)) glass->shatter(point);
+    gActorServiceSeams.shatters.push_back({actor, point});
 }
 
-void seamCrateExplode(CVantorActor* crate) {
-    gActorServiceSeams.crateExplosions.push_back(crate);
+void seamCrateExplode(CVantorActor* actor) {
+    if (CCrate* crate = asCrate(actor)) {
+        crate->explode();
+        return;
+    }
+    gActorServiceSeams.crateExplosions.push_back(actor);
 }
 
 int seamRendererShadowMode() {

@@ -20,12 +20,11 @@ struct SActorServiceSeams {
     // Answers.
     int listenerSet = 0; // when 0 the listener is the current set camera's position (none: origin)
     CVector listenerPoint{0, 0, 0};
-    int recordGlass = 0; // 1: the glass calls answer glassBreakable and are recorded, not CGlass's
     int glassBreakable = 1;
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SGlassCall> shatters;
-    std::vector<CVantorActor*> crateExplosions;
+    std::vector<CVantorActor*> crateExplosions; // of actors that only carry the name "CCrate"
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -35,10 +34,11 @@ extern SActorServiceSeams gActorServiceSeams;
 
 // The listener point the set keeps when it changes cameras.
 CVector seamListenerPoint();
-// Glass panes: CGlass::isBreakable and CGlass::shatter (recorded instead while recordGlass is set).
+// Glass panes: CGlass::isBreakable and CGlass::shatter; for an actor that only carries the name "CGlass"
+// (a test's stand-in), glassBreakable and the shatters record.
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
-// Crates (CCrate::explode), for the shot trace.
+// Crates: CCrate::explode; recorded for an actor that only carries the name "CCrate".
 void seamCrateExplode(CVantorActor* crate);
 // The renderer's shadow mode.
 int seamRendererShadowMode();

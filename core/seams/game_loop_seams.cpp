@@ -2,6 +2,7 @@
 #include "core/seams/game_loop_seams.h"
 
 #include "core/game/player_controls.h"
+#include "core/heroes/rook.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
 #include "core/puzzle/puzzle.h"
@@ -120,6 +121,11 @@ SPlayerControls* seamLocalControls() {
 
 int seamHeroRookBlend() {
     trace("seamHeroRookBlend");
+    // The local main hero raising or holding his flashlight keeps the weapon keys still.
+    CVantorActor* hero = localHero();
+    if (hero && isActorOfTypeHash(hero, CRook::actorType.hash) &&
+        static_cast<CRook*>(hero)->flashlightRaise > 0.0f)
+        return 1;
     return gLoopSeamAnswers.rookBlend;
 }
 

@@ -25,7 +25,7 @@ using LoopSeamTrace = void (*)(const char* name);
 extern LoopSeamTrace gLoopSeamTrace;
 
 struct SLoopSeamAnswers {
-    int rookBlend = 0;                  // the local hero is a CRook with special blend above 0
+    int rookBlend = 0;                  // also 1 while the local CRook's flashlight arm is raised
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
     const C3DSCamera* camera = nullptr; // the set's current camera
 };

@@ -31,3 +31,8 @@ void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
     (void)rook;
 }
+
+// --- Stand-ins for the main hero (see item_seams.h). ---
+IMPLEMENT_ACTOR_TYPE(CLantern, CWeapon, 1)
+IMPLEMENT_ACTOR_TYPE(CShovel, CWeapon, 1)
+IMPLEMENT_ACTOR_TYPE(CMeleeAxe, CMelee, 1)

@@ -39,3 +39,18 @@ class CLightGun : public CWeapon {
 
 // A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);
+
+// --- Stand-ins for the main hero until the weapons issues land: the lantern, the shovel and the axe
+// (weapon kinds 12, 7 and 8). ---
+class CLantern : public CWeapon {
+    DECLARE_ACTOR_TYPE(CLantern)
+    CLantern() { weaponKind = 12; }
+};
+class CShovel : public CWeapon {
+    DECLARE_ACTOR_TYPE(CShovel)
+    CShovel() { weaponKind = 7; }
+};
+class CMeleeAxe : public CMelee {
+    DECLARE_ACTOR_TYPE(CMeleeAxe)
+    CMeleeAxe() { weaponKind = 8; }
+};

@@ -8,3 +8,6 @@ void CMobster::archive() {
     CCharacter::archive();
     propActorRef(&vehicle, "vehicle");
 }
+
+// --- Stand-ins for the main hero (see prop_seams.h). ---
+IMPLEMENT_ACTOR_TYPE(CCryptVessel, CVantorActor, 1)

@@ -19,3 +19,9 @@ class CMobster : public CCharacter {
     int inVehicle = 0; // non-zero while it rides a vehicle
     void archive() override;
 };
+
+// --- Stand-in for the main hero until the puzzles issue lands: the crypt vessel. ---
+class CCryptVessel : public CVantorActor {
+    DECLARE_ACTOR_TYPE(CCryptVessel)
+    CKeyFramedModelInstance model;
+};

@@ -383,7 +383,6 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
     addActor(&blade);
     addActor(&trigger);
     addActor(&glass);
-    gActorServiceSeams.recordGlass = 1;
 
     std::strcpy(trigger.damageActorWildcard, "Sword*");
     trigger.whoTriggers = 7;
@@ -395,7 +394,6 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
     ASSERT_EQ(blade.dealt.size(), 1u);
 
     gActorServiceSeams.reset();
-    gActorServiceSeams.recordGlass = 1;
     std::strcpy(trigger.damageActorWildcard, "a?E");
     gActorServiceSeams.glassBreakable = 0;
     blade.dealt.clear();

@@ -4,6 +4,8 @@
 #include "core/actor/actor.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/rook_boxman.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,8 @@ TEST(ActorTypeRegistry, EveryRegistrationInTheSourcesIsPresent) {
 
 // Every creatable class is created by name, saved, read back into a fresh instance and saved again.
 TEST(ActorTypeRegistry, EveryClassIsCreatedSavedAndLoadedBack) {
+    CTempTree tree; // the main hero binds his model when made
+    ASSERT_TRUE(writeRookFiles(tree.root()));
     int created = 0;
     for (int i = 0; i < getActorTypeCount(); ++i) {
         const SActorType* type = getActorTypeAt(i);

@@ -32,6 +32,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -156,13 +157,14 @@ TEST_F(StoryCharacter, OnlyTheExactClassLosesHitPoints) {
 
 TEST_F(StoryCharacter, TheDeadLayOneBloodPoolOnceOffAPlatform) {
     CNPC* npc = make<CNPC>("boxman.dfm");
-    CNPC* lift = make<CNPC>("boxman.dfm");
+    std::unique_ptr<CVantorActor> lift(createActor("CPlatform"));
+    ASSERT_NE(lift, nullptr);
     CTestFoeHero hero; // keeps the character active
     heroes[0] = &hero;
     npc->wasCreated = 1;
     pose(npc, "dead");
     ASSERT_EQ(npc->getDeathState(), 2);
-    npc->platform = lift;
+    npc->platform = lift.get(); // riding a lift
     EXPECT_EQ(npc->layBloodPoolWhenDead(), 0);
     EXPECT_EQ(gBloodPools.count, 0);
     EXPECT_EQ(npc->poolMe, 0);

@@ -186,3 +186,29 @@ TEST_F(Construct, BothArmsStrikeWithTheirOwnRecords) {
 }
 
 } // namespace
+
+namespace {
+
+class ConstructHead : public MonsterWorld {};
+
+// While it reassembles (blownUp 2) the lifted head does nothing: the glide goes on.
+TEST_F(ConstructHead, LiftingTheHeadDuringReassemblyDoesNothing) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 30});
+    CConstruct* construct = addMonster<CConstruct>({0, 0, 0});
+    std::strcpy(construct->deathEvent, "flagOn(constructGoneEarly)");
+    SDamageInfo damage;
+    damage.amount = 500.0f;
+    construct->takeHit(&damage);
+    construct->reassemble();
+    CVantorActor* head = construct->boxes[construct->headBox].boxListPart.get();
+    ASSERT_NE(head, nullptr);
+    hero->hands[0].actor = head;
+    head->pickedUp(hero);
+    construct->process(kStep);
+    EXPECT_EQ(construct->blownUp, 2);
+    EXPECT_FALSE(gEventList.testCondition("constructGoneEarly"));
+    EXPECT_EQ(hero->hands[0].actor.get(), head);
+}
+
+} // namespace

@@ -27,12 +27,12 @@ std::string ghoulTail(int version) {
     if (version < 4) t += "\t1.05    // speed\n";
     t += "\t\"guul.dfm\"    // modelName\n";
     if (version >= 2 && version <= 6) t += "\t7    // guardDistance\n";
-    if (version > 2) t += "\t2    // livesLeft\n";
+    if (version > 2) t += "\t7    // livesLeft\n";
     if (version > 4) t += "\t{ // motion state\n\t\t\"dead\",0 // current motion name, curFrameNumber\n\t}\n";
     if (version >= 6) {
         t += "\t{ // partStatus\n\t\t30\n\t\t1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 \n"
              "\t\t0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n\t}\n";
-        t += "\t1    // spasmCount\n\t2    // livesLeft\n\t12345    // ariseTimer\n";
+        t += "\t1    // spasmCount\n\t7    // livesLeft\n\t12345    // ariseTimer\n";
     }
     return t;
 }
@@ -52,7 +52,7 @@ TEST_F(Ghoul, BlocksOfEveryVersionReadAndWriteBack) {
         CGhoul::loadedVersion = version;
         loadText(copy, text);
         setLoadedVersionsToCurrent();
-        EXPECT_EQ(copy.livesLeft == 2, version > 2);
+        EXPECT_EQ(copy.livesLeft == 7, version > 2); // the constructor draws 1..3
         EXPECT_EQ(copy.spasmCount == 1, version >= 6);
         EXPECT_EQ(copy.ariseTimer == 12345, version >= 6);
         EXPECT_EQ(copy.speed == 1.05f, version < 4);
@@ -73,20 +73,20 @@ TEST_F(Ghoul, TheSecondLivesLeftWins) {
         SCOPED_TRACE(version);
         CGhoul ghoul;
         std::strcpy(ghoul.name, "G");
-        ghoul.livesLeft = 3;
+        ghoul.livesLeft = 5; // the constructor draws 1..3
         CGhoul::loadedVersion = version;
         std::string text = saveText(ghoul);
         const size_t first = text.find("// livesLeft");
         ASSERT_NE(first, std::string::npos);
         ASSERT_NE(text.find("// livesLeft", first + 1), std::string::npos);
         const size_t lineStart = text.rfind('\n', first) + 1;
-        const size_t value = text.find('3', lineStart);
+        const size_t value = text.find('5', lineStart);
         ASSERT_LT(value, first);
         text[value] = '1';
         CGhoul copy;
         std::strcpy(copy.name, "G");
         loadText(copy, text);
-        EXPECT_EQ(copy.livesLeft, 3);
+        EXPECT_EQ(copy.livesLeft, 5);
     }
     setLoadedVersionsToCurrent();
 }
@@ -415,6 +415,61 @@ TEST_F(GhoulGrab, FeedingIsChosenByTheForearmsLeft) {
             << ghoul->feedMotion;
         EXPECT_EQ(gGame.monsterFeeding, ghoul->feedMotion != 0 ? 1 : 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+class GhoulLife : public MonsterWorld {};
+
+// Running to its dark point without getting anywhere for a second, it gives up: hideTimer 30, no point,
+// berserk off.
+TEST_F(GhoulLife, AStuckRunGivesUpTheDarkPoint) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 20});
+    CWayPoint point;
+    std::strcpy(point.name, "darkPoint");
+    point.position = CVector(20, 0, 0);
+    CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+    ghoul->speed = 0.0f; // no step, no motion: it cannot get anywhere
+    ghoul->darkPoint = &point;
+    ghoul->berserk = 1;
+    ghoul->stuckTimer = 1.0f;
+    ghoul->victim = hero;
+    ghoul->lookTimer = 100.0f;
+    playState(ghoul, 17);
+    for (int i = 0; i < 25; ++i)
+        ghoul->process(kStep);
+    EXPECT_EQ(ghoul->darkPoint.get(), &point); // 0.83 s: still trying
+    for (int i = 0; i < 10; ++i)
+        ghoul->process(kStep);
+    EXPECT_EQ(ghoul->darkPoint.get(), nullptr);
+    EXPECT_EQ(ghoul->berserk, 0);
+    EXPECT_NEAR(ghoul->hideTimer, 30.0f, 0.5f);
+}
+
+// With no lives left it lies dead, pools its blood once, has its last spasms and only then may be drawn
+// into the background.
+TEST_F(GhoulLife, TheLastSpasmsThenTheBackground) {
+    loadFloor();
+    addHero({0, 0, 30});
+    CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+    ghoul->livesLeft = 0;
+    ghoul->spasmCount = 2;
+    ghoul->spasmTimer = 1;
+    playState(ghoul, 10);
+    ghoul->process(kStep);
+    EXPECT_EQ(ghoul->poolMe, 1);
+    EXPECT_EQ(ghoul->spasmCount, 1);
+    EXPECT_EQ(ghoul->modelInstance.getCurrentMotion()->state, 15);
+    ghoul->renderToBackground(1);
+    EXPECT_EQ(ghoul->drawnIntoBackground, 0); // a spasm is still to come
+    for (int i = 0; i < 30 * 14 && ghoul->spasmCount > 0; ++i)
+        ghoul->process(kStep);
+    EXPECT_EQ(ghoul->spasmCount, 0);
+    ghoul->renderToBackground(1);
+    EXPECT_EQ(ghoul->drawnIntoBackground, 1);
 }
 
 } // namespace

@@ -56,7 +56,8 @@ void MonsterWorld::TearDown() {
     flushSkeletons();
     gActorServiceSeams.reset();
     gGore.reset();
-    gEventList.eventCount = 0;
+    gEventList.clear(); // the flags the monsters' statements turned on go too
+    gEventList.resetGameFlags();
     setLoadedVersionsToCurrent();
     gGame.bloodFlag = savedBlood;
     gGame.gratuitousDismemberment = savedCheat;

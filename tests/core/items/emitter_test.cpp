@@ -177,6 +177,17 @@ TEST_F(Emitters, EachTypeMakesItsEmission) {
         if (c.check && effects.kinds() == c.kinds) c.check(effects.calls);
         forget(e);
     }
+    // A lightning target that is freed is dropped: no bolt, nothing read.
+    CRecordingEmitter* bolt = emitter(9);
+    CBoxProp* post = add<CBoxProp>("Post", {5, 0, 5});
+    bolt->destActor = post;
+    bolt->setup();
+    forget(post);
+    EXPECT_EQ(bolt->destActor.get(), nullptr);
+    effects.clear();
+    bolt->emit();
+    EXPECT_EQ(effects.count("boltFrom"), 0);
+    forget(bolt);
     // A flame jet farther than 2.5 from the hero leaves him alone.
     hero->position = CVector(1, 2, 6);
     gIgnite = SIgnite{};

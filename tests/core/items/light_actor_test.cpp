@@ -107,7 +107,7 @@ TEST_F(LightActors, TheEightLanternFiltersAreReadOnceForEveryLantern) {
     for (int k = 0; k < kLanternFilters; ++k) {
         EXPECT_EQ(lanternFilter(k)->width, 64);
         // The written level at the centre, kept >> 2.
-        EXPECT_EQ(lanternFilter(k)->pixels[32 * 64 + 32], (8 + 24 * k) >> 2) << k;
+        EXPECT_EQ(lanternFilter(k)->pixels[32 * 64 + 32], (36 + 31 * k) >> 2) << k;
     }
 }
 

@@ -1,5 +1,6 @@
 // The revolver's shot through the range: what each kind of thing in the line of fire gets, where the trace
 // ends and what the shot leaves (impact, flash, shell, sound), and the refused and empty shots.
+#include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/items/trigger.h"
@@ -129,7 +130,6 @@ TEST_F(ShotTrace, PanesStopTheShotUnlessTheyBreak) {
     for (int breakable = 0; breakable <= 1; ++breakable) {
         SCOPED_TRACE(breakable);
         gActorServiceSeams.reset();
-        gActorServiceSeams.recordGlass = 1; // the pane is a fake of the class
         gActorServiceSeams.glassBreakable = breakable;
         gFire.reset();
         CGun* gun = weapon<CGun>(6);
@@ -177,6 +177,16 @@ TEST_F(ShotTrace, CratesAndCansAreMetOnceAndTheWallBehindIsHit) {
     EXPECT_EQ(gActorServiceSeams.crateExplosions, std::vector<CVantorActor*>{crate});
     EXPECT_EQ(ignitions, std::vector<CVantorActor*>{can}) << "a lit can still collides: it is met once";
     EXPECT_EQ(holes(), 1);
+}
+
+TEST_F(ShotTrace, TheDismembermentCheatSeversEveryHit) {
+    CGun* gun = weapon<CGun>(6);
+    CShotNPC* man = target(5.0f);
+    gGame.gratuitousDismemberment = 1;
+    EXPECT_EQ(gun->fire(), 1);
+    gGame.gratuitousDismemberment = 0;
+    ASSERT_EQ(man->records.size(), 1u);
+    EXPECT_EQ(man->records[0].factor, 1.0f);
 }
 
 TEST_F(ShotTrace, AnEmptyRevolverClicksAndKeepsItsDelay) {

@@ -145,6 +145,20 @@ TEST_F(SpiritMines, TheBurstFollowsTheParticleDensityTheBlowDoesNot) {
     }
 }
 
+TEST_F(SpiritMines, ALoadedMineBurstsWhateverItsBlockSaidOfItsSystem) {
+    particleDensity = 65536;
+    CHitHero* h = hero({0, 0, 0});
+    CSpiritMine* mine = add<CSpiritMine>("Mine", {0, 0, 0});
+    // The block's base writes every particle system idle and ownerless.
+    loadBlock(*mine, fixture::writeSpiritMineBlock("Mine", 5.0f, 25.0f, 1.0f));
+    EXPECT_FALSE(mine->particleSystems[0].isActive());
+    mine->setup();
+    mine->process(0.1f);
+    EXPECT_EQ(h->hits.size(), 1u);
+    EXPECT_EQ(alive(mine->particleSystems[0]), 100);
+    EXPECT_EQ(mine->particleSystems[0].owner.get(), mine);
+}
+
 TEST_F(SpiritMines, WithoutAHeroAMineDoesNothing) {
     CSpiritMine* mine = add<CSpiritMine>("Mine", {0, 0, 0});
     mine->setup();

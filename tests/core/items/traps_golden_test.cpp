@@ -3,12 +3,21 @@
 // spike gate, and an emitter's sparks, lightning and laser beam. A mismatch writes <name>-actual.png into
 // the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include "core/base/crt_rand.h"
+#include "core/camera/fog.h"
 #include "core/items/emitter.h"
 #include "core/items/flies.h"
 #include "core/items/pendulum.h"
 #include "core/items/spike.h"
+#include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/raster/vertex_light.h"
+#include "engine/render/interpreter.h"
 #include "tests/core/fire/fire_scene.h"
 #include "tests/fixtures/golden_target.h"
+#include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/trap_models.h"
 
 #include <functional>
@@ -33,7 +42,23 @@ class TrapsGolden : public FireScene {
         gFire.spriteSetup(1);
         target.fillColour(0x8090A0);
         target.fillDepth(0);
+        // The models are lit the same whatever ran before.
+        resetVertexLighting();
+        setAmbient(0xA000);
+        // No fog left over from earlier scenes.
+        savedFogScale = gFogGrid.densityScale;
+        gFogGrid.densityScale = 0;
+        gObjectFog = 0;
+        gClipNeeded = 0, gRenderMode = 0, gDepthMode = 0, gCullMode = 0;
     }
+    int32_t savedFogScale = 0;
+    void TearDown() override {
+        gFogGrid.densityScale = savedFogScale;
+        resetVertexLighting();
+        FireScene::TearDown();
+    }
+
+  public:
     template <class T> static T* placed(const CVector& at, float heading = 0.0f) {
         T* a = new T;
         a->position = at;
@@ -53,27 +78,6 @@ TEST_F(TrapsGolden, ASwarmOfFlies) {
     EXPECT_EQ(f->render(), 1);
     expectGoldenTarget(target, "traps_flies32");
     destroyActor(f);
-}
-
-TEST_F(TrapsGolden, APendulumAtAQuarterOfItsSwing) {
-    CPendulum* p = placed<CPendulum>(CVector(0, 9, 12));
-    p->setup();
-    p->param = 0.25f;
-    p->swingStep(0.0f); // the full 30 degrees
-    EXPECT_EQ(p->render(), 1);
-    expectGoldenTarget(target, "traps_pendulum32");
-    destroyActor(p);
-}
-
-TEST_F(TrapsGolden, AnExtendedSpikeGate) {
-    CSpike* s = placed<CSpike>(CVector(-1, 0, 6), 0.6f);
-    s->extendDistance = 2.0f;
-    s->spikeState = 2;
-    s->param = 1.0f;
-    s->setup();
-    EXPECT_EQ(s->render(), 1);
-    expectGoldenTarget(target, "traps_spike32");
-    destroyActor(s);
 }
 
 TEST_F(TrapsGolden, EmittersSparksLightningAndLaser) {
@@ -107,6 +111,62 @@ TEST_F(TrapsGolden, EmittersSparksLightningAndLaser) {
         expectGoldenTarget(target, c.name);
         destroyActor(e);
     }
+}
+
+// The models alone, as the props' goldens draw them: the reference view from the origin along +z.
+class TrapModelsGolden : public ::testing::Test {
+  protected:
+    SFixedView savedView = gFixedView;
+    SClipWindow savedWindow = ClipWindow;
+    uint32_t savedFog = gFogColor, savedColor = gColor;
+    CTempTree tree;
+    void SetUp() override {
+        ASSERT_TRUE(fixture::writeTrapModels(tree.root()));
+        flushKeyFramedModels();
+        initSinCosTables();
+        initTexture();
+        setReferenceSceneView();
+        gFixedView.zoom = 0x10000;
+        setAmbient(0xA000);
+    }
+    void TearDown() override {
+        flushKeyFramedModels();
+        close3DTextures();
+        gFixedView = savedView;
+        ClipWindow = savedWindow;
+        gFogColor = savedFog;
+        gColor = savedColor;
+        gClipNeeded = 0;
+        gRenderMode = 0;
+        gDepthMode = 0;
+        gCullMode = 0;
+        resetVertexLighting();
+    }
+};
+
+TEST_F(TrapModelsGolden, APendulumAtAQuarterOfItsSwing) {
+    CRasterTarget target(640, 480, 32);
+    target.fillColour(0x8090A0);
+    CPendulum* p = TrapsGolden::placed<CPendulum>(CVector(0, 5, 12));
+    p->setup();
+    p->param = 0.25f;
+    p->swingStep(0.0f); // the full 30 degrees
+    EXPECT_EQ(p->render(), 1);
+    expectGoldenTarget(target, "traps_pendulum32");
+    destroyActor(p);
+}
+
+TEST_F(TrapModelsGolden, AnExtendedSpikeGate) {
+    CRasterTarget target(640, 480, 32);
+    target.fillColour(0x8090A0);
+    CSpike* s = TrapsGolden::placed<CSpike>(CVector(-1, -2, 6), 0.6f);
+    s->extendDistance = 2.0f;
+    s->spikeState = 2;
+    s->param = 1.0f;
+    s->setup();
+    EXPECT_EQ(s->render(), 1);
+    expectGoldenTarget(target, "traps_spike32");
+    destroyActor(s);
 }
 
 } // namespace

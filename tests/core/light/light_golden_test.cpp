@@ -17,10 +17,14 @@
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
+#include "core/items/box_actor.h"
 #include "core/light/filter.h"
 #include "core/light/light_volume.h"
 #include "core/light/mirror.h"
 #include "core/light/point_light.h"
+#include "core/math/random.h"
+#include "core/model/keyframed_manager.h"
+#include "core/set/set_lighting.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/palette.h"
 #include "engine/raster/rasterizer.h"
@@ -29,6 +33,7 @@
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/box_props.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/golden_frame.h"
@@ -244,6 +249,30 @@ TEST_F(LightGolden, FlashlightLightsThroughItsConeAndShadows) {
         frame([&] { camera.addShadowLight(&flashlight); },
               [&] { drawLightCone(flashlight.position, kFlashlightAngles, flashlight.fieldOfView, 14.0f); });
     });
+}
+
+// The lantern prop hung 8 up, tipped down, switched on: its light flickers through one of the eight lantern
+// filters (a round glow, brighter the higher the filter), here the brightest, onto the floor.
+TEST_F(LightGolden, ALanternPropThrowsItsFlickerFilterOnTheFloor) {
+    ASSERT_TRUE(fixture::writeBoxPropModels(tree.root()));
+    ASSERT_TRUE(fixture::writeLanternFilters(tree.root()));
+    atBothDepths("light_lantern_prop", [&] {
+        crtSrand(8869); // its first flicker picks the brightest filter
+        CLightActor lantern;
+        lantern.lightType = 2;
+        lantern.position = CVector(0, 8, 16);
+        lantern.orient = CVector(0.9f, 0, 0);
+        lantern.updateOrientation();
+        lantern.setup();
+        lantern.light.on = 1;
+        lantern.process(0.1f); // placed and turned with the prop, a filter picked
+        gSetLights.clearFrameLights();
+        EXPECT_STREQ(lantern.light.filterName, "lantern7.raw");
+        drawLightMap(lantern.light);
+        frame([&] { camera.addShadowLight(&lantern.light); });
+    });
+    freeLanternFilters();
+    flushKeyFramedModels();
 }
 
 TEST_F(LightGolden, AFlareSeenFromInsideTheBeam) {

@@ -49,7 +49,7 @@ TEST(DemoMission, StartsSavesAndLoadsBack) {
     ASSERT_EQ(loadGame("quicksavedgame.mor", 0), 1);
     EXPECT_FLOAT_EQ(gGame.missionTime, 3.25f);
     ASSERT_NE(localHero(), nullptr);
-    EXPECT_STREQ(localHero()->name, "StandInHero0");
+    EXPECT_STREQ(localHero()->name, "Rook0");
     gGame.loadingGame = 0;
     gGame.missionTime = 0;
     lastFileName[0] = 0;

@@ -8,6 +8,8 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
+#include "tests/fixtures/rook_boxman.h"
+#include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ namespace {
 
 class Heroes : public ::testing::Test {
   protected:
+    CTempTree tree; // the main hero's files: a CRook binds his model when made
+    void SetUp() override { ASSERT_TRUE(writeRookFiles(tree.root())); }
     void TearDown() override {
         gSit.clear();
         setLoadedVersionsToCurrent();
@@ -63,7 +67,7 @@ TEST_F(Heroes, TheTableClassIsMadeAtThePlaceholderWhichGoes) {
     EXPECT_EQ(heroCount, 1);
     CHero* hero = localHero();
     ASSERT_NE(hero, nullptr);
-    EXPECT_STREQ(hero->name, "StandInHero0"); // CRook is not built: the stand-in stands for it
+    EXPECT_STREQ(hero->name, "Rook0"); // hero 9 is CRook
     EXPECT_EQ(hero->setIndex, 1);
     EXPECT_FLOAT_EQ(hero->position.x, 7.0f);
     EXPECT_EQ(gSit.findActor("HeroPlaceholder0"), nullptr);
@@ -74,7 +78,7 @@ TEST_F(Heroes, TheTableClassIsMadeAtThePlaceholderWhichGoes) {
     loadMission(2, 0, "CRook");
     ASSERT_EQ(gSit.createHeros(hero), 1);
     EXPECT_EQ(localHero(), hero);
-    EXPECT_EQ(gSit.findActor("StandInHero0"), hero);
+    EXPECT_EQ(gSit.findActor("Rook0"), hero);
 
     gSit.clear();
     EXPECT_EQ(heroes[0], nullptr); // the hero's destructor empties its slot

@@ -18,6 +18,7 @@
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/replace_fault.h"
+#include "tests/fixtures/rook_boxman.h"
 #include "tests/fixtures/saved_game_writer.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
@@ -26,8 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,7 @@ class SavedGame : public ::testing::Test {
     CTempTree tree_;
     void SetUp() override {
         ASSERT_TRUE(writeStakeModel(tree_.root()));
+        ASSERT_TRUE(writeRookFiles(tree_.root()));           // the missions' hero
         ASSERT_TRUE(writeOneRoomSet(tree_.root(), "a.set")); // the missions' set, loaded as they start
     }
     void TearDown() override {
@@ -135,7 +137,7 @@ TEST_F(SavedGame, ARunningMissionSavesAndLoadsBackFieldByField) {
     ASSERT_EQ(readText(first, refusal), 1) << refusal;
     EXPECT_EQ(heroCount, 1);
     ASSERT_NE(localHero(), nullptr);
-    EXPECT_STREQ(localHero()->name, "StandInHero0");
+    EXPECT_STREQ(localHero()->name, "Rook0");
     EXPECT_EQ(gSit.findActor("Lever1"), nullptr);
     EXPECT_NE(gSit.findActor("TestLever0"), nullptr);
     EXPECT_FLOAT_EQ(gSit.findActor("Door1")->position.x, -1.5f);
@@ -278,6 +280,7 @@ TEST_F(SavedGame, AFailedSaveKeepsTheLastFileWhichStillLoads) {
     CToolkitScreen screen(32, tree.root());
     writeLoadScreen(screen);
     ASSERT_TRUE(writeStakeModel(tree.root()));
+    ASSERT_TRUE(writeRookFiles(tree.root()));
     startMission();
     ASSERT_EQ(saveGame("slot.mor"), 1);
     const std::string good = tree.read("save/slot.mor");

@@ -1,0 +1,100 @@
+// The main hero in the demo room: 50 CRooks in their coats walking and turning (each frame: motion and
+// signals, locomotion, turn steps, the collision move, the upper-body pose, the coat). One set process has
+// a goal of 6 ms on one core; one upper-body pose with a layer action and the flashlight raised, 20 us.
+#include "core/game/game.h"
+#include "core/heroes/rook.h"
+#include "core/mission/mission.h"
+#include "core/path/path_map.h"
+#include "core/set/set.h"
+#include "core/set/set_lighting.h"
+#include "core/set/world_grid.h"
+#include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/rook_boxman.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kHeroes = 50;
+constexpr float kStep = 1.0f / 30.0f;
+
+struct SHall {
+    CTempTree tree;
+    std::vector<std::unique_ptr<CRook>> heroes;
+
+    SHall() {
+        installFileHooks();
+        if (!writeRookFiles(tree.root())) std::fprintf(stderr, "cannot write the hero's files\n");
+        const std::string error =
+            loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid()));
+        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        resetAllPathMaps();
+        gGame.frameTime = kStep;
+        for (int i = 0; i < kHeroes; ++i) {
+            auto rook = std::make_unique<CRook>();
+            std::snprintf(rook->name, sizeof rook->name, "Rook%d", i);
+            rook->position = CVector(4.0f + 4.5f * static_cast<float>(i % 8), 0.0f,
+                                     4.0f + 4.5f * static_cast<float>(i / 8));
+            rook->updateOrientation();
+            rook->setup();
+            // Half walk, half turn on the spot; every hero keeps the others active.
+            if (i % 2 == 0)
+                rook->controls.forward = 1;
+            else
+                rook->controls.turn = (i % 4 == 1) ? 0.1f : -0.1f;
+            gSet->setActors.actors[gSet->setActors.count++] = rook.get();
+            gSet->characters.actors[gSet->characters.count++] = rook.get();
+            this->heroes.push_back(std::move(rook));
+        }
+        ::heroes[0] = this->heroes[0].get();
+        gSet->buildCollisionActorList();
+        for (int frame = 0; frame < 30; ++frame)
+            step();
+    }
+    // The walkers turn as they go, so they stay in the room.
+    void step() {
+        for (auto& rook : heroes)
+            if (rook->controls.forward) rook->controls.turn = 0.05f;
+        gSet->process();
+    }
+};
+
+SHall& hall() {
+    static SHall h;
+    return h;
+}
+
+void BM_SetProcessFiftyRooks(benchmark::State& state) {
+    SHall& h = hall();
+    for (auto _ : state)
+        h.step();
+    int walking = 0;
+    for (const auto& rook : h.heroes)
+        walking += rook->currentState() == kRookWalk;
+    state.counters["walking"] = walking;
+}
+BENCHMARK(BM_SetProcessFiftyRooks)->Unit(benchmark::kMillisecond);
+
+void BM_PoseUpperBodyWithLayerActionAndFlashlight(benchmark::State& state) {
+    SHall& h = hall();
+    CRook& rook = *h.heroes[1];
+    rook.layerActionIndex = 14; // the flashlight aimed from the holster
+    rook.layerBlend = 0.6f;
+    rook.flashlightOn = 1;
+    rook.flashlightRaise = 1.0f;
+    for (auto _ : state) {
+        gSetLights.dynamicCount = 0;
+        rook.poseUpperBody();
+    }
+    gSetLights.dynamicCount = 0;
+}
+BENCHMARK(BM_PoseUpperBodyWithLayerActionAndFlashlight)->Unit(benchmark::kMicrosecond);
+
+} // namespace

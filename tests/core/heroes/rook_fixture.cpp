@@ -1,0 +1,88 @@
+#include "tests/core/heroes/rook_fixture.h"
+
+#include "core/base/console.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
+#include "core/model/skeleton.h"
+#include "core/path/path_map.h"
+#include "core/seams/rook_seams.h"
+#include "core/set/set.h"
+#include "core/set/world_grid.h"
+#include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/rook_boxman.h"
+
+namespace {
+
+CGeometrySoup ledgeAndWall() {
+    CGeometrySoup s;
+    s.addFloor({-20, 0, -20}, {10, 0, -20}, {10, 0, 40});
+    s.addFloor({-20, 0, -20}, {10, 0, 40}, {-20, 0, 40});
+    s.addFloor({10, -12, -20}, {40, -12, -20}, {40, -12, 40});
+    s.addFloor({10, -12, -20}, {40, -12, 40}, {10, -12, 40});
+    s.addQuadFacing({-20, 0, 30}, {10, 0, 30}, {10, 20, 30}, {-20, 20, 30}, {0, 5, 0});
+    return s;
+}
+
+} // namespace
+
+void RookTest::SetUp() {
+    ASSERT_TRUE(writeRookFiles(tree.root()));
+    savedFrameTime = gGame.frameTime;
+    gRookSeamRecord.reset();
+    gConsole->clear();
+}
+
+void RookTest::TearDown() {
+    gGame.frameTime = savedFrameTime;
+    gGame.headView = 0;
+    gWorldGrid.clear();
+    gSet->setActors.count = gSet->characters.count = gSet->collisionActors.count = gSet->enemies.count = 0;
+    gSet->resetRaytraceState();
+    resetAllPathMaps();
+    for (CHero*& hero : heroes)
+        hero = nullptr;
+    owned.clear();
+    flushSkeletons();
+    flushKeyFramedModels();
+    gRookSeamRecord.reset();
+    gConsole->clear();
+}
+
+void RookTest::loadWorld() {
+    const SGeometryGrid grid{{-24, -16, -24}, {8, 8, 8}, {9, 6, 9}, {}};
+    ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(ledgeAndWall().triangles, grid)), "");
+    resetAllPathMaps();
+}
+
+void RookTest::addToSet(CVantorActor* actor) {
+    gSet->setActors.actors[gSet->setActors.count++] = actor;
+    gSet->buildCollisionActorList();
+}
+
+CRook* RookTest::makeRook(const CVector& at) {
+    auto rook = std::make_unique<CRook>();
+    CRook* hero = rook.get();
+    std::snprintf(hero->name, sizeof hero->name, "Rook%zu", owned.size());
+    hero->position = at;
+    hero->updateOrientation();
+    hero->setup();
+    hero->floorHeight = hero->findFloor(hero->floorProbe, nullptr);
+    hero->onGround = hero->position.y < hero->floorHeight + 0.01f;
+    owned.push_back(std::move(rook));
+    addToSet(hero);
+    for (CHero*& slot : heroes)
+        if (!slot) {
+            slot = hero;
+            break;
+        }
+    return hero;
+}
+
+void RookTest::run(CRook* rook, int frames, float step) {
+    for (int i = 0; i < frames; ++i) {
+        gGame.frameTime = step;
+        rook->process(step);
+    }
+}

@@ -1,0 +1,29 @@
+// A test fixture for the main hero: his files on disk, a floor with a 12-unit ledge and a wall in the world
+// grid, the set's actor lists emptied after each test and the frame step and seam records restored.
+#pragma once
+
+#include "core/heroes/rook.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class RookTest : public ::testing::Test {
+  protected:
+    CTempTree tree;
+    float savedFrameTime = 0.0f;
+    std::vector<std::unique_ptr<CVantorActor>> owned;
+
+    void SetUp() override;
+    void TearDown() override;
+    // The floor at height 0 for x below 10 (and a 12-unit drop beyond), a wall 20 high at z = 30.
+    void loadWorld();
+    // A set-up hero standing at the point facing +z, in the set's actor list.
+    CRook* makeRook(const CVector& at = {0, 0, 0});
+    // Adds an actor to the set's lists (kept until the end of the test).
+    void addToSet(CVantorActor* actor);
+    // Runs the hero's frame `frames` times at the step.
+    static void run(CRook* rook, int frames, float step);
+};

@@ -1,0 +1,193 @@
+// The hero's update run on the fixture floor: locomotion by the controls, the floor key's pick-up through
+// its motion signals, falls off the ledge with their landings and damage, grabs, and the draw and light keys.
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/seams/item_seams.h"
+#include "core/seams/rook_seams.h"
+#include "core/set/set.h"
+#include "tests/core/heroes/rook_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kStep = 1.0f / 30.0f;
+
+TEST_F(RookTest, ControlsDriveTheMotionStatesAndMoveTheHero) {
+    loadWorld();
+    struct Case {
+        const char* what;
+        void (*set)(SPlayerControls&);
+        int state;
+        float minZ, maxZ; // the distance moved along the heading after 1.5 s
+        float minHeading, maxHeading;
+    };
+    const Case cases[] = {
+        {"walk", [](SPlayerControls& c) { c.forward = 1; }, kRookWalk, 1.0f, 4.0f, -0.01f, 0.01f},
+        {"run", [](SPlayerControls& c) { c.forward = c.run = 1; }, kRookRun, 3.0f, 9.0f, -0.01f, 0.01f},
+        {"back up", [](SPlayerControls& c) { c.back = 1; }, kRookBackUp, -3.0f, -0.5f, -0.01f, 0.01f},
+        {"strafe right", [](SPlayerControls& c) { c.strafe = 1.0f; }, kRookStrafeRight, -0.1f, 0.1f, -0.01f,
+         0.01f},
+        {"turn right", [](SPlayerControls& c) { c.turn = 0.1f; }, kRookStand, -0.1f, 0.1f, 1.8f, 1.95f},
+        {"nothing", [](SPlayerControls&) {}, kRookStand, -0.01f, 0.01f, -0.01f, 0.01f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRook* rook = makeRook(CVector(0, 0, 0));
+        c.set(rook->controls);
+        run(rook, 45, kStep);
+        EXPECT_EQ(rook->currentState(), c.state);
+        EXPECT_GE(rook->position.z, c.minZ);
+        EXPECT_LE(rook->position.z, c.maxZ);
+        EXPECT_GE(rook->orient.y, c.minHeading);
+        EXPECT_LE(rook->orient.y, c.maxHeading);
+        EXPECT_NEAR(rook->position.y, 0.0f, 0.01f);
+        gSet->setActors.count = 0;
+        gSet->buildCollisionActorList();
+        heroes[0] = nullptr;
+        owned.clear();
+    }
+}
+
+TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
+    loadWorld();
+    CRook* rook = makeRook();
+    auto key = std::make_unique<CKeyActor>();
+    std::strcpy(key->name, "FloorKey");
+    key->position = CVector(0, 0, 1);
+    key->updateOrientation();
+    CKeyActor* floorKey = key.get();
+    addToSet(floorKey);
+    owned.push_back(std::move(key));
+    run(rook, 20, kStep); // the action search runs every half second
+    EXPECT_EQ(rook->heroActionType, eHeroActionPickUp);
+    rook->controls.fire = 1;
+    run(rook, 1, kStep);
+    rook->controls.fire = 0;
+    EXPECT_EQ(rook->actionPending, kPendingPickUp);
+    EXPECT_EQ(rook->objectToPickUp.get(), floorKey);
+    run(rook, 10, kStep);
+    const CInventory& inventory = rook->inventories[0];
+    bool found = false;
+    for (int i = 0; i < inventory.count; ++i)
+        found |= inventory.items[i] == floorKey;
+    EXPECT_TRUE(found);
+    if (found) // the inventory owns it now
+        for (auto& actor : owned)
+            if (actor.get() == floorKey) (void)actor.release();
+    EXPECT_EQ(rook->actionPending, kPendingNone);
+    EXPECT_EQ(rook->hands[1].actor.get(), nullptr);
+}
+
+TEST_F(RookTest, AFallLandsByItsImpactSpeed) {
+    loadWorld();
+    struct Case {
+        float fallSpeed;
+        int hits;
+        float damage;
+        int landing;
+    };
+    // Gravity takes 1 unit a second off the speed in a step of 1/32 s.
+    const Case cases[] = {{-19.9f, 0, 0.0f, kRookFallLand},
+                          {-20.0f, 1, 0.0f, kRookHardLanding},
+                          {-30.0f, 1, 50.0f, kRookHardLanding},
+                          {-45.0f, 1, 9999.0f, kRookFatalLanding}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fallSpeed);
+        CRook* rook = makeRook(CVector(0, 0, 0));
+        rook->modelInstance.setMotionByName("fall", 0.0f);
+        rook->position.y = 0.05f;
+        rook->floorHeight = 0.0f;
+        rook->onGround = 0;
+        rook->speedVector = CVector(0, c.fallSpeed + 1.0f, 0);
+        gRookSeamRecord.reset();
+        gGame.frameTime = 1.0f / 32.0f;
+        rook->physicsStep(1.0f / 32.0f);
+        EXPECT_FLOAT_EQ(rook->lastFallSpeed, c.fallSpeed);
+        EXPECT_EQ(rook->onGround, 1);
+        EXPECT_EQ(gRookSeamRecord.hits, c.hits);
+        EXPECT_FLOAT_EQ(gRookSeamRecord.lastDamage, c.damage);
+        EXPECT_EQ(rook->modelInstance.desiredState, c.landing);
+        EXPECT_FLOAT_EQ(rook->hitPoints, c.damage > 0.0f ? 100.0f - c.damage : 100.0f);
+    }
+}
+
+TEST_F(RookTest, WalkingOffTheLedgeFallsAndLandsHurt) {
+    loadWorld();
+    CRook* rook = makeRook(CVector(8, 0, 0));
+    rook->orient.y = 3.14159265f / 2.0f; // facing +x, toward the 12-unit drop at x = 10
+    rook->updateOrientation();
+    rook->controls.forward = 1;
+    bool fell = false, landedHard = false;
+    for (int frame = 0; frame < 120 && !landedHard; ++frame) {
+        run(rook, 1, kStep);
+        fell |= rook->currentState() == kRookFalling;
+        landedHard |= rook->currentState() == kRookHardLanding;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_TRUE(landedHard);
+    EXPECT_NEAR(rook->position.y, -12.0f, 0.2f);
+    // A drop of 12 lands at about sqrt(2 x 32 x 12) = 27.7 a second: (27.7 - 20) x 5 = 38 hit points.
+    EXPECT_EQ(gRookSeamRecord.hits, 1);
+    EXPECT_GT(gRookSeamRecord.lastDamage, 30.0f);
+    EXPECT_LT(gRookSeamRecord.lastDamage, 45.0f);
+    EXPECT_LT(rook->hitPoints, 70.0f);
+}
+
+TEST_F(RookTest, TheAirTimeLimitsTurnAJumpIntoAFall) {
+    loadWorld();
+    struct Case {
+        const char* motion;
+        float airTime;
+        float fallSpeed;
+        bool falls;
+    };
+    // Off the floor: 2 s in the air, 4 s while running, or a fall faster than 20 a second.
+    const Case cases[] = {{"walk", 1.9f, -1.0f, false}, {"walk", 2.1f, -1.0f, true},
+                          {"run", 3.9f, -1.0f, false},  {"run", 4.1f, -1.0f, true},
+                          {"walk", 0.0f, -21.0f, true}, {"walk", 0.0f, -19.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.motion << " " << c.airTime << " " << c.fallSpeed);
+        CRook* rook = makeRook(CVector(0, 6.0f, 0));
+        rook->modelInstance.setMotionByName(c.motion, 0.0f);
+        rook->modelInstance.desiredState = -1;
+        rook->floorHeight = 0.0f;
+        rook->onGround = 0;
+        rook->airTime = c.airTime;
+        rook->speedVector = CVector(0, c.fallSpeed + 1.0f, 0);
+        gGame.frameTime = 1.0f / 32.0f;
+        rook->physicsStep(1.0f / 32.0f);
+        EXPECT_EQ(rook->modelInstance.desiredState == kRookFalling, c.falls);
+    }
+}
+
+TEST_F(RookTest, AQuarterTurnPlaysAStepOfEightTenthsOfASecond) {
+    CRook* rook = makeRook();
+    rook->standTwist = 3.14159265f / 2.0f;
+    // The twist's blend is a half; the step then takes the rest over (1 - 0.5) x 1.6 = 0.8 s, evenly.
+    const float expected[] = {0.5f, 0.625f, 0.75f, 0.875f};
+    for (float blend : expected) {
+        rook->updateTurnStep(0.2f);
+        EXPECT_NEAR(rook->turnStepBlend, blend, 1e-5f);
+    }
+    EXPECT_EQ(rook->turnStepMotion, gRookBones.turnLeftMotion);
+    rook->updateTurnStep(0.2f);
+    EXPECT_FLOAT_EQ(rook->turnStepBlend, 1.0f);
+    EXPECT_FLOAT_EQ(rook->standTwist, 0.0f);
+    rook->updateTurnStep(0.2f); // a finished step resets everything
+    EXPECT_EQ(rook->turnStepMotion, -1);
+    EXPECT_FLOAT_EQ(rook->turnStepBlend, 0.0f);
+}
+
+TEST_F(RookTest, TheTwistReversingDropsTheBlend) {
+    CRook* rook = makeRook();
+    rook->standTwist = 0.3f;
+    rook->updateTurnStep(0.01f);
+    EXPECT_NEAR(rook->turnStepBlend, 0.3f / 3.14159265f, 1e-5f);
+    rook->standTwist = -0.3f;
+    rook->updateTurnStep(0.01f);
+    EXPECT_FLOAT_EQ(rook->turnStepBlend, 0.0f);
+}
+
+} // namespace
