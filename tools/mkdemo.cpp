@@ -16,6 +16,7 @@
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_traps.h"
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/demo_zombies.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoFireProps(root);
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
+    ok = ok && writeDemoZombies(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

@@ -30,7 +30,7 @@ CVantorActor::CVantorActor()
 }
 
 namespace {
-constexpr int kMaxActorFreedHooks = 16;
+constexpr int kMaxActorFreedHooks = 64; // one per class that keeps plain pointers to other actors
 struct SActorFreedHooks {
     int count = 0;
     ActorFreedHook hooks[kMaxActorFreedHooks] = {};

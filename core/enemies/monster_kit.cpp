@@ -151,6 +151,30 @@ bool isHeldByOther(CVantorActor* actor, CVantorActor* by) {
     return grabber && grabber != by;
 }
 
+bool blockedAround(CEnemy* enemy, float radius, float bottom, float top) {
+    if (!gSet) return false;
+    static const float kSteps[4][2] = {{0, 0.05f}, {0.05f, 0}, {0, -0.05f}, {-0.05f, 0}};
+    bool blocked = false;
+    for (const auto& step : kSteps) {
+        gSet->resetRaytraceState();
+        gSet->ignore(enemy);
+        if (gSet->sweepCylinder(enemy->position.x, enemy->position.z, step[0], step[1], radius, bottom, top) <
+            1.0f)
+            blocked = true;
+    }
+    gSet->resetRaytraceState();
+    return blocked;
+}
+
+void bipedLimbs(SLimb* out, int upperA, int foreA, int upperB, int foreB, int head, int torso) {
+    out[0] = {upperA, 1.0f, {foreA, -1}, {-1, -1, -1, -1, -1}};
+    out[1] = {foreA, 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}};
+    out[2] = {upperB, 1.0f, {foreB, -1}, {-1, -1, -1, -1, -1}};
+    out[3] = {foreB, 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}};
+    out[4] = {head, 0.05f, {-1, -1}, {-1, -1, -1, -1, -1}};
+    out[5] = {torso, 0.02f, {-1, -1}, {upperB, foreB, upperA, foreA, head}};
+}
+
 int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, int headPart) {
     if (damage->factor > 0.0f && damage->source == -1 && count > 0)
         damage->source = limbs[randomInt(0, count - 1)].part;

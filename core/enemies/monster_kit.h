@@ -72,6 +72,9 @@ float groundDistance(const CVector& a, const CVector& b);
 // When poolMe is 0 and it stands on no other actor: poolMe 1, and with bloodKind >= 0 a blood pool of that
 // kind below the root bone.
 void poolOnce(CEnemy* enemy, int bloodKind);
+// Whether a sweep of 0.05 toward any of the four headings 0, 90, 180 and 270 degrees of a cylinder of the
+// radius from bottom to top (world heights) at the enemy's place is blocked by the set.
+bool blockedAround(CEnemy* enemy, float radius, float bottom, float top);
 // Whether the actor is held by a character (grabbed) other than by.
 bool isHeldByOther(CVantorActor* actor, CVantorActor* by);
 
@@ -82,6 +85,10 @@ struct SLimb {
     int sameBody[2];     // parts carried off in the same body part (-1 none)
     int severedAlong[5]; // parts cut off into body parts of their own (-1 none)
 };
+
+// The limb table of a biped: each upper arm carries its forearm off with it, forearms 1.0, the head 0.05,
+// the torso 0.02 taking the arms and head off as body parts of their own.
+void bipedLimbs(SLimb* out, int upperA, int foreA, int upperB, int foreB, int head, int torso);
 
 // The limb filter: with a factor above 0 and no part named, a candidate at random becomes the part; a
 // candidate part is severed with its chance (1.0 while the gratuitous-dismemberment flag is on, 0 while

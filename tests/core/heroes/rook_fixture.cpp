@@ -11,6 +11,7 @@
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/item_models.h"
 #include "tests/fixtures/rook_boxman.h"
 
 namespace {
@@ -28,6 +29,8 @@ CGeometrySoup ledgeAndWall() {
 } // namespace
 
 void RookTest::SetUp() {
+    // The pick-ups, guns and crates the tests hand him, written before the heros files are read.
+    ASSERT_TRUE(fixture::writeItemModels(tree.root()));
     ASSERT_TRUE(writeRookFiles(tree.root()));
     savedFrameTime = gGame.frameTime;
     gRookSeamRecord.reset();

@@ -142,6 +142,7 @@ TEST_F(RookPose, ALongGunBlendsByTheCoatPocketWeight) {
 TEST_F(RookPose, ACrateFromItsFarSideIsTurnedHalfAround) {
     CRook* rook = makeRook();
     CCrate crate;
+    crate.setup();
     rook->layerActionIndex = 9;
     rook->carryFromFarSide = 1;
     const CVector l = rook->modelInstance.getBonePosition(gRookBones.lHand);
@@ -170,6 +171,8 @@ TEST_F(RookPose, TheNearerOfTwoCandidatesWinsWhicheverComesFirst) {
     CRook* rook = makeRook();
     // The reach point is 3 up and 2 ahead; the keys' centres lie 1.0 and 1.2 from it.
     CKeyActor near, far;
+    near.setup();
+    far.setup();
     near.position = CVector(1.0f, 0, 2.0f);
     far.position = CVector(-1.2f, 0, 2.0f);
     near.updateOrientation();
@@ -190,6 +193,7 @@ TEST_F(RookPose, TheNearerOfTwoCandidatesWinsWhicheverComesFirst) {
         EXPECT_NEAR(best, 1.0f, 1e-5f);
     }
     CKeyActor tooFar;
+    tooFar.setup();
     tooFar.position = CVector(1.6f - centreX, 0, 2.0f - centreZ);
     float best = 1e30f;
     EXPECT_EQ(rook->canPickUp(&tooFar, 2, &best), 0);

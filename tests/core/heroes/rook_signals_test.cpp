@@ -10,6 +10,7 @@
 #include "core/seams/rook_seams.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
+#include "tests/fixtures/item_models.h"
 #include "tests/fixtures/rook_boxman.h"
 #include "tests/fixtures/toolkit_screen.h"
 
@@ -36,7 +37,8 @@ class RookSignals : public RookTest {
     void SetUp() override {
         RookTest::SetUp();
         screen = std::make_unique<CToolkitScreen>();
-        // The screen works in a folder of its own: the hero's files go there too.
+        // The screen works in a folder of its own: the hero's and the items' files go there too.
+        ASSERT_TRUE(fixture::writeItemModels(std::filesystem::current_path().string()));
         ASSERT_TRUE(writeRookFiles(std::filesystem::current_path().string()));
         setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
         clearToolkitDialogLog();

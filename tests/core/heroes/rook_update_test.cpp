@@ -57,6 +57,7 @@ TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
     std::strcpy(key->name, "FloorKey");
     key->position = CVector(0, 0, 1);
     key->updateOrientation();
+    key->setup();
     CKeyActor* floorKey = key.get();
     addToSet(floorKey);
     owned.push_back(std::move(key));
