@@ -1,0 +1,133 @@
+#include "core/enemies/mobster.h"
+
+#include "core/actor/property_io.h"
+#include "core/enemies/monster_kit.h"
+#include "core/items/shotgun.h"
+#include "core/math/random.h"
+#include "core/math/xform.h"
+#include "core/model/skeleton.h"
+
+IMPLEMENT_ACTOR_TYPE(CMobster, CEnemy, 7)
+
+namespace {
+
+constexpr float kHalfPi = 1.5707963f;
+
+const char* const kMobsterPartNames[kMobsterParts] = {"larm01",   "l4arm01", "rarm01",   "r4arm01",
+                                                      "rthigh01", "rshin01", "lthigh01", "lshin01",
+                                                      "waist01",  "torso01", "head01"};
+
+const char* const kMobsterBoneNames[kMobsterBones] = {
+    "Bip01 Head",      "Bip01 L Hand",     "Bip01 R Hand",     "Bip01 L ForeArm",
+    "Bip01 R ForeArm", "Bip01 L UpperArm", "Bip01 R UpperArm", "Bip01 L Foot",
+    "Bip01 R Foot",    "Bip01 Spine",      "Bip01 Spine1",     "Bip01 Spine2"};
+
+CXForm attachXForm(const CVector& offset, const CVector& angles) {
+    CXForm xf;
+    xformFromAngles(xf, offset, angles);
+    return xf;
+}
+
+} // namespace
+
+int CMobster::bones[kMobsterBones] = {};
+int CMobster::tauntLines[3] = {};
+
+CMobster::CMobster() : voiceLetter(static_cast<char>('b' + randomInt(0, 3))) {
+    modelInstance.setModelName("mobster1.dfm");
+    floorProbe = 0.6f;
+    radius = 0.9f;
+    activityHeight = 50.0f;
+    activityRadius = 100.0f;
+    victimHeight = 40.0f;
+    sensePaths = 0;
+}
+
+void CMobster::setup() {
+    if (hasModel()) {
+        modelInstance.preCache();
+        const CSkeleton* skeleton = modelInstance.getSkeleton();
+        for (int i = 0; i < kMobsterBones; ++i)
+            bones[i] = skeleton->findBone(kMobsterBoneNames[i], 1);
+        for (int i = 0; i < kMobsterParts; ++i)
+            parts[i] = modelInstance.getModelPtr()->findPart(kMobsterPartNames[i], 1);
+        hands[0].bone = bones[bLHand];
+        hands[0].part = parts[eL4Arm];
+        hands[1].bone = bones[bRHand];
+        hands[1].part = parts[eR4Arm];
+    }
+    CEnemy::setup();
+    aimWeight = 0.0f;
+    burstTimer = 0.0f;
+    hitSound = tauntSound = screamSound = 0;
+    deathSoundPlayed = 0;
+    if (ourPost.get()) sensePaths = 1;
+}
+
+void CMobster::archive() {
+    CEnemy::archive();
+    const int version = loadedVersion;
+    propFloat(&speed, "speed");
+    propDeformableModel(&modelInstance, "modelName");
+    if (version <= 3) propFloat(&guardDistance, "guardDistance");
+    propBodyMotionState(&modelInstance, "motion state");
+    if (version == 2) propClothList(&clothList, "clothList");
+    if (version >= 5) {
+        propInt(&postMode, "postMode");
+        propActorRef(&ourPost, "ourPost");
+    }
+    if (version >= 6) {
+        propActorRef(&vehicle, "vehicle");
+        propInt(&sideOfCar, "sideOfCar");
+    }
+    if (version >= 7) {
+        propInt(&holdPosFlag, "holdPosFlag");
+        propString(holdPosCond, sizeof holdPosCond, "holdPosCond");
+    }
+}
+
+int CMobster::getTargetPoints(CVector* out) {
+    if (!hasModel()) return CEnemy::getTargetPoints(out);
+    int count = 0;
+    out[count++] = modelInstance.getBonePosition(bones[bHead]);
+    if (partOn(eWaist)) out[count++] = modelInstance.getBonePosition(bones[bSpine]);
+    if (partOn(eTorso)) out[count++] = modelInstance.getBonePosition(bones[bSpine2]);
+    return count;
+}
+
+CXForm CMobster::getCarryObjToBodyXForm(int hand) {
+    if (hand < 0 || hand >= kCharacterHands || hands[hand].bone < 0) return CEnemy::getCarryObjToBodyXForm(0);
+    CXForm attach;
+    if (hand == 0)
+        attach = attachXForm({-0.248f, -0.14f, -0.175f}, {-0.456f, -1.468f, -1.709f});
+    else if (isActorOfTypeHash(hands[1].actor.get(), CElephantGun::actorType.hash))
+        attach = attachXForm({0.378f, -0.1f, 0.309f}, {-0.252f, 1.588f, 1.494f});
+    else
+        attach = attachXForm({0.228082f, -0.13793f, -0.112196f}, {-0.278997f, 1.58477f, 1.55012f});
+    return multiplyXForm(attach, modelInstance.boneMatrices[hands[hand].bone]);
+}
+
+void CMobster::startBurst() {
+    if (burstTimer != 0.0f) return;
+    burstTimer = randomFloat(0.5f, 1.0f);
+    monster_kit::wantState(this, hands[0].actor.get() ? 6 : 2);
+}
+
+void CMobster::placeBesideVehicle(float side) {
+    CVantorActor* car = vehicle.get();
+    if (!car) return;
+    const float sign = sideOfCar == 0 ? 1.0f : -1.0f;
+    orient.y = car->orient.y + sign * kHalfPi;
+    position = car->localToWorld(CVector(sign * side, -2.35f, -1.6f));
+    updateOrientation();
+}
+
+void CMobster::seatInVehicle() {
+    placeBesideVehicle(2.2f);
+}
+
+void CMobster::leaveVehicle() {
+    placeBesideVehicle(4.2f);
+    vehicle = ActorRef();
+    monster_kit::wantState(this, 8);
+}
