@@ -2,10 +2,15 @@
 
 #include "core/actor/property_io.h"
 #include "core/enemies/monster_kit.h"
+#include "core/game/game.h"
 #include "core/items/shotgun.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
 #include "core/model/skeleton.h"
+#include "core/set/set.h"
+#include "core/sound/sound.h"
+
+#include <cstdio>
 
 IMPLEMENT_ACTOR_TYPE(CMobster, CEnemy, 7)
 
@@ -130,4 +135,29 @@ void CMobster::leaveVehicle() {
     placeBesideVehicle(4.2f);
     vehicle = ActorRef();
     monster_kit::wantState(this, 8);
+}
+
+void CMobster::taunt(int kind) {
+    if (tauntTimer != 0.0f || kind < 1 || kind > 3) return;
+    int& line = tauntLines[kind - 1];
+    char sfx[64] = "";
+    double length = 0.0;
+    for (int tries = 0; tries < 3 && !(length > 0.0); ++tries) {
+        ++line;
+        if (kind == 1 && line == 6 && !gGame.foulLanguageFlag) continue;
+        std::snprintf(sfx, sizeof sfx, "mobster-cheese-%c-%c-%d.wav", voiceLetter, 'a' + kind - 1, line);
+        // The sound layer answers -1 for a file it does not list: any length but a positive one is missing.
+        length = gSound.getSfxLength(sfx);
+        if (!(length > 0.0)) line = 0;
+    }
+    if (!(length > 0.0)) return;
+    tauntTimer = static_cast<float>(length) + 5.0f;
+    if (gSound.isSfxPlaying(screamSound)) return;
+    int taunting = 0;
+    for (int e = 0; e < gSet->enemies.count; ++e) {
+        auto* other =
+            static_cast<CMobster*>(asActorOfType(gSet->enemies.actors[e], CMobster::actorType.hash));
+        if (other && other->tauntSound && gSound.isSfxPlaying(other->tauntSound)) ++taunting;
+    }
+    if (taunting <= 3) tauntSound = playSfx(sfx);
 }

@@ -61,6 +61,9 @@ class CMobster : public CEnemy {
 
     // Starts a burst when the pause has run out: 0.5..1 s, motion 6 with something in hand 0, else 2.
     void startBurst();
+    // A taunt of the kind (1 on sighting, 2 before a burst, 3 after one) once the last has run out: the
+    // kind's next line that has a sound file; played unless it screams or four mobsters already taunt.
+    void taunt(int kind);
     // Places it on its seat of the vehicle (nothing without one).
     void seatInVehicle();
     // Steps out beside its seat, forgets the vehicle and runs.

@@ -3,14 +3,17 @@
 #include "core/enemies/mobster.h"
 
 #include "core/actor/property_io.h"
+#include "core/game/game.h"
 #include "core/items/vehicle.h"
 #include "core/math/xform.h"
 #include "core/model/model_flush.h"
 #include "core/set/set.h"
+#include "core/sound/sound.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
+#include "tests/fixtures/wav_writer.h"
 
 #include <cmath>
 #include <cstring>
@@ -219,6 +222,47 @@ TEST_F(Mobster, ABurstStartsOnlyAfterThePause) {
     mobster->startBurst();
     EXPECT_EQ(mobster->modelInstance.desiredState, 6);
     mobster->hands[0].actor = ActorRef();
+}
+
+// Voice "b" has kind-1 lines 1 to 6 (line n lasts n / 10 s) and no line 7; kind 2 has none. A line past
+// the last restarts at 1, line 6 is passed over without foul language, and each taunt waits for the last
+// one's length plus 5 s.
+TEST_F(Mobster, TauntLinesCycleAndSkip) {
+    for (int line = 1; line <= 6; ++line)
+        tree.write("sound/mobster-cheese-b-a-" + std::to_string(line) + ".wav",
+                   wavFile(pcm16Bytes(noise16(2205 * line, 1))));
+    gSound.resetForTests();
+    gSound.init();
+    const int savedFoul = gGame.foulLanguageFlag;
+    struct Case {
+        int foul;
+        std::vector<int> lines; // the line each taunt in turn takes
+    };
+    const Case cases[] = {{0, {1, 2, 3, 4, 5, 1, 2}}, {1, {1, 2, 3, 4, 5, 6, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.foul);
+        gGame.foulLanguageFlag = c.foul;
+        CMobster* mobster = addMobster({0, 0, 0});
+        mobster->voiceLetter = 'b';
+        std::fill(std::begin(CMobster::tauntLines), std::end(CMobster::tauntLines), 0);
+        for (int line : c.lines) {
+            mobster->tauntTimer = 0.0f;
+            mobster->taunt(1);
+            EXPECT_EQ(CMobster::tauntLines[0], line);
+            EXPECT_NEAR(mobster->tauntTimer, line / 10.0f + 5.0f, 1e-4f);
+        }
+        // A taunt waits for the last one.
+        mobster->tauntTimer = 0.5f;
+        mobster->taunt(1);
+        EXPECT_EQ(CMobster::tauntLines[0], c.lines.back());
+        // A kind without any line tries three times and leaves its counter at 0 and the timer at 0.
+        mobster->tauntTimer = 0.0f;
+        mobster->taunt(2);
+        EXPECT_EQ(CMobster::tauntLines[1], 0);
+        EXPECT_EQ(mobster->tauntTimer, 0.0f);
+    }
+    gGame.foulLanguageFlag = savedFoul;
+    gSound.resetForTests();
 }
 
 } // namespace
