@@ -1,9 +1,11 @@
 #include "core/enemies/mobster.h"
 
+#include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/enemies/monster_kit.h"
 #include "core/game/game.h"
 #include "core/items/shotgun.h"
+#include "core/items/tommy_gun.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
 #include "core/model/skeleton.h"
@@ -160,4 +162,64 @@ void CMobster::taunt(int kind) {
         if (other && other->tauntSound && gSound.isSfxPlaying(other->tauntSound)) ++taunting;
     }
     if (taunting <= 3) tauntSound = playSfx(sfx);
+}
+
+void CMobster::dismember(SDamageInfo* damage) {
+    const int cuttable[] = {parts[eLArm],  parts[eL4Arm], parts[eRArm],
+                            parts[eR4Arm], parts[eHead],  parts[eTorso]};
+    if (damage->factor > 0.0f && damage->source == -1) damage->source = cuttable[randomInt(0, 5)];
+    if (damage->source == parts[eTorso]) {
+        const float pick = randomUnit();
+        if (pick < 0.333f)
+            damage->source = parts[eLArm];
+        else if (pick < 0.666f)
+            damage->source = parts[eRArm];
+    }
+    const monster_kit::SLimb limbs[] = {
+        {parts[eLArm], 1.0f, {parts[eL4Arm], -1}, {-1, -1, -1, -1, -1}},
+        {parts[eL4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
+        {parts[eRArm], 1.0f, {parts[eR4Arm], -1}, {-1, -1, -1, -1, -1}},
+        {parts[eR4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
+        {parts[eHead], 0.05f, {-1, -1}, {-1, -1, -1, -1, -1}},
+        {parts[eTorso],
+         0.06f,
+         {-1, -1},
+         {parts[eRArm], parts[eR4Arm], parts[eLArm], parts[eL4Arm], parts[eHead]}}};
+    const int cut = monster_kit::limbLoss(this, damage, limbs, 6, parts[eHead]);
+    if (cut >= 0) {
+        if (cut == parts[eTorso] || cut == parts[eRArm] || cut == parts[eR4Arm]) releaseHand(1, nullptr);
+        if (cut != parts[eHead]) releaseHand(0, nullptr);
+    }
+    if (damage->source == parts[eHead])
+        damage->amount *= 2.5f;
+    else if (damage->source != parts[eWaist] && damage->source != parts[eTorso])
+        damage->amount *= 0.5f;
+}
+
+int CMobster::takeHit(SDamageInfo* damage) {
+    monster_kit::stopSound(screamSound);
+    monster_kit::stopSound(tauntSound);
+    if (hasModel()) {
+        dismember(damage);
+        if (!partOn(eL4Arm) && !partOn(eR4Arm)) damage->amount = 9999.9f;
+    }
+    hitPoints -= damage->amount;
+    if (hitPoints <= 0.0f) {
+        hitPoints = 0.0f;
+        const int state = monster_kit::currentState(this);
+        if (state != 4 && state != 5) {
+            monster_kit::wantState(this, 4);
+            releaseHand(1, nullptr);
+        }
+        if (!deathSoundPlayed) {
+            deathSoundPlayed = 1;
+            monster_kit::stopSound(hitSound);
+            hitSound = playSfx("mobster-die-?.wav");
+        }
+    } else {
+        const bool byTommyGun = isActorOfTypeHash(damage->attacker.get(), CTommyGun::actorType.hash);
+        if (!byTommyGun || randomUnit() < 0.5f) monster_kit::wantState(this, 3);
+        if (!gSound.isSfxPlaying(hitSound)) hitSound = playSfx("mobster-hit-?.wav");
+    }
+    return CEnemy::takeHit(damage);
 }

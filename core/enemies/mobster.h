@@ -57,6 +57,9 @@ class CMobster : public CEnemy {
     int getTargetPoints(CVector* out) override;
     void archive() override;
     CXForm getCarryObjToBodyXForm(int hand) override;
+    int takeHit(SDamageInfo* damage) override;
+    // Cuts a limb off by the record (see takeHit) and scales the amount by the part hit.
+    void dismember(SDamageInfo* damage);
     virtual int mobsterExtra() { return 0; }
 
     // Starts a burst when the pause has run out: 0.5..1 s, motion 6 with something in hand 0, else 2.

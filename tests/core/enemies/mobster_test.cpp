@@ -2,6 +2,7 @@
 // transforms and vehicle seats, and the start of a burst.
 #include "core/enemies/mobster.h"
 
+#include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/game/game.h"
 #include "core/items/vehicle.h"
@@ -222,6 +223,76 @@ TEST_F(Mobster, ABurstStartsOnlyAfterThePause) {
     mobster->startBurst();
     EXPECT_EQ(mobster->modelInstance.desiredState, 6);
     mobster->hands[0].actor = ActorRef();
+}
+
+// Without blood nothing is cut: the amount is scaled by the part hit alone.
+TEST_F(Mobster, HitsScaleByThePartHit) {
+    gGame.bloodFlag = 0;
+    struct Case {
+        int slot; // -1: no part named
+        float lost;
+    };
+    const Case cases[] = {{CMobster::eHead, 25.0f}, {CMobster::eTorso, -1.0f}, {CMobster::eWaist, 10.0f},
+                          {CMobster::eLArm, 5.0f},  {CMobster::eRShin, 5.0f},  {-1, 5.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        CMobster* mobster = addMobster({0, 0, 0});
+        mobster->hitPoints = 100.0f;
+        SDamageInfo hit;
+        hit.amount = 10.0f;
+        hit.factor = 1.0f;
+        hit.source = c.slot >= 0 ? mobster->parts[c.slot] : -1;
+        mobster->takeHit(&hit);
+        for (int slot = 0; slot < kMobsterParts; ++slot)
+            EXPECT_TRUE(mobster->partOn(slot));
+        // An unnamed part with a positive factor is one of the six at random: head, torso or a limb.
+        // A torso hit moves to an arm two times in three (half), else stays whole.
+        if (c.lost < 0.0f)
+            EXPECT_TRUE(mobster->hitPoints == 95.0f || mobster->hitPoints == 90.0f) << mobster->hitPoints;
+        else if (c.slot >= 0)
+            EXPECT_NEAR(mobster->hitPoints, 100.0f - c.lost, 1e-4f);
+        EXPECT_EQ(mobster->modelInstance.desiredState, 3);
+    }
+}
+
+// Every cut succeeds with gratuitous dismemberment: a left forearm lets go of hand 0 only, a right one of
+// both; with both forearms gone any hit kills; a lost head kills at once.
+TEST_F(Mobster, CutsReleaseHandsAndKill) {
+    gGame.gratuitousDismemberment = 1;
+    CMobster* mobster = addMobster({0, 0, 0});
+    auto* left = new CVantorActor;
+    auto* right = new CVantorActor;
+    monsters.emplace_back(left);
+    monsters.emplace_back(right);
+    mobster->hands[0].actor = left;
+    mobster->hands[1].actor = right;
+    mobster->hitPoints = 1000.0f;
+    const auto cut = [&](int slot) {
+        SDamageInfo hit;
+        hit.amount = 1.0f;
+        hit.factor = 1.0f;
+        hit.source = mobster->parts[slot];
+        mobster->takeHit(&hit);
+    };
+    cut(CMobster::eL4Arm);
+    EXPECT_FALSE(mobster->partOn(CMobster::eL4Arm));
+    EXPECT_EQ(mobster->hands[0].actor.get(), nullptr);
+    EXPECT_EQ(mobster->hands[1].actor.get(), right);
+    EXPECT_NEAR(mobster->hitPoints, 999.5f, 1e-3f);
+    cut(CMobster::eR4Arm);
+    EXPECT_EQ(mobster->hands[1].actor.get(), nullptr);
+    EXPECT_EQ(mobster->hitPoints, 0.0f);
+    EXPECT_EQ(mobster->modelInstance.desiredState, 4);
+
+    CMobster* other = addMobster({5, 0, 0});
+    other->hitPoints = 1000.0f;
+    SDamageInfo hit;
+    hit.amount = 1.0f;
+    hit.factor = 1.0f;
+    hit.source = other->parts[CMobster::eHead];
+    other->takeHit(&hit);
+    EXPECT_FALSE(other->partOn(CMobster::eHead));
+    EXPECT_EQ(other->hitPoints, 0.0f);
 }
 
 // Voice "b" has kind-1 lines 1 to 6 (line n lasts n / 10 s) and no line 7; kind 2 has none. A line past
