@@ -407,7 +407,7 @@ CVantorActor* CHero::findAimTarget(float* distance) {
     for (int i = 0; i < list->count; ++i) {
         CVantorActor* enemy = list->actors[i];
         if (!enemy || as<CVehicle>(enemy)) continue;
-        if (CMobster* mobster = as<CMobster>(enemy); mobster && mobster->inVehicle) continue;
+        if (CMobster* mobster = as<CMobster>(enemy); mobster && mobster->vehicle.get()) continue;
         if (CCharacter* character = asCharacter(enemy); character && character->getDeathState() != 0)
             continue;
         if (enemy->isDormant()) continue;

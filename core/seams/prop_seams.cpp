@@ -2,12 +2,5 @@
 
 #include "core/actor/property_io.h"
 
-IMPLEMENT_ACTOR_TYPE(CMobster, CCharacter, 1)
-
-void CMobster::archive() {
-    CCharacter::archive();
-    propActorRef(&vehicle, "vehicle");
-}
-
 // --- Stand-ins for the main hero (see prop_seams.h). ---
 IMPLEMENT_ACTOR_TYPE(CCryptVessel, CVantorActor, 1)

@@ -1,9 +1,9 @@
-// Stand-in for the mobster the hero's aim skips until the enemies land; the door, lever, flame, vehicle
-// and destination are the real ones.
+// The door, lever, flame, vehicle and destination are the real ones.
 #pragma once
 
 #include "core/actor/actor.h"
 #include "core/character/character.h"
+#include "core/enemies/mobster.h"
 #include "core/items/door.h"
 #include "core/items/flame.h"
 #include "core/items/lever.h"
@@ -11,14 +11,6 @@
 #include "sound/sfx_handle.h"
 
 class CPathMap;
-
-// A gangster enemy (stand-in: riding in a vehicle or not).
-class CMobster : public CCharacter {
-    DECLARE_ACTOR_TYPE(CMobster)
-    ActorRef vehicle;
-    int inVehicle = 0; // non-zero while it rides a vehicle
-    void archive() override;
-};
 
 // --- Stand-in for the main hero until the puzzles issue lands: the crypt vessel. ---
 class CCryptVessel : public CVantorActor {

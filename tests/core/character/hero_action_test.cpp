@@ -642,10 +642,10 @@ TEST_F(HeroAction, AimTargetSkipsAndWeighsHeightDouble) {
     CTestMobster* riding = new CTestMobster;
     owned.emplace_back(riding);
     riding->position = CVector(0, 0, 1);
-    riding->inVehicle = 1;
+    riding->vehicle = car;
     add(riding, &gSet->enemies);
     EXPECT_EQ(hero.findAimTarget(&distance), high);
-    riding->inVehicle = 0;
+    riding->vehicle = ActorRef();
     EXPECT_EQ(hero.findAimTarget(&distance), riding);
 }
 

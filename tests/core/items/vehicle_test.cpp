@@ -137,7 +137,6 @@ TEST_F(Cars, WhatLiesInItsPath) {
         } else {
             CTestMobster* m = add<CTestMobster>("Mobster", k.at);
             m->vehicle = k.kind == 1 ? static_cast<CVantorActor*>(c) : &otherCar;
-            m->inVehicle = 1;
             frame({c}, 1e-4f);
             EXPECT_EQ(m->hits.size(), k.hit ? 1u : 0u);
             if (!m->hits.empty()) EXPECT_EQ(m->hits[0].amount, 999.0f);
