@@ -11,14 +11,15 @@
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/items/box_actor.h"
 #include "core/gore/gore.h"
+#include "core/items/box_actor.h"
 #include "core/items/door.h"
 #include "core/items/glass.h"
 #include "core/items/lever.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
+#include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
 #include "core/seams/event_seams.h"
 #include "core/seams/hero_seams.h"
@@ -190,9 +191,9 @@ class CGameEventContext final : public CEventContext {
         CGlass* glass = asGlass(actor);
         return glass && glass->shattered ? 1 : 0;
     }
-    int puzzleExists(const char* name) override { return seamEventPuzzleExists(name); }
-    void activatePuzzle(const char* name) override { seamEventActivatePuzzle(name); }
-    int anyPuzzleOpen() override { return seamEventAnyPuzzleOpen(); }
+    int puzzleExists(const char* name) override { return findPuzzle(name) != nullptr; }
+    void activatePuzzle(const char* name) override { openPuzzleByName(name); }
+    int anyPuzzleOpen() override { return CPuzzle::active() != nullptr; }
 
     int fieldNotesEntryState(const char* entry) override { return gFieldNotes.getEntryState(entry); }
     void fieldNotesEnableEntry(const char* entry) override { gFieldNotes.enableEntry(entry); }

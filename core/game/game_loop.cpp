@@ -24,6 +24,7 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/particle/simple_particle_system.h"
+#include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
@@ -183,7 +184,7 @@ PassEnd menus(bool& shown) {
     if (gFieldNotes.open) {
         gFieldNotes.open = 0;
     } else if (seamPuzzleOpen()) {
-        seamClosePuzzles();
+        closeActivePuzzle();
     } else if (localHeroDeathState() > 1) {
         return PassEnd::Leave;
     } else if (gNetGame.mode == CNetGame::kModeClient) {
@@ -280,7 +281,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
     if (localHeroDeathState() != 0) {
         g.headView = 0;
         gFieldNotes.open = 0;
-        seamClosePuzzles();
+        closeActivePuzzle();
     }
     if (gSet->currentCamera < 0) {
         gScript.focusChanged = 2;

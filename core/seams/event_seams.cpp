@@ -137,14 +137,3 @@ int seamEventGasMaskState(CVantorActor*) {
     trace("event list: gas mask state");
     return 0;
 }
-int seamEventPuzzleExists(const char*) {
-    trace("event list: puzzle exists");
-    return 0;
-}
-void seamEventActivatePuzzle(const char*) {
-    trace("event list: activate puzzle");
-}
-int seamEventAnyPuzzleOpen() {
-    trace("event list: any puzzle open");
-    return 0;
-}

@@ -68,9 +68,6 @@ void seamEventSetActorBool(CVantorActor* actor, int row, int value);
 int seamEventGasMaskState(CVantorActor* hero);
 
 // Props and puzzles.
-int seamEventPuzzleExists(const char* name);
-void seamEventActivatePuzzle(const char* name);
-int seamEventAnyPuzzleOpen();
 
 // Field notes.
 // -1 missing, else 0..6 (2..4 are tasks).

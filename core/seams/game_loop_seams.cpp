@@ -5,6 +5,7 @@
 #include "core/heroes/rook.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
+#include "core/puzzle/puzzle.h"
 #include "core/seams/hero_seams.h"
 
 LoopSeamTrace gLoopSeamTrace = nullptr;
@@ -28,6 +29,7 @@ const char* seamHeapReportLine() {
 
 void seamClosePuzzles() {
     trace("seamClosePuzzles");
+    closePuzzles();
 }
 
 void seamSetApplyLightStates(int, const int*) {
@@ -51,7 +53,7 @@ int seamMissionBodyCount() {
 
 int seamPuzzleOpen() {
     trace("seamPuzzleOpen");
-    return gLoopSeamAnswers.puzzleOpen;
+    return CPuzzle::active() != nullptr;
 }
 
 // The frame.
@@ -65,6 +67,7 @@ void seamCloseScreenDevice() {
 
 void seamPuzzlePreDraw() {
     trace("seamPuzzlePreDraw");
+    if (CPuzzle* screen = CPuzzle::active()) screen->beginFrame();
 }
 
 void seamSetFlatShade(int shade) {
@@ -82,6 +85,7 @@ void seamUnlockFrame() {
 
 void seamDrawPuzzle() {
     trace("seamDrawPuzzle");
+    if (CPuzzle* screen = CPuzzle::active()) screen->draw();
 }
 
 void seamDrawSoundList(int, int) {
@@ -99,6 +103,7 @@ void seamDrawToolkitPointer() {
 // The simulation step.
 void seamPuzzleUpdate() {
     trace("seamPuzzleUpdate");
+    updateActivePuzzle();
 }
 
 void seamMissionProcess() {

@@ -7,7 +7,6 @@
 // Still missing:
 //   the set's light states, gamma, camera cycling and ambient keys, texture re-registration (CVantorSet)
 //   the simple particle system, gore pools
-//   puzzle screens
 //   the heap report line
 //   the mission's body count
 //   the local hero's classes: special blend, inventory keys, the control record
@@ -26,7 +25,6 @@ using LoopSeamTrace = void (*)(const char* name);
 extern LoopSeamTrace gLoopSeamTrace;
 
 struct SLoopSeamAnswers {
-    int puzzleOpen = 0;
     int rookBlend = 0;                  // also 1 while the local CRook's flashlight arm is raised
     int flatShade = 0xFFFF;             // the last shade given to seamSetFlatShade
     const C3DSCamera* camera = nullptr; // the set's current camera
@@ -44,7 +42,7 @@ void seamSetGamma(int gamma);
 void seamLoadFrameArt(); // light-filter and water textures, effect models, gore textures
 int seamMissionBodyCount();
 
-// A pass.
+// A pass. The puzzle calls below are thin hooks into core/puzzle that keep their trace names.
 int seamPuzzleOpen();
 
 // The frame.

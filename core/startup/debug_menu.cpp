@@ -1,6 +1,5 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
-#include "core/seams/startup_seams.h"
 #include "core/startup/startup.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"

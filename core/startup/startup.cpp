@@ -11,7 +11,7 @@
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "core/net/net_game.h"
-#include "core/seams/startup_seams.h"
+#include "core/puzzle/puzzle.h"
 #include "core/sound/sound.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
@@ -166,13 +166,13 @@ void startUp() {
     gNetGame.init();
     openNetFrameLogFromEnvironment();
     trace("start-up", "network");
-    seamResetPuzzles();
+    resetPuzzles();
     trace("start-up", "puzzles");
     // The display driver's registry switch of the original platform has no meaning here: not written.
 }
 
 void shutDown() {
-    seamResetPuzzles();
+    resetPuzzles();
     trace("shut-down", "puzzles");
     gNetGame.shutdown();
     trace("shut-down", "network");

@@ -1,5 +1,5 @@
 // Fuzzes the box props' property blocks: the first byte picks the class (box actor, light actor, trap,
-// simulated box, spirit mine, temple stone, necklace) and its loaded version; the rest is one actor
+// simulated box, spirit mine, temple stone, necklace, particle box) and its loaded version; the rest is one actor
 // block. A block that reads saves, reads back and saves the same text again; then the actor is set up and
 // runs a few frames. Property and fatal errors are outcomes.
 #include "core/actor/property_io.h"
@@ -10,6 +10,7 @@
 #include "core/items/temple_stone.h"
 #include "core/items/trap.h"
 #include "core/mission/mission.h"
+#include "core/particle/particle_box.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/box_props.h"
 #include "tests/fixtures/temp_tree.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kKinds = 7;
+constexpr int kKinds = 8;
 
 CVantorActor* makeActor(int kind) {
     switch (kind) {
@@ -39,8 +40,10 @@ CVantorActor* makeActor(int kind) {
         return new CSpiritMine;
     case 5:
         return new CTempleStone;
-    default:
+    case 6:
         return new CNecklace;
+    default:
+        return new CParticleBox;
     }
 }
 
@@ -65,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static CTempTree* tree = new CTempTree();
         fixture::writeBoxPropModels(tree->root());
         fixture::writeLanternFilters(tree->root());
+        tree->write("models/null.kfm", fixture::writeKfm(fixture::necklaceKfm())); // the particle box's
         CVantorActor* known = createActor("CBoxActor");
         std::snprintf(known->name, sizeof known->name, "Known");
         gSit.addActor(known);

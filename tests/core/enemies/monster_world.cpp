@@ -22,9 +22,11 @@
 
 void MonsterWorld::SetUp() {
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));
-    for (const char* model : {"guul", "boneguy", "boneguy21", "construct1", "construct25", "drone"})
+    for (const char* model : {"guul", "boneguy", "boneguy21", "construct1", "construct25", "drone", "worm",
+                              "armour", "beast", "mortlock", "gargoyle", "imp", "tentacle"})
         ASSERT_TRUE(writeMonsterModel(tree.root(), model)) << model;
     ASSERT_TRUE(writeStickModel(tree.root()));
+    ASSERT_TRUE(writeQuestionModel(tree.root()));
     ASSERT_TRUE(writeCharacterModels(tree.root()));
     flushSkeletons();
     gActorServiceSeams.reset();
