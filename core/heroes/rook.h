@@ -1,11 +1,12 @@
 // CRook: the main hero the player steers: his data and properties (rook.cpp), the per-frame update
-// (rook_update.cpp), motion signals (rook_signals.cpp), upper-body posing, turn steps and the flashlight
-// (rook_pose.cpp), carrying in the hands (rook_carry.cpp) and the small hero services (rook_services.cpp).
+// (rook_update.cpp), motion signals (rook_signals.cpp), hits and death (rook_health.cpp), upper-body
+// posing, turn steps and the flashlight (rook_pose.cpp), carrying in the hands (rook_carry.cpp) and the small
+// hero services (rook_services.cpp).
 #pragma once
 
 #include "core/character/hero.h"
-#include "core/math/xform.h"
 #include "core/items/box_actor.h"
+#include "core/math/xform.h"
 #include "sound/sfx_handle.h"
 
 constexpr int kRookVersion = 11;

@@ -1,6 +1,5 @@
 #include "core/seams/rook_seams.h"
 
-#include "core/actor/damage_info.h"
 #include "core/heroes/rook.h"
 
 SRookSeamRecord gRookSeamRecord;
@@ -55,18 +54,6 @@ int seamRookRender(CRook* rook) {
 
 int seamRookRenderSecondPass(CRook* rook) {
     return rook->CCharacter::renderSecondPass();
-}
-
-int seamRookTakeHit(CRook* rook, SDamageInfo* damage) {
-    ++gRookSeamRecord.hits;
-    gRookSeamRecord.lastDamage = damage->amount;
-    const int taken = rook->CCharacter::takeHit(damage);
-    if (taken) rook->hitPoints -= damage->amount;
-    return taken;
-}
-
-int seamRookGetDeathState(CRook* rook) {
-    return rook->CCharacter::getDeathState();
 }
 
 void seamBoxActorPush(CVantorActor* box, const CVector&, const CVector& displacement) {

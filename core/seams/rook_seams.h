@@ -1,6 +1,6 @@
 // Seams of the main hero into his actions and weapons until that issue lands (it replaces these calls in
 // core/heroes/ and removes this file): the layer-action choice, the fire and action buttons, the worn
-// weapon's frame, arm aiming, the gun raise, drawing, hits and the death state. Each gives the
+// weapon's frame, arm aiming, the gun raise, and drawing. Each gives the
 // character's behaviour or nothing; the action button carries out a found hero action (a pick-up starts
 // the hero's pick-up motion). Calls are counted in gRookSeamRecord, where tests read them.
 #pragma once
@@ -8,12 +8,10 @@
 class CRook;
 class CVantorActor;
 class CVector;
-struct SDamageInfo;
 
 struct SRookSeamRecord {
     int layerActions = 0, actionButtons = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0,
-        gunRaises = 0, hits = 0;
-    float lastDamage = 0.0f;
+        gunRaises = 0;
     int boxPushes = 0;
     void reset() { *this = SRookSeamRecord(); }
 };
@@ -35,9 +33,5 @@ void seamRookUpdateGunRaise(CRook* rook, int aiming);
 // Drawing: the character's.
 int seamRookRender(CRook* rook);
 int seamRookRenderSecondPass(CRook* rook);
-// A hit: the character's reactions; an accepted hit lowers the hit points by its amount.
-int seamRookTakeHit(CRook* rook, SDamageInfo* damage);
-// The character's death state.
-int seamRookGetDeathState(CRook* rook);
 // Pushes a box prop by the pusher's displacement (world): the box moves by it.
 void seamBoxActorPush(CVantorActor* box, const CVector& point, const CVector& displacement);

@@ -64,8 +64,8 @@ void RookTest::addToSet(CVantorActor* actor) {
     gSet->buildCollisionActorList();
 }
 
-CRook* RookTest::makeRook(const CVector& at) {
-    auto rook = std::make_unique<CRook>();
+CRook* RookTest::makeRook(const CVector& at, std::unique_ptr<CRook> rook) {
+    if (!rook) rook = std::make_unique<CRook>();
     CRook* hero = rook.get();
     std::snprintf(hero->name, sizeof hero->name, "Rook%zu", owned.size());
     hero->position = at;

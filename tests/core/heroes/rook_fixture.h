@@ -20,8 +20,9 @@ class RookTest : public ::testing::Test {
     void TearDown() override;
     // The floor at height 0 for x below 10 (and a 12-unit drop beyond), a wall 20 high at z = 30.
     void loadWorld();
-    // A set-up hero standing at the point facing +z, in the set's actor list.
-    CRook* makeRook(const CVector& at = {0, 0, 0});
+    // A set-up hero standing at the point facing +z, in the set's actor list (`rook` when given, a new
+    // CRook otherwise).
+    CRook* makeRook(const CVector& at = {0, 0, 0}, std::unique_ptr<CRook> rook = nullptr);
     // Adds an actor to the set's lists (kept until the end of the test).
     void addToSet(CVantorActor* actor);
     // Runs the hero's frame `frames` times at the step.
