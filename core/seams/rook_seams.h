@@ -1,8 +1,7 @@
 // Seams of the main hero into his actions and weapons until that issue lands (it replaces these calls in
-// core/heroes/ and removes this file): the layer-action choice, the fire and action buttons, the worn
-// weapon's frame, arm aiming, the gun raise, and drawing. Each gives the
-// character's behaviour or nothing; the action button carries out a found hero action (a pick-up starts
-// the hero's pick-up motion). Calls are counted in gRookSeamRecord, where tests read them.
+// core/heroes/ and removes this file): the layer-action choice, the fire button, the start of a throw, the
+// worn weapon's frame, arm aiming, the gun raise, and drawing. Each gives the character's behaviour or
+// nothing. Calls are counted in gRookSeamRecord, where tests read them.
 #pragma once
 
 class CRook;
@@ -10,8 +9,7 @@ class CVantorActor;
 class CVector;
 
 struct SRookSeamRecord {
-    int layerActions = 0, actionButtons = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0,
-        gunRaises = 0;
+    int layerActions = 0, tossStarts = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0, gunRaises = 0;
     int boxPushes = 0;
     void reset() { *this = SRookSeamRecord(); }
 };
@@ -19,11 +17,8 @@ extern SRookSeamRecord gRookSeamRecord;
 
 // The layer-action choice (draw, holster, drop): nothing.
 void seamRookUpdateLayerActions(CRook* rook);
-// The action button: with fire held and a found hero action, a pick-up of kind 4 (answered by
-// canPickUp) sets the object to pick up, actionPending 4 and the pick-up motion (19 off the ground, 21 for an
-// object placed more than 2 above the feet); any other action goes to CHero::doHeroAction. Fire is then
-// cleared.
-void seamRookHandleActionButton(CRook* rook);
+// The start of a throw of held dynamite: none starts.
+int seamRookTryStartToss(CRook* rook);
 // The fire button, the worn weapon's frame and the left arm's auto-aim: nothing.
 void seamRookHandleFireButton(CRook* rook);
 void seamRookWeaponProcess(CRook* rook);
