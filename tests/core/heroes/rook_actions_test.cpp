@@ -6,11 +6,7 @@
 #include "core/items/lever.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
-#include "tests/fixtures/item_models.h"
-#include "tests/fixtures/rook_boxman.h"
-#include "tests/fixtures/toolkit_screen.h"
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -33,33 +29,7 @@ class CPickProp : public CVantorActor {
     }
 };
 
-std::string consoleText() {
-    std::string text;
-    for (char c : gConsole->text)
-        if (c) text += c;
-    return text;
-}
-
-// Error boxes on a headless screen, each answered with Enter at its first frame.
-class RookActions : public RookTest {
-  protected:
-    std::unique_ptr<CToolkitScreen> screen;
-    void SetUp() override {
-        RookTest::SetUp();
-        screen = std::make_unique<CToolkitScreen>();
-        // The screen works in a folder of its own: the hero's and the items' files go there too.
-        ASSERT_TRUE(fixture::writeItemModels(std::filesystem::current_path().string()));
-        ASSERT_TRUE(writeRookFiles(std::filesystem::current_path().string()));
-        setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
-        clearToolkitDialogLog();
-    }
-    void TearDown() override {
-        setToolkitPresentHook(nullptr);
-        screen.reset();
-        clearToolkitDialogLog();
-        RookTest::TearDown();
-    }
-};
+using RookActions = RookScreenTest;
 
 TEST_F(RookActions, DoorsOpenByTheSideTheHeroStandsOn) {
     struct Case {
@@ -123,7 +93,7 @@ TEST_F(RookActions, PickUpsByKindAndHeight) {
         EXPECT_EQ(rook->modelInstance.desiredState, c.motion);
         EXPECT_EQ(rook->actionPending, c.pending);
         EXPECT_EQ(rook->objectToPickUp.get() == &prop, c.pending != kPendingNone);
-        EXPECT_NE(consoleText().find(c.line), std::string::npos) << consoleText();
+        EXPECT_NE(rookConsoleText().find(c.line), std::string::npos) << rookConsoleText();
         rook->objectToPickUp = nullptr;
         rook->actionPending = kPendingNone;
     }

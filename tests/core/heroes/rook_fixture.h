@@ -4,10 +4,12 @@
 
 #include "core/heroes/rook.h"
 #include "tests/fixtures/temp_tree.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class RookTest : public ::testing::Test {
@@ -28,3 +30,14 @@ class RookTest : public ::testing::Test {
     // Runs the hero's frame `frames` times at the step.
     static void run(CRook* rook, int frames, float step);
 };
+
+// Toolkit boxes on a headless screen, each answered with Enter at its first frame.
+class RookScreenTest : public RookTest {
+  protected:
+    std::unique_ptr<CToolkitScreen> screen;
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The console's text as one string.
+std::string rookConsoleText();
