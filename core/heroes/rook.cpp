@@ -229,14 +229,6 @@ int CRook::renderSecondPass() {
     return seamRookRenderSecondPass(this);
 }
 
-int CRook::takeHit(SDamageInfo* damage) {
-    return seamRookTakeHit(this, damage);
-}
-
-int CRook::getDeathState() {
-    return seamRookGetDeathState(this);
-}
-
 float CRook::stateWeight(int state) const {
     if (!modelInstance.getMotionList()) return 0.0f;
     return modelInstance.getStateWeight(state);

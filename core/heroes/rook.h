@@ -1,11 +1,12 @@
 // CRook: the main hero the player steers: his data and properties (rook.cpp), the per-frame update
-// (rook_update.cpp), motion signals (rook_signals.cpp), upper-body posing, turn steps and the flashlight
-// (rook_pose.cpp), carrying in the hands (rook_carry.cpp) and the small hero services (rook_services.cpp).
+// (rook_update.cpp), motion signals (rook_signals.cpp), hits and death (rook_health.cpp), the action button
+// (rook_actions.cpp), upper-body posing, turn steps and the flashlight (rook_pose.cpp), carrying in the hands
+// (rook_carry.cpp) and the small hero services (rook_services.cpp).
 #pragma once
 
 #include "core/character/hero.h"
-#include "core/math/xform.h"
 #include "core/items/box_actor.h"
+#include "core/math/xform.h"
 #include "sound/sfx_handle.h"
 
 constexpr int kRookVersion = 11;
@@ -199,6 +200,9 @@ class CRook : public CHero {
     CXForm computeCarryXForm(CVantorActor* object, int hand);
     void takeAmmoBoxContents();
     void dropWeaponFromRightHand();
+
+    // The action button (every frame): a throw, or the hero action found around him.
+    void handleActionButton();
 
     // Services.
     int isBusyWithHands();

@@ -43,14 +43,6 @@ void CRook::setInventoryIndex(int index) {
     flashlightRaise = 0.0f;
 }
 
-void CRook::doHeroAction() {
-    CHero::doHeroAction();
-}
-
-int CRook::canDoHeroAction(int type) {
-    return CHero::canDoHeroAction(type);
-}
-
 int CRook::isBusyWithHands() {
     if ((flashlightOn && flashlightRaise < 1.0f) || (!flashlightOn && flashlightRaise > 0.0f)) return 1;
     const int state = currentState();

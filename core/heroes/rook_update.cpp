@@ -271,7 +271,7 @@ void CRook::updateHero(float dt) {
 
     for (SArmAim* aim : {&leftArmAim, &rightArmAim})
         aim->v[4] = std::max(0.0f, aim->v[4] - dt / 0.2f);
-    if (allow.actions) seamRookHandleActionButton(this);
+    if (allow.actions) handleActionButton();
 
     poseUpperBody();
     seamRookUpdateGunRaise(this, allow.aiming ? 1 : 0);

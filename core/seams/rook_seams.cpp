@@ -1,36 +1,16 @@
 #include "core/seams/rook_seams.h"
 
-#include "core/actor/damage_info.h"
 #include "core/heroes/rook.h"
 
 SRookSeamRecord gRookSeamRecord;
-
-namespace {
-constexpr float kWaistHeight = 2.0f; // an object placed this far above the feet is taken at the waist
-} // namespace
 
 void seamRookUpdateLayerActions(CRook*) {
     ++gRookSeamRecord.layerActions;
 }
 
-void seamRookHandleActionButton(CRook* rook) {
-    ++gRookSeamRecord.actionButtons;
-    if (!rook->controls.fire || rook->heroActionType == eHeroActionNone) return;
-    if (rook->heroActionType == eHeroActionPickUp) {
-        CVantorActor* object = rook->heroActionTarget;
-        rook->clearHeroAction();
-        if (!object) return;
-        rook->controls.fire = 0;
-        rook->objectToPickUp = object;
-        rook->actionPending = kPendingPickUp;
-        const CBoundingBox3D box = object->getLocalBox();
-        const CVector centre = rook->worldToLocal(object->localToWorld((box.min + box.max) * 0.5f));
-        rook->modelInstance.setDesiredState(centre.y > kWaistHeight ? kRookPickUpWaist : kRookPickUpGround,
-                                            1);
-        return;
-    }
-    rook->CHero::doHeroAction();
-    rook->controls.fire = 0;
+int seamRookTryStartToss(CRook*) {
+    ++gRookSeamRecord.tossStarts;
+    return 0;
 }
 
 void seamRookHandleFireButton(CRook*) {
@@ -55,18 +35,6 @@ int seamRookRender(CRook* rook) {
 
 int seamRookRenderSecondPass(CRook* rook) {
     return rook->CCharacter::renderSecondPass();
-}
-
-int seamRookTakeHit(CRook* rook, SDamageInfo* damage) {
-    ++gRookSeamRecord.hits;
-    gRookSeamRecord.lastDamage = damage->amount;
-    const int taken = rook->CCharacter::takeHit(damage);
-    if (taken) rook->hitPoints -= damage->amount;
-    return taken;
-}
-
-int seamRookGetDeathState(CRook* rook) {
-    return rook->CCharacter::getDeathState();
 }
 
 void seamBoxActorPush(CVantorActor* box, const CVector&, const CVector& displacement) {

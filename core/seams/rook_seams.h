@@ -1,19 +1,15 @@
 // Seams of the main hero into his actions and weapons until that issue lands (it replaces these calls in
-// core/heroes/ and removes this file): the layer-action choice, the fire and action buttons, the worn
-// weapon's frame, arm aiming, the gun raise, drawing, hits and the death state. Each gives the
-// character's behaviour or nothing; the action button carries out a found hero action (a pick-up starts
-// the hero's pick-up motion). Calls are counted in gRookSeamRecord, where tests read them.
+// core/heroes/ and removes this file): the layer-action choice, the fire button, the start of a throw, the
+// worn weapon's frame, arm aiming, the gun raise, and drawing. Each gives the character's behaviour or
+// nothing. Calls are counted in gRookSeamRecord, where tests read them.
 #pragma once
 
 class CRook;
 class CVantorActor;
 class CVector;
-struct SDamageInfo;
 
 struct SRookSeamRecord {
-    int layerActions = 0, actionButtons = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0,
-        gunRaises = 0, hits = 0;
-    float lastDamage = 0.0f;
+    int layerActions = 0, tossStarts = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0, gunRaises = 0;
     int boxPushes = 0;
     void reset() { *this = SRookSeamRecord(); }
 };
@@ -21,11 +17,8 @@ extern SRookSeamRecord gRookSeamRecord;
 
 // The layer-action choice (draw, holster, drop): nothing.
 void seamRookUpdateLayerActions(CRook* rook);
-// The action button: with fire held and a found hero action, a pick-up of kind 4 (answered by
-// canPickUp) sets the object to pick up, actionPending 4 and the pick-up motion (19 off the ground, 21 for an
-// object placed more than 2 above the feet); any other action goes to CHero::doHeroAction. Fire is then
-// cleared.
-void seamRookHandleActionButton(CRook* rook);
+// The start of a throw of held dynamite: none starts.
+int seamRookTryStartToss(CRook* rook);
 // The fire button, the worn weapon's frame and the left arm's auto-aim: nothing.
 void seamRookHandleFireButton(CRook* rook);
 void seamRookWeaponProcess(CRook* rook);
@@ -35,9 +28,5 @@ void seamRookUpdateGunRaise(CRook* rook, int aiming);
 // Drawing: the character's.
 int seamRookRender(CRook* rook);
 int seamRookRenderSecondPass(CRook* rook);
-// A hit: the character's reactions; an accepted hit lowers the hit points by its amount.
-int seamRookTakeHit(CRook* rook, SDamageInfo* damage);
-// The character's death state.
-int seamRookGetDeathState(CRook* rook);
 // Pushes a box prop by the pusher's displacement (world): the box moves by it.
 void seamBoxActorPush(CVantorActor* box, const CVector& point, const CVector& displacement);

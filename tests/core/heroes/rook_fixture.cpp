@@ -9,10 +9,13 @@
 #include "core/seams/rook_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "shape/toolkit_frame.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/item_models.h"
 #include "tests/fixtures/rook_boxman.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -64,8 +67,8 @@ void RookTest::addToSet(CVantorActor* actor) {
     gSet->buildCollisionActorList();
 }
 
-CRook* RookTest::makeRook(const CVector& at) {
-    auto rook = std::make_unique<CRook>();
+CRook* RookTest::makeRook(const CVector& at, std::unique_ptr<CRook> rook) {
+    if (!rook) rook = std::make_unique<CRook>();
     CRook* hero = rook.get();
     std::snprintf(hero->name, sizeof hero->name, "Rook%zu", owned.size());
     hero->position = at;
@@ -88,4 +91,28 @@ void RookTest::run(CRook* rook, int frames, float step) {
         gGame.frameTime = step;
         rook->process(step);
     }
+}
+
+void RookScreenTest::SetUp() {
+    RookTest::SetUp();
+    screen = std::make_unique<CToolkitScreen>();
+    // The screen works in a folder of its own: the hero's and the items' files go there too.
+    ASSERT_TRUE(fixture::writeItemModels(std::filesystem::current_path().string()));
+    ASSERT_TRUE(writeRookFiles(std::filesystem::current_path().string()));
+    setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
+    clearToolkitDialogLog();
+}
+
+void RookScreenTest::TearDown() {
+    setToolkitPresentHook(nullptr);
+    screen.reset();
+    clearToolkitDialogLog();
+    RookTest::TearDown();
+}
+
+std::string rookConsoleText() {
+    std::string text;
+    for (char c : gConsole->text)
+        if (c) text += c;
+    return text;
 }

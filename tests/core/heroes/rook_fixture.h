@@ -4,10 +4,12 @@
 
 #include "core/heroes/rook.h"
 #include "tests/fixtures/temp_tree.h"
+#include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class RookTest : public ::testing::Test {
@@ -20,10 +22,22 @@ class RookTest : public ::testing::Test {
     void TearDown() override;
     // The floor at height 0 for x below 10 (and a 12-unit drop beyond), a wall 20 high at z = 30.
     void loadWorld();
-    // A set-up hero standing at the point facing +z, in the set's actor list.
-    CRook* makeRook(const CVector& at = {0, 0, 0});
+    // A set-up hero standing at the point facing +z, in the set's actor list (`rook` when given, a new
+    // CRook otherwise).
+    CRook* makeRook(const CVector& at = {0, 0, 0}, std::unique_ptr<CRook> rook = nullptr);
     // Adds an actor to the set's lists (kept until the end of the test).
     void addToSet(CVantorActor* actor);
     // Runs the hero's frame `frames` times at the step.
     static void run(CRook* rook, int frames, float step);
 };
+
+// Toolkit boxes on a headless screen, each answered with Enter at its first frame.
+class RookScreenTest : public RookTest {
+  protected:
+    std::unique_ptr<CToolkitScreen> screen;
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The console's text as one string.
+std::string rookConsoleText();

@@ -23,32 +23,12 @@ namespace {
 
 constexpr float kStep = 1.0f / 30.0f;
 
-std::string consoleText() {
-    std::string text;
-    for (char c : gConsole->text)
-        if (c) text += c;
-    return text;
-}
-
 // Toolkit boxes on a headless screen, each answered with Enter at its first frame.
-class RookSignals : public RookTest {
+class RookSignals : public RookScreenTest {
   protected:
-    std::unique_ptr<CToolkitScreen> screen;
-    void SetUp() override {
-        RookTest::SetUp();
-        screen = std::make_unique<CToolkitScreen>();
-        // The screen works in a folder of its own: the hero's and the items' files go there too.
-        ASSERT_TRUE(fixture::writeItemModels(std::filesystem::current_path().string()));
-        ASSERT_TRUE(writeRookFiles(std::filesystem::current_path().string()));
-        setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
-        clearToolkitDialogLog();
-    }
     void TearDown() override {
-        setToolkitPresentHook(nullptr);
-        screen.reset();
-        clearToolkitDialogLog();
         gEventList.setGameFlag("DebugActionPending", 0);
-        RookTest::TearDown();
+        RookScreenTest::TearDown();
     }
     static std::string dialogs() {
         std::string text;
@@ -227,7 +207,7 @@ TEST_F(RookSignals, DropIsIgnoredWhileTheFlashlightIsRaised) {
     rook->controls.drop = 1;
     rook->locomotion(kStep);
     EXPECT_EQ(rook->activeInteraction.get(), nullptr);
-    EXPECT_EQ(consoleText().find("Dropitem"), std::string::npos);
+    EXPECT_EQ(rookConsoleText().find("Dropitem"), std::string::npos);
     rook->flashlightRaise = 0.0f;
     rook->locomotion(kStep);
     EXPECT_EQ(rook->activeInteraction.get(), k);
@@ -242,7 +222,7 @@ TEST_F(RookSignals, APendingTossIsShownEveryUpdateRun) {
     rook->modelInstance.setMotionByName("rjumpair", 0.0f);
     gConsole->clear();
     run(rook, 1, kStep);
-    const std::string text = consoleText();
+    const std::string text = rookConsoleText();
     size_t count = 0;
     for (size_t at = text.find("toss"); at != std::string::npos; at = text.find("toss", at + 1))
         ++count;

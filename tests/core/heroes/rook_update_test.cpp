@@ -85,15 +85,14 @@ TEST_F(RookTest, AFallLandsByItsImpactSpeed) {
     loadWorld();
     struct Case {
         float fallSpeed;
-        int hits;
-        float damage;
+        float hitPoints;
         int landing;
     };
-    // Gravity takes 1 unit a second off the speed in a step of 1/32 s.
-    const Case cases[] = {{-19.9f, 0, 0.0f, kRookFallLand},
-                          {-20.0f, 1, 0.0f, kRookHardLanding},
-                          {-30.0f, 1, 50.0f, kRookHardLanding},
-                          {-45.0f, 1, 9999.0f, kRookFatalLanding}};
+    // Gravity takes 1 unit a second off the speed in a step of 1/32 s; a fatal landing leaves 0, not less.
+    const Case cases[] = {{-19.9f, 100.0f, kRookFallLand},
+                          {-20.0f, 100.0f, kRookHardLanding},
+                          {-30.0f, 50.0f, kRookHardLanding},
+                          {-45.0f, 0.0f, kRookFatalLanding}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fallSpeed);
         CRook* rook = makeRook(CVector(0, 0, 0));
@@ -107,10 +106,8 @@ TEST_F(RookTest, AFallLandsByItsImpactSpeed) {
         rook->physicsStep(1.0f / 32.0f);
         EXPECT_FLOAT_EQ(rook->lastFallSpeed, c.fallSpeed);
         EXPECT_EQ(rook->onGround, 1);
-        EXPECT_EQ(gRookSeamRecord.hits, c.hits);
-        EXPECT_FLOAT_EQ(gRookSeamRecord.lastDamage, c.damage);
         EXPECT_EQ(rook->modelInstance.desiredState, c.landing);
-        EXPECT_FLOAT_EQ(rook->hitPoints, c.damage > 0.0f ? 100.0f - c.damage : 100.0f);
+        EXPECT_FLOAT_EQ(rook->hitPoints, c.hitPoints);
     }
 }
 
@@ -130,9 +127,7 @@ TEST_F(RookTest, WalkingOffTheLedgeFallsAndLandsHurt) {
     EXPECT_TRUE(landedHard);
     EXPECT_NEAR(rook->position.y, -12.0f, 0.2f);
     // A drop of 12 lands at about sqrt(2 x 32 x 12) = 27.7 a second: (27.7 - 20) x 5 = 38 hit points.
-    EXPECT_EQ(gRookSeamRecord.hits, 1);
-    EXPECT_GT(gRookSeamRecord.lastDamage, 30.0f);
-    EXPECT_LT(gRookSeamRecord.lastDamage, 45.0f);
+    EXPECT_GT(rook->hitPoints, 55.0f);
     EXPECT_LT(rook->hitPoints, 70.0f);
 }
 
