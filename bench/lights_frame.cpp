@@ -39,7 +39,7 @@ struct SLitSet {
     SPointLight points[4];
 
     SLitSet() {
-        C3DSCamera& camera = makeBenchFloorSet(tree, set.get());
+        makeBenchFloorSet(tree, set.get());
         // The shadowing spot light above the floor, seen from the camera.
         C3DSLight& spot = set->lights[set->lightCount++];
         std::snprintf(spot.name, sizeof spot.name, "spot");
