@@ -3,12 +3,16 @@
 // are answered with Enter at their first frame.
 #pragma once
 
+#include "core/actor/actor.h"
 #include "core/actor/property_io.h"
 #include "shape/toolkit_frame.h"
+#include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 struct PropertyError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -31,4 +35,19 @@ template <class Read> void readActorBlocks(Read&& read) {
     } catch (const FatalErrorException&) {
         resetPropertyIo();
     }
+}
+
+// The actor's block as it saves.
+inline std::string savedBlockText(CVantorActor& actor) {
+    COutStreamMemory out;
+    actor.save(&out);
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+// What was saved must read back into a fresh actor of the class and save the same text again; anything
+// else is a finding.
+inline void requireSameTextAfterReload(const std::string& first, CVantorActor& copy) {
+    CInStreamMemory back(first.data(), static_cast<int>(first.size()));
+    copy.load(&back);
+    if (savedBlockText(copy) != first) std::abort();
 }

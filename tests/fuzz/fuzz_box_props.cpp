@@ -1,7 +1,7 @@
 // Fuzzes the box props' property blocks: the first byte picks the class (box actor, light actor, trap,
-// simulated box, spirit mine, temple stone, necklace, particle box) and its loaded version; the rest is one actor
-// block. A block that reads saves, reads back and saves the same text again; then the actor is set up and
-// runs a few frames. Property and fatal errors are outcomes.
+// simulated box, spirit mine, temple stone, necklace, particle box) and its loaded version; the rest is one
+// actor block. A block that reads saves, reads back and saves the same text again; then the actor is set up
+// and runs a few frames. Property and fatal errors are outcomes.
 #include "core/actor/property_io.h"
 #include "core/items/box_actor.h"
 #include "core/items/necklace.h"
@@ -53,12 +53,6 @@ void setVersion(int kind, int pick) {
     if (kind == 3) CSimBox::loadedVersion = 1 + pick % 3;
 }
 
-std::string saveText(CVantorActor* actor) {
-    COutStreamMemory out;
-    actor->save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,11 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         actor->load(&in);
         setLoadedVersionsToCurrent();
         if (!actor->name[0]) return;
-        const std::string first = saveText(actor);
         std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        CInStreamMemory back(first.data(), static_cast<int>(first.size()));
-        again->load(&back);
-        if (saveText(again.get()) != first) std::abort();
+        requireSameTextAfterReload(savedBlockText(*actor), *again);
         actor->setup();
         for (int frame = 0; frame < 4; ++frame)
             actor->process(1.0f / 30.0f);

@@ -2,11 +2,11 @@
 // the mortlock: the first byte picks the class and its format version, the rest is one block of that
 // class. A block that reads is saved, read back into a fresh actor and saved again: both texts must be the
 // same. Property and fatal errors are outcomes.
+#include "core/enemies/armour_beast.h"
 #include "core/enemies/gargoyle.h"
 #include "core/enemies/imp.h"
 #include "core/enemies/larva.h"
 #include "core/enemies/mortlock.h"
-#include "core/enemies/set_pieces.h"
 #include "core/enemies/tentacle.h"
 #include "support/stream/stream.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
@@ -17,12 +17,6 @@
 
 namespace {
 
-template <class T> std::string saved(T& actor) {
-    COutStreamMemory out;
-    actor.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
     setLoadedVersionsToCurrent();
     T::loadedVersion = version;
@@ -32,11 +26,11 @@ template <class T> void roundTrip(int version, const uint8_t* data, size_t size)
         actor.load(&in);
         setLoadedVersionsToCurrent();
         if (!actor.name[0]) return;
-        const std::string first = saved(actor);
+        const std::string first = savedBlockText(actor);
         T copy;
         CInStreamMemory again(first.data(), static_cast<int>(first.size()));
         copy.load(&again);
-        if (saved(copy) != first) std::abort();
+        if (savedBlockText(copy) != first) std::abort();
     });
     setLoadedVersionsToCurrent();
 }

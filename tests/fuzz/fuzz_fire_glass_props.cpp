@@ -56,12 +56,6 @@ void setVersion(int kind, int pick) {
     }
 }
 
-std::string saveText(CVantorActor* actor) {
-    COutStreamMemory out;
-    actor->save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 // Drawing goes nowhere: the props' own work (transforms, visibility, the meshes) still runs.
 void drawNothing() {
     gPropDraw = {
@@ -131,11 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         actor->load(&in);
         setLoadedVersionsToCurrent();
         if (!actor->name[0]) return;
-        const std::string first = saveText(actor);
         std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        CInStreamMemory back(first.data(), static_cast<int>(first.size()));
-        again->load(&back);
-        if (saveText(again.get()) != first) std::abort();
+        requireSameTextAfterReload(savedBlockText(*actor), *again);
         actor->wasCreated = 1;
         exercise(actor, kind);
     });

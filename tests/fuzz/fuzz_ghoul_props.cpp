@@ -16,12 +16,6 @@
 
 namespace {
 
-template <class T> std::string saved(T& actor) {
-    COutStreamMemory out;
-    actor.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
     setLoadedVersionsToCurrent();
     T::loadedVersion = version;
@@ -31,11 +25,11 @@ template <class T> void roundTrip(int version, const uint8_t* data, size_t size)
         actor.load(&in);
         setLoadedVersionsToCurrent();
         if (!actor.name[0]) return;
-        const std::string first = saved(actor);
+        const std::string first = savedBlockText(actor);
         T copy;
         CInStreamMemory again(first.data(), static_cast<int>(first.size()));
         copy.load(&again);
-        if (saved(copy) != first) std::abort();
+        if (savedBlockText(copy) != first) std::abort();
     });
     setLoadedVersionsToCurrent();
 }

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string saved(CVantorActor& actor) {
-    COutStreamMemory out;
-    actor.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 template <class T> void readAndRun(const uint8_t* data, size_t size) {
     T actor;
     CInStreamMemory in(data, static_cast<int>(size));
@@ -33,11 +27,11 @@ template <class T> void readAndRun(const uint8_t* data, size_t size) {
         actor.load(&in);
         setLoadedVersionsToCurrent();
         if (!actor.name[0]) return;
-        const std::string first = saved(actor);
+        const std::string first = savedBlockText(actor);
         T again;
         CInStreamMemory back(first.data(), static_cast<int>(first.size()));
         again.load(&back);
-        if (saved(again) != first) std::abort(); // what was saved must read back to the same text
+        if (savedBlockText(again) != first) std::abort(); // what was saved must read back to the same text
         actor.setup();
         for (int frame = 0; frame < 3; ++frame)
             actor.process(0.05f);

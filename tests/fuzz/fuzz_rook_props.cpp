@@ -22,12 +22,6 @@ struct SKnown {
     ~SKnown() { gSit.removeActor(actor); }
 };
 
-std::string saved(CRook& rook) {
-    COutStreamMemory out;
-    rook.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         setLoadedVersionsToCurrent();
         if (!rook.name[0]) return;
-        const std::string first = saved(rook);
+        const std::string first = savedBlockText(rook);
         CRook again;
         std::strcpy(again.name, rook.name);
         SKnown known(&again);
         CInStreamMemory back(first.data(), static_cast<int>(first.size()));
         again.load(&back);
-        if (saved(again) != first) std::abort();
+        if (savedBlockText(again) != first) std::abort();
     });
     setLoadedVersionsToCurrent();
     return 0;

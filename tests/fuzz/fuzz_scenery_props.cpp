@@ -17,15 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-std::string saveText(CVantorActor* actor) {
-    COutStreamMemory out;
-    actor->save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
@@ -51,11 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         actor->load(&in);
         setLoadedVersionsToCurrent();
         if (!actor->name[0]) return;
-        const std::string first = saveText(actor);
         std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(createActor(cls.name), destroyActor);
-        CInStreamMemory back(first.data(), static_cast<int>(first.size()));
-        again->load(&back);
-        if (saveText(again.get()) != first) std::abort();
+        requireSameTextAfterReload(savedBlockText(*actor), *again);
         actor->setup();
         for (int frame = 0; frame < 4; ++frame) {
             gEventList.process();

@@ -52,12 +52,6 @@ void setVersion(int kind, int pick) {
     }
 }
 
-std::string saveText(CVantorActor* actor) {
-    COutStreamMemory out;
-    actor->save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,11 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         actor->load(&in);
         setLoadedVersionsToCurrent();
         if (!actor->name[0]) return;
-        const std::string first = saveText(actor);
         std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        CInStreamMemory back(first.data(), static_cast<int>(first.size()));
-        again->load(&back);
-        if (saveText(again.get()) != first) std::abort();
+        requireSameTextAfterReload(savedBlockText(*actor), *again);
         actor->setup();
         if (CEmitter* e = kind == 0 ? static_cast<CEmitter*>(actor) : nullptr) e->inView = 1;
         for (float dt : {1.0f / 30.0f, 0.0f, 5.0f, -1.0f, 1.0f / 30.0f}) {

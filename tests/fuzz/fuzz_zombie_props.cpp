@@ -16,12 +16,6 @@
 
 namespace {
 
-template <class T> std::string saved(T& actor) {
-    COutStreamMemory out;
-    actor.save(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
 // Keeps the actor findable by name for its scope (a fatal outcome may end the scope early).
 struct SFindable {
     CVantorActor* actor;
@@ -42,11 +36,11 @@ template <class T> void roundTrip(int version, const uint8_t* data, size_t size)
         if (!actor.name[0]) return;
         // The soldiers' particle systems name the actor they are attached to.
         const SFindable findable(&actor);
-        const std::string first = saved(actor);
+        const std::string first = savedBlockText(actor);
         T copy;
         CInStreamMemory again(first.data(), static_cast<int>(first.size()));
         copy.load(&again);
-        if (saved(copy) != first) std::abort();
+        if (savedBlockText(copy) != first) std::abort();
     });
     setLoadedVersionsToCurrent();
 }

@@ -177,7 +177,7 @@ TEST_F(Ghoul, LimbsAreSeveredByTheirTable) {
     }
 }
 
-// The amount is scaled by the part hit: head 2.5, torso 1, any other part 0.5.
+// The amount is scaled by where the hit lands: head 2.5, torso 1, anywhere else 0.5.
 TEST_F(Ghoul, DamageIsScaledByThePartHit) {
     gGame.bloodFlag = 0;
     const struct {

@@ -1,6 +1,6 @@
 // The armour and the beast of scripted scenes: their blocks, the armour's single burst by hit or by its
 // condition, and the beast that takes every blow without harm.
-#include "core/enemies/set_pieces.h"
+#include "core/enemies/armour_beast.h"
 
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
@@ -24,7 +24,7 @@ class CListeningArmour : public CArmour {
     }
 };
 
-class SetPieces : public MonsterWorld {};
+class ArmourAndBeast : public MonsterWorld {};
 
 // Reads the block text, writes it, reads that again: the same text.
 template <class T> std::string roundTrip(const std::string& text) {
@@ -39,7 +39,7 @@ template <class T> std::string roundTrip(const std::string& text) {
     return saved;
 }
 
-TEST_F(SetPieces, BlocksReadAndWriteBack) {
+TEST_F(ArmourAndBeast, BlocksReadAndWriteBack) {
     CArmour armour;
     std::strcpy(armour.name, "P");
     EXPECT_STREQ(armour.fallApartEvent, "none");
@@ -63,7 +63,7 @@ SDamageInfo blow(float amount, CVantorActor* attacker = nullptr) {
 }
 
 // The first hit bursts it with one "armour.wav"; later hits and frames do nothing more.
-TEST_F(SetPieces, TheArmourBurstsOnceAtItsFirstHit) {
+TEST_F(ArmourAndBeast, TheArmourBurstsOnceAtItsFirstHit) {
     loadFloor();
     auto* armour = addMonster<CListeningArmour>({0, 0, 0});
     const float hitPoints = armour->hitPoints;
@@ -80,7 +80,7 @@ TEST_F(SetPieces, TheArmourBurstsOnceAtItsFirstHit) {
 }
 
 // An invulnerable armour shrugs hits off; its condition bursts it once, however long it holds.
-TEST_F(SetPieces, AnInvulnerableArmourBreaksOnlyByItsEvent) {
+TEST_F(ArmourAndBeast, AnInvulnerableArmourBreaksOnlyByItsEvent) {
     loadFloor();
     addHero({0, 0, 30});
     auto* armour = addMonster<CListeningArmour>({0, 0, 0});
@@ -102,7 +102,7 @@ TEST_F(SetPieces, AnInvulnerableArmourBreaksOnlyByItsEvent) {
 }
 
 // Twenty blows leave its hit points as they were; it turns on the one who struck and stays alive.
-TEST_F(SetPieces, TheBeastTakesBlowsWithoutHarm) {
+TEST_F(ArmourAndBeast, TheBeastTakesBlowsWithoutHarm) {
     loadFloor();
     CPreyHero* hero = addHero({0, 0, 30});
     CBeast* beast = addMonster<CBeast>({0, 0, 0});
@@ -118,7 +118,7 @@ TEST_F(SetPieces, TheBeastTakesBlowsWithoutHarm) {
 }
 
 // Only exact (mesh) queries see the beast, through its model.
-TEST_F(SetPieces, TheBeastCollidesOnlyWithExactQueries) {
+TEST_F(ArmourAndBeast, TheBeastCollidesOnlyWithExactQueries) {
     loadFloor();
     CBeast* beast = addMonster<CBeast>({0, 0, 0});
     for (int rayType : {eRayDefault, eRayExact, eRayThroughCharacters, eRayLaser}) {

@@ -1,4 +1,4 @@
-#include "core/enemies/set_pieces.h"
+#include "core/enemies/armour_beast.h"
 
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
