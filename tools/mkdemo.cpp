@@ -2,6 +2,7 @@
 #include "platform/system.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/demo_box_props.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_lights.h"
@@ -11,6 +12,7 @@
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
 #include "tests/fixtures/program_tree.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoLights(root);
     ok = ok && writeDemoCharacterArt(root);
     ok = ok && writeDemoWalker(root);
+    ok = ok && writeGunDemo(root);
+    ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoMovers(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);

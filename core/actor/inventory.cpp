@@ -79,7 +79,8 @@ void CInventory::reset() {
     for (float& spin : itemSpin)
         spin = static_cast<float>(crtRand()) / kCrtRandMax * kTwoPi;
     scratchAmmo = createActor("CAmmo");
-    scratchAmmo->setup();
+    // The scratch is never placed: its model is bound when it first mirrors a weapon (syncAmmo), so a hero
+    // needs no ammunition model before it holds a gun.
     lastAmmoCount = 0;
 }
 
@@ -319,7 +320,7 @@ int CInventory::select(CVantorActor* item) {
         return 1;
     }
     if (CGasMask* mask = as<CGasMask>(item)) {
-        mask->on = !mask->on;
+        mask->worn = !mask->worn;
         wornMask = mask;
         return 0;
     }
@@ -389,7 +390,7 @@ float CInventory::combinedBatteryTime(float time) {
 
 CVantorActor* CInventory::getWornMask() {
     CGasMask* mask = as<CGasMask>(wornMask);
-    return mask && mask->on ? mask : nullptr;
+    return mask && mask->worn ? mask : nullptr;
 }
 
 void CInventory::autoUseHealth() {

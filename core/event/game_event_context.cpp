@@ -11,6 +11,7 @@
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/box_actor.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
 #include "core/gore/gore.h"
@@ -83,7 +84,9 @@ class CGameEventContext final : public CEventContext {
 
     void deleteActor(CVantorActor* actor) override {
         actor->wasCreated = 2;
-        if (isActorOfTypeHash(actor, kBoxActorHash) || isActorOfTypeHash(actor, kChainHash))
+        if (isActorOfTypeHash(actor, kBoxActorHash))
+            static_cast<CBoxActor*>(actor)->stopSounds();
+        else if (isActorOfTypeHash(actor, kChainHash))
             seamEventStopActorSound(actor);
     }
     void warpActor(CVantorActor* actor, int setIndex, const CVector& position,

@@ -2,7 +2,7 @@
 // systems 0 to 3, each running while a script (or a loaded game) has that system started.
 #pragma once
 
-#include "core/seams/box_actor_seams.h"
+#include "core/items/box_actor.h"
 
 class CParticleBox : public CBoxActor {
     DECLARE_ACTOR_TYPE(CParticleBox)

@@ -19,6 +19,10 @@ void seamGlassShatter(CVantorActor* glass, const CVector& point) {
     gActorServiceSeams.shatters.push_back({glass, point});
 }
 
+void seamCrateExplode(CVantorActor* crate) {
+    gActorServiceSeams.crateExplosions.push_back(crate);
+}
+
 int seamRendererShadowMode() {
     return gActorServiceSeams.shadowMode;
 }

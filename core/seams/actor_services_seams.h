@@ -1,5 +1,5 @@
 // Recording stand-ins for what the actor services, the weapon base and the inventory call in subsystems
-// not built yet: glass panes and the set's listener point. Every call is kept in gActorServiceSeams,
+// not built yet: glass panes, crates and the set's listener point. Every call is kept in gActorServiceSeams,
 // where tests read it and set the answers; the issue that builds each subsystem replaces its calls and
 // removes them here.
 #pragma once
@@ -24,6 +24,7 @@ struct SActorServiceSeams {
     int shadowMode = 0; // the renderer draws shadow maps
     // Records.
     std::vector<SGlassCall> shatters;
+    std::vector<CVantorActor*> crateExplosions;
 
     // Clears the records and puts every answer back.
     void reset() { *this = SActorServiceSeams(); }
@@ -36,6 +37,8 @@ CVector seamListenerPoint();
 // Glass panes (CGlass).
 int seamGlassIsBreakable(CVantorActor* glass);
 void seamGlassShatter(CVantorActor* glass, const CVector& point);
+// Crates (CCrate::explode), for the shot trace.
+void seamCrateExplode(CVantorActor* crate);
 // The renderer's shadow mode.
 int seamRendererShadowMode();
 // Projects a world point through the current camera; false when it is not in front of the camera.

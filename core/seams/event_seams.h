@@ -49,7 +49,7 @@ void seamEventSetSfxVolume(SfxHandle handle, float volume);
 void seamEventFadeSfx(SfxHandle handle, float volume, float seconds, int stopAtEnd);
 void seamEventStopSfx(SfxHandle handle);
 void seamEventFadeAmbientSound(float volume, float seconds);
-void seamEventStopActorSound(CVantorActor* actor); // a deleted CBoxActor's or CChain's sound
+void seamEventStopActorSound(CVantorActor* actor); // a deleted CChain's sound
 
 // Characters.
 void seamEventReleaseGrabs(CVantorActor* character);

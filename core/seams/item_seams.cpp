@@ -7,17 +7,7 @@
 
 #include <cstdio>
 
-IMPLEMENT_ACTOR_TYPE(CAmmo, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CKeyActor, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CHealthItem, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CGasMask, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CTrap, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CBattery, CVantorActor, 1)
-IMPLEMENT_ACTOR_TYPE(CGun, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CShotgun, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CCrossbow, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CTommyGun, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CElephantGun, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CFlameThrower, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CMelee, CWeapon, 1)
@@ -26,64 +16,6 @@ IMPLEMENT_ACTOR_TYPE(CSimpleCross, CMelee, 1)
 IMPLEMENT_ACTOR_TYPE(CDynamite, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CFlashlight, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CLightGun, CWeapon, 1)
-
-namespace {
-// The item's own first property: its model.
-void archiveItem(CVantorActor* item, CKeyFramedModelInstance* model) {
-    item->CVantorActor::archive();
-    propKeyFramedModel(model, "modelName");
-}
-} // namespace
-
-void CAmmo::setWeaponClass(const char* className) {
-    if (className != weaponClassName) std::snprintf(weaponClassName, sizeof weaponClassName, "%s", className);
-}
-
-int CAmmo::takeRoundForGun(CVantorActor* character) {
-    auto* hero = static_cast<CHero*>(asActorOfType(character, CHero::actorType.hash));
-    if (ammoCount <= 0 || !hero || !hero->inventories[0].hasItemOfClass("CGun")) return 0;
-    --ammoCount;
-    return 1;
-}
-
-void CAmmo::archive() {
-    archiveItem(this, &model);
-    propString(weaponClassName, sizeof weaponClassName, "weaponClassName");
-    propInt(&ammoCount, "ammoCount");
-    propInt(&ammoType, "ammoType");
-}
-
-void CKeyActor::archive() {
-    archiveItem(this, &model);
-    propInt(&keyMask, "keyMask");
-}
-
-int CHealthItem::use(CVantorActor* target) {
-    if (auto* h = static_cast<CHero*>(asActorOfType(target, CHero::actorType.hash)))
-        h->hitPoints = h->hitPoints + hpRestored > 100.0f ? 100.0f : h->hitPoints + hpRestored;
-    return --useCount;
-}
-
-void CHealthItem::archive() {
-    archiveItem(this, &model);
-    propInt(&useCount, "useCount");
-    propFloat(&hpRestored, "hpRestored");
-}
-
-void CGasMask::archive() {
-    archiveItem(this, &model);
-    propInt(&on, "on");
-}
-
-void CTrap::archive() {
-    archiveItem(this, &model);
-}
-
-void CBattery::archive() {
-    archiveItem(this, &model);
-    propFloat(&rechargeTime, "rechargeTime");
-    propFloat(&dischargeTime, "dischargeTime");
-}
 
 void CLightGun::process(float dt) {
     ++processCalls;

@@ -4,16 +4,11 @@
 // transitions and markers included). Property and fatal errors are outcomes.
 #include "core/character/basic_enemy.h"
 #include "core/character/npc.h"
-#include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
-#include "support/stream/stream.h"
-#include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/demo_boxman.h"
-#include "tests/fixtures/temp_tree.h"
-#include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_character_blocks.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -40,49 +35,30 @@ class CFuzzSoldier : public CBasicEnemy {
 IMPLEMENT_ACTOR_TYPE(CFuzzMonster, CEnemy, 1)
 IMPLEMENT_ACTOR_TYPE(CFuzzSoldier, CBasicEnemy, 1)
 
-template <class T> void readAndRun(const uint8_t* data, size_t size) {
+template <class T> void runBlock(const uint8_t* data, size_t size) {
     T actor;
-    CInStreamMemory in(data, static_cast<int>(size));
-    readActorBlocks([&] {
-        actor.load(&in);
-        setLoadedVersionsToCurrent();
-        COutStreamMemory out;
-        if (actor.name[0]) actor.save(&out);
-        actor.setup();
-        for (int frame = 0; frame < 3; ++frame)
-            actor.process(0.05f);
-    });
+    readSaveAndRun(actor, data, size);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CStandInHero* hero = nullptr;
-    if (!hero) {
-        static CTempTree tree;
-        writeStakeModel(tree.root());
-        writeDemoBoxMan(tree.root());
-        setUpActorBlockFuzzing();
-        hero = new CStandInHero;
-        std::snprintf(hero->name, sizeof hero->name, "Hero");
-        gSit.addActor(hero);
-        heroes[0] = hero;
-    }
+    setUpCharacterFuzzing([](const std::string& root) { writeDemoBoxMan(root); });
     if (size < 1) return 0;
     setLoadedVersionsToCurrent();
     const int version = 1 + (data[0] >> 2) % 10;
     switch (data[0] & 3) {
     case 0:
         CNPC::loadedVersion = 1 + (data[0] >> 2) % 6;
-        readAndRun<CNPC>(data + 1, size - 1);
+        runBlock<CNPC>(data + 1, size - 1);
         break;
     case 1:
         CEnemy::loadedVersion = version;
-        readAndRun<CFuzzMonster>(data + 1, size - 1);
+        runBlock<CFuzzMonster>(data + 1, size - 1);
         break;
     default:
         CBasicEnemy::loadedVersion = version;
-        readAndRun<CFuzzSoldier>(data + 1, size - 1);
+        runBlock<CFuzzSoldier>(data + 1, size - 1);
         break;
     }
     return 0;

@@ -3,6 +3,7 @@
 // closes. The quick save is checked with the data layer's decoder.
 #include "support/codec/lzw.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/program_tree.h"
 
@@ -34,34 +35,20 @@ TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     options.firstTimeFlag = 0; // no monitor calibration before the title menu
     // The console keeps its log in console.txt; the demo's opening would end its mission.
     ASSERT_TRUE(writeRunnableTree(root.string(), MORVALE_BINARY_DIR, options, true, true));
-    ASSERT_TRUE(
-        writeInputScript((root / "input.txt").string(), {{20, "keydown 29"}, // Ctrl+D: the developer menu
-                                                         {21, "keydown 32"},
-                                                         {22, "keyup 32"},
-                                                         {23, "keyup 29"},
-                                                         {30, "char 1"},     // play a mission
-                                                         {65, "keydown 64"}, // F6
-                                                         {66, "keyup 64"},
-                                                         {85, "keydown 67"}, // F9
-                                                         {86, "keyup 67"},
-                                                         {100, "keydown 28"}, // "Restore quick saved game?"
-                                                         {101, "char 13"},
-                                                         {102, "keyup 28"},
-                                                         {155, "close"}}));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        setenv("MORVALE_HEADLESS", "1", 1);
-        setenv("MORVALE_FIXED_STEP", "0.0625", 1);
-        setenv("MORVALE_INPUT", (root / "input.txt").c_str(), 1);
-        execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runHeadless(root.string(), {{20, "keydown 29"}, // Ctrl+D: the developer menu
+                                          {21, "keydown 32"},
+                                          {22, "keyup 32"},
+                                          {23, "keyup 29"},
+                                          {30, "char 1"},     // play a mission
+                                          {65, "keydown 64"}, // F6
+                                          {66, "keyup 64"},
+                                          {85, "keydown 67"}, // F9
+                                          {86, "keyup 67"},
+                                          {100, "keydown 28"}, // "Restore quick saved game?"
+                                          {101, "char 13"},
+                                          {102, "keyup 28"},
+                                          {155, "close"}}),
+              0);
 
     const std::string file = readFile(root / "save" / "quicksavedgame.mor");
     ASSERT_GE(file.size(), 4u) << "no quick save";

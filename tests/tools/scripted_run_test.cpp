@@ -1,5 +1,6 @@
 // The real program, headless at a fixed step, driven by an input script: the script's dump writes the
 // frame it names and its close ends the program normally.
+#include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/program_tree.h"
 
@@ -25,21 +26,7 @@ TEST(ScriptedRun, TheInputScriptDumpsAFrameAndClosesTheProgram) {
     if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
     ASSERT_TRUE(writeProgramTree(root.string(), SProgramTreeOptions{}));
     const std::string dump = (root / "frame4.png").string();
-    ASSERT_TRUE(writeInputScript((root / "input.txt").string(), {{4, "dump " + dump}, {7, "close"}}));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        setenv("MORVALE_HEADLESS", "1", 1);
-        setenv("MORVALE_FIXED_STEP", "0.0625", 1);
-        setenv("MORVALE_INPUT", (root / "input.txt").c_str(), 1);
-        execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runHeadless(root.string(), {{4, "dump " + dump}, {7, "close"}}), 0);
     // The PNG header's width and height (big-endian, after the signature and the IHDR chunk head).
     std::ifstream png(dump, std::ios::binary);
     unsigned char head[24] = {};

@@ -2,6 +2,7 @@
 // mission, a frame is dumped every second of his round, F6 quick-saves and F9 quick-loads, then the window
 // closes. The walker must not get lost on his round.
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/program_tree.h"
@@ -78,21 +79,7 @@ TEST(WalkerEndToEnd, TheWalkerWalksHisRound) {
                                {516, "char 13"},
                                {517, "keyup 28"},
                                {550, "close"}});
-    ASSERT_TRUE(writeInputScript((root / "input.txt").string(), input));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        setenv("MORVALE_HEADLESS", "1", 1);
-        setenv("MORVALE_FIXED_STEP", "0.0625", 1);
-        setenv("MORVALE_INPUT", (root / "input.txt").c_str(), 1);
-        execl((root / "morvale").c_str(), "morvale", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runHeadless(root.string(), input), 0);
     const std::string console = readFile(root / "console.txt");
     EXPECT_EQ(console.find("confused"), std::string::npos) << console;
     EXPECT_EQ(console.find("go somewhere failed"), std::string::npos);

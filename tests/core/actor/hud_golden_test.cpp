@@ -68,6 +68,8 @@ TEST_F(HudGolden, Frames) {
         {"hud640", 640, 480,
          [](CInventory& inv, CStandInHero& hero) {
              auto* gun = static_cast<CWeapon*>(createActor("CGun"));
+             gun->model.setModelName("gat.kfm"); // the demo's revolver, as the goldens were drawn
+             gun->ammoCount = 20;
              inv.addItem(gun, 0);
              auto* ammo = static_cast<CAmmo*>(createActor("CAmmo"));
              ammo->ammoCount = 12;
@@ -80,13 +82,17 @@ TEST_F(HudGolden, Frames) {
          }},
         {"hud640_large_item", 640, 480,
          [](CInventory& inv, CStandInHero&) {
-             inv.addItem(createActor("CKeyActor"), 0);
+             auto* key = static_cast<CKeyActor*>(createActor("CKeyActor"));
+             key->model.setModelName("key.kfm"); // the demo's key
+             inv.addItem(key, 0);
              inv.hudLarge = 1;
              inv.nextItem(1);
          }},
         {"hud320", 320, 240,
          [](CInventory& inv, CStandInHero&) {
              auto* gun = static_cast<CWeapon*>(createActor("CGun"));
+             gun->model.setModelName("gat.kfm"); // the demo's revolver, as the goldens were drawn
+             gun->ammoCount = 20;
              gun->ammoType = 8;
              inv.addItem(gun, 0);
              inv.nextWeapon(gun, 5, 1);
@@ -95,6 +101,8 @@ TEST_F(HudGolden, Frames) {
         {"hud640_fading", 640, 480,
          [](CInventory& inv, CStandInHero&) {
              auto* gun = static_cast<CWeapon*>(createActor("CGun"));
+             gun->model.setModelName("gat.kfm"); // the demo's revolver, as the goldens were drawn
+             gun->ammoCount = 20;
              inv.addItem(gun, 0);
              inv.nextWeapon(gun, 5, 1);
              inv.weaponBoxTime = 0.5f;

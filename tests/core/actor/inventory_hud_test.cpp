@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -55,6 +57,9 @@ class InventoryHud : public ::testing::Test {
     }
     template <class T> T* carry() {
         T* actor = new T;
+        // The demo's models, as the boxes here were measured with them.
+        if constexpr (std::is_same_v<T, CGun>) actor->model.setModelName("gat.kfm");
+        if constexpr (std::is_same_v<T, CKeyActor>) actor->model.setModelName("key.kfm");
         inv->addItem(actor, 0);
         return actor;
     }

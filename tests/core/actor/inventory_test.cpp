@@ -130,7 +130,7 @@ TEST_F(Inventory, AmmunitionMergesByClassAndType) {
     EXPECT_NE(gSit.findActor("Bullets1"), nullptr); // the merged box waits for the delete queue
     EXPECT_TRUE(consoleShows("Found existing ammo... adding count"));
     EXPECT_EQ(first->getCarrier(), nullptr);
-    EXPECT_EQ(message(), "You've found : 1 Add to dict: bullets.kfm"); // the last one found
+    EXPECT_EQ(message(), "You've found : 1 Add to dict: bullets6_1.kfm"); // the last one found
 }
 
 TEST_F(Inventory, DynamiteAmmunitionBecomesADynamiteWeapon) {
@@ -356,7 +356,7 @@ TEST_F(Inventory, SelectingItems) {
         EXPECT_EQ(inv->select(health), u.answer) << u.hitPoints;
         EXPECT_EQ(hero->hitPoints, u.after) << u.hitPoints;
         if (u.usesLeft) EXPECT_EQ(health->useCount, u.usesLeft) << u.hitPoints;
-        EXPECT_EQ(message(), u.hitPoints > 98 ? "" : "You have used : Add to dict: health.kfm.")
+        EXPECT_EQ(message(), u.hitPoints > 98 ? "" : "You have used : Add to dict: bullet.kfm.")
             << u.hitPoints;
     }
     EXPECT_EQ(inv->count, 1); // the health item is used up
@@ -387,6 +387,7 @@ TEST_F(Inventory, AutoUseHealthTexts) {
     EXPECT_TRUE(consoleShows("no more auto health left\n"));
     CHealthItem* a = make<CHealthItem>("A");
     a->useCount = 5;
+    a->hpRestored = 25.0f; // 75 after the first use: still below 98 for the second
     inv->addItem(make<CKeyActor>("Key"), 0);
     inv->addItem(a, 0);
     inv->autoUseHealth();
@@ -537,7 +538,7 @@ TEST_F(Inventory, FoundMessagesAndHints) {
     EXPECT_NE(std::string(inv->hintText).find(" to put on and off the mask."), std::string::npos);
     inv->addItem(make<CKeyActor>("Key"), 1);
     EXPECT_EQ(std::string(inv->hintText).rfind("With your guns put away, press ", 0), 0u);
-    EXPECT_EQ(message(), "You've found : Add to dict: key.kfm");
+    EXPECT_EQ(message(), "You've found : Add to dict: key1.kfm");
     gGame.showMessage("", 0);
     const std::string keyHint = inv->hintText;
     inv->addItem(make<CFilmReel>("Reel"), 0); // not announced

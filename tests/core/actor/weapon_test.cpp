@@ -29,6 +29,9 @@
 
 namespace {
 
+// The weapon base alone (the guns of core/items have their own values and shots).
+class CBareWeapon : public CWeapon {};
+
 // Every weapon here wears "gat.kfm": a box from (-0.5, 0, -1) to (0.5, 1, 3).
 class Weapon : public ::testing::Test {
   protected:
@@ -52,7 +55,7 @@ class Weapon : public ::testing::Test {
 } // namespace
 
 TEST_F(Weapon, ConstructionFireAndReadiness) {
-    CGun gun;
+    CBareWeapon gun;
     EXPECT_STREQ(gun.model.getModelName(), "gat.kfm");
     EXPECT_EQ(gun.collisionOff, 1);
     EXPECT_EQ(gun.ammoCount, 20);
@@ -86,7 +89,7 @@ TEST_F(Weapon, ConstructionFireAndReadiness) {
 }
 
 TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
-    CGun gun;
+    CBareWeapon gun;
     gun.position = CVector(10, 2, 0);
     gun.orient = CVector(0, 1.5707964f, 0); // facing +x
     gun.setup();
@@ -152,10 +155,10 @@ TEST_F(Weapon, PropertyVersionsOneToSeven) {
     f.simTimer = 2.5f;
     for (int version = 1; version <= 7; ++version) {
         SCOPED_TRACE(version);
-        CGun gun;
+        CBareWeapon gun;
         setLoadedVersionsToCurrent();
         CWeapon::loadedVersion = version;
-        loadText(gun, weaponBlock("CGun", "Gun0", version, f));
+        loadText(gun, weaponBlock("CWeapon", "Gun0", version, f));
         setLoadedVersionsToCurrent();
         EXPECT_STREQ(gun.model.getModelName(), "rev.kfm");
         EXPECT_EQ(gun.getCarrier(), version > 2 ? holder : nullptr);
@@ -164,13 +167,13 @@ TEST_F(Weapon, PropertyVersionsOneToSeven) {
         EXPECT_EQ(gun.ammoType, version > 3 ? 8 : 0);
         EXPECT_EQ(gun.simTimer, version > 6 ? 2.5f : 0.0f);
         std::strcpy(gun.name, "Gun0");
-        if (version == 7) EXPECT_EQ(saveText(gun), weaponBlock("CGun", "Gun0", 7, f)); // byte for byte
+        if (version == 7) EXPECT_EQ(saveText(gun), weaponBlock("CWeapon", "Gun0", 7, f)); // byte for byte
     }
 }
 
 TEST_F(Weapon, LaserSightAlongTheWeapon) {
     FakeActor carrier(eCollisionCylinder);
-    CGun gun;
+    CBareWeapon gun;
     gun.model.preCache();
     gun.position = CVector(1, 2, 3);
     gun.updateOrientation();
@@ -257,7 +260,7 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
 }
 
 TEST_F(Weapon, TheBoxIsTheBoundModelsAndAnUnboundModelIsFatal) {
-    CGun gun;
+    CBareWeapon gun;
     EXPECT_NE(fatalTextOf([&] { gun.getLocalBox(); }).find("Tried to do something with model gat.kfm"),
               std::string::npos);
     gun.dropped(nullptr); // an unbound weapon fits no box
@@ -268,7 +271,7 @@ TEST_F(Weapon, TheBoxIsTheBoundModelsAndAnUnboundModelIsFatal) {
     EXPECT_EQ(box.max, CVector(0.5f, 1, 3));
     EXPECT_EQ(gun.model.getModelPtr(), loadKeyFramedModel("gat.kfm")); // one shared model
 
-    CGun missing;
+    CBareWeapon missing;
     missing.model.setModelName("nothere.kfm");
     EXPECT_NE(fatalTextOf([&] { missing.setup(); }).find("nothere.kfm"), std::string::npos);
 }

@@ -547,16 +547,16 @@ TEST_F(HeroAction, TheSelectedItemIsUsedOrPlaced) {
 
     inventory.currentItem[inventory.owner] = mask; // not while a weapon is drawn
     EXPECT_EQ(hero.useCurrentItem(), 0);
-    EXPECT_EQ(mask->on, 0);
+    EXPECT_EQ(mask->worn, 0);
     hero.weaponDrawn = 0;
     hero.useCurrentItem();
-    EXPECT_EQ(mask->on, 1);
+    EXPECT_EQ(mask->worn, 1);
 
     // A place in front that takes the mask: it becomes the pending place action instead.
     CActorDestination* hook = place<CActorDestination>("Hook", 2.0f, 0.0f, 1.5f);
     std::strcpy(hook->destClass, "CGasMask");
     EXPECT_EQ(hero.useCurrentItem(), 0);
-    EXPECT_EQ(mask->on, 1);
+    EXPECT_EQ(mask->worn, 1);
     expectAction(eHeroActionPlaceObject, mask);
     EXPECT_EQ(hero.heroActionDest.actor, hook);
     hook->orient = CVector(0, 1.0f, 0);

@@ -2,6 +2,7 @@
 #include "core/event/event_context.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/items/box_actor.h"
 #include "core/mission/mission.h"
 #include "engine/file/data_path.h"
 #include "tests/fixtures/event_context.h"
@@ -12,15 +13,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
+
+// A box prop that binds no model when warped into another set.
+class CModelFreeCrate : public CBoxActor {
+  public:
+    void setup() override { CVantorActor::setup(); }
+};
 
 // The game's context: what exists is real, every other operation traces its seam and answers neutrally.
 class GameContextTest : public ::testing::Test, protected EventTestBase {
   protected:
     GameContextTest() {
-        crate = types.addActor("Crate", {"CBoxActor"}, false);
+        std::snprintf(crate->name, sizeof crate->name, "%s", "Crate");
         gate = types.addActor("Gate", {"CDoor"}, false);
         gate->setIndex = 3;
         gate->position = CVector{7.0f, 1.0f, 9.0f};
@@ -42,15 +51,19 @@ class GameContextTest : public ::testing::Test, protected EventTestBase {
         return ::testing::internal::GetCapturedStderr();
     }
     CRecordingContext types; // only its class records and actors are used; the game context is installed
-    CTestActor* crate;
+    std::unique_ptr<CBoxActor> crateActor = std::make_unique<CModelFreeCrate>();
+    CBoxActor* crate = crateActor.get();
     CTestActor* gate;
 };
 
 TEST_F(GameContextTest, ActorsMoveAndLeaveForReal) {
     ASSERT_EQ(eventContext(), gameEventContext());
-    std::string trace = run("deleteActor(Crate); warpTo(crate, 1, 2, 3, 0.5)");
+    crate->loopSfxHandle = 0x1234; // a sound that has ended: stopping it is harmless
+    crate->pushSfxHandle = 0x5678;
+    run("deleteActor(Crate); warpTo(crate, 1, 2, 3, 0.5)");
     EXPECT_EQ(crate->wasCreated, 2);
-    EXPECT_NE(trace.find("[seam] event list: stop actor sound"), std::string::npos) << trace;
+    EXPECT_EQ(crate->loopSfxHandle, 0) << "the deleted prop's sounds are stopped";
+    EXPECT_EQ(crate->pushSfxHandle, 0);
     EXPECT_EQ(crate->position, (CVector{1.0f, 2.0f, 3.0f}));
     EXPECT_FLOAT_EQ(crate->orient.y, 0.5f);
     run("warpTo(Crate, Gate)");

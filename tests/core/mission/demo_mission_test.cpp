@@ -69,8 +69,8 @@ TEST(DemoMission, TheDemoTreesSavedGameLoads) {
     ASSERT_EQ(loadGame("demo.mor", 0), 1);
     EXPECT_STREQ(gSit.rootName, "AWAKENING");
     ASSERT_NE(localHero(), nullptr);
-    EXPECT_EQ(gSit.countActors(),
-              6); // the placeholder made way for the hero; four starting items, the floor key
+    // The placeholder made way for the hero; four starting items, the floor key, a bag, a tonic, goggles.
+    EXPECT_EQ(gSit.countActors(), 9);
     gGame.loadingGame = 0;
     lastFileName[0] = 0;
     gSit.clear();

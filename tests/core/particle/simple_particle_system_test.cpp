@@ -3,11 +3,14 @@
 #include "core/actor/actor_type.h"
 #include "core/actor/property_io.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/particle/particle_box.h"
 #include "core/particle/simple_particle_system.h"
 #include "engine/ini/settings.h"
 #include "support/stream/stream.h"
 #include "tests/core/fire/fire_scene.h"
+#include "tests/fixtures/box_props.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <cmath>
 #include <cstring>
@@ -283,6 +286,10 @@ TEST_F(ParticleBox, SecondPassDrawsStartedSystems) {
 }
 
 TEST_F(ParticleBox, CreatedByNameSavedAndLoadedWithActiveFlags) {
+    // The set-up binds the box's model.
+    CTempTree tree;
+    ASSERT_TRUE(fixture::writeBoxPropModels(tree.root()));
+    tree.write("models/null.kfm", fixture::writeKfm(fixture::necklaceKfm()));
     gSit.clear();
     CVantorActor* made = createActor("CParticleBox");
     ASSERT_NE(made, nullptr);
@@ -309,6 +316,7 @@ TEST_F(ParticleBox, CreatedByNameSavedAndLoadedWithActiveFlags) {
     copy->process(0.01f);
     EXPECT_EQ(copy->particleSystems[3].nextSlot, 1); // the mist resumes
     gSit.clear();
+    flushKeyFramedModels();
 }
 
 } // namespace

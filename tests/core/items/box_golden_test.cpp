@@ -1,0 +1,80 @@
+// Golden frames of the box props drawn by the software renderer into a 640 x 480 frame at 32 bits: the
+// animated question box at its third frame beside its first, and a spirit mine's burst seen from beside
+// the mine. A mismatch writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites
+// the golden pictures.
+#include "core/base/crt_rand.h"
+#include "core/character/hero.h"
+#include "core/items/box_actor.h"
+#include "core/items/spirit_mine.h"
+#include "core/mission/mission.h"
+#include "core/particle/simple_particle_system.h"
+#include "core/seams/hero_seams.h"
+#include "engine/ini/settings.h"
+#include "tests/core/gore/gore_golden_scene.h"
+#include "tests/fixtures/box_props.h"
+#include "tests/fixtures/golden_target.h"
+
+#include <memory>
+
+namespace {
+
+class BoxGolden : public GoreGoldenScene {
+  protected:
+    int savedDensity = particleDensity;
+    CHero* savedHeroes[kMaxHero] = {};
+    int savedHeroCount = heroCount;
+    void SetUp() override {
+        GoreGoldenScene::SetUp();
+        ASSERT_TRUE(fixture::writeBoxPropModels(tree->root()));
+        particleDensity = 65535;
+        for (int i = 0; i < kMaxHero; ++i)
+            savedHeroes[i] = heroes[i], heroes[i] = nullptr;
+        heroCount = 0;
+    }
+    void TearDown() override {
+        for (int i = 0; i < kMaxHero; ++i)
+            heroes[i] = savedHeroes[i];
+        heroCount = savedHeroCount;
+        particleDensity = savedDensity;
+        GoreGoldenScene::TearDown();
+    }
+};
+
+TEST_F(BoxGolden, TheAnimatedBoxAtTwoOfItsFrames) {
+    look({0, 2, -1}, 0.2f);
+    clear(target, 0x203040);
+    // Frame 0 (one unit high) on the left, frame 2 (three high) on the right, turned to show two faces.
+    const float frames[2] = {0.0f, 2.0f};
+    for (int i = 0; i < 2; ++i) {
+        CBoxActor box;
+        box.position = CVector(i == 0 ? -1.5f : 1.5f, 0, 8);
+        box.orient = CVector(0, 0.6f, 0);
+        box.updateOrientation();
+        box.fps = 0.0f;
+        box.setup();
+        box.frame = frames[i];
+        EXPECT_EQ(box.render(), 1) << i;
+    }
+    expectGoldenTarget(target, "box_animated32");
+}
+
+TEST_F(BoxGolden, ASpiritBurst) {
+    setRandomSeed(4242);
+    crtSrand(7);
+    look({0, 2, -2}, 0.15f);
+    clear(target, 0x203040);
+    CStandInHero hero;
+    hero.position = CVector(0, 0, 10);
+    heroes[0] = &hero;
+    heroCount = 1;
+    auto mine = std::make_unique<CSpiritMine>();
+    mine->position = CVector(0, 0, 10);
+    mine->process(1.0f / 30.0f); // the burst
+    for (int f = 0; f < 10; ++f)
+        mine->process(1.0f / 30.0f);
+    // No model bound: only the spirits show.
+    EXPECT_EQ(mine->renderSecondPass(), 0);
+    expectGoldenTarget(target, "spirit_burst32");
+}
+
+} // namespace
