@@ -4,6 +4,7 @@
 #include "core/actor/property_io.h"
 #include "core/items/platform.h"
 #include "core/script/script_context.h"
+#include "engine/render/renderer.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/character/test_character.h"
 #include "tests/core/items/mover_world.h"
@@ -466,4 +467,24 @@ TEST_F(Platforms, ACharactersOwnFrameRidesTheRealPlatform) {
     }
     EXPECT_EQ(p->state, 1);
     gSet->collisionActors.count = 0;
+}
+
+TEST_F(Platforms, ShadowPassRules) {
+    CRecordingPlatform* p = lift();
+    const int32_t savedShadow = gRenderer->shadowMode;
+    gRenderer->shadowMode = 1;
+    p->plotInShadowFlag = 0;
+    EXPECT_EQ(p->render(), 0); // kept out of the shadow maps
+    // Nothing is drawn into the background in the shadow pass: a finished one-shot stays unbaked.
+    p->oneShot = 2;
+    p->renderToBackground(1);
+    EXPECT_EQ(p->oneShot, 2);
+    p->renderInBackgroundWhenNotMovingFlag = 1;
+    p->renderToBackground(1);
+    EXPECT_EQ(p->bakedIntoBackground, 0);
+    gRenderer->shadowMode = 0;
+    p->renderInBackgroundWhenNotMovingFlag = 0;
+    p->oneShot = 3;
+    EXPECT_EQ(p->render(), 0); // baked: drawn only into shadow maps from now on
+    gRenderer->shadowMode = savedShadow;
 }
