@@ -61,12 +61,15 @@ void CompanionTest::addToSet(CVantorActor* actor, bool own) {
 }
 
 CHero* CompanionTest::makeHero(const char* className, const CVector& at, const char* name) {
-    CHero* hero = asHero(createActor(className));
+    return placeHero(asHero(createActor(className)), at, name);
+}
+
+CHero* CompanionTest::placeHero(CHero* hero, const CVector& at, const char* name) {
     if (!hero) return nullptr;
     if (name)
         std::snprintf(hero->name, sizeof hero->name, "%s", name);
     else
-        std::snprintf(hero->name, sizeof hero->name, "%s%zu", className + 1, owned.size());
+        std::snprintf(hero->name, sizeof hero->name, "%s%zu", hero->getActorType()->name + 1, owned.size());
     hero->position = at;
     hero->updateOrientation();
     hero->setup();

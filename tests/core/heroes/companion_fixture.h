@@ -28,6 +28,8 @@ class CompanionTest : public ::testing::Test {
     void loadWorld();
     // A set-up hero of the class at the point facing +z, in the set's lists (not the hero list).
     CHero* makeHero(const char* className, const CVector& at, const char* name = nullptr);
+    // The same for a hero made by the caller (a recording subclass); the fixture owns it.
+    CHero* placeHero(CHero* hero, const CVector& at, const char* name = nullptr);
     template <class T> T* make(const CVector& at, const char* name = nullptr) {
         return static_cast<T*>(makeHero(T::actorType.name, at, name));
     }
@@ -44,5 +46,15 @@ class CompanionTest : public ::testing::Test {
 };
 
 std::string companionConsoleText();
+// A hero class that records the sound strings it plays instead of playing them.
+template <class T> class CRecording : public T {
+  public:
+    std::vector<std::string> sounds;
+    SfxHandle playSfx(const char* sfx) override {
+        sounds.push_back(sfx);
+        return 0;
+    }
+};
+
 // The fly swarms in the mission's actor list.
 int companionFlySwarms();
