@@ -189,18 +189,16 @@ int CBoxcar::dropGun() {
 
 void CBoxcar::punch(int handBone) {
     const CVector point = localToWorld(modelInstance.getBonePosition(handBone));
-    bool hit = false;
-    const SSetActorList& list = gSet->characters;
-    for (int i = 0; i < list.count; ++i) {
-        CCharacter* other = asCharacter(list.actors[i]);
-        if (!other || other == this) continue;
-        SDamageInfo damage;
-        damage.amount = randomFloat(kPunchLow, kPunchHigh);
-        damage.factor = kPunchFactor;
-        damage.attacker = this;
-        damage.attackerCarrier = this;
-        if (other->hitTestPoint(point, kPunchMargin, &damage)) hit = true;
-    }
+    const bool hit = strikeOthers(
+        [this](SDamageInfo& damage) {
+            damage.amount = randomFloat(kPunchLow, kPunchHigh);
+            damage.factor = kPunchFactor;
+            damage.attacker = this;
+            damage.attackerCarrier = this;
+        },
+        [&](CCharacter* other, SDamageInfo& damage) {
+            return other->hitTestPoint(point, kPunchMargin, &damage);
+        });
     if (hit) playSfx("boxcar-punch?.wav");
 }
 

@@ -10,6 +10,7 @@
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
+#include "core/set/set.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,20 @@ void CCompanionHero::controlStep() {
         onNewControlState(wanted);
         askState(wanted);
     }
+}
+
+bool CCompanionHero::strikeOthers(const std::function<void(SDamageInfo&)>& fill,
+                                  const std::function<int(CCharacter*, SDamageInfo&)>& test) {
+    bool hit = false;
+    const SSetActorList& list = gSet->characters;
+    for (int i = 0; i < list.count; ++i) {
+        CCharacter* other = asCharacter(list.actors[i]);
+        if (!other || other == this) continue;
+        SDamageInfo damage;
+        fill(damage);
+        if (test(other, damage)) hit = true;
+    }
+    return hit;
 }
 
 int CCompanionHero::actionButton() {

@@ -9,6 +9,7 @@
 #include "core/character/hero.h"
 
 #include <cstdint>
+#include <functional>
 
 // How the built-in AI behaves for a class.
 enum CompanionAIVariant {
@@ -108,6 +109,10 @@ class CCompanionHero : public CHero {
     // Pending turn, bone posing, head look (while alive unless the class skips it), animation step.
     void finishFrame(float dt);
 
+    // Offers a fresh damage record, filled by fill, to every character of the set but this hero, in list
+    // order, through test (a point or segment hit test); true when any was hit.
+    bool strikeOthers(const std::function<void(SDamageInfo&)>& fill,
+                      const std::function<int(CCharacter*, SDamageInfo&)>& test);
     // The action button with the weapon away: actor-specific, door, talk, lever; 1 when one was found.
     int actionButton();
     void applyHeadLook();

@@ -92,16 +92,15 @@ bool CMillstone::nearListener() const {
 
 void CMillstone::punch(int handBone) {
     const CVector point = localToWorld(modelInstance.getBonePosition(handBone));
-    SSetActorList& list = gSet->characters;
-    for (int i = 0; i < list.count; ++i) {
-        CCharacter* other = asCharacter(list.actors[i]);
-        if (!other || other == this) continue;
-        SDamageInfo damage;
-        damage.amount = kPunchDamage;
-        damage.attacker = this;
-        damage.attackerCarrier = this;
-        other->hitTestPoint(point, kPunchMargin, &damage);
-    }
+    strikeOthers(
+        [this](SDamageInfo& damage) {
+            damage.amount = kPunchDamage;
+            damage.attacker = this;
+            damage.attackerCarrier = this;
+        },
+        [&](CCharacter* other, SDamageInfo& damage) {
+            return other->hitTestPoint(point, kPunchMargin, &damage);
+        });
 }
 
 int CMillstone::attackState(int) {

@@ -135,18 +135,16 @@ void CMirela::strike(int bladeBone) {
     if (tip < 0) FATAL("Can't find mirela's parent bone");
     const CVector a = localToWorld(modelInstance.getBonePosition(bladeBone));
     const CVector b = localToWorld(modelInstance.getBonePosition(tip));
-    bool hit = false;
-    const SSetActorList& list = gSet->characters;
-    for (int i = 0; i < list.count; ++i) {
-        CCharacter* other = asCharacter(list.actors[i]);
-        if (!other || other == this) continue;
-        SDamageInfo damage;
-        damage.amount = kBladeDamage;
-        damage.effect = kBladeEffect;
-        damage.factor = kBladeFactor;
-        damage.kind = kBladeDamageType;
-        if (other->hitTestSegment(a, b, &damage, nullptr)) hit = true;
-    }
+    const bool hit = strikeOthers(
+        [](SDamageInfo& damage) {
+            damage.amount = kBladeDamage;
+            damage.effect = kBladeEffect;
+            damage.factor = kBladeFactor;
+            damage.kind = kBladeDamageType;
+        },
+        [&](CCharacter* other, SDamageInfo& damage) {
+            return other->hitTestSegment(a, b, &damage, nullptr);
+        });
     playSfx(hit ? "mirela-attack?.wav" : "mirela-miss?.wav");
 }
 
