@@ -7,9 +7,7 @@
 
 #include <cstdio>
 
-IMPLEMENT_ACTOR_TYPE(CCrossbow, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CFlameThrower, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CMelee, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CCross, CMelee, 1)
 IMPLEMENT_ACTOR_TYPE(CSimpleCross, CMelee, 1)

@@ -7,7 +7,9 @@
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
+#include "core/items/crossbow.h"
 #include "core/items/filmreel.h"
+#include "core/items/flame_thrower.h"
 #include "core/items/gun.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
@@ -19,9 +21,7 @@
     class Class : public Parent {                                                                            \
         DECLARE_ACTOR_TYPE(Class)                                                                            \
     };
-MORVALE_STAND_IN_WEAPON(CCrossbow, CWeapon)
 MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
-MORVALE_STAND_IN_WEAPON(CFlameThrower, CWeapon)
 MORVALE_STAND_IN_WEAPON(CMelee, CWeapon)
 MORVALE_STAND_IN_WEAPON(CCross, CMelee)
 MORVALE_STAND_IN_WEAPON(CSimpleCross, CMelee)
