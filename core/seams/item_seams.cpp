@@ -13,17 +13,6 @@ IMPLEMENT_ACTOR_TYPE(CCross, CMelee, 1)
 IMPLEMENT_ACTOR_TYPE(CSimpleCross, CMelee, 1)
 IMPLEMENT_ACTOR_TYPE(CDynamite, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CFlashlight, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CLightGun, CWeapon, 1)
-
-void CLightGun::process(float dt) {
-    ++processCalls;
-    CWeapon::process(dt);
-}
-
-void CLightGun::archive() {
-    CWeapon::archive();
-    propFloat(&charge, "charge");
-}
 
 void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");

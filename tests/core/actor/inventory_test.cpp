@@ -470,10 +470,10 @@ TEST_F(Inventory, TimersHintsLightGunsAndTheWeaponBox) {
     EXPECT_EQ(inv->weaponBoxTime, 5.0f); // the first weapon came into hand
     inv->itemBoxTime = 0.5f, inv->healthBoxTime = 3, inv->hintTime = 1, inv->ammoTextTime = 2;
     std::strcpy(inv->hintText, "hint");
-    light->processCalls = idle->processCalls = 0;
+    light->charge = idle->charge = 0.0f; // a stowed gun charges, the drawn one is its carrier's to process
     inv->updateBattery(1.0f);
-    EXPECT_EQ(light->processCalls, 1);
-    EXPECT_EQ(idle->processCalls, 0);
+    EXPECT_GT(light->charge, 0.0f);
+    EXPECT_EQ(idle->charge, 0.0f);
     EXPECT_EQ(inv->weaponBoxTime, 4.0f);
     EXPECT_EQ(inv->itemBoxTime, 0.0f);
     EXPECT_EQ(inv->healthBoxTime, 2.0f);
