@@ -11,7 +11,6 @@ IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CMelee, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CCross, CMelee, 1)
 IMPLEMENT_ACTOR_TYPE(CSimpleCross, CMelee, 1)
-IMPLEMENT_ACTOR_TYPE(CDynamite, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CFlashlight, CWeapon, 1)
 
 void seamRookBeginWeaponSwitch(CVantorActor* rook) {

@@ -8,6 +8,7 @@
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/crossbow.h"
+#include "core/items/dynamite.h"
 #include "core/items/filmreel.h"
 #include "core/items/flame_thrower.h"
 #include "core/items/gun.h"
@@ -26,7 +27,6 @@ MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
 MORVALE_STAND_IN_WEAPON(CMelee, CWeapon)
 MORVALE_STAND_IN_WEAPON(CCross, CMelee)
 MORVALE_STAND_IN_WEAPON(CSimpleCross, CMelee)
-MORVALE_STAND_IN_WEAPON(CDynamite, CWeapon)
 MORVALE_STAND_IN_WEAPON(CFlashlight, CWeapon)
 #undef MORVALE_STAND_IN_WEAPON
 
