@@ -12,6 +12,7 @@
 #include "core/items/filmreel.h"
 #include "core/items/flame_thrower.h"
 #include "core/items/gun.h"
+#include "core/items/hand_lights.h"
 #include "core/items/light_gun.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
@@ -27,18 +28,13 @@ MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
 MORVALE_STAND_IN_WEAPON(CMelee, CWeapon)
 MORVALE_STAND_IN_WEAPON(CCross, CMelee)
 MORVALE_STAND_IN_WEAPON(CSimpleCross, CMelee)
-MORVALE_STAND_IN_WEAPON(CFlashlight, CWeapon)
 #undef MORVALE_STAND_IN_WEAPON
 
 // A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);
 
-// --- Stand-ins for the main hero until the weapons issues land: the lantern, the shovel and the axe
-// (weapon kinds 12, 7 and 8). ---
-class CLantern : public CWeapon {
-    DECLARE_ACTOR_TYPE(CLantern)
-    CLantern() { weaponKind = 12; }
-};
+// --- Stand-ins for the main hero until the weapons issues land: the shovel and the axe
+// (weapon kinds 7 and 8). ---
 class CShovel : public CWeapon {
     DECLARE_ACTOR_TYPE(CShovel)
     CShovel() { weaponKind = 7; }
