@@ -7,6 +7,7 @@
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
+#include "core/items/cross.h"
 #include "core/items/filmreel.h"
 #include "core/items/gun.h"
 #include "core/items/melee.h"
@@ -23,7 +24,6 @@
 MORVALE_STAND_IN_WEAPON(CCrossbow, CWeapon)
 MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
 MORVALE_STAND_IN_WEAPON(CFlameThrower, CWeapon)
-MORVALE_STAND_IN_WEAPON(CCross, CMelee)
 MORVALE_STAND_IN_WEAPON(CDynamite, CWeapon)
 MORVALE_STAND_IN_WEAPON(CFlashlight, CWeapon)
 #undef MORVALE_STAND_IN_WEAPON

@@ -1,5 +1,6 @@
 // The melee weapons: their damage records through the actor services' strike, the impact sounds, who may
 // pick them up, their blocks at every version, and the two ways they refuse to be fired.
+#include "core/items/cross.h"
 #include "core/items/door.h"
 #include "core/items/melee.h"
 #include "tests/core/items/melee_world.h"
@@ -27,6 +28,7 @@ TEST_F(Melee, AStrikeFillsTheRecordOfEachClass) {
     const SRecordCase cases[] = {{"CMelee", 10.0f, 15.0f, 0.5f, 0},
                                  {"CMeleeAxe", 25.0f, 50.0f, 0.0f, 0},
                                  {"CSimpleCross", 5.0f, 10.0f, 0.0f, 0},
+                                 {"CCross", 25.0f, 50.0f, 0.9f, 0},
                                  {"CShovel", 5.0f, 5.0f, 0.2f, 0}};
     CShotNPC* victim = boxMan<CShotNPC>({0, 0, 3.5f});
     CShotNPC* holder = boxMan<CShotNPC>({30, 0, -30});
@@ -78,6 +80,7 @@ TEST_F(Melee, EachHitIsAnsweredWithItsSound) {
         {"CMelee", "swordimpactflesh0?.wav", "swordimpactflesh0?.wav", "swordimpactrock0?.wav"},
         {"CMeleeAxe", "axeimpactflesh0?.wav", "axeimpactflesh0?.wav", "axeimpactwood0?.wav"},
         {"CSimpleCross", "shovel?.wav", "shvl-f?.wav", "shvl-s?.wav"},
+        {"CCross", "shovel?.wav", "shvl-f?.wav", "shvl-s?.wav"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.className);
