@@ -8,15 +8,8 @@
 #include <cstdio>
 
 IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CMelee, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CCross, CMelee, 1)
-IMPLEMENT_ACTOR_TYPE(CSimpleCross, CMelee, 1)
 
 void seamRookBeginWeaponSwitch(CVantorActor* rook) {
     platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
     (void)rook;
 }
-
-// --- Stand-ins for the main hero (see item_seams.h). ---
-IMPLEMENT_ACTOR_TYPE(CShovel, CWeapon, 1)
-IMPLEMENT_ACTOR_TYPE(CMeleeAxe, CMelee, 1)

@@ -7,6 +7,7 @@
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
+#include "core/items/cross.h"
 #include "core/items/crossbow.h"
 #include "core/items/dynamite.h"
 #include "core/items/filmreel.h"
@@ -14,6 +15,7 @@
 #include "core/items/gun.h"
 #include "core/items/hand_lights.h"
 #include "core/items/light_gun.h"
+#include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
@@ -25,21 +27,7 @@
         DECLARE_ACTOR_TYPE(Class)                                                                            \
     };
 MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
-MORVALE_STAND_IN_WEAPON(CMelee, CWeapon)
-MORVALE_STAND_IN_WEAPON(CCross, CMelee)
-MORVALE_STAND_IN_WEAPON(CSimpleCross, CMelee)
 #undef MORVALE_STAND_IN_WEAPON
 
 // A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);
-
-// --- Stand-ins for the main hero until the weapons issues land: the shovel and the axe
-// (weapon kinds 7 and 8). ---
-class CShovel : public CWeapon {
-    DECLARE_ACTOR_TYPE(CShovel)
-    CShovel() { weaponKind = 7; }
-};
-class CMeleeAxe : public CMelee {
-    DECLARE_ACTOR_TYPE(CMeleeAxe)
-    CMeleeAxe() { weaponKind = 8; }
-};
