@@ -1,5 +1,8 @@
-// The haunting creatures on the basic enemy: the leaping ghost, the ghost child and the phantom hand.
+// The haunting creatures on the basic enemy: the leaping ghost, the ghost child, the phantom hand, the hag
+// and the black dog.
+#include "core/enemies/black_dog.h"
 #include "core/enemies/ghost_child.h"
+#include "core/enemies/hag.h"
 #include "core/enemies/leaping_ghost.h"
 #include "core/enemies/phantom_hand.h"
 
@@ -7,13 +10,16 @@
 #include "core/actor/damage_info.h"
 #include "core/event/event_list.h"
 #include "core/gore/gore.h"
+#include "core/items/box_actor.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/model_flush.h"
 #include "core/set/set.h"
+#include "sound/sndmain.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/ghost_beast_models.h"
 #include "tests/fixtures/monster_models.h"
 
 #include <cmath>
@@ -28,8 +34,7 @@ class Ghosts : public MonsterWorld {
   protected:
     void SetUp() override {
         MonsterWorld::SetUp();
-        for (const char* model : {"schnell", "SHChild1", "Hand"})
-            ASSERT_TRUE(writeMonsterModel(tree.root(), model)) << model;
+        ASSERT_TRUE(writeGhostBeastModels(tree.root()));
         flushSkeletons();
     }
     // Runs the state machine's pending change and the class's own state handler once.
@@ -63,7 +68,11 @@ TEST_F(Ghosts, EachClassStartsSetsUpAndRoundTrips) {
     const struct {
         const char* name;
         const char* initial;
-    } cases[] = {{"CSchnellGeist", "Alert"}, {"CGhostChild", "Animation"}, {"CHand", "Sleeping"}};
+    } cases[] = {{"CSchnellGeist", "Alert"},
+                 {"CGhostChild", "Animation"},
+                 {"CHand", "Sleeping"},
+                 {"CHag", "Alert"},
+                 {"CDog", "Alert"}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         CVantorActor* actor = createActor(k.name);
@@ -98,15 +107,35 @@ TEST_F(Ghosts, VersionOneBlocksKeepTheDefaults) {
     EXPECT_NE(ghostText.find("// BreathState"), std::string::npos);
     EXPECT_NE(handText.find("// SleepTime"), std::string::npos);
 
+    CDog dog;
+    std::strcpy(dog.name, "D");
+    dog.eatTime = 2.5f;
+    CBoxActor meat;
+    std::strcpy(meat.name, "Meat");
+    gSit.addActor(&meat);
+    dog.food = &meat;
+    const std::string dogText = saveText(dog);
+    EXPECT_NE(dogText.find("\"Meat\"\t\t// Food"), std::string::npos) << dogText;
+
     CSchnellGeist::loadedVersion = 1;
     CHand::loadedVersion = 1;
+    CDog::loadedVersion = 1;
     CSchnellGeist oldGhost;
     CHand oldHand;
+    CDog oldDog;
     loadText(oldGhost, withoutLine(ghostText, "// BreathState"));
     loadText(oldHand, withoutLine(handText, "// SleepTime"));
+    loadText(oldDog, withoutLine(withoutLine(dogText, "// Food"), "// EatTime"));
     setLoadedVersionsToCurrent();
     EXPECT_EQ(oldGhost.breathState, 0);
     EXPECT_EQ(oldHand.sleepTime, 5.0f);
+    EXPECT_EQ(oldDog.food.get(), nullptr);
+    EXPECT_EQ(oldDog.eatTime, 5.0f);
+    CDog newDog;
+    loadText(newDog, dogText);
+    EXPECT_EQ(newDog.food.get(), &meat);
+    EXPECT_EQ(newDog.eatTime, 2.5f);
+    gSit.removeActor(&meat);
 
     CSchnellGeist newGhost;
     CHand newHand;
@@ -123,6 +152,8 @@ TEST_F(Ghosts, AMissingBoneIsFatal) {
         const char* model;
         const char* bone;
     } cases[] = {{"CSchnellGeist", "SHChild1.dfm", "Bip01 Tongue"},
+                 {"CDog", "hag.dfm", "Dummy01"},
+                 {"CHag", "blackDog.dfm", ""},
                  {"CHand", "schnell.dfm", ""}, // the hand's model lacks nothing the ghost has: no fatal
                  {"CGhostChild", "twigzombie.dfm", ""}};
     ASSERT_TRUE(writeMonsterModel(tree.root(), "twigzombie"));
@@ -423,6 +454,358 @@ TEST_F(Ghosts, TheHandRisesAndSinks) {
         if (desired(hand) == 0) sankAfter = i + 1;
     }
     EXPECT_NEAR(sankAfter * kStep, 5.0f, 2 * kStep);
+}
+
+// Outside fire the hag takes a tenth of each hit and is never stunned; burning, the whole hit; at 0 "Death".
+TEST_F(Ghosts, TheHagShrugsOffBlowsUnlessSheBurns) {
+    const struct {
+        float start, amount, burn, after;
+        bool dies;
+    } cases[] = {{100, 30, 0, 97, false}, {100, 30, 2, 70, false}, {2, 30, 0, 0, true}, {50, 60, 1, 0, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.amount << " burning " << k.burn);
+        CHag* hag = addMonster<CHag>({0, 0, 0});
+        hag->hitPoints = k.start;
+        hag->burnTime = k.burn;
+        for (int i = 0; i < 5 && !k.dies; ++i) {
+            SDamageInfo damage;
+            damage.amount = k.amount / 5;
+            hag->takeHit(&damage);
+            EXPECT_EQ(hag->stunned, 0);
+        }
+        if (k.dies) {
+            SDamageInfo damage;
+            damage.amount = k.amount;
+            hag->takeHit(&damage);
+            EXPECT_STREQ(pending(hag), "Death");
+        }
+        EXPECT_NEAR(hag->hitPoints, k.after, 1e-4f);
+    }
+}
+
+// A hurt hag heals 15 a second, 40 in "Healing", none in "Burn"; "Healing" ends at 100 or a near victim.
+TEST_F(Ghosts, TheHagHeals) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 9});
+    const struct {
+        const char* state;
+        float perSecond;
+    } cases[] = {{"Alert", 15.0f}, {"Healing", 40.0f}, {"Burn", 0.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.state);
+        CHag* hag = addMonster<CHag>({0, 0, 0});
+        hag->victim = hero;
+        hag->burnTime = 100.0f;
+        enter(hag, k.state);
+        hag->hitPoints = 40.0f;
+        for (int i = 0; i < 30; ++i) {
+            if (std::strcmp(k.state, "Healing") == 0) hag->healing(kStep);
+            hag->thinkExtra(kStep);
+        }
+        EXPECT_NEAR(hag->hitPoints, 40.0f + k.perSecond, 1e-3f);
+    }
+    CHag* hag = addMonster<CHag>({0, 0, 0});
+    hag->victim = hero;
+    enter(hag, "Healing");
+    hag->hitPoints = 99.9f;
+    hag->healing(kStep);
+    EXPECT_STREQ(pending(hag), "Chasing");
+    EXPECT_EQ(hag->chaseTolerance, 6.0f);
+    hero->position = CVector(0, 0, 6);
+    enter(hag, "Healing");
+    hag->healing(kStep);
+    EXPECT_STREQ(pending(hag), "MeleeAttack");
+}
+
+// The hag whose heal sound is recorded: each start, where in the sample it was asked to begin.
+class CRecordingHag : public CHag {
+  public:
+    std::vector<double> starts;
+    std::vector<int> units;
+    SfxHandle playSfxFollow(const char* sfx) override {
+        EXPECT_STREQ(sfx, "hagheal01L.wav");
+        starts.push_back(currentSfxOptions().startPos);
+        units.push_back(currentSfxOptions().startPosUnit);
+        return 0;
+    }
+};
+
+// The heal sound starts at a random fraction of its length, and the options are put back afterwards; the heal
+// and ring particles go into systems 0 and 4.
+TEST_F(Ghosts, TheHealSoundStartsPartWay) {
+    CRecordingHag* hag = addMonster<CRecordingHag>({0, 0, 0});
+    hag->hitPoints = 50.0f;
+    const SfxOptions before = currentSfxOptions();
+    for (int i = 0; i < 10; ++i)
+        hag->thinkExtra(kStep);
+    ASSERT_EQ(hag->starts.size(), 10u); // nothing plays here, so every step starts one
+    bool differ = false;
+    for (size_t i = 0; i < hag->starts.size(); ++i) {
+        EXPECT_EQ(hag->units[i], kSfxPosFraction);
+        EXPECT_GE(hag->starts[i], 0.0);
+        EXPECT_LE(hag->starts[i], 1.0);
+        differ = differ || hag->starts[i] != hag->starts[0];
+    }
+    EXPECT_TRUE(differ);
+    EXPECT_EQ(currentSfxOptions().startPos, before.startPos);
+    EXPECT_EQ(currentSfxOptions().startPosUnit, before.startPosUnit);
+    auto alive = [](const CSimpleParticleSystem& system) {
+        int count = 0;
+        for (int i = 0; i < system.capacity; ++i)
+            count += system.particles[i].alive ? 1 : 0;
+        return count;
+    };
+    EXPECT_GE(alive(hag->particleSystems[0]), 45);
+    EXPECT_LE(alive(hag->particleSystems[0]), 50);
+    EXPECT_GE(alive(hag->particleSystems[4]), 9);
+    EXPECT_LE(alive(hag->particleSystems[4]), 10);
+}
+
+// "MeleeAttack": beyond 6.0 back to the chase; exactly 6.0 stays; the far attack above 4.0, the near one at
+// 4.0 and below; after the far attack's 0.8 marker the chase to 4.0.
+TEST_F(Ghosts, TheHagsAttackDistances) {
+    loadFloor();
+    const struct {
+        float distance;
+        int state;
+        const char* pending;
+    } cases[] = {{6.01f, 0, "Chasing"}, {6.0f, 4, ""}, {4.01f, 4, ""}, {4.0f, 5, ""}, {1.0f, 5, ""}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.distance);
+        CPreyHero* hero = addHero({0, 0, k.distance});
+        CHag* hag = addMonster<CHag>({0, 0, 0});
+        hag->victim = hero;
+        enter(hag, "MeleeAttack");
+        playState(hag, 0);
+        think(hag);
+        EXPECT_STREQ(pending(hag), k.pending);
+        if (!k.pending[0]) EXPECT_EQ(desired(hag), k.state);
+    }
+    CPreyHero* hero = addHero({0, 0, 5});
+    CHag* hag = addMonster<CHag>({0, 0, 0});
+    hag->victim = hero;
+    enter(hag, "MeleeAttack");
+    playState(hag, 4);
+    think(hag);
+    EXPECT_STREQ(pending(hag), "");
+    hag->modelInstance.setMotion(hag->modelInstance.curMotionNumber, 17.0f); // marker 0.85
+    think(hag);
+    EXPECT_STREQ(pending(hag), "Chasing");
+    EXPECT_EQ(hag->chaseTolerance, 4.0f);
+}
+
+// Burning: motion 8 at once, twice the time, flames from every "Bip01" bone, the burn damage in full, then
+// back to the state it interrupted.
+TEST_F(Ghosts, TheHagBurnsAndReturns) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 3});
+    CHag* hag = addMonster<CHag>({0, 0, 0});
+    hag->victim = hero;
+    enter(hag, "MeleeAttack");
+    hag->startBurning(CVector(3, 4, 0), 0.5f);
+    EXPECT_EQ(desired(hag), 8);
+    EXPECT_EQ(hag->burnTime, 1.0f);
+    EXPECT_NEAR(hag->burnDirection.x, 1.0f, 1e-6f);
+    EXPECT_EQ(hag->burnDirection.y, 0.0f);
+    EXPECT_TRUE(hag->aiStates.hasTransition("BurnComplete", "MeleeAttack"));
+    hag->startBurning(CVector(0, 0, 0), 0.5f); // again while burning: the way back stays
+    EXPECT_EQ(hag->burnDirection.length(), 0.0f);
+    hag->aiStates.update(0.0f);
+    EXPECT_TRUE(hag->aiStates.hasTransition("BurnComplete", "MeleeAttack"));
+    int bipBones = 0;
+    for (int b = 0; b < hag->skeleton->boneCount; ++b)
+        bipBones += std::strstr(hag->skeleton->bones[b].name, "Bip01") ? 1 : 0;
+    hag->hitPoints = 100.0f;
+    hag->burnState(kStep);
+    EXPECT_NEAR(hag->hitPoints, 100.0f - kStep * hag->burnDamageRate, 1e-4f);
+    int flames = 0;
+    for (int i = 0; i < hag->particleSystems[0].capacity; ++i)
+        flames += hag->particleSystems[0].particles[i].alive ? 1 : 0;
+    EXPECT_GE(flames, bipBones - 1);
+    for (int i = 0; i < 40 && hag->burnTime > 0.0f; ++i)
+        hag->burnState(kStep);
+    hag->burnState(kStep);
+    EXPECT_STREQ(pending(hag), "MeleeAttack");
+}
+
+// Victim 10.0 away: 10 degrees off it leaps, 20 degrees off it chases to 6.0; within 6.0 it bites.
+TEST_F(Ghosts, TheDogLeapsOnlyStraightAhead) {
+    loadFloor();
+    const struct {
+        float distance, degrees;
+        const char* pending;
+        int state;
+    } cases[] = {{10.0f, 10, "LeapAttack", -1},
+                 {10.0f, -10, "LeapAttack", -1},
+                 {10.0f, 20, "Chasing", -1},
+                 {6.0f, 40, "", 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.distance << " at " << k.degrees);
+        const float a = k.degrees * kDeg;
+        CPreyHero* hero = addHero({k.distance * std::sin(a), 0, k.distance * std::cos(a)});
+        CDog* dog = addMonster<CDog>({0, 0, 0});
+        dog->victim = hero;
+        dog->turnRate = 0.0f; // the turn toward the victim waits for the move step
+        enter(dog, "MeleeAttack");
+        think(dog);
+        EXPECT_STREQ(pending(dog), k.pending);
+        if (std::strcmp(k.pending, "Chasing") == 0) EXPECT_EQ(dog->chaseTolerance, 6.0f);
+        if (k.state >= 0) EXPECT_EQ(desired(dog), k.state);
+    }
+}
+
+class DogMeal : public Ghosts {
+  protected:
+    CBoxActor* addMeat(const CVector& at) {
+        auto* meat = new CBoxActor;
+        std::snprintf(meat->name, sizeof meat->name, "meat%d", ++meatCount);
+        meat->model.setModelName("meat1.kfm");
+        meat->position = at;
+        meat->setup();
+        gSit.addActor(meat);
+        gSet->setActors.actors[gSet->setActors.count++] = meat;
+        return meat;
+    }
+    // Leaves the set's list as the set's next pass would: without the freed meat.
+    static void dropFromSet(CVantorActor* actor) {
+        SSetActorList& list = gSet->setActors;
+        for (int i = 0; i < list.count; ++i)
+            if (list.actors[i] == actor) list.actors[i] = list.actors[--list.count];
+    }
+    void TearDown() override {
+        gSet->setActors.count = 0;
+        while (CVantorActor* a = gSit.firstActor)
+            gSit.deleteActor(a, 1);
+        Ghosts::TearDown();
+    }
+    int meatCount = 0;
+};
+
+// The dog trots to the meat lying near it, eats it for eatTime, and the meat is gone; it is back in its
+// initial state without a victim.
+TEST_F(DogMeal, TheDogEatsTheMeatAndItIsGone) {
+    loadFloor();
+    CPreyHero* hero = addHero({20, 0, -20});
+    CDog* dog = addMonster<CDog>({0, 0, 0});
+    dog->eatTime = 2.0f;
+    CBoxActor* meat = addMeat({0, 0, 8});
+    CBoxActor* far = addMeat({0, 0, -21});
+    (void)far;
+    dog->victim = hero;
+    float eating = 0.0f;
+    bool gone = false;
+    for (int i = 0; i < 600 && !gone; ++i) {
+        dog->process(kStep);
+        if (dog->aiStates.isInState("ChaseFood") && desired(dog) == 9) eating += kStep;
+        if (dog->food.get() == nullptr && eating > 0.0f) {
+            dropFromSet(meat);
+            gSit.processDeleteQueue();
+            gone = true;
+        }
+    }
+    ASSERT_TRUE(gone);
+    EXPECT_NEAR(eating, 2.0f, 2 * kStep);
+    EXPECT_EQ(gSit.findActor("meat1"), nullptr);
+    EXPECT_NE(gSit.findActor("meat2"), nullptr);
+    dog->aiStates.update(0.0f);
+    EXPECT_TRUE(dog->aiStates.isInState("Alert"));
+    EXPECT_EQ(dog->victim.get(), nullptr);
+}
+
+// Meat the hero picks up while the dog trots to it: the dog gives up and goes back to the state it left.
+TEST_F(DogMeal, MeatTakenByTheHeroIsGivenUp) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 4});
+    CDog* dog = addMonster<CDog>({0, 0, 0});
+    CBoxActor* meat = addMeat({0, 0, 10});
+    dog->victim = hero;
+    enter(dog, "MeleeAttack");
+    dog->foodSearchTimer = kStep / 2;
+    dog->thinkExtra(kStep);
+    EXPECT_STREQ(pending(dog), "ChaseFood");
+    EXPECT_TRUE(dog->aiStates.hasTransition("ChaseFoodComplete", "MeleeAttack"));
+    dog->aiStates.update(0.0f);
+    dog->chaseFood(kStep);
+    EXPECT_EQ(desired(dog), 2);
+    meat->pickedUp(hero);
+    dog->chaseFood(kStep);
+    EXPECT_EQ(dog->food.get(), nullptr);
+    EXPECT_STREQ(pending(dog), "MeleeAttack");
+    // Carried meat is not meat lying free.
+    EXPECT_EQ(dog->findMeat(), nullptr);
+}
+
+// Two dogs after one piece of meat: one eats it; the other neither reads nor saves it once it is freed.
+TEST_F(DogMeal, TheOtherDogForgetsEatenMeat) {
+    loadFloor();
+    CDog* first = addMonster<CDog>({0, 0, 0});
+    CDog* second = addMonster<CDog>({3, 0, 0});
+    gSit.addActor(first);
+    gSit.addActor(second);
+    CBoxActor* meat = addMeat({0, 0, 0.1f});
+    first->foodSearchTimer = second->foodSearchTimer = kStep / 2;
+    first->thinkExtra(kStep);
+    second->thinkExtra(kStep);
+    ASSERT_EQ(first->food.get(), meat);
+    ASSERT_EQ(second->food.get(), meat);
+    first->eatTime = first->eatTimeLeft = kStep / 2;
+    first->aiStates.update(0.0f);
+    first->chaseFood(kStep); // close enough: it eats at once
+    first->chaseFood(kStep);
+    EXPECT_EQ(first->food.get(), nullptr);
+    dropFromSet(meat);
+    gSit.processDeleteQueue(); // the meat is freed
+    EXPECT_EQ(second->food.get(), nullptr);
+    second->aiStates.update(0.0f);
+    second->chaseFood(kStep);
+    EXPECT_EQ(saveText(*second).find("meat1"), std::string::npos);
+    gSit.removeActor(first);
+    gSit.removeActor(second);
+}
+
+// Only the "BDOG.DFM" body, in any case, has the red eyes; dead, they fade over 5 s.
+TEST_F(Ghosts, OnlyTheBDogHasEyes) {
+    loadFloor();
+    const struct {
+        const char* model;
+        int eyes;
+    } cases[] = {{"BDOG.DFM", 1}, {"bdog.dfm", 1}, {"BDog.dfm", 1}, {"blackDog.dfm", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.model);
+        auto* dog = new CDog;
+        monsters.emplace_back(dog);
+        dog->modelInstance.setModelName(k.model);
+        dog->setup();
+        EXPECT_EQ(dog->PhantomEyesActive, k.eyes);
+        enter(dog, "Death");
+        playState(dog, 6);
+        think(dog);
+        EXPECT_EQ(dog->eyesFading, k.eyes);
+        EXPECT_EQ(dog->PhantomEyesActive, k.eyes);
+        if (k.eyes) {
+            EXPECT_EQ(dog->phantomEyeDuration, 5.0f);
+            EXPECT_EQ(dog->PhantomEyeColor.x, 1.0f);
+            EXPECT_GE(dog->phantomEyeBone, 0);
+        }
+    }
+}
+
+// The dog's bite and leap strike from the mouth; their sounds play even when a stun stops the blow.
+TEST_F(Ghosts, TheDogsSignals) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 1});
+    CDog* dog = addMonster<CDog>({0, 0, 0});
+    dog->victim = hero;
+    dog->handleMotionSignal(8600);
+    dog->handleMotionSignal(8601);
+    ASSERT_EQ(hero->hits.size(), 2u);
+    EXPECT_EQ(hero->hits[0].amount, 5.0f);
+    EXPECT_EQ(hero->hits[1].amount, 10.0f);
+    // Other dogs are friends; anyone else is a foe of every dog.
+    CDog* other = addMonster<CDog>({3, 0, 0});
+    CHag* hag = addMonster<CHag>({6, 0, 0});
+    EXPECT_EQ(other->isFoe(dog), 0);
+    EXPECT_EQ(hag->isFoe(dog), 1);
 }
 
 } // namespace
