@@ -52,12 +52,7 @@ TEST_F(TVBat, BlocksOfEveryVersionReadAndWriteBack) {
     ASSERT_TRUE(hasLine(whole, "\t\"squeak?.wav @0.5\"\n"));
     const size_t enemyEnd = whole.find("// victim\n") + std::strlen("// victim\n");
     const size_t baseEnd = whole.find('\n', whole.rfind("// ParticleSystem4")) + 1;
-    std::vector<std::string> rows;
-    for (size_t at = enemyEnd; whole.compare(at, 1, "}") != 0;) {
-        const size_t next = whole.find('\n', at) + 1;
-        rows.push_back(whole.substr(at, next - at));
-        at = next;
-    }
+    const std::vector<std::string> rows = blockRows(whole, enemyEnd);
     ASSERT_EQ(rows.size(), 12u);
     const size_t rowsOf[6] = {0, 2, 8, 8, 9, 12};
     for (int version = 1; version <= 5; ++version) {
@@ -66,20 +61,12 @@ TEST_F(TVBat, BlocksOfEveryVersionReadAndWriteBack) {
         for (size_t r = 0; r < rowsOf[version]; ++r)
             text += rows[r];
         text += "} CTVBat \"Bat\"\n";
-        CTVBat copy;
-        std::strcpy(copy.name, "Bat");
-        CTVBat::loadedVersion = version;
-        loadText(copy, text);
-        setLoadedVersionsToCurrent();
+        const auto read = readAtVersion("CTVBat", "Bat", text, &CTVBat::loadedVersion, version);
+        const auto& copy = static_cast<const CTVBat&>(*read);
         EXPECT_EQ(copy.homePos.y, 2.0f);
         EXPECT_EQ(copy.followOrders, version >= 2 ? 1 : 0);
         EXPECT_EQ(copy.state, version >= 4 ? 2 : 0);
         EXPECT_STREQ(copy.periodicSound, version >= 5 ? "squeak?.wav @0.5" : "");
-        const std::string saved = saveText(copy);
-        CTVBat again;
-        std::strcpy(again.name, "Bat");
-        loadText(again, saved);
-        EXPECT_EQ(saveText(again), saved);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include "tests/core/enemies/monster_world.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class VampireWorld : public MonsterWorld {
   protected:
@@ -12,8 +14,11 @@ class VampireWorld : public MonsterWorld {
     void TearDown() override;
     // The console's characters, rows joined.
     static std::string consoleText();
-    // Saves the actor with its class's loaded version set to version, reads the text into a fresh actor of
-    // the class at that version and answers both texts (they must match).
-    static std::pair<std::string, std::string> roundTrip(CVantorActor& actor, int* loadedVersion,
-                                                         int version);
+    // The property rows of a block text from an offset to its closing line, a sub-block as one row.
+    static std::vector<std::string> blockRows(const std::string& text, size_t from);
+    // Reads text into a fresh actor of the class at the loaded version, then checks that what it saves
+    // reads back to the same text; answers the actor read.
+    static std::unique_ptr<CVantorActor> readAtVersion(const char* className, const char* name,
+                                                       const std::string& text, int* loadedVersion,
+                                                       int version);
 };

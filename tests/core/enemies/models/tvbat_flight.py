@@ -4,20 +4,8 @@
 A bat without orders, home far off, one hero standing still; prints position, orientation, wing rate and
 frame after the listed steps."""
 import math
-import struct
 
-
-def f(x):
-    return struct.unpack('f', struct.pack('f', x))[0]
-
-
-def wrap(a):
-    a = f(a)
-    while a > math.pi:
-        a = f(a - 2 * math.pi)
-    while a < -math.pi:
-        a = f(a + 2 * math.pi)
-    return a
+from single import f, wrap
 
 
 dt = f(1.0 / 30.0)
