@@ -100,7 +100,7 @@ CollisionType CTVBat::getCollisionInfo(SCollisionInfo*) {
 }
 
 int CTVBat::getDeathState() {
-    if (createStatus == kActorDestroyed) return 2;
+    if (wasCreated == 2 || createStatus == kActorDestroyed) return 2;
     if (state == 0) return 0;
     if (state == 1) return 1;
     return 2;
