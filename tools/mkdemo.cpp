@@ -15,6 +15,7 @@
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_traps.h"
+#include "tests/fixtures/demo_vampires.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/demo_zombies.h"
 #include "tests/fixtures/gun_fixtures.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoVampires(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
