@@ -81,7 +81,18 @@ bool inMist(const CVantorActor* actor) {
     return bride && bride->mistState != 0;
 }
 
+int soundOutputOn() {
+    return gSound.isGameSoundOn();
+}
+
+int voicePlaying(SfxHandle handle) {
+    return handle && gSound.isSfxPlaying(handle);
+}
+
 } // namespace
+
+int (*gBrideSoundOutputOn)() = soundOutputOn;
+int (*gBrideVoicePlaying)(SfxHandle handle) = voicePlaying;
 
 CDraculaBride::CDraculaBride() {
     modelInstance.setModelName("nbride2.dfm");
@@ -203,7 +214,7 @@ int CDraculaBride::render() {
 
 void CDraculaBride::playVoice(const char* pattern, float volume) {
     voiceTimer = randomFloat(1.0f, 7.0f);
-    if (!gSound.isGameSoundOn()) return;
+    if (!gBrideSoundOutputOn()) return;
     SFreaky* slot = nullptr;
     for (SFreaky& s : voices)
         if (!s.owner) {
@@ -233,7 +244,7 @@ void CDraculaBride::updateVoices(float dt) {
     voiceTimer = std::max(voiceTimer - dt, 0.0f);
     for (SFreaky& slot : voices) {
         if (slot.owner != this) continue;
-        if (!gSound.isSfxPlaying(slot.sound)) {
+        if (!gBrideVoicePlaying(slot.sound)) {
             slot.owner = nullptr;
             slot.sound = 0;
             continue;

@@ -19,6 +19,10 @@ struct SFreaky {
     CVantorActor* owner = nullptr;
 };
 
+// Whether sound output is on, and whether a whisper still plays; tests replace them.
+extern int (*gBrideSoundOutputOn)();
+extern int (*gBrideVoicePlaying)(SfxHandle handle);
+
 class CDraculaBride : public CEnemy {
     DECLARE_ACTOR_TYPE(CDraculaBride)
     static constexpr int kMaxParts = 30;

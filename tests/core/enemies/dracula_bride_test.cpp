@@ -263,3 +263,85 @@ TEST_F(DraculaBride, HitReactionsByState) {
 }
 
 } // namespace
+
+namespace {
+
+// Whispers with sound output on and every voice still playing: six slots for all brides together, a
+// seventh whisper finds none; a slot's point runs along the Catmull-Rom spline of its four points (values
+// from the textbook form 0.5 (2 p1 + (p2 - p0) t + (2 p0 - 5 p1 + 4 p2 - p3) t^2 + (3 p1 - p0 - 3 p2 + p3)
+// t^3)); a bride that goes frees her slots.
+class BrideVoices : public DraculaBride {
+  protected:
+    void SetUp() override {
+        DraculaBride::SetUp();
+        savedOn = gBrideSoundOutputOn;
+        savedPlaying = gBrideVoicePlaying;
+        gBrideSoundOutputOn = [] { return 1; };
+        gBrideVoicePlaying = [](SfxHandle) { return 1; };
+        for (SFreaky& slot : CDraculaBride::voices)
+            slot = SFreaky{};
+    }
+    void TearDown() override {
+        gBrideSoundOutputOn = savedOn;
+        gBrideVoicePlaying = savedPlaying;
+        for (SFreaky& slot : CDraculaBride::voices)
+            slot = SFreaky{};
+        DraculaBride::TearDown();
+    }
+    static int owned(const CVantorActor* bride) {
+        int n = 0;
+        for (const SFreaky& slot : CDraculaBride::voices)
+            n += slot.owner == bride;
+        return n;
+    }
+    int (*savedOn)() = nullptr;
+    int (*savedPlaying)(SfxHandle) = nullptr;
+};
+
+TEST_F(BrideVoices, SixSlotsAlongTheirSplinesFreedWithTheBride) {
+    loadFloor();
+    addHero({0, 0, 30});
+    CDraculaBride* first = addMonster<CDraculaBride>({0, 0, 0});
+    auto* second = new CDraculaBride;
+    second->setup();
+    for (int i = 0; i < 4; ++i)
+        first->playVoice("bride-%d?.wav", 1.0f);
+    for (int i = 0; i < 3; ++i)
+        second->playVoice("bride-%d?.wav", 1.0f);
+    EXPECT_EQ(owned(first), 4);
+    EXPECT_EQ(owned(second), 2); // the seventh found no slot
+    EXPECT_GE(first->voiceTimer, 1.0f);
+    EXPECT_LE(first->voiceTimer, 7.0f);
+
+    SFreaky& slot = CDraculaBride::voices[0];
+    ASSERT_EQ(slot.owner, first);
+    slot.points[0] = CVector(0, 1, 0);
+    slot.points[1] = CVector(2, 2, 1);
+    slot.points[2] = CVector(5, 1, 3);
+    slot.points[3] = CVector(6, 4, -2);
+    slot.t = 0.0f;
+    const struct {
+        float dt;
+        CVector point;
+    } steps[] = {{0.25f, {2.726562f, 1.796875f, 1.593750f}}, {0.35f, {3.896000f, 1.208000f, 2.656000f}}};
+    for (const auto& s : steps) {
+        first->updateVoices(s.dt);
+        EXPECT_NEAR(slot.position.x, s.point.x, 1e-4f);
+        EXPECT_NEAR(slot.position.y, s.point.y, 1e-4f);
+        EXPECT_NEAR(slot.position.z, s.point.z, 1e-4f);
+    }
+    // Past the end of the segment the points shift down by one.
+    first->updateVoices(0.5f);
+    EXPECT_NEAR(slot.t, 0.1f, 1e-5f);
+    EXPECT_EQ(slot.points[0].x, 2.0f);
+    EXPECT_EQ(slot.points[2].x, 6.0f);
+
+    delete second;
+    EXPECT_EQ(owned(second), 0);
+    // A whisper whose sound has ended frees its slot at the next update.
+    gBrideVoicePlaying = [](SfxHandle) { return 0; };
+    first->updateVoices(kStep);
+    EXPECT_EQ(owned(first), 0);
+}
+
+} // namespace
