@@ -36,6 +36,9 @@ class CVampireBoss : public CEnemy {
     void setup() override;
     void process(float dt) override;
     int render() override;
+    // The set calls it because he is transparent; everything of his is drawn in render, so nothing here
+    // (the character's second pass would draw the human body again, over the bat).
+    int renderSecondPass() override { return 0; }
     CollisionType getCollisionInfo(SCollisionInfo* info) override;
     int getTargetPoints(CVector* out) override;
     void archive() override;
