@@ -209,6 +209,9 @@ void BM_SetProcessBossMidMorph(benchmark::State& state) {
         gSet->process();
     }
     state.counters["form"] = boss.form;
+    state.counters["morphT"] = boss.morphT; // 0.4 and one frame's share: the morph ran
+    state.counters["clothPoints"] =
+        boss.capeCloth.vertexCount + boss.skirtCloth.vertexCount + boss.wingCloth.vertexCount;
 }
 BENCHMARK(BM_SetProcessBossMidMorph)->Unit(benchmark::kMillisecond);
 
