@@ -9,6 +9,9 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/drip.h"
+#include "core/items/emitter.h"
+#include "core/items/trap_effects.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
@@ -372,6 +375,52 @@ TEST_F(VampireBoss, ALoadMidMorphGoesOn) {
     run(restored, 15);
     EXPECT_EQ(restored->form, 1);
     EXPECT_NEAR(restored->morphT, from + 15.0f * kStep / 5.0f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+int gFireballs = 0;
+
+// Summoning rocks (signal 1 of state 4) drops each stalactite of type 2 with even chance; throwing rocks
+// (signal 2 of state 5) makes each emitter of type 2 lob a fireball at the hero; other types stay.
+TEST_F(VampireBoss, SummonedRocksFallAndFly) {
+    loadFloor();
+    addHero({0, 0, 40});
+    placeWayPoints();
+    CVampireBoss* boss = addBoss({0, 0, 0});
+    std::vector<std::unique_ptr<CDrip>> drips;
+    for (int i = 0; i < 50; ++i) {
+        drips.emplace_back(new CDrip);
+        drips.back()->type = i < 40 ? 2 : 1;
+        drips.back()->dripTimer = 5.0f;
+        addToSet(drips.back().get());
+    }
+    playState(boss, 4);
+    run(boss, 12);
+    int dropped = 0, otherDropped = 0;
+    for (int i = 0; i < 50; ++i)
+        (i < 40 ? dropped : otherDropped) += drips[static_cast<size_t>(i)]->dripTimer == 0.0f;
+    EXPECT_GT(dropped, 8);
+    EXPECT_LT(dropped, 32);
+    EXPECT_EQ(otherDropped, 0);
+
+    const STrapEffects saved = gTrapEffects;
+    gTrapEffects.fireball = [](const CVector&, const CVector*, int, SfxHandle) { ++gFireballs; };
+    gFireballs = 0;
+    std::vector<std::unique_ptr<CEmitter>> emitters;
+    for (int type : {2, 2, 1}) {
+        emitters.emplace_back(new CEmitter);
+        emitters.back()->emitterType = type;
+        emitters.back()->position = CVector(0, 0, 20);
+        addToSet(emitters.back().get());
+    }
+    playState(boss, 5);
+    run(boss, 12);
+    gTrapEffects = saved;
+    EXPECT_EQ(gFireballs, 2);
+    gSet->setActors.count = 0;
 }
 
 } // namespace
