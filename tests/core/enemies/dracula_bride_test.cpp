@@ -3,11 +3,13 @@
 #include "core/enemies/dracula_bride.h"
 
 #include "core/actor/actor_type.h"
+#include "core/enemies/bat_men.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/set/set.h"
+#include "engine/render/renderer.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/vampire_world.h"
 
@@ -342,6 +344,31 @@ TEST_F(BrideVoices, SixSlotsAlongTheirSplinesFreedWithTheBride) {
     gBrideVoicePlaying = [](SfxHandle) { return 0; };
     first->updateVoices(kStep);
     EXPECT_EQ(owned(first), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Neither a bride nor a bat man shows in a mirror view (any view but the first), nor while gone in the
+// mist; in shadow mode only a solid body would be drawn.
+TEST_F(DraculaBride, NoMirrorImageAndNothingWhileGone) {
+    loadFloor();
+    addHero({0, 0, 30});
+    CDraculaBride* bride = addMonster<CDraculaBride>({0, 0, 0});
+    CBatman* batman = addMonster<CBatman>({4, 0, 0});
+    gRenderer->setViewIndex(2);
+    EXPECT_EQ(bride->render(), 0);
+    EXPECT_EQ(batman->render(), 0);
+    gRenderer->setViewIndex(0);
+    bride->mistState = batman->mistState = 2;
+    EXPECT_EQ(bride->render(), 0);
+    EXPECT_EQ(batman->render(), 0);
+    gRenderer->setShadowMode(1);
+    bride->mistState = batman->mistState = 1;
+    EXPECT_EQ(bride->render(), 0);
+    EXPECT_EQ(batman->render(), 0);
+    gRenderer->setShadowMode(0);
 }
 
 } // namespace
