@@ -18,6 +18,7 @@
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_traps.h"
+#include "tests/fixtures/demo_vampires.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/demo_zombies.h"
 #include "tests/fixtures/gun_fixtures.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoCompanions(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
+    ok = ok && writeDemoVampires(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
