@@ -103,6 +103,7 @@ class CDrifter : public CHero {
     void dropHeldActor(CVantorActor* actor) override;
     void archive() override;
     int startGettingGrabbed(CVantorActor* by, int type) override;
+    int takeHit(SDamageInfo* damage) override;
     int getDeathState() override;
     void releaseHand(int hand, const CVector* releaseVector) override;
     void setWeaponDrawn(int drawn) override;

@@ -1,6 +1,7 @@
 // The second hero's update where it differs from the main hero's: jumps from the control record's jump
 // member, his run-down rates and fall limits, the fall cry on the fatal landing only, doubled strafing,
 // the weapon-light key, his signals, and the pick-up that stashes every weapon.
+#include "core/actor/damage_info.h"
 #include "core/character/enemy.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"
@@ -260,6 +261,67 @@ TEST_F(DrifterUpdate, EveryWeaponPickedUpIsStashedAndNotDrawn) {
         EXPECT_GT(drifter->pickUpPause, 2.0f);
         clearSet();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrifterUpdate, HitsHurtAndKillHimWithHisMotionsCriesAndImmunity) {
+    loadWorld();
+    struct Case {
+        const char* what;
+        int kind;
+        float amount;
+        int desired; // -1: unchanged
+        const char* cry;
+        float immunity;
+    };
+    const Case cases[] = {
+        {"a blow", 20, 10.0f, kDrifterHurt, "drifter_hit??.wav", 2.0f},
+        {"gas", 105, 10.0f, -1, "drifter_hit??.wav", 2.0f},
+        {"drowning", 1, 500.0f, kDrifterDrown, nullptr, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CListeningDrifter* drifter = makeListening();
+        drifter->modelInstance.desiredState = -1;
+        SDamageInfo damage;
+        damage.kind = c.kind;
+        damage.amount = c.amount;
+        drifter->takeHit(&damage);
+        EXPECT_EQ(drifter->modelInstance.desiredState, c.desired);
+        EXPECT_EQ(drifter->sounds.size(), c.cry ? 1u : 0u);
+        if (c.cry && !drifter->sounds.empty()) EXPECT_EQ(drifter->sounds[0], c.cry);
+        EXPECT_FLOAT_EQ(drifter->invulnerableTime, c.immunity);
+        clearSet();
+    }
+    // Within the two seconds a second blow does nothing; a kill record still counts.
+    CListeningDrifter* drifter = makeListening();
+    SDamageInfo first;
+    first.kind = 20;
+    first.amount = 10.0f;
+    drifter->takeHit(&first);
+    const float afterFirst = drifter->hitPoints;
+    DrifterTest::run(drifter, 45, kStep); // 1.5 s
+    SDamageInfo second = first;
+    drifter->takeHit(&second);
+    EXPECT_FLOAT_EQ(second.amount, 0.0f);
+    EXPECT_FLOAT_EQ(drifter->hitPoints, afterFirst);
+    DrifterTest::run(drifter, 18, kStep); // past 2 s
+    SDamageInfo third = first;
+    drifter->takeHit(&third);
+    EXPECT_FLOAT_EQ(drifter->hitPoints, afterFirst - 10.0f);
+    // A killing blow: one of his two deaths and his death cry.
+    drifter->invulnerableTime = 0.0f;
+    drifter->modelInstance.desiredState = -1;
+    SDamageInfo kill;
+    kill.kind = 20;
+    kill.amount = 1000.0f;
+    drifter->takeHit(&kill);
+    EXPECT_TRUE(drifter->modelInstance.desiredState == kDrifterDie1 ||
+                drifter->modelInstance.desiredState == kDrifterDie2);
+    EXPECT_EQ(drifter->count("drifter_die??.wav"), 1);
 }
 
 } // namespace
