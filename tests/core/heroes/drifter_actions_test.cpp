@@ -2,12 +2,15 @@
 // out-of-reach cancel, ladders climbed up and down with the glide and leaving at the top, and the put-down
 // on the floor in front; and the coat's hems pinned to the forearms by the draw motions.
 #include "core/game/game.h"
+#include "core/items/door.h"
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
+#include "core/items/lever.h"
 #include "core/mission/mission.h"
 #include "core/model/cloth.h"
 #include "core/set/set.h"
 #include "tests/core/heroes/drifter_fixture.h"
+#include "tests/fixtures/switch_models.h"
 
 #include <cmath>
 #include <cstring>
@@ -201,6 +204,58 @@ TEST_F(DrifterActions, TheCoatHemsFollowTheForearmsInTheDrawWindows) {
     }
     drifter->layerActionIndex = 0;
     drifter->layerBlend = 0.0f;
+}
+
+TEST_F(DrifterActions, TheButtonOpensADoorByItsMoveTypeAndPullsALever) {
+    loadWorld();
+    ASSERT_TRUE(fixture::writeSwitchModels(tree.root()));
+    struct Case {
+        const char* what;
+        int doorType;
+        int motion;  // the door motion started, -1 none
+        int pending; // actionPending after the press
+    };
+    // A hinged door answers move type 2 or 3, a sliding one 4 or 5 (here 4), a trapdoor 1 (the key step).
+    const Case cases[] = {{"hinged", 0, kDrifterDoorA, kPendingDoor},
+                          {"sliding", 2, kDrifterDoorB, kPendingDoor},
+                          {"trapdoor", 3, -1, kPendingNone}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDoor* door = place<CDoor>("HallDoor", CVector(0, 0, 2.5f));
+        door->doorType = c.doorType;
+        door->doorSide = 0;
+        door->model.preCache();
+        door->openPoint = CVector(0, 3.5f, 2.5f);
+        addToSet(door);
+        CDrifter* drifter = makeDrifter();
+        run(drifter, 2, kStep);
+        drifter->modelInstance.desiredState = -1;
+        drifter->controls.fire = 1;
+        drifter->handleActionButton();
+        EXPECT_EQ(drifter->controls.fire, 0);
+        // The key step opens at once (a door without a key mask needs none) and forgets the door.
+        EXPECT_EQ(drifter->doorToOpen.get(), c.motion >= 0 ? door : nullptr);
+        EXPECT_EQ(drifter->actionPending, c.pending);
+        if (c.motion >= 0) EXPECT_EQ(drifter->modelInstance.desiredState, c.motion);
+        EXPECT_EQ(drifter->heroActionType, eHeroActionNone);
+        drifter->doorToOpen = nullptr;
+        drifter->actionPending = kPendingNone;
+        gSet->setActors.count = 0;
+        gSet->buildCollisionActorList();
+        heroes[0] = nullptr;
+        owned.clear();
+    }
+    CLever* lever = place<CLever>("HallLever", CVector(0, 0, 2.0f));
+    lever->allowedSides = 2;
+    lever->model.preCache();
+    addToSet(lever);
+    CDrifter* drifter = makeDrifter();
+    run(drifter, 2, kStep);
+    drifter->controls.fire = 1;
+    drifter->handleActionButton();
+    EXPECT_EQ(drifter->leverToPull.get(), lever);
+    EXPECT_EQ(drifter->modelInstance.desiredState, kDrifterPullLever);
+    EXPECT_EQ(drifter->controls.fire, 0);
 }
 
 } // namespace
