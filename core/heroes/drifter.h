@@ -129,6 +129,12 @@ class CDrifter : public CHero {
     void poseUpperBody();
     void makeDrawDecision();
 
+    // A worn revolver outside both hands rides at the right (flag 0) or left holster; other kinds are left
+    // where they are.
+    void placeWornWeapon(int flag);
+    // Points the left arm at the spot the worn weapon's line of fire hits; fatal without a worn weapon.
+    void aimLeftPistol();
+
     // The action button: doors, put-down, pick-up, actor actions, talk, push, levers, ladders, turrets.
     void handleActionButton();
     int tryPickUp(const char* classExpression);

@@ -168,8 +168,16 @@ void CDrifter::updateHero(float dt) {
     if (allow.actions) handleActionButton();
 
     poseUpperBody();
+    CWeapon* worn = static_cast<CWeapon*>(asActorOfType(weapon.get(), CWeapon::actorType.hash));
+    if (aimMode == 2 && worn && worn->weaponKind == 0) {
+        modelInstance.buildBoneMatrices();
+        placeWornWeapon(0);
+        aimLeftPistol();
+        poseUpperBody();
+    }
     updateCloth();
     animate(dt);
+    placeWornWeapon(0);
     inventories[0].updateBattery(dt);
 }
 

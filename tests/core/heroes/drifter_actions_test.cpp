@@ -10,6 +10,7 @@
 #include "core/model/cloth.h"
 #include "core/set/set.h"
 #include "tests/core/heroes/drifter_fixture.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/switch_models.h"
 
 #include <cmath>
@@ -256,6 +257,52 @@ TEST_F(DrifterActions, TheButtonOpensADoorByItsMoveTypeAndPullsALever) {
     EXPECT_EQ(drifter->leverToPull.get(), lever);
     EXPECT_EQ(drifter->modelInstance.desiredState, kDrifterPullLever);
     EXPECT_EQ(drifter->controls.fire, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrifterActions, TheLeftPistolPointsWhereTheWornRevolverFiresWithinItsLimits) {
+    loadWorld();
+    CDrifter* drifter = makeDrifter();
+    run(drifter, 1, kStep);
+    EXPECT_EQ(fatalTextOf([&] { drifter->aimLeftPistol(); }), "CDrifter::aimLeftPistol - no weapon?");
+    CGun* gun = placeGun(CVector(0, 3.0f, 0.5f));
+    drifter->weapon = gun;
+    constexpr float kDeg = kPi / 180.0f;
+    struct Case {
+        const char* what;
+        float pitch, heading; // the gun's orientation
+        float minHeading, maxHeading;
+    };
+    // Straight ahead the wall at z = 30 is hit close to his line; turned aside the heading stops at
+    // +30 degrees (his right, +x) or -75 degrees.
+    const Case cases[] = {{"ahead", 0.0f, 0.0f, -0.15f, 0.15f},
+                          {"far right", 0.0f, kPi / 2.0f, 30.0f * kDeg, 30.0f * kDeg},
+                          {"far left", 0.0f, -kPi / 2.0f, -75.0f * kDeg, -75.0f * kDeg},
+                          {"steeply pitched", 1.5f, 0.0f, -75.0f * kDeg, 30.0f * kDeg}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gun->orient = CVector(c.pitch, c.heading, 0);
+        gun->updateOrientation();
+        drifter->leftArmAim = SArmAim();
+        drifter->aimLeftPistol();
+        const SArmAim& aim = drifter->leftArmAim;
+        EXPECT_GE(aim.v[3], c.minHeading - 1e-5f);
+        EXPECT_LE(aim.v[3], c.maxHeading + 1e-5f);
+        EXPECT_FLOAT_EQ(aim.v[1], aim.v[3]);
+        EXPECT_FLOAT_EQ(aim.v[0], aim.v[2]);
+        EXPECT_FLOAT_EQ(aim.v[5], 1.0f);
+        EXPECT_GE(aim.v[2], -60.0f * kDeg - 1e-5f);
+        EXPECT_LE(aim.v[2], 70.0f * kDeg + 1e-5f);
+        if (c.pitch != 0.0f) {
+            // Up is a negative pitch: a gun pointing up stops at -60 degrees, down at +70.
+            const float up = gun->localToWorldDir(CVector(0, 0, 1)).y;
+            EXPECT_FLOAT_EQ(aim.v[2], up > 0.0f ? -60.0f * kDeg : 70.0f * kDeg);
+        }
+    }
+    drifter->weapon = nullptr;
 }
 
 } // namespace
