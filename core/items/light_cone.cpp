@@ -4,6 +4,7 @@
 #include "core/event/event_list.h"
 #include "core/light/light_volume.h"
 #include "core/seams/actor_services_seams.h"
+#include "core/set/set.h"
 
 IMPLEMENT_ACTOR_TYPE(CLightCone, CVantorActor, 2)
 
@@ -12,11 +13,14 @@ CLightCone::CLightCone() {
 }
 
 void CLightCone::process(float) {
+    const int was = state;
     if (state) {
         if (gEventList.testCondition(offEvent)) state = 0;
     } else if (gEventList.testCondition(onEvent)) {
         state = 1;
     }
+    // A cone that drew nothing has left the set's draw list: switched on, it asks to be drawn again.
+    if (state && !was && gSet) gSet->markActorMoved(this);
 }
 
 CBoundingBox3D CLightCone::getLocalBox() {

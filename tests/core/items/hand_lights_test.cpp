@@ -150,4 +150,25 @@ TEST(LightCone, TheConditionsSwitchItAndNoneKeepsItsState) {
     gEventList.clear();
 }
 
+TEST(LightCone, TheScriptsFlagsHoldUntilSwitchedOff) {
+    gEventList.clear();
+    CLightCone cone;
+    std::strcpy(cone.onEvent, "coneOn");
+    std::strcpy(cone.offEvent, "coneOff");
+    cone.state = 0;
+    const struct {
+        const char* statement;
+        int state;
+    } steps[] = {{"", 0}, {"flagOn(coneOn)", 1}, {"", 1}, {"flagOff(coneOn)", 1}, {"flagOn(coneOff)", 0},
+                 {"", 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.statement);
+        if (*step.statement) gEventList.runScript(step.statement);
+        gEventList.process();
+        cone.process(kStep);
+        EXPECT_EQ(cone.state, step.state);
+    }
+    gEventList.clear();
+}
+
 } // namespace

@@ -34,15 +34,14 @@ class LightGun : public FireWeaponWorld {
     void SetUp() override {
         FireWeaponWorld::SetUp();
         ASSERT_TRUE(fixture::writeSparkFilter(tree.root()));
-        savedLight = {gFlashlightLight.on, gFlashlightLight.flare, gFlashlightLight.fieldOfView,
-                      gFlashlightLight.farDistance, gFlashlightLight.position};
+        savedLight = {gFlashlightLight.on,          gFlashlightLight.flare,  gFlashlightLight.fieldOfView,
+                      gFlashlightLight.farDistance, gFlashlightLight.spread, gFlashlightLight.position};
     }
     void TearDown() override {
         gFlashlightLight.on = savedLight.on, gFlashlightLight.flare = savedLight.flare;
         gFlashlightLight.fieldOfView = savedLight.fov, gFlashlightLight.farDistance = savedLight.reach;
         gFlashlightLight.position = savedLight.position;
-        gFlashlightLight.setFilter(nullptr, 0, 0, 0);
-        gFilterCache.flush();
+        gFlashlightLight.setSpread(savedLight.spread);
         FireWeaponWorld::TearDown();
     }
     CDarkCreature* creature(const char* className, const CVector& at, int shootMe = 1) {
@@ -68,7 +67,7 @@ class LightGun : public FireWeaponWorld {
     }
     struct {
         int on, flare;
-        float fov, reach;
+        float fov, reach, spread;
         CVector position;
     } savedLight{};
 };
