@@ -21,6 +21,7 @@
 #include "tests/fixtures/demo_vampires.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/demo_zombies.h"
+#include "tests/fixtures/drifter_boxman.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoTextures(root);
     ok = ok && writeDemoBoxMan(root);
     ok = ok && writeDemoRook(root);
+    ok = ok && writeDemoDrifter(root);
     ok = ok && writeDemoBackdrops(root);
     ok = ok && writeDemoSetBackdrops(root);
     ok = ok && writeDemoProps(root);
