@@ -3,6 +3,7 @@
 // The heroes issue replaces the stand-in hero; the enemies issue the allegiance.
 #pragma once
 
+#include "core/actor/weapon.h"
 #include "core/character/hero.h"
 
 // A stand-in hero: never draws a weapon unless told, searches for an action every 0.5 s, carries out a
@@ -23,3 +24,9 @@ class CStandInHero : public CHero {
 // An actor of the named hero class; the stand-in hero when the class is not registered or not a CHero.
 // Null only when creation fails.
 CHero* seamCreateHeroOfClass(const char* className);
+
+// CLucinda's dynamite throw velocity, kept for the stand-in stick until the dynamite class lands (it
+// owns the field): written while her throw charges; a stick with a non-zero velocity is moving.
+void seamSetDynamiteThrowVelocity(CWeapon* stick, const CVector& velocity);
+CVector seamDynamiteThrowVelocity(CWeapon* stick);
+int seamDynamiteIsMoving(CWeapon* stick);

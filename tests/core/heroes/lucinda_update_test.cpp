@@ -1,0 +1,260 @@
+// The gunwoman hero's frame at a fixed 1/30 s step: speeds, the draw and its sounds, the shot's states,
+// the dynamite charge, the holster mend, aim scores, picking up, ladders and the companion AI.
+#include "core/character/enemy.h"
+#include "core/game/game.h"
+#include "core/heroes/aim_score.h"
+#include "core/items/box_actor.h"
+#include "core/items/gun.h"
+#include "core/items/ladder.h"
+#include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
+#include "core/seams/item_seams.h"
+#include "core/set/set.h"
+#include "tests/core/heroes/lucinda_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kStep = 1.0f / 30.0f;
+constexpr float kPi = 3.14159265358979f;
+
+// A target: a 2 x 4 x 2 box that answers rays and one target point at its centre, dead on demand.
+class CAimDummy : public CEnemy {
+  public:
+    int deathState = 0;
+    void process(float) override {}
+    CBoundingBox3D getLocalBox() override { return {{-1, 0, -1}, {1, 4, 1}}; }
+    CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionBox; }
+    int getDeathState() override { return deathState; }
+};
+
+int count(const std::vector<std::string>& names, const std::string& name) {
+    return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+} // namespace
+
+class LucindaUpdate : public LucindaTest {
+  protected:
+    CRecordingLucinda* hero = nullptr;
+    CGun gun;
+    void SetUp() override {
+        LucindaTest::SetUp();
+        loadWorld();
+        hero = static_cast<CRecordingLucinda*>(makeLucinda({0, 0, 0}, std::make_unique<CRecordingLucinda>()));
+        hero->controlType = 0;
+    }
+    void TearDown() override {
+        hero->inventories[0].currentWeapon[hero->inventories[0].owner] = nullptr;
+        LucindaTest::TearDown();
+    }
+    // Her revolver wears her gun model, as her construction gives it.
+    void giveGun() {
+        gun.model.setModelName("gabgun.kfm");
+        gun.setup();
+        hero->inventories[0].currentWeapon[hero->inventories[0].owner] = &gun;
+    }
+    // Runs frames with the controls set before each one (the draw press only for the first).
+    void hold(int frames, const SHeroControls& controls) {
+        for (int i = 0; i < frames; ++i) {
+            hero->controls = controls;
+            run(hero, 1, kStep);
+        }
+    }
+};
+
+TEST_F(LucindaUpdate, SpeedsAtFullWeightOfEachState) {
+    struct Case {
+        const char* name;
+        int forward, back, run;
+        float perSecond; // along her heading
+    } cases[] = {
+        {"walk", 1, 0, 0, 4.2428571f}, {"run", 1, 0, 1, 12.222222f}, {"back up", 0, 1, 0, -2.1052632f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->position = CVector(0, 0, -15);
+        SHeroControls controls;
+        controls.forward = c.forward;
+        controls.back = c.back;
+        controls.run = c.run;
+        hold(15, controls); // the tween of 0.1 s is long over
+        const float before = hero->position.z;
+        hold(15, controls);
+        EXPECT_NEAR((hero->position.z - before) * 2.0f, c.perSecond, 1e-3f);
+        hold(15, SHeroControls{});
+    }
+}
+
+TEST_F(LucindaUpdate, DrawingTakesOnePointOneSecondsWithItsSoundsOnce) {
+    giveGun();
+    SHeroControls draw;
+    draw.draw = 1;
+    hold(1, draw);
+    EXPECT_EQ(hero->drawFlags, 2);
+    float before = hero->drawBlend;
+    int drawFrame = -1;
+    for (int frame = 1; frame < 40; ++frame) {
+        hold(1, SHeroControls{});
+        if (before <= 0.49f && hero->drawBlend > 0.49f) drawFrame = frame;
+        before = hero->drawBlend;
+        if (frame == 31) EXPECT_LT(hero->drawBlend, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(hero->drawBlend, 1.0f);
+    EXPECT_EQ(count(hero->names(), "draw-f.wav @ 1.5"), 1);
+    EXPECT_EQ(drawFrame, 16); // 0.49 x 1.1 s = 0.539 s: the 17th frame
+    // Holstering: the blend falls in 1.2 s and "undraw" plays once, as it passes 0.78.
+    hold(1, draw);
+    EXPECT_EQ(hero->drawFlags, 0);
+    hold(40, SHeroControls{});
+    EXPECT_FLOAT_EQ(hero->drawBlend, 0.0f);
+    EXPECT_EQ(count(hero->names(), "undraw-s.wav @ .7"), 1);
+    EXPECT_EQ(count(hero->names(), "draw-f.wav @ 1.5"), 1);
+}
+
+TEST_F(LucindaUpdate, AShotWaitsForTheDrawAndTheAimThenFiresOnce) {
+    giveGun();
+    hero->aimMode = 1; // manual aim: the arm comes up without a target
+    SHeroControls draw;
+    draw.draw = 1;
+    hold(1, draw);
+    SHeroControls fire;
+    fire.fire = 1;
+    hold(1, fire);
+    EXPECT_EQ(hero->fireState, 2); // 3 and on to 2 in the same frame for a gun
+    int frames = 1;
+    while (hero->fireState == 2 && frames < 60) {
+        hold(1, fire);
+        ++frames;
+    }
+    EXPECT_EQ(hero->fireState, 1);
+    EXPECT_GE(frames, 33); // the draw's 1.1 s
+    const int rounds = gun.ammoCount;
+    hold(1, fire);
+    EXPECT_EQ(hero->fireState, 0);
+    EXPECT_EQ(gun.ammoCount, rounds - 1);
+    EXPECT_FLOAT_EQ(hero->fireRecoil, 1.0f); // the revolver's fire type 1
+    EXPECT_EQ(hero->controls.fire, 0);       // not automatic: the next shot needs a new press
+}
+
+TEST_F(LucindaUpdate, HolsteringDropsAWaitingShot) {
+    giveGun();
+    SHeroControls draw;
+    draw.draw = 1;
+    hold(1, draw);
+    SHeroControls fire;
+    fire.fire = 1;
+    hold(3, fire);
+    ASSERT_EQ(hero->fireState, 2);
+    hold(1, draw);
+    EXPECT_EQ(hero->drawFlags, 0);
+    EXPECT_EQ(hero->fireState, 0);
+    EXPECT_FLOAT_EQ(hero->throwPower, 10.0f);
+    hold(40, SHeroControls{});
+    EXPECT_EQ(hero->fireState, 0);
+    EXPECT_FLOAT_EQ(hero->aimBlend, 0.0f);
+}
+
+TEST_F(LucindaUpdate, DynamiteChargesWhileFireIsHeld) {
+    CDynamite stick;
+    stick.model.setModelName("gabgun.kfm");
+    stick.setup();
+    hero->inventories[0].currentWeapon[hero->inventories[0].owner] = &stick;
+    hero->drawFlags = 2;
+    hero->drawBlend = 1.0f;
+    struct Case {
+        const char* name;
+        int heldFrames;
+        float power; // the throw speed when the charge ended
+    } cases[] = {{"held 2 s", 60, 60.0f}, {"a tap", 1, 10.0f + 25.0f * kStep}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->fireState = 0;
+        hero->throwPower = 10.0f;
+        SHeroControls fire;
+        fire.fire = 1;
+        float last = 0.0f;
+        for (int i = 0; i < c.heldFrames && hero->fireState != 2; ++i) {
+            hold(1, fire);
+            last = seamDynamiteThrowVelocity(&stick).length();
+        }
+        if (hero->fireState == 3) hold(1, SHeroControls{});
+        EXPECT_EQ(hero->fireState, 2);
+        EXPECT_NEAR(last, c.power, 0.01f);
+    }
+    hero->inventories[0].currentWeapon[hero->inventories[0].owner] = nullptr;
+}
+
+TEST_F(LucindaUpdate, AimScoresFollowTheWindowsAWallAndDeath) {
+    auto target = std::make_unique<CAimDummy>();
+    CAimDummy* dummy = own(std::move(target));
+    addToSet(dummy);
+    struct Case {
+        const char* name;
+        float distance, heading; // where the dummy stands from her
+        float asNew, asCurrent;  // the scores, -1 none
+    } cases[] = {
+        {"ahead at 20", 20.0f, 0.0f, 20.0f, 20.0f},
+        {"ahead at 29.9", 29.9f, 0.0f, 29.9f, 29.9f},
+        {"at 32: only kept", 32.0f, 0.0f, -1.0f, 32.0f},
+        {"at 36: neither", 36.0f, 0.0f, -1.0f, -1.0f},
+        {"left inside both", 10.0f, 1.5f, 10.0f, 10.0f},
+        {"left beyond the new window only", 10.0f, 1.567f, -1.0f, 10.0f},
+        {"left beyond both", 10.0f, 1.575f, -1.0f, -1.0f},
+        {"right beyond the new window only", 10.0f, -0.783f, -1.0f, 10.0f},
+        {"right beyond both", 10.0f, -0.79f, -1.0f, -1.0f},
+        {"behind", 10.0f, kPi, -1.0f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dummy->position =
+            CVector(c.distance * std::sin(c.heading), 0.0f, c.distance * std::cos(c.heading) - 5.0f);
+        hero->position = CVector(0, 0, -5.0f);
+        const float expectedNew = c.asNew < 0 ? -1.0f : (dummy->position - hero->position).length();
+        const float expectedCurrent = c.asCurrent < 0 ? -1.0f : (dummy->position - hero->position).length();
+        EXPECT_NEAR(scoreAimTarget(hero, dummy, kNewAimWindow), expectedNew, 1e-3f);
+        EXPECT_NEAR(scoreAimTarget(hero, dummy, kCurrentAimWindow), expectedCurrent, 1e-3f);
+    }
+    // Behind the wall at z = 30 she cannot see it; dead it is no target.
+    hero->position = CVector(0, 0, 20.0f);
+    dummy->position = CVector(0, 0, 33.0f);
+    EXPECT_EQ(scoreAimTarget(hero, dummy, kNewAimWindow), -1.0f);
+    dummy->position = CVector(0, 0, 25.0f);
+    EXPECT_NEAR(scoreAimTarget(hero, dummy, kNewAimWindow), 5.0f, 1e-4f);
+    dummy->deathState = 1;
+    EXPECT_EQ(scoreAimTarget(hero, dummy, kNewAimWindow), -1.0f);
+}
+
+TEST_F(LucindaUpdate, TheComputerFollowsRunsAndStandsByTask) {
+    CLucinda* leader = makeLucinda({0, 0, 0});
+    leader->controlType = 0;
+    const int savedLocal = localHeroIndex;
+    localHeroIndex = 1; // the leader
+    struct SRestore {
+        int index;
+        ~SRestore() { localHeroIndex = index; }
+    } restore{savedLocal};
+    hero->controlType = 2;
+    giveGun();
+    struct Case {
+        const char* name;
+        int task;
+        float distance;
+        int forward, run;
+    } cases[] = {{"near", 1, 3.0f, 0, 0},
+                 {"follows from 4", 1, 4.5f, 1, 0},
+                 {"runs above 10", 1, 12.0f, 1, 1},
+                 {"guard never follows", 3, 12.0f, 0, 0},
+                 {"stand", 0, 12.0f, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->AITask = c.task;
+        hero->position = CVector(0, 0, -c.distance);
+        hero->computeAIControls();
+        EXPECT_EQ(hero->controls.forward, c.forward);
+        EXPECT_EQ(hero->controls.run, c.run);
+        EXPECT_EQ(hero->controls.draw, 0); // no enemy: nothing to draw for
+    }
+}
