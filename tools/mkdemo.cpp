@@ -20,6 +20,7 @@
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
+#include "tests/fixtures/lucinda_model.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
 #include "tests/fixtures/rook_boxman.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoLucinda(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

@@ -310,8 +310,7 @@ void CLucinda::climbLadder(float) {
         ladderToClimb = nullptr;
         position += localToWorldDir(CVector(0, 0.5f, 4.0f));
         floorHeight = findFloor(floorProbe, nullptr);
-        if (floorHeight != kNoFloor && floorHeight <= position.y) position.y = floorHeight;
-        onGround = 1;
+        onGround = position.y <= floorHeight + 0.01f ? 1 : 0;
         modelInstance.setDesiredState(kLucindaStand, 1);
     }
 }

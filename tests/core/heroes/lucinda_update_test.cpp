@@ -1,20 +1,24 @@
 // The gunwoman hero's frame at a fixed 1/30 s step: speeds, the draw and its sounds, the shot's states,
 // the dynamite charge, the holster mend, aim scores, picking up, ladders and the companion AI.
+#include "core/actor/damage_info.h"
 #include "core/character/enemy.h"
 #include "core/game/game.h"
 #include "core/heroes/aim_score.h"
 #include "core/items/box_actor.h"
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
+#include "core/math/quaternion.h"
 #include "core/mission/mission.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set.h"
+#include "core/set/world_grid.h"
 #include "tests/core/heroes/lucinda_fixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -257,4 +261,202 @@ TEST_F(LucindaUpdate, TheComputerFollowsRunsAndStandsByTask) {
         EXPECT_EQ(hero->controls.run, c.run);
         EXPECT_EQ(hero->controls.draw, 0); // no enemy: nothing to draw for
     }
+}
+
+namespace {
+
+// An actor that answers a chosen pick-up kind and stands where it is put.
+class CPickDummy : public CVantorActor {
+  public:
+    int kind = 3;
+    void process(float) override {}
+    int canBePickedUpBy(CVantorActor*) override { return kind; }
+};
+
+// A grabbing enemy that records the blows it takes.
+class CKickDummy : public CAimDummy {
+  public:
+    std::vector<float> blows;
+    int takeHit(SDamageInfo* damage) override {
+        blows.push_back(damage->amount);
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST_F(LucindaUpdate, PickUpsCountByKindReachAndDistance) {
+    CPickDummy* item = own(std::make_unique<CPickDummy>());
+    addToSet(item);
+    struct Case {
+        const char* name;
+        int kind;
+        CVector at;
+        float heading; // the item's
+        bool found;
+        int state;
+    } cases[] = {
+        {"kind 3 at its reach point", 3, {0, 0, 2.0f}, 0, true, kLucindaPickUpKind3},
+        {"kind 3 2.0 below counts", 3, {0, -2.0f, 2.0f}, 0, true, kLucindaPickUpKind3},
+        {"kind 3 2.1 below does not", 3, {0, -2.1f, 2.0f}, 0, false, -1},
+        {"squared distance 4.0 does not beat 4.0", 3, {2.0f, 0, 2.0f}, 0, false, -1},
+        {"squared distance 3.61 does", 3, {1.9f, 0, 2.0f}, 0, true, kLucindaPickUpKind3},
+        {"kind 2 at its reach point", 2, {-0.65f, 0, 2.12f}, 0, true, kLucindaPickUpKind2},
+        {"kind 1 approached from behind", 1, {-0.08f, 0.44f, 1.92f}, 0, true, kLucindaPickUpKind1},
+        {"kind 1 approached from the front", 1, {-0.08f, 0.44f, 1.92f}, kPi, false, -1},
+        {"kind 4 (heavy) is ignored", 4, {0, 0, 2.0f}, 0, false, -1},
+        {"kind 0 never", 0, {0, 0, 2.0f}, 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->position = CVector(0, 0, 0);
+        hero->modelInstance.desiredState = -1;
+        item->kind = c.kind;
+        item->position = c.at;
+        item->orient = CVector(0, c.heading, 0);
+        item->updateOrientation();
+        hero->pendingMove = CVector(0, 0, 0);
+        EXPECT_EQ(hero->findPickUp(), c.found ? 1 : 0);
+        EXPECT_EQ(hero->objectToPickUp.get(), c.found ? item : nullptr);
+        if (c.found) EXPECT_EQ(hero->modelInstance.desiredState, c.state);
+    }
+    // She steps by the difference between the item and its reach point (horizontally).
+    item->kind = 3;
+    item->position = CVector(1.0f, 0, 2.5f);
+    hero->pendingMove = CVector(0, 0, 0);
+    ASSERT_EQ(hero->findPickUp(), 1);
+    EXPECT_NEAR(hero->pendingMove.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(hero->pendingMove.z, 0.5f, 1e-5f);
+    // A full left hand takes nothing.
+    hero->hands[0].actor = item;
+    EXPECT_EQ(hero->findPickUp(), 0);
+    hero->hands[0].actor = nullptr;
+}
+
+TEST_F(LucindaUpdate, TheFirstQualifyingLadderIsClimbedAndLeftAtItsTop) {
+    CLadder* first = own(std::make_unique<CLadder>());
+    CLadder* second = own(std::make_unique<CLadder>());
+    struct Case {
+        const char* name;
+        float heading; // of the first ladder
+        bool firstTaken;
+    } cases[] = {{"both qualify: the first", 0.0f, true},
+                 {"inside ten degrees", 0.17f, true},
+                 {"outside ten degrees: the second", 0.18f, false}};
+    addToSet(first);
+    addToSet(second);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->position = CVector(0, 0, 0);
+        hero->orient = CVector(0, 0, 0);
+        hero->updateOrientation();
+        hero->ladderToClimb = nullptr;
+        // She stands on each ladder's axis, 1 and 1.5 in front of it.
+        first->position = CVector(std::sin(c.heading), 0, std::cos(c.heading));
+        first->orient = CVector(0, c.heading, 0);
+        first->updateOrientation();
+        second->position = CVector(0, 0, 1.5f);
+        second->updateOrientation();
+        ASSERT_EQ(hero->findLadder(), 1);
+        EXPECT_EQ(hero->ladderToClimb.get(), c.firstTaken ? first : second);
+        EXPECT_EQ(hero->modelInstance.desiredState, kLucindaClimb);
+    }
+    // The climb lifts her by the motion until she passes the top (10 above the ladder's foot).
+    hero->ladderToClimb = nullptr;
+    first->position = CVector(0, 0, 1.0f);
+    first->orient = CVector(0, 0, 0);
+    first->updateOrientation();
+    hero->position = CVector(0, 0, 0);
+    hero->orient = CVector(0, 0, 0);
+    hero->updateOrientation();
+    ASSERT_EQ(hero->findLadder(), 1);
+    ASSERT_EQ(hero->ladderToClimb.get(), first);
+    EXPECT_NEAR(hero->position.z, -1.0f, 1e-4f); // (0, 0, -2) in the ladder's frame
+    int frames = 0;
+    while (hero->ladderToClimb.get() && frames < 400) {
+        run(hero, 1, kStep);
+        ++frames;
+    }
+    EXPECT_EQ(hero->ladderToClimb.get(), nullptr);
+    EXPECT_GT(hero->position.y, 10.0f);
+    EXPECT_NEAR(hero->position.z, 3.0f, 0.05f); // stepped off forward
+    EXPECT_EQ(hero->modelInstance.desiredState, kLucindaStand);
+}
+
+TEST_F(LucindaUpdate, TheKickHurtsTheGrabberAndFreesHer) {
+    CKickDummy* grabber = own(std::make_unique<CKickDummy>());
+    std::set<float> amounts;
+    for (int i = 0; i < 30; ++i) {
+        hero->grabbedBy = grabber;
+        hero->sounds.clear();
+        hero->handleSignal(6);
+        EXPECT_EQ(hero->grabbedBy.get(), nullptr);
+        EXPECT_EQ(hero->names(), std::vector<std::string>{"kick1.wav"});
+    }
+    for (float blow : grabber->blows) {
+        EXPECT_GE(blow, 10.0f);
+        EXPECT_LE(blow, 15.0f);
+        amounts.insert(blow);
+    }
+    EXPECT_GT(amounts.size(), 3u);
+}
+
+TEST_F(LucindaUpdate, ACarriedLightSwitchesAndTiltsWithinItsTypesLimits) {
+    struct Case {
+        int type;
+        float lowest;
+        const char* sound; // on switching
+    } cases[] = {{1, -1.563f, "flashlit.wav"}, {2, -kPi / 3, nullptr}, {3, -kPi / 3, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CLightActor light;
+        light.lightType = c.type;
+        light.light.on = 0;
+        hero->hands[0].actor = &light;
+        hero->sounds.clear();
+        SHeroControls press;
+        press.light = 1;
+        hold(1, press);
+        EXPECT_EQ(light.light.on, 1);
+        EXPECT_EQ(count(hero->names(), "flashlit.wav"), c.sound ? 1 : 0);
+        SHeroControls down;
+        down.pitch = -0.25f;
+        hold(80, down);
+        EXPECT_FLOAT_EQ(hero->lightPitch, c.lowest);
+        SHeroControls up;
+        up.pitch = 0.25f;
+        hold(80, up);
+        EXPECT_FLOAT_EQ(hero->lightPitch, 1.563f);
+        EXPECT_GT(hero->lightArmBlend, 0.0f);
+        hold(1, press);
+        EXPECT_EQ(light.light.on, 0);
+        hero->hands[0].actor = nullptr;
+    }
+}
+
+TEST_F(LucindaUpdate, ArmClearanceMatchesABruteForceSearch) {
+    // Her right arm raised forward (a quarter turn at the shoulder), so a wall ahead meets the hand.
+    CDeformableModelInstance& m = hero->modelInstance;
+    bool checked = false;
+    for (float wallZ = 0.3f; wallZ < 3.0f && !checked; wallZ += 0.05f) {
+        gWorldGrid.clear();
+        loadWorld(wallZ);
+        m.setPoseToFrame(0, 0.0f);
+        m.blendRotation(quatFromAngleX(-kPi / 2), 1.0f, gLucindaBones.rClavicle, constantBoneWeight);
+        m.buildBoneMatrices();
+        if (!hero->isArmBlocked(1, 0.0f) || hero->isArmBlocked(1, 1.0f)) continue;
+        SCOPED_TRACE(wallZ);
+        float brute = 1.0f;
+        for (int k = 0; k <= 128; ++k)
+            if (!hero->isArmBlocked(1, static_cast<float>(k) / 128.0f)) {
+                brute = static_cast<float>(k) / 128.0f;
+                break;
+            }
+        // dt 0.05 opens the whole range 0..1 in one frame.
+        const float found = hero->fitArmToWall(1, 0.0f, 0.05f);
+        EXPECT_NEAR(found, brute, 1.0f / 128.0f);
+        EXPECT_FALSE(hero->isArmBlocked(1, found));
+        checked = true;
+    }
+    EXPECT_TRUE(checked) << "no wall distance blocked the raised arm and freed the lowered one";
 }
