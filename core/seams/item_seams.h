@@ -7,8 +7,10 @@
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
+#include "core/items/cross.h"
 #include "core/items/filmreel.h"
 #include "core/items/gun.h"
+#include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
@@ -22,9 +24,6 @@
 MORVALE_STAND_IN_WEAPON(CCrossbow, CWeapon)
 MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
 MORVALE_STAND_IN_WEAPON(CFlameThrower, CWeapon)
-MORVALE_STAND_IN_WEAPON(CMelee, CWeapon)
-MORVALE_STAND_IN_WEAPON(CCross, CMelee)
-MORVALE_STAND_IN_WEAPON(CSimpleCross, CMelee)
 MORVALE_STAND_IN_WEAPON(CDynamite, CWeapon)
 MORVALE_STAND_IN_WEAPON(CFlashlight, CWeapon)
 #undef MORVALE_STAND_IN_WEAPON
@@ -40,17 +39,8 @@ class CLightGun : public CWeapon {
 // A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);
 
-// --- Stand-ins for the main hero until the weapons issues land: the lantern, the shovel and the axe
-// (weapon kinds 12, 7 and 8). ---
+// --- Stand-in for the main hero until the weapons issues land: the lantern (weapon kind 12). ---
 class CLantern : public CWeapon {
     DECLARE_ACTOR_TYPE(CLantern)
     CLantern() { weaponKind = 12; }
-};
-class CShovel : public CWeapon {
-    DECLARE_ACTOR_TYPE(CShovel)
-    CShovel() { weaponKind = 7; }
-};
-class CMeleeAxe : public CMelee {
-    DECLARE_ACTOR_TYPE(CMeleeAxe)
-    CMeleeAxe() { weaponKind = 8; }
 };
