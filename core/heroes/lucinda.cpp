@@ -18,6 +18,8 @@
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 
+#include <vector>
+
 IMPLEMENT_ACTOR_TYPE(CLucinda, CHero, kLucindaVersion)
 
 const SLucindaConstants gLucindaConstants;
@@ -35,6 +37,23 @@ template <class T> T* as(CVantorActor* actor) {
     return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
 }
 
+// Every Lucinda alive, so that an actor being freed leaves none of her references pointing at it; never
+// destroyed (destructors at exit may still use it).
+std::vector<CLucinda*>& liveLucindas() {
+    static auto* list = new std::vector<CLucinda*>;
+    return *list;
+}
+
+void dropFreedActor(CVantorActor* actor) {
+    for (CLucinda* hero : liveLucindas()) {
+        if (hero == actor) continue;
+        for (ActorRef* ref : {&hero->aimTarget, &hero->grabbedBy, &hero->pushedObject, &hero->ladderToClimb})
+            if (ref->get() == actor) *ref = nullptr;
+    }
+}
+
+const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
+
 CXForm xf(const CVector& p, const CVector& angles) {
     CXForm out;
     xformFromAngles(out, p, angles);
@@ -44,12 +63,16 @@ CXForm xf(const CVector& p, const CVector& angles) {
 } // namespace
 
 CLucinda::CLucinda() {
+    (void)kFreedHookAdded;
+    liveLucindas().push_back(this);
     setCharacterModel("lucinda.dfm", nullptr);
     // A new hero has no current weapon: the gun model goes only to one she already holds.
     if (CWeapon* weapon = currentWeapon()) weapon->model.setModelName("gabgun.kfm");
 }
 
-CLucinda::~CLucinda() = default;
+CLucinda::~CLucinda() {
+    std::erase(liveLucindas(), this);
+}
 
 CWeapon* CLucinda::currentWeapon() {
     return inventories[0].getCurrentWeapon();

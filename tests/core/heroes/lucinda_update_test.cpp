@@ -460,3 +460,29 @@ TEST_F(LucindaUpdate, ArmClearanceMatchesABruteForceSearch) {
     }
     EXPECT_TRUE(checked) << "no wall distance blocked the raised arm and freed the lowered one";
 }
+
+TEST_F(LucindaUpdate, AFreedActorLeavesNoneOfHerReferencesBehind) {
+    auto* box = new CBoxActor;
+    auto* enemy = new CAimDummy;
+    auto* ladder = new CLadder;
+    hero->aimTarget = enemy;
+    hero->grabbedBy = enemy;
+    hero->pushedObject = box;
+    hero->ladderToClimb = ladder;
+    delete enemy;
+    EXPECT_EQ(hero->aimTarget.get(), nullptr);
+    EXPECT_EQ(hero->grabbedBy.get(), nullptr);
+    EXPECT_EQ(hero->pushedObject.get(), box);
+    delete box;
+    delete ladder;
+    EXPECT_EQ(hero->pushedObject.get(), nullptr);
+    EXPECT_EQ(hero->ladderToClimb.get(), nullptr);
+    // Without a local hero the computer-controlled Lucinda stands.
+    hero->controlType = 2;
+    hero->AITask = 1;
+    for (CHero*& slot : heroes)
+        if (slot == hero) slot = nullptr;
+    hero->computeAIControls();
+    EXPECT_EQ(hero->controls.forward, 0);
+    EXPECT_EQ(hero->controls.turn, 0.0f);
+}
