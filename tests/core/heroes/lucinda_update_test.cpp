@@ -4,6 +4,7 @@
 #include "core/character/enemy.h"
 #include "core/game/game.h"
 #include "core/heroes/aim_score.h"
+#include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
@@ -485,4 +486,72 @@ TEST_F(LucindaUpdate, AFreedActorLeavesNoneOfHerReferencesBehind) {
     hero->computeAIControls();
     EXPECT_EQ(hero->controls.forward, 0);
     EXPECT_EQ(hero->controls.turn, 0.0f);
+}
+
+TEST_F(LucindaUpdate, TheComputerDrawsTurnsAndFiresOnlyWhenLinedUp) {
+    CLucinda* leader = makeLucinda({0, 0, -2.0f});
+    leader->controlType = 0;
+    const int savedLocal = localHeroIndex;
+    localHeroIndex = 1; // the leader, 2 behind her
+    struct SRestore {
+        int index;
+        ~SRestore() { localHeroIndex = index; }
+    } restore{savedLocal};
+    CAimDummy* enemy = own(std::make_unique<CAimDummy>());
+    addToSet(enemy);
+    gSet->enemies.actors[gSet->enemies.count++] = enemy;
+    hero->controlType = 2;
+    giveGun();
+    struct Case {
+        const char* name;
+        int task;
+        float enemyX; // the enemy 10 ahead, this far to the side
+        int drawFlags;
+        int draw, fire;
+        float turn;
+    } cases[] = {
+        {"lined up: draws and fires", 2, 0.0f, 0, 1, 1, 0.0f},
+        {"lined up and drawn: fires", 3, 0.0f, 2, 0, 1, 0.0f},
+        {"off to the side: turns without firing", 2, 6.0f, 2, 0, 0, 0.25f},
+        {"following only: never draws", 1, 0.0f, 0, 0, 0, 0.0f},
+        {"following only: holsters", 1, 0.0f, 2, 1, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->AITask = c.task;
+        hero->drawFlags = c.drawFlags;
+        enemy->position = CVector(c.enemyX, 0, 10.0f);
+        enemy->updateOrientation();
+        gSet->buildCollisionActorList();
+        hero->computeAIControls();
+        EXPECT_EQ(hero->controls.draw, c.draw);
+        EXPECT_EQ(hero->controls.fire, c.fire);
+        EXPECT_EQ(hero->controls.forward, 0);
+        if (c.task != 1) EXPECT_NEAR(hero->controls.turn, c.turn, 1e-5f);
+    }
+    hero->drawFlags = 0;
+}
+
+TEST_F(LucindaUpdate, AnAmmoBagOpensWithTheMotionAndGivesItsRounds) {
+    CAmmoBox* bag = own(std::make_unique<CAmmoBox>());
+    std::strcpy(bag->name, "Bag0");
+    bag->model.setModelName("gabgun.kfm");
+    bag->setup();
+    bag->position = CVector(-0.08f, 0.44f, 1.92f); // her kind-1 reach point, she behind it
+    bag->updateOrientation();
+    addToSet(bag);
+    SHeroControls use;
+    use.useItem = 1;
+    hold(1, use);
+    ASSERT_EQ(hero->objectToPickUp.get(), bag);
+    const int before = hero->inventories[0].count;
+    float widest = 0.0f;
+    for (int frame = 0; frame < 60 && hero->objectToPickUp.get(); ++frame) {
+        hold(1, SHeroControls{});
+        widest = std::max(widest, bag->openPct);
+    }
+    EXPECT_GT(widest, 0.0f);
+    EXPECT_EQ(hero->objectToPickUp.get(), nullptr);
+    EXPECT_EQ(hero->inventories[0].count, before + 1);
+    EXPECT_EQ(bag->ammoCount, 0);
 }
