@@ -15,10 +15,12 @@
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/heroes/lucinda_fixture.h"
+#include "tests/fixtures/item_models.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -554,4 +556,44 @@ TEST_F(LucindaUpdate, AnAmmoBagOpensWithTheMotionAndGivesItsRounds) {
     EXPECT_EQ(hero->objectToPickUp.get(), nullptr);
     EXPECT_EQ(hero->inventories[0].count, before + 1);
     EXPECT_EQ(bag->ammoCount, 0);
+}
+
+TEST_F(LucindaUpdate, PushingHoldsWhileFireIsHeldAndTheBoxIsInReach) {
+    const float low[3] = {-1, 0, -1}, high[3] = {1, 2, 1};
+    std::ofstream(tree.root() + "/models/pushbox.kfm", std::ios::binary)
+        << fixture::writeKfm(fixture::boxKfm(low, high, "items.raw"));
+    CBoxActor* box = own(std::make_unique<CBoxActor>());
+    box->model.setModelName("pushbox.kfm");
+    box->setup();
+    box->canBePushed = 1;
+    addToSet(box);
+    struct Case {
+        const char* name;
+        CVector at; // the box's origin (its centre is 1 higher)
+        int fire;
+        bool keeps;
+    } cases[] = {
+        {"in reach, fire held", {0, 0.5f, 3.0f}, 1, true},
+        {"fire released", {0, 0.5f, 3.0f}, 0, false},
+        {"too far", {0, 0.5f, 4.5f}, 1, false},
+        {"too low", {0, -0.5f, 3.0f}, 1, false},
+        {"off to the side", {3.5f, 0.5f, 3.0f}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->position = CVector(0, 0, 0);
+        hero->orient = CVector(0, 0, 0);
+        hero->updateOrientation();
+        box->position = c.at;
+        box->updateOrientation();
+        hero->pushedObject = box;
+        box->pushedByActor = hero;
+        hero->controls = SHeroControls{};
+        hero->controls.fire = c.fire;
+        hero->processPushing(kStep);
+        EXPECT_EQ(hero->pushedObject.get(), c.keeps ? box : nullptr);
+        EXPECT_EQ(box->pushedByActor.get(), c.keeps ? hero : nullptr);
+    }
+    hero->pushedObject = nullptr;
+    box->pushedByActor = nullptr;
 }
