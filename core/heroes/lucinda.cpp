@@ -12,11 +12,10 @@
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/door.h"
+#include "core/items/dynamite.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 
 #include <vector>
 
@@ -269,7 +268,7 @@ int CLucinda::render() {
     if (CWeapon* weapon = currentWeapon()) {
         weapon->render();
         CDynamite* stick = as<CDynamite>(weapon);
-        if (drawBlend > 0.9f && (!stick || seamDynamiteIsMoving(stick))) weapon->drawLaserSight();
+        if (drawBlend > 0.9f && (!stick || stick->throwVelocity.length() > 0.0f)) weapon->drawLaserSight();
     }
     return drawn;
 }

@@ -8,13 +8,13 @@
 #include "core/heroes/lucinda.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
+#include "core/items/crossbow.h"
 #include "core/items/door.h"
+#include "core/items/dynamite.h"
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
 #include "core/items/platform.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set.h"
 
 #include <algorithm>
@@ -478,7 +478,7 @@ void CLucinda::updateFiring(float dt) {
             }
             CXForm turn;
             xformFromAngles(turn, CVector(0, 0, 0), CVector(aimPitch, orient.y, 0.0f));
-            seamSetDynamiteThrowVelocity(stick, xformRotate(turn, CVector(0, 0, throwPower)));
+            stick->throwVelocity = xformRotate(turn, CVector(0, 0, throwPower));
         } else {
             fireState = 2;
         }

@@ -6,6 +6,8 @@
 
 IMPLEMENT_ACTOR_TYPE(CStandInHero, CHero, 1)
 
+int32_t gSeamFaceDrawingMode = 0;
+
 namespace {
 constexpr float kSearchInterval = 0.5f;
 constexpr float kPickUpReach = 2.0f;
@@ -51,24 +53,4 @@ CHero* seamCreateHeroOfClass(const char* className) {
         className = "CStandInHero";
     }
     return static_cast<CHero*>(asActorOfType(createActor(className), CHero::actorType.hash));
-}
-
-namespace {
-struct SThrow {
-    CWeapon* stick = nullptr;
-    CVector velocity{0, 0, 0};
-};
-SThrow gLastThrow; // one stick charges at a time
-} // namespace
-
-void seamSetDynamiteThrowVelocity(CWeapon* stick, const CVector& velocity) {
-    gLastThrow = {stick, velocity};
-}
-
-CVector seamDynamiteThrowVelocity(CWeapon* stick) {
-    return stick && stick == gLastThrow.stick ? gLastThrow.velocity : CVector(0, 0, 0);
-}
-
-int seamDynamiteIsMoving(CWeapon* stick) {
-    return seamDynamiteThrowVelocity(stick).length() > 0.0f ? 1 : 0;
 }

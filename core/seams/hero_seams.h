@@ -3,8 +3,9 @@
 // The heroes issue replaces the stand-in hero; the enemies issue the allegiance.
 #pragma once
 
-#include "core/actor/weapon.h"
 #include "core/character/hero.h"
+
+#include <cstdint>
 
 // A stand-in hero: never draws a weapon unless told, searches for an action every 0.5 s, carries out a
 // found action when fire is pressed, and picks up kinds 2 and 3 within 2 units, stowing them at once.
@@ -21,12 +22,10 @@ class CStandInHero : public CHero {
     void process(float dt) override;
 };
 
+// The game object's face drawing mode word (0 normally), read by the set's face drawing once that is
+// built; the companion Mirela sets it to 2 for her blade pass and restores it.
+extern int32_t gSeamFaceDrawingMode;
+
 // An actor of the named hero class; the stand-in hero when the class is not registered or not a CHero.
 // Null only when creation fails.
 CHero* seamCreateHeroOfClass(const char* className);
-
-// CLucinda's dynamite throw velocity, kept for the stand-in stick until the dynamite class lands (it
-// owns the field): written while her throw charges; a stick with a non-zero velocity is moving.
-void seamSetDynamiteThrowVelocity(CWeapon* stick, const CVector& velocity);
-CVector seamDynamiteThrowVelocity(CWeapon* stick);
-int seamDynamiteIsMoving(CWeapon* stick);

@@ -6,12 +6,11 @@
 #include "core/heroes/aim_score.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
+#include "core/items/dynamite.h"
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
 #include "core/math/quaternion.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/heroes/lucinda_fixture.h"
@@ -185,7 +184,7 @@ TEST_F(LucindaUpdate, DynamiteChargesWhileFireIsHeld) {
         float last = 0.0f;
         for (int i = 0; i < c.heldFrames && hero->fireState != 2; ++i) {
             hold(1, fire);
-            last = seamDynamiteThrowVelocity(&stick).length();
+            last = stick.throwVelocity.length();
         }
         if (hero->fireState == 3) hold(1, SHeroControls{});
         EXPECT_EQ(hero->fireState, 2);
