@@ -25,6 +25,7 @@
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
+#include "tests/fixtures/lucinda_model.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
 #include "tests/fixtures/rook_boxman.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoLucinda(root);
     ok = ok && writeDemoCompanions(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
