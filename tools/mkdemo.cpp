@@ -7,6 +7,7 @@
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_movers.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoMelee(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
