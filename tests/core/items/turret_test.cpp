@@ -309,6 +309,12 @@ TEST_F(Turret, AHeroAimsItByHandFromItsSeat) {
     EXPECT_EQ(turret->aimOperator, hero);
     turret->stopManualAim(hero);
     EXPECT_EQ(turret->aimOperator, nullptr);
+    // An operator freed while seated is dropped.
+    CShotHero* leaving = new CShotHero;
+    EXPECT_EQ(turret->startManualAim(leaving), 1);
+    destroyActor(leaving);
+    EXPECT_EQ(turret->aimOperator, nullptr);
+    EXPECT_EQ(turret->startManualAim(second), 1);
 }
 
 TEST_F(Turret, MuzzleVertexAndTheBoxThatHoldsTheTripod) {
