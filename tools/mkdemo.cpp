@@ -5,7 +5,10 @@
 #include "tests/fixtures/demo_box_props.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
+#include "tests/fixtures/demo_companions.h"
 #include "tests/fixtures/demo_fire_props.h"
+#include "tests/fixtures/demo_fire_weapons.h"
+#include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_models.h"
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoCompanions(root);
+    ok = ok && writeDemoFireWeapons(root);
+    ok = ok && writeDemoGhosts(root);
     ok = ok && writeDemoMelee(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);

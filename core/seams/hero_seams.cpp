@@ -6,6 +6,8 @@
 
 IMPLEMENT_ACTOR_TYPE(CStandInHero, CHero, 1)
 
+int32_t gSeamFaceDrawingMode = 0;
+
 namespace {
 constexpr float kSearchInterval = 0.5f;
 constexpr float kPickUpReach = 2.0f;

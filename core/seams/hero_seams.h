@@ -5,6 +5,8 @@
 
 #include "core/character/hero.h"
 
+#include <cstdint>
+
 // A stand-in hero: never draws a weapon unless told, searches for an action every 0.5 s, carries out a
 // found action when fire is pressed, and picks up kinds 2 and 3 within 2 units, stowing them at once.
 class CStandInHero : public CHero {
@@ -19,6 +21,10 @@ class CStandInHero : public CHero {
     // The first inventory's battery and timers, the action search and the fire press.
     void process(float dt) override;
 };
+
+// The game object's face drawing mode word (0 normally), read by the set's face drawing once that is
+// built; the companion Mirela sets it to 2 for her blade pass and restores it.
+extern int32_t gSeamFaceDrawingMode;
 
 // An actor of the named hero class; the stand-in hero when the class is not registered or not a CHero.
 // Null only when creation fails.

@@ -1,0 +1,114 @@
+// The real program headless on the demo tree: Mirela follows the walking hero without losing her way, and
+// with heroNumber 5 the player's Boxcar takes the hall's tommy gun, raises and fires it, and keeps it in his
+// hand through a quick save and load.
+#include "core/mission/saved_game.h"
+#include "tests/fixtures/demo_companions.h"
+#include "tests/fixtures/gun_fixtures.h"
+#include "tests/fixtures/headless_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The developer menu's "play" at frames 20..30, as the other end-to-end runs start the demo mission.
+std::vector<SInputLine> playDemo() {
+    return {{20, "keydown 29"}, {21, "keydown 32"}, {22, "keyup 32"}, {23, "keyup 29"}, {30, "char 1"}};
+}
+
+// The text of the quick save; empty (and a failure) when it cannot be read.
+std::string quickSave(const std::string& root, const char* file = "quicksavedgame.mor") {
+    std::string text, refusal;
+    if (expandSavedGameFile(readWholeFile(root + "/save/" + file), text, refusal) != 1) {
+        ADD_FAILURE() << refusal;
+        return "";
+    }
+    return text;
+}
+
+// The x, z of the block's location line; false when the block is missing.
+bool blockPlace(const std::string& text, const std::string& head, float* x, float* z) {
+    const size_t block = text.find(head);
+    if (block == std::string::npos) return false;
+    int set = 0;
+    float y = 0;
+    return std::sscanf(text.c_str() + text.find('\n', block) + 1, " %d,%f,%f,%f", &set, x, &y, z) == 4;
+}
+
+std::string blockText(const std::string& text, const std::string& className, const std::string& name) {
+    const std::string head = "{ " + className + " \"" + name + "\"";
+    const size_t from = text.find(head);
+    if (from == std::string::npos) return "";
+    const size_t to = text.find("} " + className + " \"" + name + "\"", from);
+    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+} // namespace
+
+TEST(CompanionsEndToEnd, MirelaFollowsTheWalkingHero) {
+    const std::string root = makeHeadlessRunTree("companions-follow", "logConsoleFlag=1\n");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(writeDemoCompanions(root) && fixture::writeGunModels(root));
+    std::ofstream(fs::path(root) / "world" / "AWAKENING.scr", std::ios::binary)
+        << "fadeIn\nsetHeroTask(Mirela, follow)\n:play\nwait(1.0)\ngoto play\n";
+    std::vector<SInputLine> input = playDemo();
+    input.push_back({100, "keydown 17"});
+    input.push_back({220, "keyup 17"});
+    input.push_back({260, "keydown 64"});
+    input.push_back({261, "keyup 64"});
+    input.push_back({280, "close"});
+    ASSERT_EQ(runHeadless(root, input), 0) << readWholeFile(root + "/stderr.txt");
+    const std::string text = quickSave(root);
+    float mx = 0, mz = 0;
+    ASSERT_TRUE(blockPlace(text, "{ CMirela \"Mirela\"", &mx, &mz));
+    EXPECT_GT(std::hypot(mx - -3.0f, mz - -2.0f), 1.0f) << mx << "," << mz; // she left her place
+    EXPECT_EQ(readWholeFile(root + "/console.txt").find("confused while walking"), std::string::npos);
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
+
+TEST(CompanionsEndToEnd, BoxcarTakesTheGunFiresItAndKeepsItThroughALoad) {
+    const std::string root = makeHeadlessRunTree("companions-boxcar");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(writeDemoCompanions(root) && fixture::writeGunModels(root) && fixture::writeGunSounds(root));
+    std::ofstream(fs::path(root) / "world" / "AWAKENING.scr", std::ios::binary)
+        << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    const fs::path ini = fs::path(root) / "system" / "morvale.ini";
+    std::string settings = readWholeFile(ini.string());
+    settings.replace(settings.find("[Graphics]\n"), 11, "[Graphics]\nheroNumber=5\n");
+    std::ofstream(ini, std::ios::binary) << settings;
+    std::vector<SInputLine> input = playDemo();
+    input.push_back({100, "keydown 28"}); // Enter: the use key
+    input.push_back({101, "keyup 28"});
+    input.push_back({140, "press right 320 240"}); // draw
+    input.push_back({141, "release right 320 240"});
+    input.push_back({160, "press left 320 240"}); // fire, held
+    input.push_back({200, "release left 320 240"});
+    input.push_back({210, "keydown 64"}); // F6
+    input.push_back({211, "keyup 64"});
+    input.push_back({230, "keydown 67"}); // F9
+    input.push_back({231, "keyup 67"});
+    input.push_back({260, "keydown 64"});
+    input.push_back({261, "keyup 64"});
+    input.push_back({280, "close"});
+    ASSERT_EQ(runHeadless(root, input), 0) << readWholeFile(root + "/stderr.txt");
+    const std::string text = quickSave(root);
+    const size_t hero = text.find("{ CBoxcar \"");
+    ASSERT_NE(hero, std::string::npos) << "no Boxcar in the saved game";
+    const size_t nameEnd = text.find('"', hero + 11);
+    const std::string heroName = text.substr(hero + 11, nameEnd - hero - 11);
+    const std::string gun = blockText(text, "CTommyGun", "HallTommyGun");
+    ASSERT_FALSE(gun.empty());
+    EXPECT_NE(gun.find("\"" + heroName + "\""), std::string::npos) << gun; // carried by him
+    EXPECT_NE(gun.find("\t100\n"), std::string::npos) << gun; // the rounds never run out
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
