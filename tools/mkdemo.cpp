@@ -10,6 +10,7 @@
 #include "tests/fixtures/demo_fire_weapons.h"
 #include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_movers.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
     ok = ok && writeDemoVampires(root);
+    ok = ok && writeDemoMelee(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
