@@ -267,3 +267,18 @@ TEST_F(BoxcarTest, TheCarryTransformIsTheOffsetThenTheHandBone) {
         EXPECT_NEAR(xf.m[r * 4 + 3], wantT(r), 1e-5) << r;
     }
 }
+
+TEST_F(BoxcarTest, FreedActorsAreDroppedFromTheGunChoiceAndTheGrab) {
+    loadWorld();
+    CBoxcar* hero = player();
+    auto* gun = new CTommyGun;
+    auto* grabber = new CTestTarget;
+    hero->gunToPickUp = gun;
+    hero->grabbedBy = grabber;
+    delete gun;
+    EXPECT_EQ(hero->gunToPickUp.get(), nullptr);
+    EXPECT_EQ(hero->grabbedBy.get(), grabber);
+    delete grabber;
+    EXPECT_EQ(hero->grabbedBy.get(), nullptr);
+    run(hero, 2); // nothing left to reach through
+}
