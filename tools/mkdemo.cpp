@@ -8,6 +8,7 @@
 #include "tests/fixtures/demo_companions.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_fire_weapons.h"
+#include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
@@ -17,6 +18,7 @@
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/demo_traps.h"
+#include "tests/fixtures/demo_vampires.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/demo_zombies.h"
 #include "tests/fixtures/gun_fixtures.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoZombies(root);
     ok = ok && writeDemoCompanions(root);
     ok = ok && writeDemoFireWeapons(root);
+    ok = ok && writeDemoGhosts(root);
+    ok = ok && writeDemoVampires(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
