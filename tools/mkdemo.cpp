@@ -21,9 +21,11 @@
 #include "tests/fixtures/demo_vampires.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/demo_zombies.h"
+#include "tests/fixtures/drifter_boxman.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/journal_writer.h"
+#include "tests/fixtures/lucinda_model.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/renderer_demo.h"
 #include "tests/fixtures/rook_boxman.h"
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoTextures(root);
     ok = ok && writeDemoBoxMan(root);
     ok = ok && writeDemoRook(root);
+    ok = ok && writeDemoDrifter(root);
     ok = ok && writeDemoBackdrops(root);
     ok = ok && writeDemoSetBackdrops(root);
     ok = ok && writeDemoProps(root);
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoLucinda(root);
     ok = ok && writeDemoCompanions(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);

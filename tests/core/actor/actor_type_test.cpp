@@ -4,6 +4,7 @@
 #include "core/actor/actor.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
+#include "tests/fixtures/lucinda_model.h"
 #include "tests/fixtures/rook_boxman.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -227,6 +228,7 @@ TEST(ActorTypeRegistry, EveryRegistrationInTheSourcesIsPresent) {
 TEST(ActorTypeRegistry, EveryClassIsCreatedSavedAndLoadedBack) {
     CTempTree tree; // the main hero binds his model when made
     ASSERT_TRUE(writeRookFiles(tree.root()));
+    ASSERT_TRUE(writeLucindaFiles(tree.root()));
     int created = 0;
     for (int i = 0; i < getActorTypeCount(); ++i) {
         const SActorType* type = getActorTypeAt(i);

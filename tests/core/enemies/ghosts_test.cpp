@@ -153,10 +153,13 @@ TEST_F(Ghosts, AMissingBoneIsFatal) {
         const char* bone;
     } cases[] = {{"CSchnellGeist", "SHChild1.dfm", "Bip01 Tongue"},
                  {"CDog", "hag.dfm", "Dummy01"},
-                 {"CHag", "blackDog.dfm", ""},
-                 {"CHand", "schnell.dfm", ""}, // the hand's model lacks nothing the ghost has: no fatal
+                 {"CHag", "Grandma_nohand.dfm", "Bip01 R Hand"},
+                 {"CHand", "Grandma_nohand.dfm", "Bip01 R Hand"},
+                 {"CGhostChild", "Grandma_nohand.dfm", "Bip01 R Hand"},
+                 {"CHag", "blackDog.dfm", ""}, // every bone the hag needs is there
                  {"CGhostChild", "twigzombie.dfm", ""}};
     ASSERT_TRUE(writeMonsterModel(tree.root(), "twigzombie"));
+    ASSERT_TRUE(writeMonsterModel(tree.root(), "Grandma_nohand"));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.className);
         CVantorActor* actor = createActor(k.className);
@@ -397,6 +400,17 @@ TEST_F(Ghosts, EachHitRestartsTheHandsSleep) {
     EXPECT_EQ(hand->getDeathState(), 2);
     enter(hand, "MeleeAttack");
     EXPECT_EQ(hand->getDeathState(), 0);
+}
+
+// The hand never falls: left in the air it stays there.
+TEST_F(Ghosts, TheHandDoesNotFall) {
+    loadFloor();
+    addHero({0, 0, 20});
+    CHand* hand = addMonster<CHand>({0, 3, 0});
+    for (int i = 0; i < 30; ++i)
+        hand->process(kStep);
+    EXPECT_EQ(hand->position.y, 3.0f);
+    EXPECT_EQ(hand->fallsWithGravity, 0);
 }
 
 // The hand's opacity from its motion against marker positions.

@@ -1,0 +1,244 @@
+// CDrifter's registration, construction, set-up, per-frame entry, property block and small services.
+#include "core/heroes/drifter.h"
+
+#include "core/actor/property_io.h"
+#include "core/actor/weapon.h"
+#include "core/base/fatal.h"
+#include "core/event/event_list.h"
+#include "core/game/game.h"
+#include "core/items/door.h"
+#include "core/items/ladder.h"
+#include "core/items/lever.h"
+
+#include <cstdio>
+#include <cstring>
+
+IMPLEMENT_ACTOR_TYPE(CDrifter, CHero, kDrifterVersion)
+
+SRookBones gDrifterBones;
+int gDrifterHeadPart = -1;
+CVector gDrifterRightHandGun{0.523f, 0.056f, 0.126f};
+CVector gDrifterLeftHandGun{-0.523f, 0.056f, 0.126f};
+
+namespace {
+
+struct SDrifterLayerAction {
+    int from, to;
+    const char* motion;
+    int oneWay;
+};
+
+const SDrifterLayerAction kLayerActions[kDrifterLayerActions] = {
+    {0, 1, "draw_stand2holsters", 0},
+    {1, 2, "draw_holsters2aimPistols", 0},
+    {0, 3, "draw_stand2coatPocket", 0},
+    {3, 4, "draw_coatPocket2aimShotgun", 0},
+    {3, 5, "draw_coatPocket2aimFlameThrower", 0},
+    {1, 3, "draw_holsters2CoatPocket", 0},
+    {0, 6, "draw_stand2TossAim", 1},
+    {6, 0, "draw_tossAim2Stand", 1},
+    {11, 4, "draw_shotGunRecoil", 1},
+    {3, 7, "draw_coatPocket2aimTommy", 0},
+    {7, 7, "draw_tommyRecoil", 0},
+    {0, 8, "draw_stand2spearhold", 0},
+    {12, 8, "draw_spearStab", 1},
+    {12, 8, "draw_spearOverheadswing", 1},
+    {9, 9, "draw_holdCrate", 0},
+    {3, 10, "draw_coatPocket2GasMask", 0},
+    {10, 0, "draw_gasMask2Stand", 0},
+};
+
+// A reference the code casts to a class: one to an actor of another class is lost.
+void keepIfOfClass(ActorRef& ref, uint32_t hash) {
+    if (ref.get() && !isActorOfTypeHash(ref.get(), hash)) ref = nullptr;
+}
+
+} // namespace
+
+CDrifter::CDrifter() {
+    // Bound at set-up.
+    modelInstance.setModelName("drifter.dfm");
+    // A hero saved before his set-up stands.
+    std::strcpy(modelInstance.savedMotionName, "stand");
+    layerActionIndex = 0;
+    // The inventory is empty at construction: a current weapon only exists in a loaded or scripted hero.
+    if (CWeapon* current = inventories[0].getCurrentWeapon()) current->model.setModelName("gat.kfm");
+    for (const SDrifterLayerAction& action : kLayerActions)
+        addLayerAction(action.from, action.to, action.motion, action.oneWay);
+    clothList.add("strcoat.cth");
+}
+
+void CDrifter::setup() {
+    CHero::setup();
+    CSkeleton* skeleton = modelInstance.getSkeleton();
+    SRookBones& b = gDrifterBones;
+    const struct {
+        int* bone;
+        const char* name;
+    } bones[] = {{&b.head, "Bip01 head"},
+                 {&b.lClavicle, "Bip01 L Clavicle"},
+                 {&b.rClavicle, "Bip01 R Clavicle"},
+                 {&b.lUpperArm, "Bip01 L UpperArm"},
+                 {&b.rUpperArm, "Bip01 R UpperArm"},
+                 {&b.lForeArm, "Bip01 L ForeArm"},
+                 {&b.rForeArm, "Bip01 R ForeArm"},
+                 {&b.lFoot, "Bip01 L Foot"},
+                 {&b.rFoot, "Bip01 R Foot"},
+                 {&b.lThigh, "Bip01 L Thigh"},
+                 {&b.rThigh, "Bip01 R Thigh"},
+                 {&b.lCalf, "Bip01 L Calf"},
+                 {&b.rCalf, "Bip01 R Calf"},
+                 {&b.lHand, "Bip01 L Hand"},
+                 {&b.rHand, "Bip01 R Hand"},
+                 {&b.neck, "Bip01 Neck"},
+                 {&b.spine2, "Bip01 Spine2"},
+                 {&b.spine1, "Bip01 Spine1"},
+                 {&b.spine, "Bip01 Spine"},
+                 {&b.pelvis, "Bip01 Pelvis"}};
+    for (const auto& entry : bones)
+        *entry.bone = skeleton->findBone(entry.name, 1);
+    CMotionList* motions = modelInstance.getMotionList();
+    b.turnLeftMotion = motions->findMotion("turnlstart", 1);
+    b.turnRightMotion = motions->findMotion("turnrstart", 1);
+    hands[0].bone = b.lHand;
+    hands[1].bone = b.rHand;
+
+    SPose saved;
+    modelInstance.savePose(saved);
+    modelInstance.setPoseToFrame(motions->findMotion("pickup", 1), 22.0f);
+    modelInstance.buildBoneMatrices();
+    pickupHandPos = modelInstance.getBonePosition(b.rHand);
+    pickupArmPos = modelInstance.getBonePosition(b.rUpperArm);
+    modelInstance.restorePose(saved);
+
+    poseUpperBody();
+    grabTime = 0.0f;
+    snapTime = 0.0f;
+    hat.setModelName("drifter-hat.kfm");
+    hat.preCache();
+    putDownPos.y = 0.0f;
+    gDrifterHeadPart = modelInstance.getModelPtr()->findPart("head", 1); // fatal when unbound
+}
+
+void CDrifter::process(float dt) {
+    if (!updateCommon(dt)) return;
+    const float frameStep = gGame.frameTime;
+    const int state = currentState();
+    const bool quarters = actionPending == kPendingMelee || (state >= kRookRunJumpTakeOff && state <= 23) ||
+                          state == kRookPutCrateDown || state == kRookOpenAmmoBag;
+    const int runs = quarters ? 4 : 1;
+    const float step = dt / static_cast<float>(runs);
+    landedThisFrame = 0;
+    for (int i = 0; i < runs; ++i) {
+        gGame.slamDT(step);
+        updateHero(step);
+    }
+    gGame.slamDT(frameStep);
+}
+
+void CDrifter::setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) {
+    CCharacter::setPositionAndOrient(newPosition, CVector(0.0f, newOrient.y, 0.0f));
+}
+
+void CDrifter::archive() {
+    CHero::archive();
+    const int version = loadedVersion;
+    if (version >= 2 && version <= 4) {
+        propActorRef(&objectToPickUp, "objectToPickUp");
+        propActorRef(&doorToOpen, "doorToOpen");
+        propActorRef(&leverToPull, "leverToPull");
+        propActorRef(&ladderToClimb, "ladderToClimb");
+    }
+    if (version == 2) {
+        propActorRef(&hands[0].actor, "lhCarryObject");
+        propActorRef(&hands[1].actor, "rhCarryObject");
+    }
+    if (version >= 4) propActorRef(&ladderToDescend, "ladderToDescend");
+    if (version >= 6) propInt(&gunDrawn, "gunsDrawn");
+    if (version >= 7) propActorRef(&weapon, "weapon");
+    if (version >= 8) {
+        propInt(&actionPending, "actionPending");
+        if (actionPending < kPendingNone || actionPending > kPendingMelee)
+            FATAL("CDrifter::archive - actionPending %d is not 0..7", actionPending);
+    }
+    if (version >= 9) {
+        propInt(&layerActionIndex, "layerActionIndex");
+        if (layerActionIndex < 0 || layerActionIndex >= kDrifterLayerActions)
+            FATAL("CDrifter::archive - layerActionIndex %d is not 0..16", layerActionIndex);
+        propFloat(&layerBlend, "layerActionT");
+        if (!(layerBlend >= 0.0f && layerBlend <= 1.0f))
+            FATAL("CDrifter::archive - layerActionT %g is not 0..1", static_cast<double>(layerBlend));
+    }
+    if (propertyMode() == ePropLoad) {
+        keepIfOfClass(weapon, CWeapon::actorType.hash);
+        keepIfOfClass(ladderToDescend, CLadder::actorType.hash);
+        keepIfOfClass(ladderToClimb, CLadder::actorType.hash);
+        keepIfOfClass(doorToOpen, CDoor::actorType.hash);
+        keepIfOfClass(leverToPull, CLever::actorType.hash);
+    }
+}
+
+void CDrifter::setWeaponDrawn(int drawn) {
+    gunDrawn = drawn;
+    if (!drawn && gGame.heroActionFlag) {
+        gGame.heroActionFlag = 0;
+        playSfx("flashlit.wav");
+    }
+}
+
+int CDrifter::startGettingGrabbed(CVantorActor* by, int type) {
+    if (!by) return 0;
+    if (objectToPickUp.get() || doorToOpen.get()) return 0;
+    if (actionPending != kPendingNone && actionPending != kPendingToss) return 0;
+    const int taken = CHero::startGettingGrabbed(by, type);
+    if (taken) {
+        for (int hand = 0; hand < kCharacterHands; ++hand)
+            if (hands[hand].actor.get() && hands[hand].actor != weapon.get()) releaseHand(hand, nullptr);
+        grabTime = 0.0f;
+    }
+    return taken;
+}
+
+int CDrifter::getDeathState() {
+    if (gEventList.testCondition("drifterCannotDie")) return 0;
+    return CCharacter::getDeathState();
+}
+
+void CDrifter::releaseHand(int hand, const CVector* releaseVector) {
+    if (hand >= 0 && hand < kCharacterHands && weapon.get() && hands[hand].actor == weapon.get()) {
+        weapon = nullptr;
+        setWeaponDrawn(0);
+    }
+    CCharacter::releaseHand(hand, releaseVector);
+}
+
+void CDrifter::dropHeldActor(CVantorActor* actor) {
+    if (actor && weapon == actor) {
+        weapon = nullptr;
+        setWeaponDrawn(0);
+    }
+    CCharacter::dropHeldActor(actor);
+}
+
+void CDrifter::resetForMission() {
+    CHero::resetForMission();
+    ladderToDescend = nullptr;
+    weapon = nullptr;
+    actionPending = kPendingNone;
+    layerActionIndex = 0;
+    layerBlend = 0.0f;
+    if (modelInstance.getMotionList()) {
+        modelInstance.setMotionByName("stand", 0.0f);
+        modelInstance.setDesiredState(kRookStand, 1);
+    }
+}
+
+float CDrifter::stateWeight(int state) const {
+    if (!modelInstance.getMotionList()) return 0.0f;
+    return modelInstance.getStateWeight(state);
+}
+
+int CDrifter::currentState() const {
+    if (!modelInstance.getMotionList()) return -1;
+    return modelInstance.getCurrentMotion()->state;
+}
