@@ -1,7 +1,8 @@
 // CRook: the main hero the player steers: his data and properties (rook.cpp), the per-frame update
 // (rook_update.cpp), motion signals (rook_signals.cpp), hits and death (rook_health.cpp), the action button
-// (rook_actions.cpp), upper-body posing, turn steps and the flashlight (rook_pose.cpp), carrying in the hands
-// (rook_carry.cpp) and the small hero services (rook_services.cpp).
+// (rook_actions.cpp), ladder and put-down tests (rook_ladder.cpp), upper-body posing, turn steps and the
+// flashlight (rook_pose.cpp), carrying in the hands (rook_carry.cpp) and the small hero services
+// (rook_services.cpp).
 #pragma once
 
 #include "core/character/hero.h"
@@ -204,6 +205,11 @@ class CRook : public CHero {
     // The action button (every frame): a throw, or the hero action found around him.
     void handleActionButton();
 
+    // Whole-body move tests (rook_ladder.cpp): 1 when the move started, else nothing changed and 0.
+    int tryClimbLadder();
+    int tryDescendLadder();
+    int tryPutDownObject();
+
     // Services.
     int isBusyWithHands();
 
@@ -219,6 +225,11 @@ class CRook : public CHero {
     // The line of "rook line %d" warnings: the text with the pending code and the line.
     void warnPending(int line);
 };
+
+// The actor as a T (a class record match), or null.
+template <class T> T* actorAs(CVantorActor* actor) {
+    return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
+}
 
 // The crate grip offset: for a CBoxActor or CCryptVessel, the model's largest vertex height (at least 0)
 // minus the height of the first vertex with the largest x (0 with no positive x), times 1/256; else 0.
