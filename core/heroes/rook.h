@@ -209,6 +209,7 @@ class CRook : public CHero {
     int tryClimbLadder();
     int tryDescendLadder();
     int tryPutDownObject();
+    int tryLadder(bool top);
 
     // Services.
     int isBusyWithHands();

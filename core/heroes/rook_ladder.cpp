@@ -56,36 +56,31 @@ CLadder* findLadder(CRook* rook, bool top, CVector* foot) {
 
 } // namespace
 
-int CRook::tryClimbLadder() {
-    ladderToClimb = nullptr;
+// Both ladder tests: the ladder reference to set, the motion, and the glide's end in the ladder's space.
+int CRook::tryLadder(bool top) {
+    ActorRef& slot = top ? ladderToDescend : ladderToClimb;
+    slot = nullptr;
     if (layerWeight(kLayerEmpty) < 0.99f || hands[0].actor.get() || hands[1].actor.get()) return 0;
     CVector foot;
-    CLadder* ladder = findLadder(this, false, &foot);
+    CLadder* ladder = findLadder(this, top, &foot);
     if (!ladder) return 0;
-    ladderToClimb = ladder;
-    modelInstance.setDesiredState(kRookClimbUp, 1);
+    slot = ladder;
+    modelInstance.setDesiredState(top ? kRookClimbDown : kRookClimbUp, 1);
     controls.fire = 0;
-    snapMove = ladder->localToWorld(CVector(0, 0, 2.0f)) - position;
+    const CVector glideEnd = top ? CVector(0, ladder->ladderSize.y, -1.5f) : CVector(0, 0, 2.0f);
+    snapMove = ladder->localToWorld(glideEnd) - position;
     snapHeading = directionToAngles(foot - position).y;
     snapTime = kLadderGlideTime;
     gConsole->printf("Climbing ladder %s\n", ladder->name);
     return 1;
 }
 
+int CRook::tryClimbLadder() {
+    return tryLadder(false);
+}
+
 int CRook::tryDescendLadder() {
-    ladderToDescend = nullptr;
-    if (layerWeight(kLayerEmpty) < 0.99f || hands[0].actor.get() || hands[1].actor.get()) return 0;
-    CVector foot;
-    CLadder* ladder = findLadder(this, true, &foot);
-    if (!ladder) return 0;
-    ladderToDescend = ladder;
-    modelInstance.setDesiredState(kRookClimbDown, 1);
-    controls.fire = 0;
-    snapMove = ladder->localToWorld(CVector(0, ladder->ladderSize.y, -1.5f)) - position;
-    snapHeading = directionToAngles(foot - position).y;
-    snapTime = kLadderGlideTime;
-    gConsole->printf("Climbing ladder %s\n", ladder->name);
-    return 1;
+    return tryLadder(true);
 }
 
 int CRook::tryPutDownObject() {
