@@ -205,6 +205,17 @@ class CRook : public CHero {
     // The action button (every frame): a throw, or the hero action found around him.
     void handleActionButton();
 
+    // Aiming (rook_aim.cpp): the left arm's record turned toward the player's pitch and the best visible
+    // target point (hand 0; other hands do nothing); the gun raise toward a character or wall in front.
+    void autoAimArm(int hand, float dt);
+    void updateGunRaise(float dt, int wanted);
+    // The left arm's lockState word: 0 no target, 1 chosen this frame, 2 on it.
+    int armLockState() const;
+    // Drawing (rook_draw.cpp): the throw path while the throw aim is held.
+    void drawThrowPath();
+    // The throw's launch vector in hero space: (0, 0, tossSpeed) pitched by the right arm's pitch.
+    CVector getThrowVector();
+
     // Whole-body move tests (rook_ladder.cpp): 1 when the move started, else nothing changed and 0.
     int tryClimbLadder();
     int tryDescendLadder();
@@ -226,6 +237,9 @@ class CRook : public CHero {
     // The line of "rook line %d" warnings: the text with the pending code and the line.
     void warnPending(int line);
 };
+
+// The upper-body layer state in which a weapon of the kind is in use (its aim state).
+int rookAimState(int kind);
 
 // The actor as a T (a class record match), or null.
 template <class T> T* actorAs(CVantorActor* actor) {

@@ -274,7 +274,7 @@ void CRook::updateHero(float dt) {
     if (allow.actions) handleActionButton();
 
     poseUpperBody();
-    seamRookUpdateGunRaise(this, allow.aiming ? 1 : 0);
+    updateGunRaise(dt, allow.aiming ? 1 : 0);
     updateClothWind();
     updateLookAt(dt, 0);
     animate(dt);
@@ -297,7 +297,7 @@ void CRook::updateHero(float dt) {
         stopPushing();
     }
 
-    seamRookAutoAimArm(this, 0);
+    autoAimArm(0, dt);
     seamRookHandleFireButton(this);
     inventories[0].updateBattery(dt);
     seamRookWeaponProcess(this);

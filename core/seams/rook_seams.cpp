@@ -21,22 +21,6 @@ void seamRookWeaponProcess(CRook*) {
     ++gRookSeamRecord.weaponProcesses;
 }
 
-void seamRookAutoAimArm(CRook*, int) {
-    ++gRookSeamRecord.autoAims;
-}
-
-void seamRookUpdateGunRaise(CRook*, int) {
-    ++gRookSeamRecord.gunRaises;
-}
-
-int seamRookRender(CRook* rook) {
-    return rook->CCharacter::render();
-}
-
-int seamRookRenderSecondPass(CRook* rook) {
-    return rook->CCharacter::renderSecondPass();
-}
-
 void seamBoxActorPush(CVantorActor* box, const CVector&, const CVector& displacement) {
     ++gRookSeamRecord.boxPushes;
     box->position += displacement;

@@ -9,7 +9,7 @@ class CVantorActor;
 class CVector;
 
 struct SRookSeamRecord {
-    int layerActions = 0, tossStarts = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0, gunRaises = 0;
+    int layerActions = 0, tossStarts = 0, fireButtons = 0, weaponProcesses = 0;
     int boxPushes = 0;
     void reset() { *this = SRookSeamRecord(); }
 };
@@ -19,14 +19,8 @@ extern SRookSeamRecord gRookSeamRecord;
 void seamRookUpdateLayerActions(CRook* rook);
 // The start of a throw of held dynamite: none starts.
 int seamRookTryStartToss(CRook* rook);
-// The fire button, the worn weapon's frame and the left arm's auto-aim: nothing.
+// The fire button and the worn weapon's frame: nothing.
 void seamRookHandleFireButton(CRook* rook);
 void seamRookWeaponProcess(CRook* rook);
-void seamRookAutoAimArm(CRook* rook, int arm);
-// The gun raise: nothing (gunRaise stays as it is).
-void seamRookUpdateGunRaise(CRook* rook, int aiming);
-// Drawing: the character's.
-int seamRookRender(CRook* rook);
-int seamRookRenderSecondPass(CRook* rook);
 // Pushes a box prop by the pusher's displacement (world): the box moves by it.
 void seamBoxActorPush(CVantorActor* box, const CVector& point, const CVector& displacement);
