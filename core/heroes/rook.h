@@ -216,6 +216,20 @@ class CRook : public CHero {
     // The throw's launch vector in hero space: (0, 0, tossSpeed) pitched by the right arm's pitch.
     CVector getThrowVector();
 
+    // Weapon handling (rook_weapons.cpp), every frame: the layer-action choice with its timed events, the
+    // fire button and the worn weapon's frame. tryStartToss answers 1 when a throw of the worn dynamite
+    // starts; beginReload plays the reload to the pistol aim (the inventory calls it after a reload).
+    void updateLayerActions(float dt);
+    void handleFireButton(float dt);
+    void processWeapon(float dt);
+    int tryStartToss();
+    void beginReload();
+    void layerActionEvents(float t0, float t1);
+    // The layer time of frame 11 of the current layer action's motion (1.0 for 11 frames or fewer).
+    float frameElevenMark() const;
+    // Lets the worn dynamite or the right-hand object fly with the throw vector.
+    void throwNow();
+
     // Whole-body move tests (rook_ladder.cpp): 1 when the move started, else nothing changed and 0.
     int tryClimbLadder();
     int tryDescendLadder();

@@ -267,7 +267,7 @@ void CRook::updateHero(float dt) {
         if (controls.light && !isBusyWithHands()) flashlightOn = !flashlightOn;
     }
 
-    if (allow.weapons) seamRookUpdateLayerActions(this);
+    if (allow.weapons) updateLayerActions(dt);
 
     for (SArmAim* aim : {&leftArmAim, &rightArmAim})
         aim->v[4] = std::max(0.0f, aim->v[4] - dt / 0.2f);
@@ -298,9 +298,9 @@ void CRook::updateHero(float dt) {
     }
 
     autoAimArm(0, dt);
-    seamRookHandleFireButton(this);
+    handleFireButton(dt);
     inventories[0].updateBattery(dt);
-    seamRookWeaponProcess(this);
+    processWeapon(dt);
 
     if (allow.actions) {
         actionSearchTimer += dt;

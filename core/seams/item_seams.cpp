@@ -27,11 +27,6 @@ void CLightGun::archive() {
     propFloat(&charge, "charge");
 }
 
-void seamRookBeginWeaponSwitch(CVantorActor* rook) {
-    platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
-    (void)rook;
-}
-
 // --- Stand-ins for the main hero (see item_seams.h). ---
 IMPLEMENT_ACTOR_TYPE(CLantern, CWeapon, 1)
 IMPLEMENT_ACTOR_TYPE(CShovel, CWeapon, 1)

@@ -37,7 +37,7 @@ class CLightGun : public CWeapon {
     void archive() override;
 };
 
-// A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
+// A CRook hero plays his reload after the inventory reloaded his revolver (core/heroes/rook_weapons.cpp).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);
 
 // --- Stand-ins for the main hero until the weapons issues land: the lantern, the shovel and the axe

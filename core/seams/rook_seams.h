@@ -1,26 +1,34 @@
-// Seams of the main hero into his actions and weapons until that issue lands (it replaces these calls in
-// core/heroes/ and removes this file): the layer-action choice, the fire button, the start of a throw, the
-// worn weapon's frame, arm aiming, the gun raise, and drawing. Each gives the character's behaviour or
-// nothing. Calls are counted in gRookSeamRecord, where tests read them.
+// Seams of the main hero into classes other issues build: the box prop's push, the melee, cross and
+// dynamite services and the inventory's active light. Each is a one-line stand-in; calls are counted in
+// gRookSeamRecord, where tests read them.
 #pragma once
 
 class CRook;
 class CVantorActor;
+class CInventory;
 class CVector;
+class CWeapon;
 
 struct SRookSeamRecord {
-    int layerActions = 0, tossStarts = 0, fireButtons = 0, weaponProcesses = 0;
     int boxPushes = 0;
+    int crossBlasts = 0, fusesLit = 0;
+    int meleeStorable = 0;               // what every melee weapon answers for "canGoInInventory"
+    CVantorActor* burningFuse = nullptr; // the last dynamite lit
+    CVector* throwVelocity = nullptr;    // where a thrown dynamite's flight vector is written (tests)
     void reset() { *this = SRookSeamRecord(); }
 };
 extern SRookSeamRecord gRookSeamRecord;
 
-// The layer-action choice (draw, holster, drop): nothing.
-void seamRookUpdateLayerActions(CRook* rook);
-// The start of a throw of held dynamite: none starts.
-int seamRookTryStartToss(CRook* rook);
-// The fire button and the worn weapon's frame: nothing.
-void seamRookHandleFireButton(CRook* rook);
-void seamRookWeaponProcess(CRook* rook);
 // Pushes a box prop by the pusher's displacement (world): the box moves by it.
 void seamBoxActorPush(CVantorActor* box, const CVector& point, const CVector& displacement);
+
+// The weapon classes' own services until their issues land: a melee weapon's "canGoInInventory"
+// (gRookSeamRecord.meleeStorable), the cross's blast (counted), the dynamite's fuse (the last one lit
+// burns) and its flight vector (written to gRookSeamRecord.throwVelocity when set).
+int seamMeleeCanGoInInventory(CWeapon* melee);
+void seamCrossReleaseBlast(CWeapon* cross);
+void seamDynamiteLightFuse(CWeapon* dynamite);
+int seamDynamiteIsFuseBurning(CWeapon* dynamite);
+void seamDynamiteSetThrowVelocity(CWeapon* dynamite, const CVector& velocity);
+// The inventory's carried light and whether it is on (none until the light classes land).
+CVantorActor* seamInventoryActiveLight(CInventory* inventory, int* on);
