@@ -1,6 +1,7 @@
 // The demo's walking box-man in the real program, headless at a fixed step: the developer menu starts the
 // mission, a frame is dumped every second of his round, F6 quick-saves and F9 quick-loads, then the window
 // closes. The walker must not get lost on his round.
+#include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/picture_writer.h"
@@ -8,6 +9,7 @@
 #include "tests/fixtures/program_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +105,58 @@ TEST(WalkerEndToEnd, TheWalkerWalksHisRound) {
     EXPECT_GT(right - left, 100.0) << seenAt;
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// The walker's place in the quick save of a run: the run starts the mission, quick-saves on frame 300,
+// then plays its own extra lines and closes. False when the save or his block cannot be read.
+bool walkerPlaceAfterRun(const char* name, const std::vector<SInputLine>& extra, float place[3]) {
+    const std::string root = makeHeadlessRunTree(name);
+    if (root.empty() || !writeDemoWalker(root)) return false;
+    std::vector<SInputLine> input = {{20, "keydown 29"}, {21, "keydown 32"}, {22, "keyup 32"},
+                                     {23, "keyup 29"},   {30, "char 1"},     {300, "keydown 64"},
+                                     {301, "keyup 64"}};
+    input.insert(input.end(), extra.begin(), extra.end());
+    const int last = input.back().frame;
+    input.push_back({last + 10, "close"});
+    if (runHeadless(root, input) != 0) return false;
+    std::string text, refusal;
+    if (expandSavedGameFile(readFile(fs::path(root) / "save" / "quicksavedgame.mor"), text, refusal) != 1)
+        return false;
+    // The block's first line is his place: set, x, y, z.
+    const size_t block = text.find("{ CNPC \"Walker\"\n");
+    if (block == std::string::npos) return false;
+    const size_t lineStart = text.find('\n', block) + 1;
+    int setIndex = 0;
+    if (std::sscanf(text.c_str() + lineStart, " %d,%f,%f,%f", &setIndex, &place[0], &place[1], &place[2]) !=
+        4)
+        return false;
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return true;
+}
+
+float distance(const float a[3], const float b[3]) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// Three runs at the same fixed step: the place saved on frame 300; the place 50 frames on without a load;
+// the place just after F9 restores the frame-300 save on frame 340. The load puts him back where the save
+// had him, not where his round had taken him.
+TEST(WalkerEndToEnd, AQuickLoadPutsTheWalkerBackWhereTheSaveHadHim) {
+    float saved[3], walkedOn[3], restored[3];
+    ASSERT_TRUE(walkerPlaceAfterRun("walker-saved", {}, saved));
+    ASSERT_TRUE(walkerPlaceAfterRun("walker-on", {{350, "keydown 64"}, {351, "keyup 64"}}, walkedOn));
+    ASSERT_TRUE(walkerPlaceAfterRun("walker-restored",
+                                    {{340, "keydown 67"}, // F9, then Enter on the question
+                                     {341, "keyup 67"},
+                                     {345, "keydown 28"},
+                                     {346, "char 13"},
+                                     {347, "keyup 28"},
+                                     {350, "keydown 64"}, // F6 again
+                                     {351, "keyup 64"}},
+                                    restored));
+    EXPECT_GT(distance(saved, walkedOn), 1.0f) << "he walks on between the frames";
+    EXPECT_LT(distance(saved, restored), 0.25f * distance(saved, walkedOn));
 }
 
 } // namespace
