@@ -11,6 +11,7 @@
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/demo_rook_weapons.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoBoxProps(root);
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
+    ok = ok && writeDemoRookWeapons(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
