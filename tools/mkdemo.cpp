@@ -6,6 +6,7 @@
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_fire_props.h"
+#include "tests/fixtures/demo_fire_weapons.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoTraps(root);
     ok = ok && writeDemoZombies(root);
     ok = ok && writeDemoRookWeapons(root);
+    ok = ok && writeDemoFireWeapons(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

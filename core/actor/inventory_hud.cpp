@@ -174,7 +174,7 @@ void CInventory::drawHud() {
         const bool melee = weaponFitsGroup(weapon, 3) || weaponFitsGroup(weapon, 6);
         text[0] = 0;
         if (CLightGun* light = static_cast<CLightGun*>(asActorOfType(weapon, CLightGun::actorType.hash))) {
-            std::snprintf(text, sizeof text, "%d%%", static_cast<int>(light->charge * 100.0f));
+            std::snprintf(text, sizeof text, "%d%%", static_cast<int>(light->chargeFraction * 100.0f));
         } else if (!melee) {
             if (CAlphaBitmap* icon = ammoIcon(weapon)) icon->draw(l.width - inset, l.height - inset, 65535);
             if (ammoTextTime > 0.0f && !hudLarge)

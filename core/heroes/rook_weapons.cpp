@@ -4,6 +4,10 @@
 #include "core/actor/inventory.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
+#include "core/items/cross.h"
+#include "core/items/dynamite.h"
+#include "core/items/hand_lights.h"
+#include "core/items/melee.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/rook_seams.h"
@@ -53,8 +57,10 @@ int drawState(CWeapon* weapon) {
     case 7:
     case 8:
     case 9:
-    case 13:
-        return actorAs<CMelee>(weapon) && seamMeleeCanGoInInventory(weapon) ? kLayerScabbard : kLayerEmpty;
+    case 13: {
+        CMelee* melee = actorAs<CMelee>(weapon);
+        return melee && melee->canGoInInventory ? kLayerScabbard : kLayerEmpty;
+    }
     default:
         return kLayerCoatPocket;
     }
@@ -98,7 +104,7 @@ float CRook::frameElevenMark() const {
 void CRook::throwNow() {
     const CVector v = getThrowVector();
     if (CDynamite* dynamite = actorAs<CDynamite>(weapon.get())) {
-        seamDynamiteSetThrowVelocity(dynamite, localToWorldDir(v));
+        dynamite->throwVelocity = localToWorldDir(v);
         dynamite->fire();
         weapon = nullptr;
     }
@@ -121,11 +127,12 @@ void CRook::layerActionEvents(float t0, float t1) {
         if (passes(t0, t1, 0.7f) && worn) worn->dealDamage(kMeleeStrike);
         break;
     case kActionCrossSwing:
-        if (passes(t0, t1, 0.3f) && actorAs<CCross>(worn)) seamCrossReleaseBlast(worn);
+        if (CCross* cross = actorAs<CCross>(worn); cross && passes(t0, t1, 0.3f)) cross->releaseBlast();
         break;
     case kActionTossAim:
-        if (passes(t0, t1, frameElevenMark()) && actorAs<CDynamite>(worn) && !seamDynamiteIsFuseBurning(worn))
-            seamDynamiteLightFuse(worn);
+        if (CDynamite* stick = actorAs<CDynamite>(worn);
+            stick && passes(t0, t1, frameElevenMark()) && !CDynamite::isFuseBurning(stick))
+            CDynamite::lightFuse(stick);
         break;
     case kActionTossBack:
         if (passes(t0, t1, frameElevenMark()) && actionPending == kPendingToss) throwNow();
@@ -287,7 +294,8 @@ void CRook::handleFireButton(float) {
         }
     }
 
-    if (!worn || worn->weaponKind == kKindDynamite) return;
+    // Dynamite is thrown, and a melee weapon is never fired.
+    if (!worn || worn->weaponKind == kKindDynamite || actorAs<CMelee>(worn)) return;
     if (layerWeight(rookAimState(worn->weaponKind)) < 0.99f || layerWeight(kLayerReload) > 0.1f) return;
     if (leftArmAim.v[5] < 1.0f || leftArmAim.v[4] > 0.0f || !worn->isReady()) return;
     if (worn->fire()) return;

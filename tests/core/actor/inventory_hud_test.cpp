@@ -270,7 +270,7 @@ TEST_F(InventoryHud, CountsAreRightAlignedAndDescriptionsAndHintsWrapIntoTheirBo
     initFonts();
     frame(640, 480);
     CLightGun* light = carry<CLightGun>();
-    light->charge = 0.5f;
+    light->chargeFraction = 0.5f;
     inv->drawHud();
     const int line = gDebugFont->charCellHeight('X');
     const int width = gDebugFont->textWidth("50%");

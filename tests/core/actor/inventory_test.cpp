@@ -17,6 +17,7 @@
 #include "tests/core/actor/test_actors.h"
 #include "tests/core/set/console_text.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/fire_weapon_fixtures.h"
 #include "tests/fixtures/inventory_writer.h"
 #include "tests/fixtures/item_models.h"
 #include "tests/fixtures/temp_tree.h"
@@ -47,6 +48,7 @@ class Inventory : public ::testing::Test {
     CTempTree tree;
     void SetUp() override {
         ASSERT_TRUE(fixture::writeItemModels(tree.root()));
+        ASSERT_TRUE(fixture::writeFireWeaponModels(tree.root())); // the dynamite stick
         gActorServiceSeams.reset();
         hero = new CStandInHero;
         std::strcpy(hero->name, "Rook");
@@ -148,7 +150,7 @@ TEST_F(Inventory, DynamiteAmmunitionBecomesADynamiteWeapon) {
     // The ammunition is not destroyed at once: the mission's list still holds it.
     EXPECT_TRUE(queuedForDelete(sticks, 1));
     EXPECT_EQ(gSit.findActor("Sticks"), sticks);
-    EXPECT_EQ(message(), "You've found : Add to dict: gat.kfm"); // the weapon is announced
+    EXPECT_EQ(message(), "You've found : Add to dict: dynamitestick.kfm"); // the weapon is announced
     EXPECT_TRUE(consoleShows("Found dynamite.  Creating weapon for it.\n"));
 }
 
@@ -470,10 +472,10 @@ TEST_F(Inventory, TimersHintsLightGunsAndTheWeaponBox) {
     EXPECT_EQ(inv->weaponBoxTime, 5.0f); // the first weapon came into hand
     inv->itemBoxTime = 0.5f, inv->healthBoxTime = 3, inv->hintTime = 1, inv->ammoTextTime = 2;
     std::strcpy(inv->hintText, "hint");
-    light->processCalls = idle->processCalls = 0;
+    light->charge = idle->charge = 0.0f; // a stowed gun charges, the drawn one is its carrier's to process
     inv->updateBattery(1.0f);
-    EXPECT_EQ(light->processCalls, 1);
-    EXPECT_EQ(idle->processCalls, 0);
+    EXPECT_GT(light->charge, 0.0f);
+    EXPECT_EQ(idle->charge, 0.0f);
     EXPECT_EQ(inv->weaponBoxTime, 4.0f);
     EXPECT_EQ(inv->itemBoxTime, 0.0f);
     EXPECT_EQ(inv->healthBoxTime, 2.0f);

@@ -211,6 +211,7 @@ TEST_F(Weapon, LaserSightAlongTheWeapon) {
 TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
     CStandInHero hero;
     CFlashlight lamp;
+    lamp.model.setModelName("gat.kfm");
     lamp.model.preCache();
     lamp.pickedUp(&hero);
     CVantorLight& light = gFlashlightLight;
@@ -234,9 +235,9 @@ TEST_F(Weapon, FlashlightSpreadFollowsALowBattery) {
         EXPECT_FLOAT_EQ(light.spread, c.spread) << c.battery;
         EXPECT_EQ(light.fieldOfView, 32.0f);
     }
-    // The lamp sits a unit ahead of the muzzle along the orientation pitched down by 20 degrees, and the
-    // light looks that way.
-    EXPECT_NEAR(light.position.y, 1.0f - std::sin(0.349066f), 1e-5);
+    // The lamp sits a unit ahead of the muzzle (the flashlight's is 0.2 below the box's top) along the
+    // orientation pitched down by 20 degrees, and the light looks that way.
+    EXPECT_NEAR(light.position.y, 0.8f - std::sin(0.349066f), 1e-5);
     EXPECT_NEAR(light.position.z, 3.0f + std::cos(0.349066f), 1e-5);
     const CVector axis = light.orientation.transform(CVector(0, 0, 1));
     EXPECT_NEAR(axis.y, -std::sin(0.349066f), 1e-5);

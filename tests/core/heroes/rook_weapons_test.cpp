@@ -4,6 +4,9 @@
 #include "core/actor/inventory.h"
 #include "core/game/game.h"
 #include "core/items/ammo.h"
+#include "core/items/cross.h"
+#include "core/items/dynamite.h"
+#include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
@@ -45,7 +48,18 @@ template <class Base> class CLogged : public Base {
 };
 using CTestMelee = CLogged<CMelee>;
 using CTestCross = CLogged<CCross>;
-using CTestDynamite = CLogged<CDynamite>;
+// Dynamite that keeps the flight vector it is thrown with (its fire clears it).
+class CTestDynamite : public CLogged<CDynamite> {
+  public:
+    using CLogged<CDynamite>::CLogged;
+    CVector thrownWith{0, 0, 0};
+    int throws = 0;
+    int fire() override {
+        thrownWith = throwVelocity;
+        ++throws;
+        return CDynamite::fire();
+    }
+};
 using CTestGun = CLogged<CGun>;
 
 class RookWeapons : public RookTest {
@@ -143,8 +157,9 @@ TEST_F(RookWeapons, AStepAcrossTwoMarksHitsTwiceAndTheAxeSoundsBeforeItHits) {
     rook->weapon = &cross;
     rook->handleFireButton(0.05f);
     EXPECT_EQ(rook->layerActionIndex, 8);
+    EXPECT_EQ(cross.blastTimer, 0.0f);
     runLayers(3.0f, 0.05f, [&] { return rook->actionPending == kPendingNone; });
-    EXPECT_EQ(gRookSeamRecord.crossBlasts, 1);
+    EXPECT_GT(cross.blastTimer, 0.0f); // released once, at 0.3
 }
 
 TEST_F(RookWeapons, AThrowLightsTheFuseChargesWhileHeldAndFliesOnTheWayBack) {
@@ -152,17 +167,15 @@ TEST_F(RookWeapons, AThrowLightsTheFuseChargesWhileHeldAndFliesOnTheWayBack) {
     give(&dynamite);
     rook->weapon = &dynamite;
     rook->gunDrawn = 1;
-    CVector flight{0, 0, 0};
-    gRookSeamRecord.throwVelocity = &flight;
     rook->controls.fire = 1;
     ASSERT_EQ(rook->tryStartToss(), 1);
     EXPECT_EQ(rook->actionPending, kPendingToss);
     // Raising: the fuse is lit at frame 11 of the 22-frame motion, half way.
     runLayers(0.5f * rook->layerActions[12].duration - 0.05f, 0.05f);
     EXPECT_EQ(rook->layerActionIndex, 12);
-    EXPECT_EQ(gRookSeamRecord.fusesLit, 0);
+    EXPECT_FALSE(CDynamite::isFuseBurning(&dynamite));
     runLayers(0.1f, 0.05f);
-    EXPECT_EQ(gRookSeamRecord.fusesLit, 1);
+    EXPECT_TRUE(CDynamite::isFuseBurning(&dynamite));
     runLayers(5.0f, 0.05f, [&] { return rook->layerWeight(kLayerTossAim) > 0.99f; });
 
     // Held in aim: 10 to 70 in 2.4 seconds.
@@ -183,9 +196,9 @@ TEST_F(RookWeapons, AThrowLightsTheFuseChargesWhileHeldAndFliesOnTheWayBack) {
     EXPECT_NEAR(rook->layerBlend, 0.5f, 0.05f);
     EXPECT_EQ(rook->weapon.get(), nullptr);
     EXPECT_FLOAT_EQ(rook->tossSpeed, 10.0f);
-    EXPECT_NEAR(flight.z, 70.0f, 1e-3f);
-    EXPECT_NEAR(flight.y, 0.0f, 1e-4f);
-    EXPECT_EQ(gRookSeamRecord.fusesLit, 1);
+    EXPECT_EQ(dynamite.throws, 1);
+    EXPECT_NEAR(dynamite.thrownWith.z, 70.0f, 1e-3f);
+    EXPECT_NEAR(dynamite.thrownWith.y, 0.0f, 1e-4f);
 }
 
 TEST_F(RookWeapons, DrawingAMeleeWeaponGoesThroughItsDrawState) {
@@ -196,8 +209,8 @@ TEST_F(RookWeapons, DrawingAMeleeWeaponGoesThroughItsDrawState) {
     const Case cases[] = {{1, {2, 3}}, {0, {2, 3}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.storable);
-        gRookSeamRecord.meleeStorable = c.storable;
         CTestMelee sword(6);
+        sword.canGoInInventory = c.storable;
         giveWeapon(&sword);
         rook->gunDrawn = 1;
         at(0, 0.0f);
@@ -224,7 +237,6 @@ TEST_F(RookWeapons, DrawingAMeleeWeaponGoesThroughItsDrawState) {
 }
 
 TEST_F(RookWeapons, ChangingTheWeaponStowsTheWornOneFirst) {
-    gRookSeamRecord.meleeStorable = 1;
     CTestGun revolver(0);
     CTestMelee sword(6);
     giveWeapon(&revolver);
