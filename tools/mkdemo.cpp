@@ -15,6 +15,7 @@
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/demo_rook_weapons.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoZombies(root);
     ok = ok && writeDemoLucinda(root);
     ok = ok && writeDemoCompanions(root);
+    ok = ok && writeDemoRookWeapons(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
     ok = ok && writeDemoVampires(root);
