@@ -215,8 +215,10 @@ void CWerewolf::process(float dt) {
     }
     if (type == 2 && phaseTimer >= 0.0f) phaseTimer -= dt;
     kit::advanceMotion(this, dt, [this](int signal) { handleSignal(signal); });
+    moveStep = modelInstance.rootMotion.z;
     setTurnRate(dt);
-    if (type == 2) turnRate *= 4.0f;
+    if (type == 2) turnStep *= 4.0f; // this frame's turn only: the rate itself stays
+
     const int s = state();
     const int walk = kit::scriptedWalk(this, dt);
     if (walk >= 0) {
@@ -224,7 +226,7 @@ void CWerewolf::process(float dt) {
         if (walk == 1)
             kit::wantState(this, fours ? 15 : 1);
         else if (walk == 2)
-            kit::wantState(this, fours ? 15 : std::fabs(pendingTurn) >= turnRate * dt ? 1 : 8);
+            kit::wantState(this, fours ? 15 : std::fabs(pendingTurn) >= turnStep ? 1 : 8);
         else
             kit::wantState(this, 0);
         modelInstance.rootMotion = CVector(0, 0, 0);

@@ -17,6 +17,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/fire_fixtures.h"
+#include "tests/fixtures/gore_probe.h"
 #include "tests/fixtures/monster_models.h"
 #include "tests/fixtures/raster_scenes.h"
 
@@ -442,6 +443,112 @@ TEST_F(Werewolf, SwervesFromAnotherLungingWerewolf) {
     EXPECT_LE(swerved, seeds * 2 / 3 + 15);
     EXPECT_GE(left, swerved / 2 - 12);
     EXPECT_LE(left, swerved / 2 + 12);
+}
+
+} // namespace
+
+namespace {
+
+// A raised anchor lets the head wander within the chain and, beyond it, pulls the body level until the
+// head is exactly the chain's length from the anchor; an anchor higher than the chain is long leaves it.
+TEST_F(Werewolf, TheChainPullsTheHeadBackToItsLength) {
+    loadFloor();
+    struct ChainCase {
+        const char* what;
+        CVector anchor;
+        bool pulled;
+    } cases[] = {{"far ahead", {0, 4, 12}, true},
+                 {"far to the side", {-9, 3, -6}, true},
+                 {"within reach", {2, 3, 2}, false},
+                 {"higher than the chain", {0.5f, 9, 0.5f}, false}};
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+        auto* anchor = new CWerewolf;
+        monsters.emplace_back(anchor);
+        anchor->position = c.anchor;
+        wolf->chainAnchor = anchor;
+        const CVector headOffset(0, -0.3f, 0);
+        const CVector headBefore = wolf->boneToWorld(wolf->bones[CWerewolf::bHead], headOffset);
+        wolf->applyChain();
+        const CVector moved = wolf->position;
+        const CVector head = wolf->boneToWorld(wolf->bones[CWerewolf::bHead], headOffset);
+        if (c.pulled) {
+            EXPECT_NEAR((c.anchor - head).length(), 5.0f, 2e-3f);
+            EXPECT_NEAR(moved.y, 0.0f, 1e-4f); // pulled level, never lifted
+            // Straight toward the anchor: the move is parallel to the anchor's bearing from the head.
+            const CVector bearing(c.anchor.x - headBefore.x, 0, c.anchor.z - headBefore.z);
+            EXPECT_NEAR(moved.x * bearing.z - moved.z * bearing.x, 0.0f, 1e-3f);
+            EXPECT_GT(moved.x * bearing.x + moved.z * bearing.z, 0.0f);
+        } else {
+            EXPECT_LT(moved.length(), 1e-5f);
+        }
+    }
+}
+
+// Signal 10 of the eating motion sprays 2 drops of blood at the jaw (8..12 x 0.25, whole part).
+TEST_F(Werewolf, EatingSprayesTwoDropsAtItsSignal) {
+    loadFloor();
+    addHero({0, 0, 40});
+    for (uint32_t seed : {1u, 17u, 99u, 1234u, 40000u, 77777u}) {
+        SCOPED_TRACE(seed);
+        crtSrand(seed);
+        freshGore();
+        CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+        playState(wolf, 19);
+        size_t drops = 0;
+        for (int frame = 0; frame < 30 && drops == 0; ++frame) {
+            wolf->process(kStep);
+            drops = liveBloodDrops().size();
+        }
+        EXPECT_EQ(drops, 2u);
+    }
+}
+
+// The alpha chases for 10 s, runs to the way point behind the hero, chases 10 s more and runs again; while
+// running it never attacks.
+TEST_F(Werewolf, TheAlphaRunsItsPhases) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 8});
+    hero->hitPoints = 1e9f;
+    CWerewolf* alpha = addMonster<CWerewolf>({0, 0, 0});
+    alpha->type = 2;
+    auto* ahead = new CWerewolf;
+    monsters.emplace_back(ahead);
+    ahead->position = CVector(15, 0, 25);
+    auto* behind = new CWerewolf;
+    monsters.emplace_back(behind);
+    behind->position = CVector(-10, 0, -15);
+    alpha->alpha1 = ahead; // in front of the hero: the alpha picks the other one
+    alpha->alpha2 = behind;
+    alpha->victim = hero;
+    playState(alpha, 1);
+    const float rate = alpha->turnRate;
+    float changedAt[4] = {-1, -1, -1, -1};
+    float distanceAtArrival = -1.0f;
+    bool attackedWhileRunning = false;
+    int last = 0;
+    for (int frame = 1; frame <= 40 * 30 && changedAt[3] < 0.0f; ++frame) {
+        alpha->process(kStep);
+        const int desired = alpha->modelInstance.desiredState;
+        if ((alpha->phase == 1 || alpha->phase == 3) && desired >= 2 && desired <= 4)
+            attackedWhileRunning = true;
+        if (alpha->phase != last) {
+            changedAt[alpha->phase] = frame * kStep;
+            if (alpha->phase == 2) distanceAtArrival = (alpha->position - behind->position).length();
+            EXPECT_EQ(alpha->phaseTimer, 10.0f);
+            last = alpha->phase;
+        }
+    }
+    // The phase moves on at the first chase frame after the timer ran out (an attack may finish first).
+    EXPECT_GE(changedAt[1], 10.0f);
+    EXPECT_LE(changedAt[1], 11.5f);
+    ASSERT_GT(changedAt[2], changedAt[1]);
+    EXPECT_LT(distanceAtArrival, 5.0f);
+    EXPECT_GE(changedAt[3] - changedAt[2], 10.0f);
+    EXPECT_LE(changedAt[3] - changedAt[2], 11.5f);
+    EXPECT_FALSE(attackedWhileRunning);
+    EXPECT_EQ(alpha->turnRate, rate); // it turns four times as fast each frame; its rate never grows
 }
 
 } // namespace
