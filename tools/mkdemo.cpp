@@ -2,6 +2,7 @@
 #include "platform/system.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/demo_beasts.h"
 #include "tests/fixtures/demo_box_props.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoGhosts(root);
     ok = ok && writeDemoVampires(root);
     ok = ok && writeDemoMelee(root);
+    ok = ok && writeDemoBeasts(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {
