@@ -112,3 +112,30 @@ TEST_F(Succubus, TheDemonTakesHerPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// Within 15 of her victim the morph starts; 4 s later the demon stands in her place. Deleting both is
+// clean: each cloth object is freed once.
+TEST_F(Succubus, TheMorphRunsFourSecondsThenTheDemonComes) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 14.0f});
+    CSuccubus* succubus = addMonster<CSuccubus>({0, 0, 0});
+    succubus->victim = hero;
+    playState(succubus, 1);
+    succubus->process(kStep);
+    ASSERT_EQ(succubus->morphing, 1);
+    EXPECT_GT(succubus->hornyTimer, 9999.0f); // she calls no more
+    const int actorsBefore = gSit.countActors();
+    int frames = 1;
+    while (succubus->wasCreated != 2 && frames < 200) {
+        hero->position = succubus->position + CVector(0, 0, 14.0f);
+        succubus->process(kStep);
+        ++frames;
+    }
+    EXPECT_EQ(succubus->wasCreated, 2);
+    EXPECT_NEAR(frames * kStep, 4.0f, 2 * kStep);
+    EXPECT_EQ(gSit.countActors(), actorsBefore + 1);
+}
+
+} // namespace
