@@ -9,6 +9,7 @@
 #include "core/model/model_flush.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
+#include "core/set/waypoint.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -288,6 +290,57 @@ TEST_F(Hostage, QuillDazzleIsNeverDrawnIntoTheBackground) {
         playState(dad, 7);
         dad->renderToBackground(1);
         EXPECT_EQ(dad->poolMe, pooled);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Led within 40 of its goal, the hostage goes home to the goal, then onto its sit-down point: an adult sits
+// (motion 10) in state 4, a girl stands (state 5); "sitDownEvent" runs and "rescueEvent" is set.
+TEST_F(Hostage, LedHomeItGoesToItsGoalAndSitsOrStands) {
+    loadFloor();
+    for (const auto& [model, finalState, motion] :
+         {std::tuple<const char*, int, int>{"hickdad.dfm", CHostage::eHome, 10},
+          {"hickgirl.dfm", CHostage::eStandingHome, 0}}) {
+        SCOPED_TRACE(model);
+        CPreyHero* hero = addHero({0, 0, 2});
+        auto* goal = new CWayPoint;
+        monsters.emplace_back(goal);
+        std::strcpy(goal->name, "doorway");
+        goal->position = CVector(0, 0, 8);
+        addToSet(goal);
+        auto* seat = new CWayPoint;
+        monsters.emplace_back(seat);
+        std::strcpy(seat->name, "bench");
+        seat->position = CVector(0, 0, 9);
+        addToSet(seat);
+        buildWayPointList(*gSet);
+        // Within a step of the goal: the fixture's walk has no root motion of its own.
+        CHostage* h = addHostage(model, {0, 0, 7.5f});
+        h->hostageState = CHostage::eFollowing;
+        h->goalWayPoint = goal;
+        h->sitDownWayPoint = seat;
+        std::strcpy(h->rescueEvent, "jebHome");
+        std::strcpy(h->sitDownEvent, "flagOn(jebSat)");
+        int guard = 0;
+        while (h->sitDownWayPoint.get() && guard++ < 900) {
+            hero->position = h->position + CVector(0, 0, -2);
+            h->process(kStep);
+        }
+        EXPECT_EQ(h->hostageState, finalState);
+        EXPECT_EQ(desired(h), motion);
+        EXPECT_NEAR(h->position.z, 9.0f, 0.05f);
+        EXPECT_TRUE(gEventList.testCondition("jebSat"));
+        EXPECT_TRUE(gEventList.isPersistentEvent("jebHome"));
+        const std::string log = consoleText();
+        EXPECT_NE(log.find("Jeb was led close enough, going home!"), std::string::npos) << log;
+        EXPECT_NE(log.find("Jeb rescued and taken home!"), std::string::npos) << log;
+        gEventList.runScript("flagOff(jebSat)");
+        gEventList.setPersistentEvent("jebHome", 0);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+        gConsole->clear();
     }
 }
 
