@@ -26,7 +26,9 @@ void fireSoldierRifle(CEnemy* soldier, int breechBone, int muzzleBone, CCharacte
     gSet->resetRaytraceState();
     gSet->setRayType(1);
     gSet->ignore(soldier);
-    const float fraction = gSet->traceRay(muzzle, aim);
+    // The aim point lies inside the body, often short of every face of its mesh: the shot flies on past it
+    // to twice the distance, as a bullet would.
+    const float fraction = gSet->traceRay(muzzle, muzzle + (aim - muzzle) * 2.0f);
     CVantorActor* struck = gSet->getHitActor();
     const CVector hitPoint = gSet->ray.hitPoint;
     gSet->resetRaytraceState();

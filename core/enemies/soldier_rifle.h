@@ -1,5 +1,6 @@
 // The rifle shot of the soldiers: a muzzle effect, a puff of smoke and the report, then one ray from the
-// muzzle to the victim's first aim point that hurts the character it strikes.
+// muzzle through the victim's first aim point (on to twice its distance) that hurts the character it
+// strikes.
 #pragma once
 
 class CCharacter;

@@ -169,3 +169,24 @@ TEST_F(UnionSoldier, SupportStandFiresEveryFiveSecondsWithoutWalking) {
 }
 
 } // namespace
+
+namespace {
+
+// A shot at a living twig creature lands: 10 points of bullet damage (kind 101) carried by the soldier. The
+// aim point sits inside the body, short of the mesh face behind it, so a shot that stopped there met nothing.
+TEST_F(UnionSoldier, ARifleShotLandsOnALivingTarget) {
+    loadFloor();
+    CTwigZombie* victim = addMonster<CTwigZombie>({0, 0, 6});
+    CUnion* soldier = addMonster<CUnion>({0, 0, 0});
+    playState(soldier, 0);
+    playState(victim, 0);
+    victim->modelInstance.generatePoints(0);
+    gSet->buildCollisionActorList();
+    soldier->victim = victim;
+    soldier->fireRifle();
+    EXPECT_FLOAT_EQ(victim->hitPoints, 90.0f);
+    EXPECT_EQ(victim->victim.get(), soldier)
+        << "the struck creature turns on the soldier who carried the shot";
+}
+
+} // namespace

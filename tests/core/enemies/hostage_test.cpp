@@ -1,0 +1,347 @@
+// The hostage: its block at every version, its set-up on each model, and its rescue on the monster harness
+// with the hero moved by the test.
+#include "core/enemies/hostage.h"
+
+#include "core/actor/actor_type.h"
+#include "core/base/console.h"
+#include "core/event/event_list.h"
+#include "core/mission/mission.h"
+#include "core/model/model_flush.h"
+#include "core/model/skeleton.h"
+#include "core/set/set.h"
+#include "core/set/waypoint.h"
+#include "tests/core/actor/block_text.h"
+#include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/friendly_writer.h"
+#include "tests/fixtures/monster_models.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+namespace {
+
+// A grabber that carries what it holds.
+class CCarrierHero : public CPreyHero {
+  public:
+    int pushedBy(CVantorActor*, const CVector&) override { return 1; }
+};
+
+class Hostage : public MonsterWorld {
+  protected:
+    void SetUp() override {
+        MonsterWorld::SetUp();
+        ASSERT_TRUE(writeFriendlyModels(tree.root()));
+        flushSkeletons();
+        gConsole->clear();
+    }
+    void TearDown() override {
+        gConsole->clear();
+        MonsterWorld::TearDown();
+    }
+    static std::string consoleText() {
+        std::string text;
+        for (char c : gConsole->text)
+            if (c) text += c;
+        return text;
+    }
+    CHostage* addHostage(const char* model, const CVector& at) {
+        auto* hostage = new CHostage;
+        monsters.emplace_back(hostage);
+        std::strcpy(hostage->name, "Jeb");
+        hostage->modelInstance.setModelName(model);
+        hostage->position = at;
+        hostage->setup();
+        addToSet(hostage);
+        return hostage;
+    }
+    static int desired(CCharacter* c) { return c->modelInstance.desiredState; }
+    void steps(CHostage* hostage, int count) {
+        for (int i = 0; i < count; ++i)
+            hostage->process(kStep);
+    }
+};
+
+// Each version's block loads into its fields (what a version lacks keeps its default), and the hostage
+// saves, loads and saves the same text at version 12.
+TEST_F(Hostage, BlocksOfEveryVersionLoadWithTheirGatesAndRoundTrip) {
+    SHostageFields f;
+    f.followState = 2;
+    f.hostageState = 1;
+    f.rescueDistance = 7.5f;
+    f.rescueCondition = "heroHere";
+    f.rescueEvent = "jebSafe";
+    f.found = "found";
+    f.sitDown = "sat";
+    f.noShadowsWhenSaved = 1;
+    f.getEatenEvent = "eaten";
+    f.descriptiveName = "Old Jeb";
+    f.damageSound = "ouch.wav";
+    f.dieSound = "argh.wav";
+    for (int version = 1; version <= 12; ++version) {
+        SCOPED_TRACE(version);
+        CHostage::loadedVersion = version;
+        CHostage hostage;
+        std::strcpy(hostage.name, "Jeb");
+        loadText(hostage, hostageBlock("Jeb", version, f));
+        EXPECT_EQ(hostage.followState, 2);
+        EXPECT_EQ(hostage.hostageState, 1);
+        EXPECT_FLOAT_EQ(hostage.rescueDistance, 7.5f);
+        EXPECT_STREQ(hostage.rescueCondition, "heroHere");
+        EXPECT_STREQ(hostage.rescueEvent, version >= 3 ? "jebSafe" : "");
+        EXPECT_STREQ(hostage.heroFoundMeEvent, version >= 4 ? "found" : "");
+        EXPECT_STREQ(hostage.sitDownEvent, version >= 4 ? "sat" : "");
+        EXPECT_EQ(hostage.noShadowsWhenSaved, version >= 6 ? 1 : 0);
+        EXPECT_STREQ(hostage.getEatenEvent, version >= 7 ? "eaten" : "");
+        EXPECT_STREQ(hostage.descriptiveName, version >= 8 && version <= 11 ? "Old Jeb" : "");
+        EXPECT_STREQ(hostage.damageSound, version >= 11 ? "ouch.wav" : "");
+        EXPECT_STREQ(hostage.dieSound, version >= 11 ? "argh.wav" : "");
+        CHostage::loadedVersion = 12;
+        const std::string saved = saveText(hostage);
+        // The name read from versions 8 to 11 is the character's, saved in the character's block.
+        EXPECT_EQ(saved.find("Old Jeb") != std::string::npos, version >= 8 && version <= 11) << saved;
+        CHostage copy;
+        std::strcpy(copy.name, "Jeb");
+        loadText(copy, saved);
+        EXPECT_EQ(saveText(copy), saved);
+    }
+}
+
+TEST_F(Hostage, TheRegistryCreatesItAtVersion12OnTheFatherModel) {
+    CVantorActor* actor = createActor("CHostage");
+    ASSERT_NE(actor, nullptr);
+    monsters.emplace_back(actor);
+    auto* hostage = static_cast<CHostage*>(actor);
+    EXPECT_STREQ(hostage->modelName(), "hickdad.dfm");
+    EXPECT_STREQ(hostage->rescueCondition, "true");
+    EXPECT_FLOAT_EQ(hostage->rescueDistance, 5.0f);
+    EXPECT_EQ(CHostage::actorType.currentVersion, 12);
+    EXPECT_EQ(hostage->healthBarMode, 1);
+}
+
+TEST_F(Hostage, EachModelGivesItsKindAndAMissingBoneOrGunUpIsFatal) {
+    const struct {
+        const char* model;
+        int kind;
+    } cases[] = {{"hickboy.dfm", CHostage::eBoy},      {"DEPUTE.DFM", CHostage::eDeputy},
+                 {"hickho.dfm", CHostage::eHickHo},    {"preacher.dfm", CHostage::ePreacher},
+                 {"HickGirl.dfm", CHostage::eGirl},    {"hickdad.dfm", CHostage::eHickDad},
+                 {"ostrow.dfm", CHostage::eOtherModel}};
+    ASSERT_TRUE(writeMonsterModel(tree.root(), "ostrow"));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.model);
+        CHostage* hostage = addHostage(k.model, {0, 0, 0});
+        EXPECT_EQ(hostage->modelKind, k.kind);
+        EXPECT_EQ(hostage->hands[1].bone, hostage->findBodyBone("Bip01 R Hand"));
+    }
+    EXPECT_GE(CHostage::gunUpMotion, 0);
+    // A deputy's body without "gunup": the plain body under the deputy's name.
+    std::filesystem::copy_file(tree.root() + "/models/depute_nogun.dfm", tree.root() + "/models/depute.dfm",
+                               std::filesystem::copy_options::overwrite_existing);
+    flushDeformableModels();
+    flushSkeletons();
+    for (const auto& [model, missing] :
+         {std::pair<const char*, const char*>{"hickdad_nospine.dfm", "Bip01 Spine1"},
+          {"depute.dfm", "gunup"}}) {
+        SCOPED_TRACE(model);
+        CHostage hostage;
+        std::strcpy(hostage.name, "Jeb");
+        hostage.modelInstance.setModelName(model);
+        const std::string text = fatalTextOf([&] { hostage.setup(); });
+        EXPECT_NE(text.find(missing), std::string::npos) << text;
+    }
+}
+
+// Found when the hero is within rescueDistance (or anywhere with 0) and the condition holds; then follows.
+TEST_F(Hostage, FoundOnlyWhenNearAndTheConditionHolds) {
+    loadFloor();
+    for (float distance : {0.0f, 5.0f}) {
+        SCOPED_TRACE(distance);
+        CPreyHero* hero = addHero({0, 0, 8});
+        CHostage* hostage = addHostage("hickdad.dfm", {0, 0, 0});
+        hostage->rescueDistance = distance;
+        std::strcpy(hostage->rescueCondition, "jebFound");
+        std::strcpy(hostage->heroFoundMeEvent, "flagOn(foundJeb)");
+        steps(hostage, 3);
+        EXPECT_EQ(hostage->hostageState, CHostage::eWaiting);
+        gEventList.setPersistentEvent("jebFound", 1);
+        steps(hostage, 1);
+        EXPECT_EQ(hostage->hostageState, distance == 0.0f ? CHostage::eFollowing : CHostage::eWaiting);
+        hero->position = CVector(0, 0, 4);
+        steps(hostage, 1);
+        EXPECT_EQ(hostage->hostageState, CHostage::eFollowing);
+        EXPECT_NE(consoleText().find("Jeb rescued, entering follow mode"), std::string::npos);
+        EXPECT_TRUE(gEventList.testCondition("foundJeb"));
+        gEventList.runScript("flagOff(foundJeb)");
+        gEventList.setPersistentEvent("jebFound", 0);
+        gConsole->clear();
+    }
+}
+
+// Following: within 5 it stands, beyond it walks, beyond 10 runs.
+TEST_F(Hostage, FollowsTheHeroWalkingAndRunning) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 3});
+    CHostage* hostage = addHostage("hickdad.dfm", {0, 0, 0});
+    hostage->hostageState = CHostage::eFollowing;
+    const struct {
+        float z;
+        int motion;
+    } cases[] = {{3.0f, 0}, {8.0f, 1}, {16.0f, 2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.z);
+        hero->position = CVector(0, 0, hostage->position.z + k.z);
+        hero->pathMap.setGoal(hero->position, 1);
+        steps(hostage, 1);
+        EXPECT_EQ(desired(hostage), k.motion);
+        EXPECT_EQ(hostage->followState, k.motion);
+    }
+}
+
+// A boy takes every hit as 0 and never flees; a father hurt flees from the actor being processed for 3 s.
+TEST_F(Hostage, ABoyIsNeverHurtAndAnAdultFleesFromItsAttacker) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 3});
+    CHostage* boy = addHostage("hickboy.dfm", {5, 0, 0});
+    CHostage* dad = addHostage("hickdad.dfm", {-5, 0, 0});
+    for (CHostage* h : {boy, dad}) {
+        h->hostageState = CHostage::eFollowing;
+        gSet->currentActor = hero;
+        SDamageInfo hit;
+        hit.amount = 20.0f;
+        h->takeHit(&hit);
+        gSet->currentActor = nullptr;
+    }
+    EXPECT_FLOAT_EQ(boy->hitPoints, 100.0f);
+    EXPECT_EQ(boy->threat.get(), nullptr);
+    EXPECT_FLOAT_EQ(dad->hitPoints, 80.0f);
+    EXPECT_EQ(dad->threat.get(), hero);
+    EXPECT_EQ(desired(dad), 4);
+    EXPECT_EQ(dad->isFoe(hero), 1);
+    EXPECT_EQ(boy->isFoe(hero), 0);
+    // Fleeing: running (motion 2) until the 3 s are up, then it stands and follows again.
+    steps(dad, 30);
+    EXPECT_EQ(desired(dad), 2);
+    EXPECT_EQ(dad->threat.get(), hero);
+    steps(dad, 62);
+    EXPECT_EQ(dad->threat.get(), nullptr);
+}
+
+TEST_F(Hostage, FleeingStopsAtOnceWhenStuckLongerThanOneAndAHalfSeconds) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 3});
+    CHostage* dad = addHostage("hickdad.dfm", {0, 0, 0});
+    dad->threat = hero;
+    dad->fleeTimer = 3.0f;
+    dad->stuckTime = 1.6f;
+    dad->hostageState = CHostage::eWaiting;
+    std::strcpy(dad->rescueCondition, "never");
+    steps(dad, 1);
+    EXPECT_EQ(dad->threat.get(), nullptr);
+}
+
+// A grab of type 0 is being eaten: motion 4 at once and "getEatenEvent"; the grabber becomes the threat.
+TEST_F(Hostage, AnEatingGrabPlaysHurtAndRunsTheEvent) {
+    CPreyHero* hero = addHero({0, 0, 3});
+    CHostage* dad = addHostage("hickdad.dfm", {0, 0, 0});
+    std::strcpy(dad->getEatenEvent, "flagOn(jebEaten)");
+    EXPECT_EQ(dad->canBeGrabbed(hero), 1);
+    EXPECT_EQ(dad->startGettingGrabbed(hero, 0), 1);
+    EXPECT_EQ(desired(dad), 4);
+    EXPECT_TRUE(gEventList.testCondition("jebEaten"));
+    EXPECT_EQ(dad->threat.get(), hero);
+    EXPECT_FLOAT_EQ(dad->fleeTimer, 3.0f);
+}
+
+// The struggle's signal 6 hurts the grabber by 10 to 15 with the hostage as attacker and carrier.
+TEST_F(Hostage, AStruggleHurtsTheGrabber) {
+    loadFloor();
+    auto* hero = new CCarrierHero;
+    heroList.emplace_back(hero);
+    std::strcpy(hero->name, "Nick");
+    hero->position = CVector(0, 0, 3);
+    gSet->characters.actors[gSet->characters.count++] = hero;
+    heroes[0] = hero;
+    heroCount = 1;
+    localHeroIndex = 0;
+    CHostage* dad = addHostage("hickdad.dfm", {0, 0, 0});
+    dad->startGettingGrabbed(hero, 1);
+    playState(dad, 9);
+    steps(dad, 10);
+    ASSERT_FALSE(hero->hits.empty());
+    const SDamageInfo& hit = hero->hits.front();
+    EXPECT_GE(hit.amount, 10.0f);
+    EXPECT_LE(hit.amount, 15.0f);
+    EXPECT_EQ(hit.attacker.get(), dad);
+    EXPECT_EQ(hit.attackerCarrier.get(), dad);
+    EXPECT_NE(consoleText().find("Jeb escaping from Nick"), std::string::npos);
+}
+
+// The dead never drop into the background under the name "QuillDazzle", in any case.
+TEST_F(Hostage, QuillDazzleIsNeverDrawnIntoTheBackground) {
+    for (const auto& [who, pooled] :
+         {std::pair<const char*, int>{"QuillDazzle", 0}, {"quilldazzle", 0}, {"Jeb", 1}}) {
+        SCOPED_TRACE(who);
+        CHostage* dad = addHostage("hickdad.dfm", {0, 0, 0});
+        std::strcpy(dad->name, who);
+        dad->hitPoints = 0.0f;
+        playState(dad, 7);
+        dad->renderToBackground(1);
+        EXPECT_EQ(dad->poolMe, pooled);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Led within 40 of its goal, the hostage goes home to the goal, then onto its sit-down point: an adult sits
+// (motion 10) in state 4, a girl stands (state 5); "sitDownEvent" runs and "rescueEvent" is set.
+TEST_F(Hostage, LedHomeItGoesToItsGoalAndSitsOrStands) {
+    loadFloor();
+    for (const auto& [model, finalState, motion] :
+         {std::tuple<const char*, int, int>{"hickdad.dfm", CHostage::eHome, 10},
+          {"hickgirl.dfm", CHostage::eStandingHome, 0}}) {
+        SCOPED_TRACE(model);
+        CPreyHero* hero = addHero({0, 0, 2});
+        auto* goal = new CWayPoint;
+        monsters.emplace_back(goal);
+        std::strcpy(goal->name, "doorway");
+        goal->position = CVector(0, 0, 8);
+        addToSet(goal);
+        auto* seat = new CWayPoint;
+        monsters.emplace_back(seat);
+        std::strcpy(seat->name, "bench");
+        seat->position = CVector(0, 0, 9);
+        addToSet(seat);
+        buildWayPointList(*gSet);
+        // Within a step of the goal: the fixture's walk has no root motion of its own.
+        CHostage* h = addHostage(model, {0, 0, 7.5f});
+        h->hostageState = CHostage::eFollowing;
+        h->goalWayPoint = goal;
+        h->sitDownWayPoint = seat;
+        std::strcpy(h->rescueEvent, "jebHome");
+        std::strcpy(h->sitDownEvent, "flagOn(jebSat)");
+        int guard = 0;
+        while (h->sitDownWayPoint.get() && guard++ < 900) {
+            hero->position = h->position + CVector(0, 0, -2);
+            h->process(kStep);
+        }
+        EXPECT_EQ(h->hostageState, finalState);
+        EXPECT_EQ(desired(h), motion);
+        EXPECT_NEAR(h->position.z, 9.0f, 0.05f);
+        EXPECT_TRUE(gEventList.testCondition("jebSat"));
+        EXPECT_TRUE(gEventList.isPersistentEvent("jebHome"));
+        const std::string log = consoleText();
+        EXPECT_NE(log.find("Jeb was led close enough, going home!"), std::string::npos) << log;
+        EXPECT_NE(log.find("Jeb rescued and taken home!"), std::string::npos) << log;
+        gEventList.runScript("flagOff(jebSat)");
+        gEventList.setPersistentEvent("jebHome", 0);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+        gConsole->clear();
+    }
+}
+
+} // namespace
