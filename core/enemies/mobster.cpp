@@ -189,16 +189,10 @@ void CMobster::dismember(SDamageInfo* damage) {
         else if (pick < 0.666f)
             damage->source = parts[eRArm];
     }
-    const monster_kit::SLimb limbs[] = {
-        {parts[eLArm], 1.0f, {parts[eL4Arm], -1}, {-1, -1, -1, -1, -1}},
-        {parts[eL4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
-        {parts[eRArm], 1.0f, {parts[eR4Arm], -1}, {-1, -1, -1, -1, -1}},
-        {parts[eR4Arm], 1.0f, {-1, -1}, {-1, -1, -1, -1, -1}},
-        {parts[eHead], 0.05f, {-1, -1}, {-1, -1, -1, -1, -1}},
-        {parts[eTorso],
-         0.06f,
-         {-1, -1},
-         {parts[eRArm], parts[eR4Arm], parts[eLArm], parts[eL4Arm], parts[eHead]}}};
+    monster_kit::SLimb limbs[6];
+    monster_kit::bipedLimbs(limbs, parts[eLArm], parts[eL4Arm], parts[eRArm], parts[eR4Arm], parts[eHead],
+                            parts[eTorso]);
+    limbs[5].chanceScale = 0.06f; // the mobster's torso
     const int cut = monster_kit::limbLoss(this, damage, limbs, 6, parts[eHead]);
     if (cut >= 0) {
         if (cut == parts[eTorso] || cut == parts[eRArm] || cut == parts[eR4Arm]) releaseHand(1, nullptr);
