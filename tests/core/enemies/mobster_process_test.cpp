@@ -238,3 +238,58 @@ TEST_F(MobsterAtPlay, TheDeadLeaveOnePool) {
 }
 
 } // namespace
+
+namespace {
+
+// A torso hit moves to the left arm for a draw below 0.333, to the right below 0.666, and stays otherwise:
+// over many seeded hits without blood (nothing cut) a third lands on each, read from the part scaling (the
+// arms halve the amount, the torso keeps it).
+TEST_F(MobsterAtPlay, TorsoHitsSplitAcrossTheArmsAndTheTorso) {
+    gGame.bloodFlag = 0;
+    CMobster* mobster = addMobster({0, 0, 0});
+    int halved = 0, kept = 0;
+    const int hits = 600;
+    for (int i = 0; i < hits; ++i) {
+        SDamageInfo hit;
+        hit.amount = 10.0f;
+        hit.source = mobster->parts[CMobster::eTorso];
+        mobster->dismember(&hit);
+        if (hit.amount == 5.0f) {
+            ++halved;
+            EXPECT_TRUE(hit.source == mobster->parts[CMobster::eLArm] ||
+                        hit.source == mobster->parts[CMobster::eRArm]);
+        } else {
+            ++kept;
+            EXPECT_EQ(hit.source, mobster->parts[CMobster::eTorso]);
+        }
+    }
+    EXPECT_NEAR(halved / static_cast<float>(hits), 0.666f, 0.06f);
+    EXPECT_NEAR(kept / static_cast<float>(hits), 0.334f, 0.06f);
+}
+
+// Held things sit at their hand's bone by the fixed attach transforms: the left hand's, the right hand's for
+// the elephant gun and for anything else; the object's origin lands on the bone plus the turned offset.
+TEST_F(MobsterAtPlay, CarryTransformsPlaceTheHeldGunAtTheHand) {
+    CMobster* mobster = addMobster({0, 0, 0});
+    CTommyGun* gun = addGun({0, 0, 0});
+    struct Case {
+        int hand;
+        CVector offset;
+    };
+    const Case cases[] = {{0, {-0.248f, -0.14f, -0.175f}}, {1, {0.228082f, -0.13793f, -0.112196f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hand);
+        mobster->hands[1].actor = c.hand == 1 ? ActorRef(gun) : ActorRef();
+        const CXForm xf = mobster->getCarryObjToBodyXForm(c.hand);
+        const CXForm& bone = mobster->modelInstance.boneMatrices[mobster->hands[c.hand].bone];
+        // The offset turned by the bone, then moved to the bone: the object's origin.
+        const CVector want = transformPoint(c.offset, bone);
+        const CVector got = transformPoint(CVector(0, 0, 0), xf);
+        EXPECT_NEAR(got.x, want.x, 1e-4f);
+        EXPECT_NEAR(got.y, want.y, 1e-4f);
+        EXPECT_NEAR(got.z, want.z, 1e-4f);
+    }
+    mobster->hands[1].actor = ActorRef();
+}
+
+} // namespace
