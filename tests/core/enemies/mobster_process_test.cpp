@@ -11,11 +11,14 @@
 #include "core/math/random.h"
 #include "core/model/model_flush.h"
 #include "core/set/set.h"
+#include "core/sound/sound.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/monster_models.h"
+#include "tests/fixtures/wav_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -290,6 +293,42 @@ TEST_F(MobsterAtPlay, CarryTransformsPlaceTheHeldGunAtTheHand) {
         EXPECT_NEAR(got.z, want.z, 1e-4f);
     }
     mobster->hands[1].actor = ActorRef();
+}
+
+} // namespace
+
+namespace {
+
+// The first sighting taunts with chance 0.7 and is never tried again: over 200 seeds about 70 % taunt.
+TEST_F(MobsterAtPlay, TheSightingTauntComesAboutSevenTimesInTen) {
+    for (char voice = 'b'; voice <= 'e'; ++voice)
+        tree.write(std::string("sound/mobster-cheese-") + voice + "-a-1.wav",
+                   wavFile(pcm16Bytes(noise16(2205, 1))));
+    gSound.resetForTests();
+    gSound.init();
+    CPreyHero* hero = addHero({0, 0, 10});
+    int taunted = 0;
+    const int seeds = 200;
+    for (int seed = 0; seed < seeds; ++seed) {
+        setRandomSeed(static_cast<uint32_t>(seed));
+        CMobster* mobster = addMobster({0, 0, 0});
+        mobster->sightTauntDone = 0;
+        mobster->scriptVictim = hero;
+        std::fill(std::begin(CMobster::tauntLines), std::end(CMobster::tauntLines), 0);
+        run(mobster, 1);
+        EXPECT_EQ(mobster->sightTauntDone, 1);
+        const bool first = CMobster::tauntLines[0] == 1;
+        taunted += first ? 1 : 0;
+        mobster->tauntTimer = 0.0f;
+        playState(mobster, 0);
+        run(mobster, 1);
+        EXPECT_EQ(CMobster::tauntLines[0], first ? 1 : 0);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+        addToSet(hero);
+        gSet->enemies.count = 0;
+    }
+    EXPECT_NEAR(taunted / static_cast<float>(seeds), 0.7f, 0.08f);
+    gSound.resetForTests();
 }
 
 } // namespace
