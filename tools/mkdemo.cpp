@@ -8,6 +8,7 @@
 #include "tests/fixtures/demo_companions.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_fire_weapons.h"
+#include "tests/fixtures/demo_gangsters.h"
 #include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_models.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoCompanions(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
+    ok = ok && writeDemoGangsters(root);
     ok = ok && writeDemoVampires(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
