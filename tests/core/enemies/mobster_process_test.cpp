@@ -13,6 +13,7 @@
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/demo_gangsters.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/monster_models.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -328,6 +331,41 @@ TEST_F(MobsterAtPlay, TheSightingTauntComesAboutSevenTimesInTen) {
         gSet->enemies.count = 0;
     }
     EXPECT_NEAR(taunted / static_cast<float>(seeds), 0.7f, 0.08f);
+    gSound.resetForTests();
+}
+
+} // namespace
+
+namespace {
+
+double soxLength(const std::string& wav) {
+    std::FILE* pipe = popen(("soxi -D '" + wav + "' 2>/dev/null").c_str(), "r");
+    if (!pipe) return -1.0;
+    double length = -1.0;
+    if (std::fscanf(pipe, "%lf", &length) != 1) length = -1.0;
+    pclose(pipe);
+    return length;
+}
+
+// The demo's taunts: sox reads each file as long as the sound layer does (within 1 ms), and a taunt's
+// timer is that length plus 5 s.
+TEST_F(MobsterAtPlay, DemoTauntsLastAsSoxHearsThem) {
+    if (std::system("command -v soxi >/dev/null 2>&1") != 0) GTEST_SKIP() << "soxi missing";
+    ASSERT_TRUE(writeDemoGangsters(tree.root()));
+    gSound.resetForTests();
+    gSound.init();
+    for (const char* line : {"b-a-1", "c-a-6", "d-b-3", "e-c-2"}) {
+        SCOPED_TRACE(line);
+        const std::string sfx = std::string("mobster-cheese-") + line + ".wav";
+        const double sox = soxLength(tree.root() + "/sound/" + sfx);
+        ASSERT_GT(sox, 0.0);
+        EXPECT_NEAR(gSound.getSfxLength(sfx.c_str()), sox, 0.001);
+    }
+    CMobster* mobster = addMobster({0, 0, 0});
+    mobster->voiceLetter = 'c';
+    std::fill(std::begin(CMobster::tauntLines), std::end(CMobster::tauntLines), 0);
+    mobster->taunt(3);
+    EXPECT_NEAR(mobster->tauntTimer, soxLength(tree.root() + "/sound/mobster-cheese-c-c-1.wav") + 5.0, 0.001);
     gSound.resetForTests();
 }
 
