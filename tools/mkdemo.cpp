@@ -9,6 +9,7 @@
 #include "tests/fixtures/demo_companions.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_fire_weapons.h"
+#include "tests/fixtures/demo_gangsters.h"
 #include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/demo_melee.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoRookWeapons(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
+    ok = ok && writeDemoGangsters(root);
     ok = ok && writeDemoVampires(root);
     ok = ok && writeDemoMelee(root);
     ok = ok && writeDemoBeasts(root);

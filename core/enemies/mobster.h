@@ -54,6 +54,7 @@ class CMobster : public CEnemy {
     CMobster();
 
     void setup() override;
+    void process(float dt) override;
     int getTargetPoints(CVector* out) override;
     void archive() override;
     CXForm getCarryObjToBodyXForm(int hand) override;
@@ -67,6 +68,14 @@ class CMobster : public CEnemy {
     // A taunt of the kind (1 on sighting, 2 before a burst, 3 after one) once the last has run out: the
     // kind's next line that has a sound file; played unless it screams or four mobsters already taunt.
     void taunt(int kind);
+    // Turns the upper body toward the victim (frame 6 of the firing motion blended from "Bip01 Spine1" out,
+    // then pitch and yaw within pi/4 on foot, pi/2 in a vehicle), aimWeight rising while the aim holds.
+    void aimTommyGun(float dt);
+    // Walks over to a free tommy gun (5..15 away, height counting to the eighth power) when hand 1 is
+    // empty; true while it takes over from the chase.
+    bool fetchTommyGun(float dt);
+    // Fires each held weapon once if ready, at a full magazine that is put back afterwards.
+    void fireHeldWeapons();
     // Places it on its seat of the vehicle (nothing without one).
     void seatInVehicle();
     // Steps out beside its seat, forgets the vehicle and runs.
@@ -76,4 +85,9 @@ class CMobster : public CEnemy {
 
   private:
     void placeBesideVehicle(float side);
+    void think(int state, float dt);
+    void stand(float dt);
+    void chase(float dt);
+    void punch();
+    bool headingWithin(const CVector& point, float limit) const;
 };

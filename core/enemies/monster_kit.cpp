@@ -175,7 +175,7 @@ void bipedLimbs(SLimb* out, int upperA, int foreA, int upperB, int foreB, int he
     out[5] = {torso, 0.02f, {-1, -1}, {upperB, foreB, upperA, foreA, head}};
 }
 
-int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, int headPart) {
+int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, int headPart, bool certain) {
     if (damage->factor > 0.0f && damage->source == -1 && count > 0)
         damage->source = limbs[randomInt(0, count - 1)].part;
     const SLimb* limb = nullptr;
@@ -185,6 +185,7 @@ int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, 
     float chance = damage->factor * limb->chanceScale;
     if (gGame.gratuitousDismemberment) chance = 1.0f;
     if (!gGame.bloodFlag) chance = 0.0f;
+    if (certain) chance = 1.0f;
     if (!(randomUnit() < chance)) return -1;
 
     const CVector* direction = &damage->direction;

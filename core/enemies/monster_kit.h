@@ -94,7 +94,9 @@ void bipedLimbs(SLimb* out, int upperA, int foreA, int upperB, int foreB, int he
 // candidate part is severed with its chance (1.0 while the gratuitous-dismemberment flag is on, 0 while
 // blood is off), "limb?.wav" plays, the blood factor grows 7 times and a lost head makes the amount 9999.
 // Answers the part severed, or -1.
-int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, int headPart);
+// certain: the part is cut for sure, whatever the game's blood settings.
+int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, int headPart,
+             bool certain = false);
 
 // One container of the scatter and reassembly: one model part that flew off as a body part.
 struct SBoneGuyBox {
