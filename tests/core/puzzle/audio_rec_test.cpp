@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -215,6 +216,27 @@ TEST_F(AudioRecorder, DrawsTheBackgroundTheShownButtonsAndThePointer) {
     // The pointer's 13 x 18 picture starts 3 left of and 2 above the mouse: framed, filled inside.
     EXPECT_NE(pixelAt(600 - 3 + 5, 200 - 2 + 8), back);
     EXPECT_EQ(pixelAt(600 - 3 + 14, 200 - 2 + 8), back);
+}
+
+// The recorder's art is drawn at its own pixels on every screen: the top-left 640 x 480 of a 1024 x 768
+// frame is the 640 x 480 frame.
+TEST_F(AudioRecorder, AWiderScreenShowsTheArtAtItsOwnPixels) {
+    move(600, 200);
+    step();
+    std::vector<uint32_t> small;
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
+    gAudioRecPuzzle.draw();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            small.push_back(pixelAt(x, y));
+    ASSERT_EQ(setScreenResolution(1024, 768, 32), 1);
+    gAudioRecPuzzle.draw();
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += pixelAt(x, y) != small[static_cast<size_t>(y) * 640 + x];
+    EXPECT_EQ(differ, 0);
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
 }
 
 } // namespace
