@@ -1,5 +1,6 @@
 // The audio recorder screen worked through the per-step dispatch with injected mouse positions and
 // buttons: the power switch, the play lever, the knobs, the pitch selector, the pointer kinds and the reels.
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/model/keyframed_manager.h"
 #include "core/puzzle/audio_rec_puzzle.h"
@@ -142,11 +143,15 @@ TEST_F(AudioRecorder, APressOnNothingChangesNothing) {
 TEST_F(AudioRecorder, PowerClosesOnTheNextStepAndReopensOnWithTheLeverStoppedAndKnobsKept) {
     drag(90, 430, {79});   // knob 0 to 1
     drag(300, 170, {311}); // forward
-    press(530, 430);       // the power switch
+    gEventList.clear();
+    press(530, 430); // the power switch
     EXPECT_EQ(CPuzzle::active(), &gAudioRecPuzzle);
+    EXPECT_EQ(gEventList.isRaised("ExitFromPuzzle"), 0);
     EXPECT_EQ(visibleAt(1), 1); // shown off at once
     step();                     // the next step closes the screen
     EXPECT_EQ(CPuzzle::active(), nullptr);
+    EXPECT_EQ(gEventList.isRaised("ExitFromPuzzle"), 1);
+    gEventList.clear();
     EXPECT_EQ(gAudioRecPuzzle.buttonCount, 0);
     for (const CAlphaBitmap& pointer : gPuzzlePointers)
         EXPECT_EQ(pointer.pixels, nullptr);
