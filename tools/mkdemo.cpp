@@ -2,6 +2,7 @@
 #include "platform/system.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/demo_beasts.h"
 #include "tests/fixtures/demo_box_props.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
@@ -10,10 +11,12 @@
 #include "tests/fixtures/demo_fire_weapons.h"
 #include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/demo_rook_weapons.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
@@ -62,9 +65,12 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoZombies(root);
     ok = ok && writeDemoLucinda(root);
     ok = ok && writeDemoCompanions(root);
+    ok = ok && writeDemoRookWeapons(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
     ok = ok && writeDemoVampires(root);
+    ok = ok && writeDemoMelee(root);
+    ok = ok && writeDemoBeasts(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

@@ -7,12 +7,15 @@
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_render.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
+#include "core/math/xform.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
+#include "engine/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,11 @@ const char* const kBoneNames[CWerewolf::kWerewolfBones] = {"Bip01 Spine3", "Bip0
                                                            "Bip01 R Finger1", "Bip01jaw2", "Bip01 Head"};
 constexpr float kAlphaReach = 5.0f;
 constexpr float kGiveUpDistance = 32.0f;
+// The eyes in the head bone's space, their half size, and the spark texture's slot for "REDSPARK.RAW".
+const CVector kEyes[2] = {CVector(-0.28f, 0.42f, 0.6f), CVector(0.35f, 0.42f, 0.6f)};
+constexpr float kEyeHalf = 0.2f;
+constexpr int kRedSpark = 4;
+constexpr float kEyesLitUpTo = 0.8f;
 
 // Every werewolf alive, for dropping its references to freed actors; never destroyed (destructors may run
 // at exit).
@@ -120,6 +128,40 @@ int CWerewolf::getTargetPoints(CVector* out) {
     return 1;
 }
 
+int CWerewolf::renderSecondPass() {
+    if (renderedThisFrame && !poolMe) {
+        // Only whole cycles are dropped, so a long frame keeps the blink in step.
+        if (eyePhase > 1.0f) eyePhase -= std::floor(eyePhase);
+        if (eyePhase <= kEyesLitUpTo && hasModel() && bones[bHead] >= 0) drawEyes();
+    }
+    return CEnemy::renderSecondPass();
+}
+
+void CWerewolf::drawEyes() {
+    pushTransform();
+    const CXForm& head = modelInstance.boneMatrices[bones[bHead]];
+    const CVector angles = xformToAngles(head);
+    const float offset[3] = {head.t(0), head.t(1), head.t(2)};
+    gRenderer->pushTransform(angles.x, angles.y, angles.z, offset);
+    gFireRender.selectTexture(&gSparkTextures[kRedSpark]);
+    const float dx[4] = {kEyeHalf, -kEyeHalf, -kEyeHalf, kEyeHalf};
+    const float dy[4] = {kEyeHalf, kEyeHalf, -kEyeHalf, -kEyeHalf};
+    const int32_t u[4] = {8, 248, 248, 8}, v[4] = {248, 248, 8, 8};
+    for (const CVector& eye : kEyes) {
+        for (int k = 0; k < 4; ++k) {
+            fireObjectPoint(k, (eye.x + dx[k]) * sizeScale, (eye.y + dy[k]) * sizeScale, eye.z * sizeScale);
+            fireTexel(k, u[k] << 16, v[k] << 16);
+        }
+        fireVertexColours(0, 4, 0xFFFF, 0, 0, 0x4000);
+        fireQuadRecord(4);
+        gFireRender.setAdditive(1);
+        gFireRender.submit(kFireAlpha, &gFire.quad.head);
+        gFireRender.setAdditive(0);
+    }
+    gRenderer->popTransform();
+    popTransform();
+}
+
 int CWerewolf::getDeathState() {
     const int s = state();
     return s == 13 ? 2 : s == 12 ? 1 : 0;
@@ -173,8 +215,10 @@ void CWerewolf::process(float dt) {
     }
     if (type == 2 && phaseTimer >= 0.0f) phaseTimer -= dt;
     kit::advanceMotion(this, dt, [this](int signal) { handleSignal(signal); });
+    moveStep = modelInstance.rootMotion.z;
     setTurnRate(dt);
-    if (type == 2) turnRate *= 4.0f;
+    if (type == 2) turnStep *= 4.0f; // this frame's turn only: the rate itself stays
+
     const int s = state();
     const int walk = kit::scriptedWalk(this, dt);
     if (walk >= 0) {
@@ -182,7 +226,7 @@ void CWerewolf::process(float dt) {
         if (walk == 1)
             kit::wantState(this, fours ? 15 : 1);
         else if (walk == 2)
-            kit::wantState(this, fours ? 15 : std::fabs(pendingTurn) >= turnRate * dt ? 1 : 8);
+            kit::wantState(this, fours ? 15 : std::fabs(pendingTurn) >= turnStep ? 1 : 8);
         else
             kit::wantState(this, 0);
         modelInstance.rootMotion = CVector(0, 0, 0);

@@ -32,6 +32,8 @@ class CWerewolf : public CEnemy {
     void setup() override;
     void process(float dt) override;
     int getTargetPoints(CVector* out) override;
+    // The glowing eyes (lit 1.6 s of every 2), then the character's second pass.
+    int renderSecondPass() override;
     void archive() override;
     int takeHit(SDamageInfo* damage) override;
     int getDeathState() override;
@@ -44,6 +46,7 @@ class CWerewolf : public CEnemy {
     void growl();
 
   private:
+    void drawEyes();
     void handleSignal(int signal);
     void strikeBones(std::initializer_list<int> which, float margin);
     void chase(int s, float dt);

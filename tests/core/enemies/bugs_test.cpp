@@ -1,0 +1,227 @@
+// The bug swarm: its block, the slots compacted at set-up, the swarm graph, the floor grid's re-measuring,
+// recentring, the flags switched on by their conditions, bites in proportion to the bugs on a body and a
+// swarm that cannot be hurt.
+#include "core/enemies/bugs.h"
+
+#include "core/enemies/werewolf.h"
+#include "core/mission/mission.h"
+#include "core/model/deformable_model.h"
+#include "core/set/set.h"
+#include "tests/core/actor/block_text.h"
+#include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/box_props.h"
+#include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/monster_models.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int gFloorQueries = 0;
+float countingFloor(const CVector&) {
+    ++gFloorQueries;
+    return 0.0f;
+}
+
+class BugSwarm : public MonsterWorld {
+  protected:
+    void SetUp() override {
+        MonsterWorld::SetUp();
+        ASSERT_TRUE(writeMonsterModel(tree.root(), "wolfbrn"));
+        ASSERT_TRUE(fixture::writeBoxPropModels(tree.root())); // "chest.kfm" and others
+        savedQuery = CBugs::floorQuery;
+        CBugs::floorQuery = countingFloor;
+        gFloorQueries = 0;
+    }
+    void TearDown() override {
+        CBugs::floorQuery = savedQuery;
+        MonsterWorld::TearDown();
+    }
+    // A swarm of the bugs with the fixture's box model in the named slots.
+    CBugs* addSwarm(const CVector& at, int bugs,
+                    std::initializer_list<const char*> models = {"question.kfm"}) {
+        auto* swarm = new CBugs;
+        monsters.emplace_back(swarm);
+        std::strcpy(swarm->name, "swarm");
+        swarm->count = bugs;
+        int slot = 0;
+        for (CKeyFramedModelInstance& model : swarm->bugModels)
+            model.setModelName("");
+        for (const char* model : models)
+            swarm->bugModels[slot++].setModelName(model);
+        swarm->position = at;
+        swarm->setup();
+        addToSet(swarm);
+        return swarm;
+    }
+    float (*savedQuery)(const CVector&) = nullptr;
+};
+
+TEST_F(BugSwarm, TheRegistryMakesOneAndItsBlockReadsBack) {
+    std::unique_ptr<CVantorActor> made(createActor("CBugs"));
+    auto* swarm = dynamic_cast<CBugs*>(made.get());
+    ASSERT_NE(swarm, nullptr);
+    EXPECT_EQ(swarm->count, 50);
+    EXPECT_EQ(swarm->modelCount, 3);
+    EXPECT_STREQ(swarm->bugModels[1].getModelName(), "hroach.kfm");
+    EXPECT_STREQ(swarm->allowChaseEvent, "true");
+    EXPECT_STREQ(swarm->animateEvent, "false");
+    std::strcpy(swarm->name, "B");
+    swarm->count = 100;
+    swarm->modelCount = 2;
+    swarm->allowChase = 1;
+    std::strcpy(swarm->allowSwarmEvent, "beasts");
+    const std::string saved = saveText(*swarm);
+    CBugs copy;
+    std::strcpy(copy.name, "B");
+    loadText(copy, saved);
+    EXPECT_EQ(copy.count, 100);
+    EXPECT_EQ(copy.modelCount, 2);
+    EXPECT_STREQ(copy.bugModels[2].getModelName(), ""); // names are cleared before they are read
+    EXPECT_STREQ(copy.allowSwarmEvent, "beasts");
+    EXPECT_EQ(saveText(copy), saved);
+
+    // Counts outside their tables are the reader's fatal naming the property.
+    struct BadCase {
+        const char* from;
+        const char* to;
+        const char* property;
+    } bad[] = {{"\t100    // count", "\t401    // count", "count"},
+               {"\t100    // count", "\t-1    // count", "count"},
+               {"\t2    // modelCount", "\t5    // modelCount", "modelCount"}};
+    for (const BadCase& b : bad) {
+        std::string text = saved;
+        const size_t at = text.find(b.from);
+        ASSERT_NE(at, std::string::npos) << b.from;
+        text.replace(at, std::strlen(b.from), b.to);
+        CBugs refused;
+        std::strcpy(refused.name, "B");
+        const std::string fatal = fatalTextOf([&] { loadText(refused, text); });
+        EXPECT_NE(fatal.find(b.property), std::string::npos) << fatal;
+    }
+}
+
+// Set-up compacts the slots: an empty name is removed and the later ones move down.
+TEST_F(BugSwarm, SetUpCompactsTheModelSlots) {
+    CBugs* swarm = addSwarm({0, 0, 0}, 10, {"question.kfm", "", "chest.kfm"});
+    EXPECT_EQ(swarm->modelCount, 2);
+    EXPECT_STREQ(swarm->bugModels[1].getModelName(), "chest.kfm");
+    for (int i = 0; i < swarm->count; ++i) {
+        const CBugs::SBug& bug = swarm->bugs[i];
+        EXPECT_GE(bug.model, 0);
+        EXPECT_LE(bug.model, 1);
+        EXPECT_LE(std::fabs(bug.position.x), 3.0f);
+        EXPECT_LE(std::fabs(bug.position.z), 3.0f);
+        EXPECT_EQ(bug.position.y, 0.0f);
+    }
+    EXPECT_EQ(swarm->getCollisionInfo(nullptr), eCollisionNone);
+}
+
+// Edges go in as given, at most eight per vertex and never twice; the 701st vertex is fatal.
+TEST_F(BugSwarm, TheGraphKeepsEightNeighboursAndRefusesTheSevenHundredAndFirst) {
+    CBugs swarm;
+    swarm.addSwarmGraphEdge(2, 5, 7);
+    swarm.addSwarmGraphEdge(2, 1, 8);
+    swarm.addSwarmGraphEdge(2, 5, 9); // a duplicate
+    EXPECT_EQ(swarm.graphVertexCount, 3);
+    EXPECT_EQ(swarm.swarmGraph[2].neighbourCount, 2);
+    EXPECT_EQ(swarm.swarmGraph[2].neighbours[0], 5);
+    EXPECT_EQ(swarm.swarmGraph[2].neighbours[1], 1);
+    EXPECT_EQ(swarm.swarmGraph[2].firstTriangle, 7);
+    for (int to = 10; to < 20; ++to)
+        swarm.addSwarmGraphEdge(3, to, 0);
+    EXPECT_EQ(swarm.swarmGraph[3].neighbourCount, 8);
+    EXPECT_EQ(swarm.swarmGraph[3].neighbours[7], 17);
+    swarm.addSwarmGraphEdge(699, 0, 0);
+    EXPECT_EQ(swarm.graphVertexCount, 700);
+    ScopedFatalThrow fatal;
+    try {
+        swarm.addSwarmGraphEdge(700, 0, 0);
+        ADD_FAILURE() << "no fatal";
+    } catch (const FatalErrorException& e) {
+        EXPECT_NE(std::string(e.what()).find("CBugs::addSwarmGraphEdge - Too many verts in swarm graph."),
+                  std::string::npos);
+    }
+}
+
+// The grid measures all 144 samples once, then only what a move of its corner uncovers.
+TEST_F(BugSwarm, TheGridRemeasuresOnlyUncoveredSamples) {
+    CBugs* swarm = addSwarm({0.1f, 0, 0.1f}, 40);
+    swarm->updateFloorGrid();
+    EXPECT_EQ(gFloorQueries, 144);
+    struct MoveCase {
+        float dx, dz;
+        int measured;
+    } cases[] = {{0.0f, 0.0f, 0},  {0.5f, 0.0f, 12},  {0.0f, -0.5f, 12},
+                 {0.5f, 0.5f, 23}, {5.0f, 0.0f, 120}, {6.0f, 0.0f, 144}};
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.dz);
+        gFloorQueries = 0;
+        swarm->position = swarm->position + CVector(c.dx, 0, c.dz);
+        swarm->updateFloorGrid();
+        EXPECT_EQ(gFloorQueries, c.measured);
+    }
+}
+
+// Recentring moves the actor and keeps every bug where it is in the world.
+TEST_F(BugSwarm, RecentringKeepsTheBugsInTheWorld) {
+    CBugs* swarm = addSwarm({1, 0, 2}, 30);
+    swarm->updateFloorGrid();
+    CVector before[30];
+    for (int i = 0; i < 30; ++i)
+        before[i] = swarm->localToWorld(swarm->bugs[i].position);
+    const float floorBefore = swarm->floorHeightAt(0.3f, 0.3f);
+    swarm->recentre(CVector(1.75f, 0.5f, 1.25f));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_LT((swarm->localToWorld(swarm->bugs[i].position) - before[i]).length(), 1e-5f);
+    EXPECT_NEAR(swarm->floorHeightAt(0.3f - 0.75f, 0.3f + 0.75f), floorBefore - 0.5f, 1e-5f);
+}
+
+// With the default conditions both flags are on after the first active frame; damage takes nothing.
+TEST_F(BugSwarm, FlagsTurnOnAndHitsTakeNothing) {
+    loadFloor();
+    addHero({0, 0, 20});
+    CBugs* swarm = addSwarm({0, 0, 0}, 20);
+    EXPECT_EQ(swarm->allowChase, 0);
+    swarm->process(kStep);
+    EXPECT_EQ(swarm->allowChase, 1);
+    EXPECT_EQ(swarm->allowSwarm, 1);
+    const float full = swarm->hitPoints;
+    SDamageInfo hit;
+    hit.amount = 50.0f;
+    swarm->takeHit(&hit);
+    EXPECT_EQ(swarm->hitPoints, full);
+    EXPECT_EQ(swarm->getDeathState(), 0);
+}
+
+// On a body, 20 bugs bite 1.0 every 0.2 s; every bug rides its edge between the two skinned points.
+TEST_F(BugSwarm, TwentyBugsOnABodyBiteOneEveryFifthOfASecond) {
+    loadFloor();
+    addHero({0, 0, 40});
+    CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+    wolf->hitPoints = 1000.0f;
+    CBugs* swarm = addSwarm({0.5f, 0, 0.5f}, 20);
+    ASSERT_TRUE(swarm->startSwarming(wolf));
+    EXPECT_EQ(swarm->swarmMode, 1);
+    EXPECT_EQ(swarm->processPriority, wolf->processPriority + 1);
+    EXPECT_LE(wolf->modelInstance.getModelPtr()->vertexCount[swarm->targetLod], 700);
+    for (int i = 0; i < 20; ++i) { // all on the body already
+        CBugs::SBug& bug = swarm->bugs[i];
+        bug.vertex = swarm->bugs[i].next;
+        bug.next = swarm->swarmGraph[bug.vertex].neighbours[0];
+        bug.edgeLength = 0.0f;
+    }
+    float lost[3] = {0, 0, 0};
+    for (int frame = 0; frame < 18; ++frame) {
+        const float before = wolf->hitPoints;
+        swarm->process(kStep);
+        lost[frame / 6] += before - wolf->hitPoints;
+    }
+    for (float l : lost)
+        EXPECT_NEAR(l, 1.0f, 1e-4f);
+    EXPECT_EQ(swarm->bugsOnBody(), 20);
+}
+
+} // namespace
