@@ -224,12 +224,9 @@ void CAudioRecPuzzle::draw() {
 }
 
 void CAudioRecPuzzle::drawReel(int x, int y, float angle, int which) {
-    int size = 252;
-    if (FrameBuffer.width > 640) {
-        x = x * 640 / FrameBuffer.width;
-        y = y * 480 / FrameBuffer.height;
-        size = 161280 / FrameBuffer.width;
-    }
+    // The recorder's art is drawn at its own 640 x 480 pixels on every screen, so the reel squares stay at
+    // the art's pixels too (scaling them by 640 / width put the reels beside their places on wider screens).
+    const int size = 252;
     SViewState saved;
     gRenderer->saveViewState(saved);
     // The overlay light: a fixed direction and a half ambient level, for this window only.

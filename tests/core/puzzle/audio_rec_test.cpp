@@ -1,5 +1,6 @@
 // The audio recorder screen worked through the per-step dispatch with injected mouse positions and
 // buttons: the power switch, the play lever, the knobs, the pitch selector, the pointer kinds and the reels.
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/model/keyframed_manager.h"
 #include "core/puzzle/audio_rec_puzzle.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -141,11 +143,15 @@ TEST_F(AudioRecorder, APressOnNothingChangesNothing) {
 TEST_F(AudioRecorder, PowerClosesOnTheNextStepAndReopensOnWithTheLeverStoppedAndKnobsKept) {
     drag(90, 430, {79});   // knob 0 to 1
     drag(300, 170, {311}); // forward
-    press(530, 430);       // the power switch
+    gEventList.clear();
+    press(530, 430); // the power switch
     EXPECT_EQ(CPuzzle::active(), &gAudioRecPuzzle);
+    EXPECT_EQ(gEventList.isRaised("ExitFromPuzzle"), 0);
     EXPECT_EQ(visibleAt(1), 1); // shown off at once
     step();                     // the next step closes the screen
     EXPECT_EQ(CPuzzle::active(), nullptr);
+    EXPECT_EQ(gEventList.isRaised("ExitFromPuzzle"), 1);
+    gEventList.clear();
     EXPECT_EQ(gAudioRecPuzzle.buttonCount, 0);
     for (const CAlphaBitmap& pointer : gPuzzlePointers)
         EXPECT_EQ(pointer.pixels, nullptr);
@@ -215,6 +221,27 @@ TEST_F(AudioRecorder, DrawsTheBackgroundTheShownButtonsAndThePointer) {
     // The pointer's 13 x 18 picture starts 3 left of and 2 above the mouse: framed, filled inside.
     EXPECT_NE(pixelAt(600 - 3 + 5, 200 - 2 + 8), back);
     EXPECT_EQ(pixelAt(600 - 3 + 14, 200 - 2 + 8), back);
+}
+
+// The recorder's art is drawn at its own pixels on every screen: the top-left 640 x 480 of a 1024 x 768
+// frame is the 640 x 480 frame.
+TEST_F(AudioRecorder, AWiderScreenShowsTheArtAtItsOwnPixels) {
+    move(600, 200);
+    step();
+    std::vector<uint32_t> small;
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
+    gAudioRecPuzzle.draw();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            small.push_back(pixelAt(x, y));
+    ASSERT_EQ(setScreenResolution(1024, 768, 32), 1);
+    gAudioRecPuzzle.draw();
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += pixelAt(x, y) != small[static_cast<size_t>(y) * 640 + x];
+    EXPECT_EQ(differ, 0);
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
 }
 
 } // namespace

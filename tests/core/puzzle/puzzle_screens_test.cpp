@@ -190,8 +190,10 @@ TEST_F(ExampleScreen, AChangeOnOrInsideTheEdgesClosesTheScreen) {
         CPuzzle::activate(&gExamplePuzzle, 1);
         gExamplePuzzle.left = 100, gExamplePuzzle.top = 50, gExamplePuzzle.right = 200,
         gExamplePuzzle.bottom = 150;
+        gEventList.clear();
         gExamplePuzzle.mouse(c.x, c.y, c.button, c.down);
         EXPECT_EQ(CPuzzle::active() == nullptr, c.closes) << c.x << "," << c.y;
+        EXPECT_EQ(gEventList.isRaised("Hooray"), c.closes ? 1 : 0) << c.x << "," << c.y;
         closeActivePuzzle();
     }
 }
