@@ -1,11 +1,11 @@
 #include "core/heroes/mordant.h"
 
+#include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
-#include "core/path/path_map.h"
-#include "core/actor/property_io.h"
 #include "core/model/motion_controller.h"
+#include "core/path/path_map.h"
 #include "engine/render/renderer.h"
 
 #include <algorithm>
@@ -34,8 +34,8 @@ bool conditionHolds(const char* condition) {
 
 // Stand, walk and back up; held, fire asks for the stand.
 const SCompanionTraits kMordantTraits = {
-    "mordant_h.dfm", 0, 1, -1, 2, -1, -1, -1, -1, -1, 0, companionStates({0, 1, 2}), 0.0f, eCompanionAIBasic,
-    0,               nullptr, gMordantBones};
+    "mordant_h.dfm",   0, 1,       -1,           2, -1, -1, -1, -1, -1, 0, companionStates({0, 1, 2}), 0.0f,
+    eCompanionAIBasic, 0, nullptr, gMordantBones};
 
 CMordant::CMordant() {
     modelInstance.setModelName(kHumanModel);
