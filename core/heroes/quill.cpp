@@ -243,14 +243,7 @@ void CQuill::aim(float dt, bool isBusy) {
         if (controls.fire && !target) {
             aimPitch = aimYaw = wantedPitch = wantedYaw = 0.0f;
         } else if (target) {
-            CVector points[kMaxTargetPoints];
-            CVector point;
-            if (target->getTargetPoints(points) > 0) {
-                point = target->localToWorld(points[0]);
-            } else {
-                const CBoundingBox3D box = target->getLocalBox();
-                point = target->localToWorld((box.min + box.max) * 0.5f);
-            }
+            const CVector point = aimPointOf(target);
             const CVector forearm =
                 hasModel() ? modelInstance.computeBonePosition(bone(eBoneRForeArm)) : CVector();
             const CVector angles = directionToAngles(worldToLocal(point) - forearm);
