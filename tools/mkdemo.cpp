@@ -10,10 +10,12 @@
 #include "tests/fixtures/demo_fire_weapons.h"
 #include "tests/fixtures/demo_ghosts.h"
 #include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_models.h"
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_movers.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/demo_rook_weapons.h"
 #include "tests/fixtures/demo_saved_game.h"
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/demo_set_backdrops.h"
@@ -62,9 +64,11 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoZombies(root);
     ok = ok && writeDemoLucinda(root);
     ok = ok && writeDemoCompanions(root);
+    ok = ok && writeDemoRookWeapons(root);
     ok = ok && writeDemoFireWeapons(root);
     ok = ok && writeDemoGhosts(root);
     ok = ok && writeDemoVampires(root);
+    ok = ok && writeDemoMelee(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

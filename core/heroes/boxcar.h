@@ -32,6 +32,9 @@ class CBoxcar : public CCompanionHero {
     // one was hit.
     void punch(int handBone);
 
+    // The gun-holding pose blended in, and the gun's pitch (run each frame while he holds the gun).
+    void poseGunAim(float dt);
+
   protected:
     void handleSignal(int signal) override;
     int restingState() override;
@@ -43,8 +46,6 @@ class CBoxcar : public CCompanionHero {
     void deathBeforeFlies() override;
     void deathAfterFlies() override;
     void hurtExtras() override;
-    // The gun-holding pose blended in, and the gun's pitch.
-    void poseGunAim(float dt);
 };
 
 extern const SCompanionTraits kBoxcarTraits;

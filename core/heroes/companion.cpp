@@ -245,7 +245,7 @@ void CCompanionHero::beingGrabbed(float dt) {
 
 void CCompanionHero::moveStepFrame(float dt) {
     applyGravity(dt);
-    const CVector move = modelInstance.rootMotion + pendingMove + speedVector * dt;
+    const CVector move = modelInstance.rootMotion + pendingMove + worldToLocalDir(speedVector * dt);
     if (!keepsMoveAfterMoving()) {
         modelInstance.rootMotion = CVector(0, 0, 0);
         pendingMove = CVector(0, 0, 0);

@@ -118,7 +118,7 @@ void CMillstone::moveStepFrame(float dt) {
     applyGravity(dt);
     modelInstance.rootMotion = CVector(0, 0, 0);
     pendingMove = CVector(0, 0, 0);
-    moveWithCollision(speedVector * dt);
+    moveWithCollision(worldToLocalDir(speedVector * dt));
 }
 
 bool CMillstone::skipsHeadLook() const {

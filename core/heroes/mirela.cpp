@@ -122,7 +122,7 @@ int CMirela::attackState(int) {
 void CMirela::moveStepFrame(float dt) {
     const int state = currentState();
     if (state != kRising) applyGravity(dt);
-    const CVector move = modelInstance.rootMotion + pendingMove + speedVector * dt;
+    const CVector move = modelInstance.rootMotion + pendingMove + worldToLocalDir(speedVector * dt);
     if (!isStill(state)) moveWithCollision(move);
     if (state == kRising) position.y += kRiseSpeed * dt;
 }

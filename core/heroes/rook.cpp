@@ -221,14 +221,6 @@ void CRook::archive() {
     }
 }
 
-int CRook::render() {
-    return seamRookRender(this);
-}
-
-int CRook::renderSecondPass() {
-    return seamRookRenderSecondPass(this);
-}
-
 float CRook::stateWeight(int state) const {
     if (!modelInstance.getMotionList()) return 0.0f;
     return modelInstance.getStateWeight(state);

@@ -1,7 +1,8 @@
 // CRook: the main hero the player steers: his data and properties (rook.cpp), the per-frame update
 // (rook_update.cpp), motion signals (rook_signals.cpp), hits and death (rook_health.cpp), the action button
-// (rook_actions.cpp), upper-body posing, turn steps and the flashlight (rook_pose.cpp), carrying in the hands
-// (rook_carry.cpp) and the small hero services (rook_services.cpp).
+// (rook_actions.cpp), ladder and put-down tests (rook_ladder.cpp), upper-body posing, turn steps and the
+// flashlight (rook_pose.cpp), carrying in the hands (rook_carry.cpp) and the small hero services
+// (rook_services.cpp).
 #pragma once
 
 #include "core/character/hero.h"
@@ -204,6 +205,37 @@ class CRook : public CHero {
     // The action button (every frame): a throw, or the hero action found around him.
     void handleActionButton();
 
+    // Aiming (rook_aim.cpp): the left arm's record turned toward the player's pitch and the best visible
+    // target point (hand 0; other hands do nothing); the gun raise toward a character or wall in front.
+    void autoAimArm(int hand, float dt);
+    void updateGunRaise(float dt, int wanted);
+    // The left arm's lockState word: 0 no target, 1 chosen this frame, 2 on it.
+    int armLockState() const;
+    // Drawing (rook_draw.cpp): the throw path while the throw aim is held.
+    void drawThrowPath();
+    // The throw's launch vector in hero space: (0, 0, tossSpeed) pitched by the right arm's pitch.
+    CVector getThrowVector();
+
+    // Weapon handling (rook_weapons.cpp), every frame: the layer-action choice with its timed events, the
+    // fire button and the worn weapon's frame. tryStartToss answers 1 when a throw of the worn dynamite
+    // starts; beginReload plays the reload to the pistol aim (the inventory calls it after a reload).
+    void updateLayerActions(float dt);
+    void handleFireButton(float dt);
+    void processWeapon(float dt);
+    int tryStartToss();
+    void beginReload();
+    void layerActionEvents(float t0, float t1);
+    // The layer time of frame 11 of the current layer action's motion (1.0 for 11 frames or fewer).
+    float frameElevenMark() const;
+    // Lets the worn dynamite or the right-hand object fly with the throw vector.
+    void throwNow();
+
+    // Whole-body move tests (rook_ladder.cpp): 1 when the move started, else nothing changed and 0.
+    int tryClimbLadder();
+    int tryDescendLadder();
+    int tryPutDownObject();
+    int tryLadder(bool top);
+
     // Services.
     int isBusyWithHands();
 
@@ -219,6 +251,14 @@ class CRook : public CHero {
     // The line of "rook line %d" warnings: the text with the pending code and the line.
     void warnPending(int line);
 };
+
+// The upper-body layer state in which a weapon of the kind is in use (its aim state).
+int rookAimState(int kind);
+
+// The actor as a T (a class record match), or null.
+template <class T> T* actorAs(CVantorActor* actor) {
+    return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
+}
 
 // The crate grip offset: for a CBoxActor or CCryptVessel, the model's largest vertex height (at least 0)
 // minus the height of the first vertex with the largest x (0 with no positive x), times 1/256; else 0.

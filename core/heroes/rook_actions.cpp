@@ -28,7 +28,7 @@ constexpr int kDoorMotions[] = {31, 32, 29, 30}; // move types 2, 3, 4 and 5
 
 void CRook::handleActionButton() {
     if (!controls.fire || actionPending != kPendingNone) return;
-    if (seamRookTryStartToss(this)) return;
+    if (tryStartToss()) return;
     if (gunDrawn || flashlightRaise > 0.0f) return;
     if (findHeroAction(1))
         doHeroAction();

@@ -267,14 +267,14 @@ void CRook::updateHero(float dt) {
         if (controls.light && !isBusyWithHands()) flashlightOn = !flashlightOn;
     }
 
-    if (allow.weapons) seamRookUpdateLayerActions(this);
+    if (allow.weapons) updateLayerActions(dt);
 
     for (SArmAim* aim : {&leftArmAim, &rightArmAim})
         aim->v[4] = std::max(0.0f, aim->v[4] - dt / 0.2f);
     if (allow.actions) handleActionButton();
 
     poseUpperBody();
-    seamRookUpdateGunRaise(this, allow.aiming ? 1 : 0);
+    updateGunRaise(dt, allow.aiming ? 1 : 0);
     updateClothWind();
     updateLookAt(dt, 0);
     animate(dt);
@@ -297,10 +297,10 @@ void CRook::updateHero(float dt) {
         stopPushing();
     }
 
-    seamRookAutoAimArm(this, 0);
-    seamRookHandleFireButton(this);
+    autoAimArm(0, dt);
+    handleFireButton(dt);
     inventories[0].updateBattery(dt);
-    seamRookWeaponProcess(this);
+    processWeapon(dt);
 
     if (allow.actions) {
         actionSearchTimer += dt;

@@ -8,8 +8,3 @@
 #include <cstdio>
 
 IMPLEMENT_ACTOR_TYPE(CRifle, CWeapon, 1)
-
-void seamRookBeginWeaponSwitch(CVantorActor* rook) {
-    platform::debugOutput("[seam] CRook::beginWeaponSwitch\n");
-    (void)rook;
-}

@@ -29,5 +29,5 @@
 MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
 #undef MORVALE_STAND_IN_WEAPON
 
-// A CRook hero starts its weapon switch after a reload from the inventory (stand-in: a "[seam]" trace).
+// A CRook hero plays his reload after the inventory reloaded his revolver (core/heroes/rook_weapons.cpp).
 void seamRookBeginWeaponSwitch(CVantorActor* rook);

@@ -1,32 +1,21 @@
-// Seams of the main hero into his actions and weapons until that issue lands (it replaces these calls in
-// core/heroes/ and removes this file): the layer-action choice, the fire button, the start of a throw, the
-// worn weapon's frame, arm aiming, the gun raise, and drawing. Each gives the character's behaviour or
-// nothing. Calls are counted in gRookSeamRecord, where tests read them.
+// Seams of the main hero into what other issues build: the box prop's push and the inventory's active
+// light (the inventory has no getActiveLight yet). Each is a one-line stand-in; calls are counted in
+// gRookSeamRecord, where tests read them.
 #pragma once
 
 class CRook;
 class CVantorActor;
+class CInventory;
 class CVector;
 
 struct SRookSeamRecord {
-    int layerActions = 0, tossStarts = 0, fireButtons = 0, weaponProcesses = 0, autoAims = 0, gunRaises = 0;
     int boxPushes = 0;
     void reset() { *this = SRookSeamRecord(); }
 };
 extern SRookSeamRecord gRookSeamRecord;
 
-// The layer-action choice (draw, holster, drop): nothing.
-void seamRookUpdateLayerActions(CRook* rook);
-// The start of a throw of held dynamite: none starts.
-int seamRookTryStartToss(CRook* rook);
-// The fire button, the worn weapon's frame and the left arm's auto-aim: nothing.
-void seamRookHandleFireButton(CRook* rook);
-void seamRookWeaponProcess(CRook* rook);
-void seamRookAutoAimArm(CRook* rook, int arm);
-// The gun raise: nothing (gunRaise stays as it is).
-void seamRookUpdateGunRaise(CRook* rook, int aiming);
-// Drawing: the character's.
-int seamRookRender(CRook* rook);
-int seamRookRenderSecondPass(CRook* rook);
 // Pushes a box prop by the pusher's displacement (world): the box moves by it.
 void seamBoxActorPush(CVantorActor* box, const CVector& point, const CVector& displacement);
+
+// The inventory's carried light and whether it is on: none (the light rules of the layer choice rest).
+CVantorActor* seamInventoryActiveLight(CInventory* inventory, int* on);

@@ -267,3 +267,40 @@ TEST_F(BoxcarTest, TheCarryTransformIsTheOffsetThenTheHandBone) {
         EXPECT_NEAR(xf.m[r * 4 + 3], wantT(r), 1e-5) << r;
     }
 }
+
+TEST_F(BoxcarTest, FreedActorsAreDroppedFromTheGunChoiceAndTheGrab) {
+    loadWorld();
+    CBoxcar* hero = player();
+    auto* gun = new CTommyGun;
+    auto* grabber = new CTestTarget;
+    hero->gunToPickUp = gun;
+    hero->grabbedBy = grabber;
+    delete gun;
+    EXPECT_EQ(hero->gunToPickUp.get(), nullptr);
+    EXPECT_EQ(hero->grabbedBy.get(), grabber);
+    delete grabber;
+    EXPECT_EQ(hero->grabbedBy.get(), nullptr);
+    run(hero, 2); // nothing left to reach through
+}
+
+TEST_F(BoxcarTest, HisAttackRadiusWidensWhileTheLeaderAims) {
+    loadWorld();
+    // The leader 25 ahead, an enemy 25 behind: within 30 but not 20.
+    for (int aims : {0, 1}) {
+        SCOPED_TRACE(aims);
+        CHero* leader = makeLeader({0, 0, 25});
+        leader->setWeaponDrawn(aims);
+        auto* hero = make<CBoxcar>({0, 0, 0});
+        auto* enemy = static_cast<CTestSoldier*>(createActor("CTestSoldier"));
+        enemy->position = CVector(0, 0, -25);
+        enemy->updateOrientation();
+        enemy->setup();
+        addToSet(enemy);
+        hero->AITask = 2;
+        leader->pathMap.setGoal(leader->position, 1);
+        hero->runAI(kCompanionStep);
+        EXPECT_EQ(hero->controls.forward, 1);
+        EXPECT_EQ(std::fabs(hero->controls.turn), aims ? 0.25f : 0.0f);
+        clearActors();
+    }
+}

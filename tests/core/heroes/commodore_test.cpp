@@ -214,11 +214,13 @@ TEST_F(CompanionTest, HitsInsideTheImmunityHurtOnlyOnceAndEachRestartsIt) {
     struct {
         const char* className;
         float immunity;
-    } const cases[] = {{"CCommodore", 0.5f}};
+    } const cases[] = {{"CCommodore", 0.5f}, {"CMillstone", 0.5f}, {"CBoxcar", 3.0f}, {"CMirela", 3.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.className);
         makeLeader({-20, 0, -20});
         auto* hero = static_cast<CCompanionHero*>(makeHero(c.className, {0, 0, 0}));
+        hero->controlType = 0;
+        hero->hitPoints = 1000.0f; // above anything Mirela heals to
         const float start = hero->hitPoints;
         SDamageInfo hit;
         hit.amount = 10.0f;

@@ -112,6 +112,14 @@ TEST_F(MillstoneTest, WhilePunchingOnlyAPushMovesHim) {
         EXPECT_NEAR(hero->position.z - before.z, c.dz, 1e-4f);
         EXPECT_EQ(hero->pendingMove.z, 0.0f);
     }
+    // The push is a world velocity: turned a quarter, he still goes where it pushes.
+    hero->setOrientation(CVector(0, 1.5707963f, 0));
+    hero->askState(14);
+    hero->speedVector = CVector(3, 0, 0);
+    const CVector before = hero->position;
+    hero->moveStepFrame(kCompanionStep);
+    EXPECT_NEAR(hero->position.x - before.x, 0.1f, 1e-4f);
+    EXPECT_NEAR(hero->position.z - before.z, 0.0f, 1e-4f);
 }
 
 TEST_F(MillstoneTest, SwingAndPunchSoundsOnlyNearTheListener) {

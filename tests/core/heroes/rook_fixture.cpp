@@ -11,8 +11,10 @@
 #include "core/set/world_grid.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/fire_weapon_fixtures.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/item_models.h"
+#include "tests/fixtures/melee_fixtures.h"
 #include "tests/fixtures/rook_boxman.h"
 
 #include <filesystem>
@@ -34,6 +36,7 @@ CGeometrySoup ledgeAndWall() {
 void RookTest::SetUp() {
     // The pick-ups, guns and crates the tests hand him, written before the heros files are read.
     ASSERT_TRUE(fixture::writeItemModels(tree.root()));
+    ASSERT_TRUE(fixture::writeMeleeModels(tree.root()) && fixture::writeFireWeaponModels(tree.root()));
     ASSERT_TRUE(writeRookFiles(tree.root()));
     savedFrameTime = gGame.frameTime;
     gRookSeamRecord.reset();

@@ -7,7 +7,12 @@
 #include "core/items/pickups.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
+#include "core/sound/sound.h"
+#include "sound/sndmain.h"
+#include "sound/sound_local.h"
 #include "tests/core/heroes/rook_fixture.h"
+#include "tests/fixtures/sound_devices.h"
+#include "tests/fixtures/wav_writer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -207,6 +212,50 @@ TEST_F(RookHealth, AScriptCanKeepTheHeroAlive) {
     EXPECT_NE(rook->getDeathState(), 0);
     gEventList.setPersistentEvent("docCannotDie", 1);
     EXPECT_EQ(rook->getDeathState(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The real sound layer on a pull device that nothing polls: a started cry keeps playing.
+class RookCries : public RookHealth {
+  protected:
+    CTestSoundDriver driver;
+    void SetUp() override {
+        RookHealth::SetUp();
+        resetSoundForTests();
+        gSound.resetForTests();
+        for (const char* name : {"lazhit01.wav", "lazhit02.wav"})
+            ASSERT_FALSE(
+                tree.write(std::string("sound/") + name, wavFile(pcm16Bytes(noise16(22050, 1)))).empty());
+        openPullDevice(driver, 16, 2, 22050);
+        gSound.init();
+        ASSERT_EQ(startSound(), 1);
+    }
+    void TearDown() override {
+        gSound.resetForTests();
+        resetSoundForTests();
+        RookHealth::TearDown();
+    }
+};
+
+TEST_F(RookCries, ACryStillPlayingBlocksANewOne) {
+    CRook* rook = makeRook();
+    heroes[localHeroIndex] = rook;
+    hit(rook, 1.0f, 100, 1.0f);
+    const SfxHandle first = rook->voiceSfx;
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(gSound.isSfxPlaying(first));
+    // Hurt again while the first cry plays: no second cry.
+    hit(rook, 1.0f, 100, 1.0f);
+    EXPECT_EQ(rook->voiceSfx, first);
+    EXPECT_TRUE(gSound.isSfxPlaying(first));
+    // Once it is over the next hit cries again.
+    gSound.killSfx(first);
+    hit(rook, 1.0f, 100, 1.0f);
+    EXPECT_NE(rook->voiceSfx, first);
+    EXPECT_NE(rook->voiceSfx, 0);
 }
 
 } // namespace

@@ -275,6 +275,12 @@ TEST_F(RookTest, ASavedModelNameIsWornAfterSetUp) {
 TEST_F(RookTest, JumpsFallsLandingsAndMeleeRunInQuarterSteps) {
     loadWorld();
     CRook* rook = makeRook();
+    // The worn weapon's frame runs once in every run of the update.
+    struct CCountingWeapon : CWeapon {
+        int runs = 0;
+        void process(float) override { ++runs; }
+    } worn;
+    rook->weapon = &worn;
     struct Case {
         const char* motion;
         int pending;
@@ -288,12 +294,13 @@ TEST_F(RookTest, JumpsFallsLandingsAndMeleeRunInQuarterSteps) {
         rook->modelInstance.setMotionByName(c.motion, 0.0f);
         rook->actionPending = c.pending;
         rook->position = CVector(0, 0, 0);
-        gRookSeamRecord.reset();
+        worn.runs = 0;
         gGame.frameTime = 0.04f;
         rook->process(0.04f);
-        EXPECT_EQ(gRookSeamRecord.fireButtons, c.runs);
+        EXPECT_EQ(worn.runs, c.runs);
         EXPECT_FLOAT_EQ(gGame.frameTime, 0.04f);
     }
+    rook->weapon = nullptr;
 }
 
 } // namespace

@@ -132,15 +132,26 @@ TEST_F(Turret, PowersUpTracksAWalkerSearchesAndPowersDown) {
 
     // The walker leaves the zone: the burst goes on firing for 1 s, then the search.
     walker->position = CVector(60, 0, 10);
-    int shotsAfter = 0;
+    int shotsAfter = 0, lastLoopFrame = -1;
     for (int f = 0; f < 15; ++f) {
         const int before = flashes();
+        sounds.clear();
         turret->process(kDt);
         if (flashes() > before) {
             ++shotsAfter;
             EXPECT_LT(f, 11) << "firing stops with the burst timer";
         }
+        // No loop really plays here, so each burst frame starts it anew at its own pitch.
+        for (const std::string& sfx : sounds)
+            if (sfx.rfind("turret-loop.wav * ", 0) == 0) {
+                lastLoopFrame = f;
+                const float pitch = std::stof(sfx.substr(18));
+                EXPECT_GE(pitch, 0.9f);
+                EXPECT_LE(pitch, 1.1111f);
+            }
     }
+    EXPECT_GE(lastLoopFrame, 9) << "the burst sound goes on for 1 s";
+    EXPECT_LE(lastLoopFrame, 11);
     EXPECT_NEAR(shotsAfter, 5, 1) << "1 s of burst at a shot every 0.2 s";
     EXPECT_EQ(turret->state, 2);
 
@@ -217,6 +228,19 @@ TEST_F(Turret, PowerDownFollowsTheSlerpHomeAndEndsThere) {
     EXPECT_EQ(turret->orient, turret->homeOrient);
 }
 
+TEST_F(Turret, ANegativeTurnRateTurnsNothing) {
+    CWalker* walker = boxMan<CWalker>({6, 0, 10});
+    (void)walker;
+    turret->rotateDegPerSec = -30.0f;
+    turret->state = 2;
+    guard(1);
+    frames(5);
+    EXPECT_EQ(turret->orient, CVector(0, 0, 0));
+    turret->rotateDegPerSec = 30.0f;
+    frames(1);
+    EXPECT_NEAR(turret->orient.y, kRate * kDt, 1e-6);
+}
+
 TEST_F(Turret, InvalidStatesAreFatal) {
     turret->state = 5;
     EXPECT_NE(fatalTextOf([&] { turret->process(kDt); }).find("CTurret::process - invalid state"),
@@ -285,6 +309,12 @@ TEST_F(Turret, AHeroAimsItByHandFromItsSeat) {
     EXPECT_EQ(turret->aimOperator, hero);
     turret->stopManualAim(hero);
     EXPECT_EQ(turret->aimOperator, nullptr);
+    // An operator freed while seated is dropped.
+    CShotHero* leaving = new CShotHero;
+    EXPECT_EQ(turret->startManualAim(leaving), 1);
+    destroyActor(leaving);
+    EXPECT_EQ(turret->aimOperator, nullptr);
+    EXPECT_EQ(turret->startManualAim(second), 1);
 }
 
 TEST_F(Turret, MuzzleVertexAndTheBoxThatHoldsTheTripod) {

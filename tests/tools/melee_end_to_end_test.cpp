@@ -1,0 +1,81 @@
+// The demo's turret in the real program, headless at a fixed step: after the walker's first round the
+// script powers it for 20 s; it powers up and tracks him with its red sight, then searches and powers down,
+// its sight gone. It always finds its guard zone.
+#include "tests/fixtures/demo_melee.h"
+#include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/png_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pixels where one channel stands far above the other two: the sight's red or green beam.
+struct SSightPixels {
+    int red = 0, green = 0;
+};
+
+SSightPixels sightPixels(const SPngImage& image) {
+    SSightPixels n;
+    for (uint32_t p : image.pixels) {
+        const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                  b = static_cast<int>(p & 0xFF);
+        if (r > 150 && r > g + 100 && r > b + 100) ++n.red;
+        if (g > 150 && g > r + 100 && g > b + 100) ++n.green;
+    }
+    return n;
+}
+
+constexpr int kFrames = 1000;
+
+TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
+    const std::string rootText = makeHeadlessRunTree("melee-e2e", "logConsoleFlag=1\n");
+    ASSERT_FALSE(rootText.empty());
+    const fs::path root = rootText;
+    ASSERT_TRUE(writeDemoWalker(rootText));
+    ASSERT_TRUE(writeDemoMelee(rootText));
+    std::vector<SInputLine> input = {
+        {20, "keydown 29"}, {21, "keydown 32"}, {22, "keyup 32"}, {23, "keyup 29"}, {30, "char 1"}};
+    for (int frame = 200; frame < kFrames; frame += 16)
+        input.push_back({frame, "dump f" + std::to_string(frame) + ".png"});
+    input.push_back({kFrames, "close"});
+    const int status = runHeadless(rootText, input);
+    const std::string log = readWholeFile((root / "stderr.txt").string());
+    ASSERT_EQ(status, 0) << log;
+    const std::string console = readWholeFile((root / "console.txt").string());
+    EXPECT_EQ(console.find("has no guard trigger"), std::string::npos) << console;
+    // The sight by dump: none during the walker's first round, red while the turret tracks him, none
+    // once it has searched and powered down.
+    std::string timeline;
+    int quietBefore = 0, redWhileTracking = 0, quietAfter = 0;
+    for (int frame = 200; frame < kFrames; frame += 16) {
+        SPngImage image;
+        ASSERT_TRUE(readStoredPng((root / ("f" + std::to_string(frame) + ".png")).string(), image)) << frame;
+        const SSightPixels n = sightPixels(image);
+        timeline +=
+            " " + std::to_string(frame) + ":" + std::to_string(n.red) + "r" + std::to_string(n.green) + "g";
+        if (frame < 360 && n.red + n.green == 0) ++quietBefore;
+        if (frame >= 456 && frame < 632 && n.red > 40) ++redWhileTracking;
+        if (frame >= 760 && n.red + n.green == 0) ++quietAfter;
+    }
+    EXPECT_EQ(quietBefore, 10) << timeline;
+    EXPECT_GE(redWhileTracking, 6) << timeline; // of 11 dumps; the beam may be hidden in some
+    EXPECT_EQ(quietAfter, 15) << timeline;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+} // namespace
