@@ -141,3 +141,42 @@ TEST_F(QuillTest, AHurtWithTheVizierDrawnTakesItsOwnState) {
     EXPECT_EQ(q->currentState(), 12);
     EXPECT_EQ(q->sounds, std::vector<std::string>{"quill-hurt-?.wav"});
 }
+
+TEST_F(QuillTest, ChangingFromTheProxyToThePistolPutsTheVizierAwayOnlyWhenNotStanding) {
+    const struct {
+        bool fromVizierStand; // else from the plain stand
+        bool vizierStays;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromVizierStand);
+        clearActors();
+        loadWorld();
+        auto* q = makeQuill();
+        auto* v = static_cast<CVizier*>(placeHero(new CVizier, {6, 0, 6}, "Vizier"));
+        v->controlType = 2;
+        CVantorActor* pistol = createActor("CGun");
+        ASSERT_NE(pistol, nullptr);
+        std::snprintf(pistol->name, sizeof pistol->name, "%s", "Pistol");
+        pistol->setup();
+        ASSERT_EQ(q->inventories[0].addItem(pistol, 0), 1);
+        q->controls.draw = 1;
+        run(std::vector<CHero*>{q, v}, 30);
+        ASSERT_EQ(q->currentState(), 7);
+        ASSERT_EQ(v->summoner.get(), q);
+        if (!c.fromVizierStand) {
+            q->modelInstance.setMotion(0, 0.0f);
+            ASSERT_EQ(q->currentState(), 0);
+        }
+        CInventory& inventory = q->inventories[0];
+        inventory.currentWeapon[inventory.owner] = pistol;
+        // The change itself (in a frame the controls would first ask for the Vizier's stand).
+        q->weaponChange(kCompanionStep);
+        EXPECT_EQ(v->summoner.get() != nullptr, c.vizierStays);
+        EXPECT_EQ(v->currentState() == 7, !c.vizierStays);
+        run(std::vector<CHero*>{q, v}, 60);
+        EXPECT_EQ(q->heldWeapon.get(), pistol);
+        EXPECT_EQ(q->layerActionIndex, 1);
+        EXPECT_FLOAT_EQ(q->layerBlend, 1.0f);
+        EXPECT_EQ(static_cast<CWeapon*>(pistol)->weaponState, 2);
+    }
+}
