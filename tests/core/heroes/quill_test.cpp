@@ -180,3 +180,31 @@ TEST_F(QuillTest, ChangingFromTheProxyToThePistolPutsTheVizierAwayOnlyWhenNotSta
         EXPECT_EQ(static_cast<CWeapon*>(pistol)->weaponState, 2);
     }
 }
+
+TEST_F(QuillTest, UnderTheAIAnEmptyPistolIsPutAwayAndStandMeansNoControls) {
+    loadWorld();
+    auto* q = makeQuill();
+    CVantorActor* pistol = createActor("CGun");
+    ASSERT_NE(pistol, nullptr);
+    std::snprintf(pistol->name, sizeof pistol->name, "%s", "Pistol");
+    pistol->setup();
+    ASSERT_EQ(q->inventories[0].addItem(pistol, 0), 1);
+    CInventory& inventory = q->inventories[0];
+    inventory.currentWeapon[inventory.owner] = pistol;
+    static_cast<CWeapon*>(pistol)->ammoCount = 0;
+    q->weaponDrawn = 1;
+    run(q, 40);
+    ASSERT_EQ(q->heldWeapon.get(), pistol);
+    q->controlType = 2;
+    q->AITask = 2;
+    run(q, 1);
+    EXPECT_EQ(q->weaponDrawn, 0);
+    run(q, 60);
+    EXPECT_EQ(q->heldWeapon.get(), nullptr);
+    EXPECT_EQ(static_cast<CWeapon*>(pistol)->weaponState, 1);
+
+    q->AITask = 0;
+    q->controls.forward = 1;
+    run(q, 1);
+    EXPECT_EQ(q->controls.forward, 1); // "stand" leaves the control record as it is
+}
