@@ -147,13 +147,15 @@ void CRook::updateHero(float dt) {
         if (!info.aimable || (info.aimOperator && info.aimOperator != this)) {
             releaseTurret();
         } else {
-            // The record's limits: heading step min and max, pitch step min and max (float bits).
+            // The record's limits: a pair of heading-step bounds, then a pair of pitch-step bounds (float
+            // bits), each pair in either order (the turret gives its upper bound first).
+            const auto between = [](float v, int32_t a, int32_t b) {
+                const float x = std::bit_cast<float>(a), y = std::bit_cast<float>(b);
+                return std::clamp(v, std::min(x, y), std::max(x, y));
+            };
             const float headingStep =
-                std::clamp(controls.turn * kPi * 0.5f * dt, std::bit_cast<float>(info.values[0]),
-                           std::bit_cast<float>(info.values[1]));
-            const float pitchStep =
-                std::clamp(controls.pitch * kPi * 0.5f * dt, std::bit_cast<float>(info.values[2]),
-                           std::bit_cast<float>(info.values[3]));
+                between(controls.turn * kPi * 0.5f * dt, info.values[0], info.values[1]);
+            const float pitchStep = between(controls.pitch * kPi * 0.5f * dt, info.values[2], info.values[3]);
             const CVector aim(wrapAngle(turret->orient.x + pitchStep),
                               wrapAngle(turret->orient.y + headingStep), turret->orient.z);
             if (!turret->updateManualAim(aim, &controls)) {

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -187,3 +189,80 @@ TEST_F(RookTest, TheTwistReversingDropsTheBlend) {
 }
 
 } // namespace
+
+namespace {
+
+// A seat that gives the hero its step limits and keeps every orientation he asks for.
+class CSeatTurret : public CVantorActor {
+  public:
+    float limits[4] = {};
+    std::vector<CVector> steps; // each asked orientation less the one before
+    CVantorActor* seated = nullptr;
+    void getManualAimInfo(SManualAimInfo* info) override {
+        *info = SManualAimInfo{};
+        info->aimable = 1;
+        info->aimOperator = seated;
+        info->seatZ = -2.0f;
+        std::memcpy(info->values, limits, sizeof limits);
+    }
+    int updateManualAim(const CVector& aim, const SPlayerControls*) override {
+        steps.push_back(aim - orient);
+        orient = aim;
+        return 1;
+    }
+};
+
+} // namespace
+
+// The seat's limits come as a pair per axis, the upper bound first as a turret gives them: a step within
+// them passes whole, a longer one stops at the bound, in both directions.
+TEST_F(RookTest, AnOperatedTurretTurnsByTheControlsWithinItsStepLimits) {
+    loadWorld();
+    constexpr float kTwoPi = 6.2831853f;
+    struct Case {
+        const char* what;
+        float turn, pitch;
+        float limits[4];
+        float heading, lift; // the whole frame's turn and lift; NAN: each step at the bound given after
+        float headingBound, liftBound;
+    };
+    const float halfPi = 1.5707963f * kStep;
+    const Case cases[] = {
+        {"free", 1.0f, -1.0f, {kTwoPi, -kTwoPi, 1.2f, -0.5f}, halfPi, -halfPi, 0, 0},
+        {"held", 1.0f, -1.0f, {0.001f, -0.001f, 0.002f, -0.003f}, NAN, NAN, 0.001f, -0.003f},
+        {"held the other way", -1.0f, 1.0f, {0.001f, -0.001f, 0.002f, -0.003f}, NAN, NAN, -0.001f, 0.002f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRook* rook = makeRook();
+        auto seat = std::make_unique<CSeatTurret>();
+        std::memcpy(seat->limits, c.limits, sizeof c.limits);
+        seat->seated = rook;
+        seat->position = CVector(0, 0, 2);
+        seat->updateOrientation();
+        rook->operatedTurret = seat.get();
+        rook->controls.turn = c.turn;
+        rook->controls.pitch = c.pitch;
+        run(rook, 1, kStep);
+        ASSERT_FALSE(seat->steps.empty());
+        EXPECT_EQ(rook->operatedTurret.get(), seat.get()) << "still seated";
+        float heading = 0, lift = 0;
+        for (const CVector& s : seat->steps) {
+            heading += s.y;
+            lift += s.x;
+            if (std::isnan(c.heading)) {
+                EXPECT_NEAR(s.y, c.headingBound, 1e-6f);
+                EXPECT_NEAR(s.x, c.liftBound, 1e-6f);
+            }
+        }
+        if (!std::isnan(c.heading)) {
+            EXPECT_NEAR(heading, c.heading, 1e-4f);
+            EXPECT_NEAR(lift, c.lift, 1e-4f);
+        }
+        rook->operatedTurret = nullptr;
+        gSet->setActors.count = 0;
+        gSet->buildCollisionActorList();
+        heroes[0] = nullptr;
+        owned.clear();
+    }
+}
