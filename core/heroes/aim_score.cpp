@@ -50,3 +50,10 @@ CVantorActor* chooseAimTarget(CVantorActor* shooter, CVantorActor* current) {
     }
     return best;
 }
+
+CVector aimPointOf(CVantorActor* actor) {
+    CVector points[kMaxTargetPoints];
+    if (actor->getTargetPoints(points) > 0) return actor->localToWorld(points[0]);
+    const CBoundingBox3D box = actor->getLocalBox();
+    return actor->localToWorld((box.min + box.max) * 0.5f);
+}

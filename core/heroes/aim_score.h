@@ -22,3 +22,8 @@ float scoreAimTarget(CVantorActor* shooter, CVantorActor* actor, const SAimWindo
 // The set's actor (other than the shooter) with the lowest score of at least 0, the current target scored
 // with the current window; null when none.
 CVantorActor* chooseAimTarget(CVantorActor* shooter, CVantorActor* current);
+
+class CVector;
+// Where a shooter aims at the actor, in world space: its first target point, or the centre of its local box
+// when it answers none.
+CVector aimPointOf(CVantorActor* actor);

@@ -6,9 +6,11 @@
 #include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/rook_boxman.h"
+#include "tests/fixtures/special_hero_models.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 
@@ -22,7 +24,12 @@ namespace {
 class Heroes : public ::testing::Test {
   protected:
     CTempTree tree; // the main hero's files: a CRook binds his model when made
-    void SetUp() override { ASSERT_TRUE(writeRookFiles(tree.root())); }
+    // Hero type 3 is Quill, whose coat weapon binds the inventory's ammunition model when made.
+    void SetUp() override {
+        ASSERT_TRUE(writeRookFiles(tree.root()));
+        ASSERT_TRUE(fixture::writeGunModels(tree.root()));
+        ASSERT_TRUE(fixture::writeQuillModels(tree.root()));
+    }
     void TearDown() override {
         gSit.clear();
         setLoadedVersionsToCurrent();

@@ -1,0 +1,210 @@
+// CQuill: the proxy he starts with, the draw that calls the Vizier with empty hands, his blocks keeping
+// one proxy, manual aim limits, his cries, and the blow against an enemy grabber.
+#include "core/actor/actor_type.h"
+#include "core/actor/damage_info.h"
+#include "core/event/event_list.h"
+#include "core/heroes/quill.h"
+#include "core/heroes/vizier.h"
+#include "core/mission/mission.h"
+#include "core/seams/hero_seams.h"
+#include "tests/core/actor/block_text.h"
+#include "tests/core/heroes/companion_fixture.h"
+#include "tests/fixtures/gun_fixtures.h"
+#include "tests/fixtures/hero_writer.h"
+#include "tests/fixtures/special_hero_models.h"
+
+#include <memory>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+} // namespace
+
+class QuillTest : public CompanionTest {
+  protected:
+    void SetUp() override {
+        CompanionTest::SetUp();
+        ASSERT_TRUE(fixture::writeQuillModels(tree.root()));
+        ASSERT_TRUE(fixture::writeVizierModels(tree.root()));
+        ASSERT_TRUE(fixture::writeGunModels(tree.root())); // the inventory's ammunition and the guns
+        gEventList.clear();
+    }
+    CRecording<CQuill>* makeQuill() {
+        makeLeader({-20, 0, -20});
+        auto* q = static_cast<CRecording<CQuill>*>(placeHero(new CRecording<CQuill>, {0, 0, 0}, "Quill"));
+        q->controlType = 0;
+        return q;
+    }
+};
+
+TEST_F(QuillTest, HeroNumberThreeMakesHimAndANewQuillHoldsTheProxyAsHisWeapon) {
+    std::unique_ptr<CHero> made(seamCreateHeroOfClass(kHeroClassTable[3]));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getActorType()->name, "CQuill");
+    auto* quill = static_cast<CQuill*>(made.get());
+    CWeapon* current = quill->inventories[0].getCurrentWeapon();
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->name, "VizierProxy");
+    EXPECT_EQ(current->weaponKind, 9);
+    EXPECT_TRUE(isVizierWeapon(current));
+    EXPECT_EQ(quill->inventories[0].count, 1);
+    EXPECT_EQ(quill->layerActionCount, 2);
+    EXPECT_STREQ(quill->layerActions[0].motionName, "draw_stand2coatPocket");
+    EXPECT_STREQ(quill->layerActions[1].motionName, "draw_coatPocket2aimPistols");
+}
+
+TEST_F(QuillTest, TheDrawKeyCallsTheVizierBehindHimWithHisHandsEmpty) {
+    loadWorld();
+    auto* q = makeQuill();
+    auto* v = static_cast<CVizier*>(placeHero(new CVizier, {6, 0, 6}, "Vizier"));
+    v->controlType = 2;
+    q->controls.draw = 1;
+    run(std::vector<CHero*>{q, v}, 1);
+    EXPECT_EQ(q->weaponDrawn, 1);
+    EXPECT_TRUE(q->vizierDrawn());
+    EXPECT_EQ(q->currentState(), 6);
+    EXPECT_EQ(q->layerActionIndex, 0);
+    EXPECT_FLOAT_EQ(q->layerBlend, 0.0f); // never into the coat
+    EXPECT_EQ(v->summoner.get(), q);
+    EXPECT_EQ(v->summoned, 1);
+    run(std::vector<CHero*>{q, v}, 30);
+    EXPECT_FLOAT_EQ(q->layerBlend, 0.0f);
+    EXPECT_NEAR((v->position - q->localToWorld(CVector(0, 0, -2))).length(), 0.0f, 1e-5f);
+    EXPECT_EQ(q->currentState(), 7);
+    EXPECT_TRUE(q->sounds.empty());
+}
+
+TEST_F(QuillTest, HisBlockLoadsSavesAndLoadsTheSameAndTheLoadedInventoryReplacesTheProxy) {
+    SHeroBlock b;
+    b.version = 17;
+    b.className = "CQuill";
+    b.name = "Quill";
+    b.controlType = 2;
+    b.AITask = 2;
+    std::unique_ptr<CVantorActor> first(createActor("CQuill"));
+    setLoadedVersionsToCurrent();
+    CVantorActor::loadedVersion = 8;
+    CCharacter::loadedVersion = 1;
+    CHero::loadedVersion = b.version;
+    loadText(*first, heroBlock(b));
+    setLoadedVersionsToCurrent();
+    auto* quill = static_cast<CQuill*>(first.get());
+    EXPECT_EQ(quill->AITask, 2);
+    EXPECT_EQ(quill->inventories[0].count, 0);
+    const std::string saved = saveText(*first);
+    std::unique_ptr<CVantorActor> second(createActor("CQuill"));
+    loadText(*second, saved);
+    EXPECT_EQ(saveText(*second), saved);
+}
+
+TEST_F(QuillTest, ManualAimIsLimitedToAQuarterTurnUpOrDown) {
+    loadWorld();
+    auto* q = makeQuill();
+    q->aimMode = 1;
+    for (float point : {1.0f, -1.0f}) {
+        SCOPED_TRACE(point);
+        for (int i = 0; i < 60; ++i) {
+            q->controls.pitch = point;
+            run(q, 1);
+        }
+        EXPECT_NEAR(q->aimPitch, point * kPi / 2, 1e-5f);
+        EXPECT_FLOAT_EQ(q->aimYaw, 0.0f);
+    }
+}
+
+TEST_F(QuillTest, EveryLethalHitCriesAndOnlyTheFirstStartsTheDying) {
+    loadWorld();
+    auto* q = makeQuill();
+    q->hitPoints = 10.0f;
+    SDamageInfo first;
+    first.amount = 50.0f;
+    q->takeHit(&first);
+    run(q, 1);
+    EXPECT_EQ(q->currentState(), 4);
+    q->invulnerableTime = 0.0f;
+    SDamageInfo second;
+    second.amount = 50.0f;
+    q->takeHit(&second);
+    EXPECT_EQ(q->sounds, (std::vector<std::string>{"quill-die-?.wav", "quill-die-?.wav"}));
+    EXPECT_EQ(companionFlySwarms(), 1);
+}
+
+TEST_F(QuillTest, AHurtWithTheVizierDrawnTakesItsOwnState) {
+    loadWorld();
+    auto* q = makeQuill();
+    q->hitPoints = 100.0f;
+    SDamageInfo hit;
+    hit.amount = 5.0f;
+    q->takeHit(&hit);
+    run(q, 1);
+    EXPECT_EQ(q->currentState(), 12);
+    EXPECT_EQ(q->sounds, std::vector<std::string>{"quill-hurt-?.wav"});
+}
+
+TEST_F(QuillTest, ChangingFromTheProxyToThePistolPutsTheVizierAwayOnlyWhenNotStanding) {
+    const struct {
+        bool fromVizierStand; // else from the plain stand
+        bool vizierStays;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromVizierStand);
+        clearActors();
+        loadWorld();
+        auto* q = makeQuill();
+        auto* v = static_cast<CVizier*>(placeHero(new CVizier, {6, 0, 6}, "Vizier"));
+        v->controlType = 2;
+        CVantorActor* pistol = createActor("CGun");
+        ASSERT_NE(pistol, nullptr);
+        std::snprintf(pistol->name, sizeof pistol->name, "%s", "Pistol");
+        pistol->setup();
+        ASSERT_EQ(q->inventories[0].addItem(pistol, 0), 1);
+        q->controls.draw = 1;
+        run(std::vector<CHero*>{q, v}, 30);
+        ASSERT_EQ(q->currentState(), 7);
+        ASSERT_EQ(v->summoner.get(), q);
+        if (!c.fromVizierStand) {
+            q->modelInstance.setMotion(0, 0.0f);
+            ASSERT_EQ(q->currentState(), 0);
+        }
+        CInventory& inventory = q->inventories[0];
+        inventory.currentWeapon[inventory.owner] = pistol;
+        // The change itself (in a frame the controls would first ask for the Vizier's stand).
+        q->weaponChange(kCompanionStep);
+        EXPECT_EQ(v->summoner.get() != nullptr, c.vizierStays);
+        EXPECT_EQ(v->currentState() == 7, !c.vizierStays);
+        run(std::vector<CHero*>{q, v}, 60);
+        EXPECT_EQ(q->heldWeapon.get(), pistol);
+        EXPECT_EQ(q->layerActionIndex, 1);
+        EXPECT_FLOAT_EQ(q->layerBlend, 1.0f);
+        EXPECT_EQ(static_cast<CWeapon*>(pistol)->weaponState, 2);
+    }
+}
+
+TEST_F(QuillTest, UnderTheAIAnEmptyPistolIsPutAwayAndStandMeansNoControls) {
+    loadWorld();
+    auto* q = makeQuill();
+    CVantorActor* pistol = createActor("CGun");
+    ASSERT_NE(pistol, nullptr);
+    std::snprintf(pistol->name, sizeof pistol->name, "%s", "Pistol");
+    pistol->setup();
+    ASSERT_EQ(q->inventories[0].addItem(pistol, 0), 1);
+    CInventory& inventory = q->inventories[0];
+    inventory.currentWeapon[inventory.owner] = pistol;
+    static_cast<CWeapon*>(pistol)->ammoCount = 0;
+    q->weaponDrawn = 1;
+    run(q, 40);
+    ASSERT_EQ(q->heldWeapon.get(), pistol);
+    q->controlType = 2;
+    q->AITask = 2;
+    run(q, 1);
+    EXPECT_EQ(q->weaponDrawn, 0);
+    run(q, 60);
+    EXPECT_EQ(q->heldWeapon.get(), nullptr);
+    EXPECT_EQ(static_cast<CWeapon*>(pistol)->weaponState, 1);
+
+    q->AITask = 0;
+    q->controls.forward = 1;
+    run(q, 1);
+    EXPECT_EQ(q->controls.forward, 1); // "stand" leaves the control record as it is
+}
