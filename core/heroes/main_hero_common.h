@@ -1,0 +1,27 @@
+// What both main heroes (CRook and CDrifter) do alike, each routine fed by a small description of the
+// hero's class: his class-wide bones and his upper-body layer actions.
+#pragma once
+
+#include "core/heroes/rook.h"
+
+// One upper-body layer action: from and to layer state, the draw motion, and whether it runs one way.
+struct SMainHeroLayerAction {
+    int from, to;
+    const char* motion;
+    int oneWay;
+};
+
+// A main hero class as the shared routines see it.
+struct SMainHeroClass {
+    SRookBones* bones; // the class-wide bones (the last set-up wins)
+    const SMainHeroLayerAction* layerActions;
+    int layerActionCount;
+};
+
+// Adds the class's layer actions to the hero in table order.
+void mainHeroAddLayerActions(CCharacter& hero, const SMainHeroClass& heroClass);
+
+// Looks up the class's bones and turn motions in the hero's skeleton (fatal on a missing one), binds the
+// hands to the hand bones, and records where the right hand and upper arm stand at frame 22 of "pickup".
+void mainHeroFindBones(CCharacter& hero, const SMainHeroClass& heroClass, CVector& pickupHandPos,
+                       CVector& pickupArmPos);
