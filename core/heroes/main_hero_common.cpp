@@ -51,3 +51,18 @@ void mainHeroFindBones(CCharacter& hero, const SMainHeroClass& heroClass, CVecto
     pickupArmPos = hero.modelInstance.getBonePosition(b.rUpperArm);
     hero.modelInstance.restorePose(saved);
 }
+
+void mainHeroLadderGlide(CCharacter& hero, float dt, float& snapTime, CVector& snapMove, float snapHeading) {
+    if (snapTime <= 0.0f) return;
+    float f;
+    if (dt >= snapTime) {
+        f = 1.0f;
+        snapTime = 0.0f;
+    } else {
+        f = dt / snapTime;
+        snapTime -= dt;
+    }
+    hero.position += snapMove * f;
+    snapMove = snapMove * (1.0f - f);
+    hero.pendingTurn = wrapAngle(snapHeading - hero.orient.y) * f;
+}

@@ -25,3 +25,8 @@ void mainHeroAddLayerActions(CCharacter& hero, const SMainHeroClass& heroClass);
 // hands to the hand bones, and records where the right hand and upper arm stand at frame 22 of "pickup".
 void mainHeroFindBones(CCharacter& hero, const SMainHeroClass& heroClass, CVector& pickupHandPos,
                        CVector& pickupArmPos);
+
+// One step of the glide onto a ladder: moves the hero by the share of the rest of snapMove that dt covers
+// of the remaining snap time, and turns him that share of the way to snapHeading. Nothing while the snap
+// time is over.
+void mainHeroLadderGlide(CCharacter& hero, float dt, float& snapTime, CVector& snapMove, float snapHeading);
