@@ -163,19 +163,11 @@ int CDrifter::getDeathState() {
 }
 
 void CDrifter::releaseHand(int hand, const CVector* releaseVector) {
-    if (hand >= 0 && hand < kCharacterHands && weapon.get() && hands[hand].actor == weapon.get()) {
-        weapon = nullptr;
-        setWeaponDrawn(0);
-    }
-    CCharacter::releaseHand(hand, releaseVector);
+    mainHeroReleaseHand(*this, weapon, hand, releaseVector);
 }
 
 void CDrifter::dropHeldActor(CVantorActor* actor) {
-    if (actor && weapon == actor) {
-        weapon = nullptr;
-        setWeaponDrawn(0);
-    }
-    CCharacter::dropHeldActor(actor);
+    mainHeroDropHeldActor(*this, weapon, actor);
 }
 
 void CDrifter::resetForMission() {

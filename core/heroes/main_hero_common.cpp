@@ -66,3 +66,19 @@ void mainHeroLadderGlide(CCharacter& hero, float dt, float& snapTime, CVector& s
     snapMove = snapMove * (1.0f - f);
     hero.pendingTurn = wrapAngle(snapHeading - hero.orient.y) * f;
 }
+
+void mainHeroReleaseHand(CHero& hero, ActorRef& weapon, int hand, const CVector* releaseVector) {
+    if (hand >= 0 && hand < kCharacterHands && weapon.get() && hero.hands[hand].actor == weapon.get()) {
+        weapon = nullptr;
+        hero.setWeaponDrawn(0);
+    }
+    hero.CCharacter::releaseHand(hand, releaseVector);
+}
+
+void mainHeroDropHeldActor(CHero& hero, ActorRef& weapon, CVantorActor* actor) {
+    if (actor && weapon == actor) {
+        weapon = nullptr;
+        hero.setWeaponDrawn(0);
+    }
+    hero.CCharacter::dropHeldActor(actor);
+}

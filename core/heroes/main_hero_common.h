@@ -30,3 +30,8 @@ void mainHeroFindBones(CCharacter& hero, const SMainHeroClass& heroClass, CVecto
 // of the remaining snap time, and turns him that share of the way to snapHeading. Nothing while the snap
 // time is over.
 void mainHeroLadderGlide(CCharacter& hero, float dt, float& snapTime, CVector& snapMove, float snapHeading);
+
+// Letting go of a hand or a held actor: when it is the drawn weapon, the weapon is forgotten and put away
+// (setWeaponDrawn(0)) before the character lets go.
+void mainHeroReleaseHand(CHero& hero, ActorRef& weapon, int hand, const CVector* releaseVector);
+void mainHeroDropHeldActor(CHero& hero, ActorRef& weapon, CVantorActor* actor);
