@@ -171,16 +171,7 @@ void CDrifter::dropHeldActor(CVantorActor* actor) {
 }
 
 void CDrifter::resetForMission() {
-    CHero::resetForMission();
-    ladderToDescend = nullptr;
-    weapon = nullptr;
-    actionPending = kPendingNone;
-    layerActionIndex = 0;
-    layerBlend = 0.0f;
-    if (modelInstance.getMotionList()) {
-        modelInstance.setMotionByName("stand", 0.0f);
-        modelInstance.setDesiredState(kRookStand, 1);
-    }
+    mainHeroResetForMission(*this, ladderToDescend, weapon, actionPending);
 }
 
 float CDrifter::stateWeight(int state) const {

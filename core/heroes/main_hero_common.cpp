@@ -82,3 +82,16 @@ void mainHeroDropHeldActor(CHero& hero, ActorRef& weapon, CVantorActor* actor) {
     }
     hero.CCharacter::dropHeldActor(actor);
 }
+
+void mainHeroResetForMission(CHero& hero, ActorRef& ladderToDescend, ActorRef& weapon, int& actionPending) {
+    hero.CHero::resetForMission();
+    ladderToDescend = nullptr;
+    weapon = nullptr;
+    actionPending = kPendingNone;
+    hero.layerActionIndex = 0;
+    hero.layerBlend = 0.0f;
+    if (hero.modelInstance.getMotionList()) {
+        hero.modelInstance.setMotionByName("stand", 0.0f);
+        hero.modelInstance.setDesiredState(kRookStand, 1);
+    }
+}

@@ -35,3 +35,7 @@ void mainHeroLadderGlide(CCharacter& hero, float dt, float& snapTime, CVector& s
 // (setWeaponDrawn(0)) before the character lets go.
 void mainHeroReleaseHand(CHero& hero, ActorRef& weapon, int hand, const CVector* releaseVector);
 void mainHeroDropHeldActor(CHero& hero, ActorRef& weapon, CVantorActor* actor);
+
+// The main hero's part of the mission reset, after the hero base's: no ladder to descend, no weapon, no
+// pending action, the first layer action, and standing where he has motions.
+void mainHeroResetForMission(CHero& hero, ActorRef& ladderToDescend, ActorRef& weapon, int& actionPending);
