@@ -39,3 +39,15 @@ void mainHeroDropHeldActor(CHero& hero, ActorRef& weapon, CVantorActor* actor);
 // The main hero's part of the mission reset, after the hero base's: no ladder to descend, no weapon, no
 // pending action, the first layer action, and standing where he has motions.
 void mainHeroResetForMission(CHero& hero, ActorRef& ladderToDescend, ActorRef& weapon, int& actionPending);
+
+// Advances the hero's motions by dt and hands every signal they pass to onSignal in frame order, for at
+// most 64 passes. Nothing without motions.
+template <class OnSignal> void mainHeroAdvanceMotion(CCharacter& hero, float dt, OnSignal onSignal) {
+    constexpr int kMaxSignalPasses = 64;
+    if (!hero.modelInstance.getMotionList()) return;
+    float remaining = dt;
+    for (int pass = 0; pass < kMaxSignalPasses && remaining > 0.0f; ++pass) {
+        const int signal = hero.modelInstance.advance(&remaining);
+        if (signal != 0) onSignal(signal);
+    }
+}
