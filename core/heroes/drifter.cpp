@@ -175,11 +175,9 @@ void CDrifter::resetForMission() {
 }
 
 float CDrifter::stateWeight(int state) const {
-    if (!modelInstance.getMotionList()) return 0.0f;
-    return modelInstance.getStateWeight(state);
+    return mainHeroStateWeight(*this, state);
 }
 
 int CDrifter::currentState() const {
-    if (!modelInstance.getMotionList()) return -1;
-    return modelInstance.getCurrentMotion()->state;
+    return mainHeroCurrentState(*this);
 }

@@ -95,3 +95,13 @@ void mainHeroResetForMission(CHero& hero, ActorRef& ladderToDescend, ActorRef& w
         hero.modelInstance.setDesiredState(kRookStand, 1);
     }
 }
+
+float mainHeroStateWeight(const CCharacter& hero, int state) {
+    if (!hero.modelInstance.getMotionList()) return 0.0f;
+    return hero.modelInstance.getStateWeight(state);
+}
+
+int mainHeroCurrentState(const CCharacter& hero) {
+    if (!hero.modelInstance.getMotionList()) return -1;
+    return hero.modelInstance.getCurrentMotion()->state;
+}

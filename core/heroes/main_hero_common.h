@@ -51,3 +51,7 @@ template <class OnSignal> void mainHeroAdvanceMotion(CCharacter& hero, float dt,
         if (signal != 0) onSignal(signal);
     }
 }
+
+// The weight of a motion state and the current motion's state: 0 and -1 without motions.
+float mainHeroStateWeight(const CCharacter& hero, int state);
+int mainHeroCurrentState(const CCharacter& hero);

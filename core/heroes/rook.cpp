@@ -180,13 +180,11 @@ void CRook::archive() {
 }
 
 float CRook::stateWeight(int state) const {
-    if (!modelInstance.getMotionList()) return 0.0f;
-    return modelInstance.getStateWeight(state);
+    return mainHeroStateWeight(*this, state);
 }
 
 int CRook::currentState() const {
-    if (!modelInstance.getMotionList()) return -1;
-    return modelInstance.getCurrentMotion()->state;
+    return mainHeroCurrentState(*this);
 }
 
 float CRook::layerWeight(int state) {
