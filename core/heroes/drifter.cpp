@@ -1,6 +1,8 @@
 // CDrifter's registration, construction, set-up, per-frame entry, property block and small services.
 #include "core/heroes/drifter.h"
 
+#include "core/heroes/main_hero_common.h"
+
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
@@ -22,13 +24,7 @@ CVector gDrifterLeftHandGun{-0.523f, 0.056f, 0.126f};
 
 namespace {
 
-struct SDrifterLayerAction {
-    int from, to;
-    const char* motion;
-    int oneWay;
-};
-
-const SDrifterLayerAction kLayerActions[kDrifterLayerActions] = {
+const SMainHeroLayerAction kLayerActions[kDrifterLayerActions] = {
     {0, 1, "draw_stand2holsters", 0},
     {1, 2, "draw_holsters2aimPistols", 0},
     {0, 3, "draw_stand2coatPocket", 0},
@@ -48,6 +44,8 @@ const SDrifterLayerAction kLayerActions[kDrifterLayerActions] = {
     {10, 0, "draw_gasMask2Stand", 0},
 };
 
+const SMainHeroClass kDrifterClass{&gDrifterBones, kLayerActions, kDrifterLayerActions};
+
 // A reference the code casts to a class: one to an actor of another class is lost.
 void keepIfOfClass(ActorRef& ref, uint32_t hash) {
     if (ref.get() && !isActorOfTypeHash(ref.get(), hash)) ref = nullptr;
@@ -63,53 +61,13 @@ CDrifter::CDrifter() {
     layerActionIndex = 0;
     // The inventory is empty at construction: a current weapon only exists in a loaded or scripted hero.
     if (CWeapon* current = inventories[0].getCurrentWeapon()) current->model.setModelName("gat.kfm");
-    for (const SDrifterLayerAction& action : kLayerActions)
-        addLayerAction(action.from, action.to, action.motion, action.oneWay);
+    mainHeroAddLayerActions(*this, kDrifterClass);
     clothList.add("strcoat.cth");
 }
 
 void CDrifter::setup() {
     CHero::setup();
-    CSkeleton* skeleton = modelInstance.getSkeleton();
-    SRookBones& b = gDrifterBones;
-    const struct {
-        int* bone;
-        const char* name;
-    } bones[] = {{&b.head, "Bip01 head"},
-                 {&b.lClavicle, "Bip01 L Clavicle"},
-                 {&b.rClavicle, "Bip01 R Clavicle"},
-                 {&b.lUpperArm, "Bip01 L UpperArm"},
-                 {&b.rUpperArm, "Bip01 R UpperArm"},
-                 {&b.lForeArm, "Bip01 L ForeArm"},
-                 {&b.rForeArm, "Bip01 R ForeArm"},
-                 {&b.lFoot, "Bip01 L Foot"},
-                 {&b.rFoot, "Bip01 R Foot"},
-                 {&b.lThigh, "Bip01 L Thigh"},
-                 {&b.rThigh, "Bip01 R Thigh"},
-                 {&b.lCalf, "Bip01 L Calf"},
-                 {&b.rCalf, "Bip01 R Calf"},
-                 {&b.lHand, "Bip01 L Hand"},
-                 {&b.rHand, "Bip01 R Hand"},
-                 {&b.neck, "Bip01 Neck"},
-                 {&b.spine2, "Bip01 Spine2"},
-                 {&b.spine1, "Bip01 Spine1"},
-                 {&b.spine, "Bip01 Spine"},
-                 {&b.pelvis, "Bip01 Pelvis"}};
-    for (const auto& entry : bones)
-        *entry.bone = skeleton->findBone(entry.name, 1);
-    CMotionList* motions = modelInstance.getMotionList();
-    b.turnLeftMotion = motions->findMotion("turnlstart", 1);
-    b.turnRightMotion = motions->findMotion("turnrstart", 1);
-    hands[0].bone = b.lHand;
-    hands[1].bone = b.rHand;
-
-    SPose saved;
-    modelInstance.savePose(saved);
-    modelInstance.setPoseToFrame(motions->findMotion("pickup", 1), 22.0f);
-    modelInstance.buildBoneMatrices();
-    pickupHandPos = modelInstance.getBonePosition(b.rHand);
-    pickupArmPos = modelInstance.getBonePosition(b.rUpperArm);
-    modelInstance.restorePose(saved);
+    mainHeroFindBones(*this, kDrifterClass, pickupHandPos, pickupArmPos);
 
     poseUpperBody();
     grabTime = 0.0f;
@@ -205,40 +163,21 @@ int CDrifter::getDeathState() {
 }
 
 void CDrifter::releaseHand(int hand, const CVector* releaseVector) {
-    if (hand >= 0 && hand < kCharacterHands && weapon.get() && hands[hand].actor == weapon.get()) {
-        weapon = nullptr;
-        setWeaponDrawn(0);
-    }
-    CCharacter::releaseHand(hand, releaseVector);
+    mainHeroReleaseHand(*this, weapon, hand, releaseVector);
 }
 
 void CDrifter::dropHeldActor(CVantorActor* actor) {
-    if (actor && weapon == actor) {
-        weapon = nullptr;
-        setWeaponDrawn(0);
-    }
-    CCharacter::dropHeldActor(actor);
+    mainHeroDropHeldActor(*this, weapon, actor);
 }
 
 void CDrifter::resetForMission() {
-    CHero::resetForMission();
-    ladderToDescend = nullptr;
-    weapon = nullptr;
-    actionPending = kPendingNone;
-    layerActionIndex = 0;
-    layerBlend = 0.0f;
-    if (modelInstance.getMotionList()) {
-        modelInstance.setMotionByName("stand", 0.0f);
-        modelInstance.setDesiredState(kRookStand, 1);
-    }
+    mainHeroResetForMission(*this, ladderToDescend, weapon, actionPending);
 }
 
 float CDrifter::stateWeight(int state) const {
-    if (!modelInstance.getMotionList()) return 0.0f;
-    return modelInstance.getStateWeight(state);
+    return mainHeroStateWeight(*this, state);
 }
 
 int CDrifter::currentState() const {
-    if (!modelInstance.getMotionList()) return -1;
-    return modelInstance.getCurrentMotion()->state;
+    return mainHeroCurrentState(*this);
 }

@@ -6,14 +6,13 @@
 #include "core/character/enemy.h"
 #include "core/gore/gore.h"
 #include "core/heroes/drifter.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/items/ammo.h"
 #include "core/items/door.h"
 #include "core/math/random.h"
 #include "shape/edittool.h"
 
 namespace {
-
-constexpr int kMaxSignalPasses = 64;
 
 template <class T> T* as(CVantorActor* actor) {
     return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
@@ -35,12 +34,7 @@ void CDrifter::warnPending(int line) {
 }
 
 void CDrifter::advanceMotion(float dt) {
-    if (!modelInstance.getMotionList()) return;
-    float remaining = dt;
-    for (int pass = 0; pass < kMaxSignalPasses && remaining > 0.0f; ++pass) {
-        const int signal = modelInstance.advance(&remaining);
-        if (signal != 0) handleSignal(signal);
-    }
+    mainHeroAdvanceMotion(*this, dt, [this](int signal) { handleSignal(signal); });
 }
 
 void CDrifter::handleSignal(int signal) {

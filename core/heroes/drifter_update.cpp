@@ -7,6 +7,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/heroes/drifter.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/items/ammo.h"
 #include "core/items/ladder.h"
 #include "core/model/cloth.h"
@@ -235,12 +236,7 @@ void CDrifter::locomotion(float dt) {
 }
 
 void CDrifter::ladderGlide(float dt) {
-    if (snapTime <= 0.0f) return;
-    const float f = dt >= snapTime ? 1.0f : dt / snapTime;
-    snapTime = dt >= snapTime ? 0.0f : snapTime - dt;
-    position += snapMove * f;
-    snapMove = snapMove * (1.0f - f);
-    pendingTurn = wrapAngle(snapHeading - orient.y) * f;
+    mainHeroLadderGlide(*this, dt, snapTime, snapMove, snapHeading);
 }
 
 void CDrifter::physicsStep(float dt) {

@@ -1,6 +1,8 @@
 // CRook's registration, construction, set-up, per-frame entry, property block and destruction.
 #include "core/heroes/rook.h"
 
+#include "core/heroes/main_hero_common.h"
+
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
@@ -25,13 +27,7 @@ namespace {
 
 constexpr int kRookParticles = 256;
 
-struct SRookLayerAction {
-    int from, to;
-    const char* motion;
-    int oneWay;
-};
-
-const SRookLayerAction kLayerActions[kRookLayerActions] = {
+const SMainHeroLayerAction kLayerActions[kRookLayerActions] = {
     {0, 1, "draw_L_standholster", 0},          {1, 2, "draw_L_holsterAim", 0},
     {0, 5, "draw_R_standScabbard", 0},         {5, 6, "draw_R_scabbardMelee", 0},
     {13, 6, "draw_R_meleeAttack1", 1},         {13, 6, "draw_R_meleeAttack2", 1},
@@ -41,6 +37,8 @@ const SRookLayerAction kLayerActions[kRookLayerActions] = {
     {0, 4, "draw_stand2TossAim", 1},           {4, 0, "draw_tossAim2Stand", 1},
     {1, 16, "draw_holsters2aimFlashlight", 0}, {18, 2, "draw_L_reload", 1},
 };
+
+const SMainHeroClass kRookClass{&gRookBones, kLayerActions, kRookLayerActions};
 
 // A reference the code casts to a class: one to an actor of another class is lost.
 void keepIfOfClass(ActorRef& ref, uint32_t hash) {
@@ -53,8 +51,7 @@ CRook::CRook() {
     std::strcpy(lantern.name, "LANTERN");
     setCharacterModel("Laz86.dfm", nullptr);
     layerActionIndex = 0;
-    for (const SRookLayerAction& action : kLayerActions)
-        addLayerAction(action.from, action.to, action.motion, action.oneWay);
+    mainHeroAddLayerActions(*this, kRookClass);
     clothList.add("LAZ86CLOTH.cth");
     std::snprintf(modelName, sizeof modelName, "%s", CCharacter::modelName());
     std::snprintf(clothName, sizeof clothName, "%s", clothList.names[0]);
@@ -75,46 +72,7 @@ CRook::~CRook() {
 
 void CRook::setup() {
     CHero::setup();
-    CSkeleton* skeleton = modelInstance.getSkeleton();
-    SRookBones& b = gRookBones;
-    const struct {
-        int* bone;
-        const char* name;
-    } bones[] = {{&b.head, "Bip01 head"},
-                 {&b.lClavicle, "Bip01 L Clavicle"},
-                 {&b.rClavicle, "Bip01 R Clavicle"},
-                 {&b.lUpperArm, "Bip01 L UpperArm"},
-                 {&b.rUpperArm, "Bip01 R UpperArm"},
-                 {&b.lForeArm, "Bip01 L ForeArm"},
-                 {&b.rForeArm, "Bip01 R ForeArm"},
-                 {&b.lFoot, "Bip01 L Foot"},
-                 {&b.rFoot, "Bip01 R Foot"},
-                 {&b.lThigh, "Bip01 L Thigh"},
-                 {&b.rThigh, "Bip01 R Thigh"},
-                 {&b.lCalf, "Bip01 L Calf"},
-                 {&b.rCalf, "Bip01 R Calf"},
-                 {&b.lHand, "Bip01 L Hand"},
-                 {&b.rHand, "Bip01 R Hand"},
-                 {&b.neck, "Bip01 Neck"},
-                 {&b.spine2, "Bip01 Spine2"},
-                 {&b.spine1, "Bip01 Spine1"},
-                 {&b.spine, "Bip01 Spine"},
-                 {&b.pelvis, "Bip01 Pelvis"}};
-    for (const auto& entry : bones)
-        *entry.bone = skeleton->findBone(entry.name, 1);
-    CMotionList* motions = modelInstance.getMotionList();
-    b.turnLeftMotion = motions->findMotion("turnlstart", 1);
-    b.turnRightMotion = motions->findMotion("turnrstart", 1);
-    hands[0].bone = b.lHand;
-    hands[1].bone = b.rHand;
-
-    SPose saved;
-    modelInstance.savePose(saved);
-    modelInstance.setPoseToFrame(motions->findMotion("pickup", 1), 22.0f);
-    modelInstance.buildBoneMatrices();
-    pickupHandPos = modelInstance.getBonePosition(b.rHand);
-    pickupArmPos = modelInstance.getBonePosition(b.rUpperArm);
-    modelInstance.restorePose(saved);
+    mainHeroFindBones(*this, kRookClass, pickupHandPos, pickupArmPos);
 
     poseUpperBody();
     grabTime = 0.0f;
@@ -222,13 +180,11 @@ void CRook::archive() {
 }
 
 float CRook::stateWeight(int state) const {
-    if (!modelInstance.getMotionList()) return 0.0f;
-    return modelInstance.getStateWeight(state);
+    return mainHeroStateWeight(*this, state);
 }
 
 int CRook::currentState() const {
-    if (!modelInstance.getMotionList()) return -1;
-    return modelInstance.getCurrentMotion()->state;
+    return mainHeroCurrentState(*this);
 }
 
 float CRook::layerWeight(int state) {

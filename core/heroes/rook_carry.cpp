@@ -2,6 +2,7 @@
 // hand releases that keep the worn weapon consistent, the reach test and two signal completions.
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/math/quaternion.h"
 #include "core/seams/item_seams.h"
@@ -156,19 +157,11 @@ CXForm CRook::computeCarryXForm(CVantorActor* object, int hand) {
 }
 
 void CRook::releaseHand(int hand, const CVector* releaseVector) {
-    if (hand >= 0 && hand < kCharacterHands && weapon.get() && hands[hand].actor == weapon.get()) {
-        weapon = nullptr;
-        setWeaponDrawn(0);
-    }
-    CCharacter::releaseHand(hand, releaseVector);
+    mainHeroReleaseHand(*this, weapon, hand, releaseVector);
 }
 
 void CRook::dropHeldActor(CVantorActor* actor) {
-    if (actor && weapon == actor) {
-        weapon = nullptr;
-        setWeaponDrawn(0);
-    }
-    CCharacter::dropHeldActor(actor);
+    mainHeroDropHeldActor(*this, weapon, actor);
 }
 
 int CRook::canPickUp(CVantorActor* actor, int kind, float* bestDistance) {

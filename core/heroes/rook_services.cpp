@@ -1,6 +1,7 @@
 // CRook's small services: being grabbed, the mission reset, target points, the inventory owner, the
 // action slots and the busy test of the light key.
 #include "core/base/console.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 
 int CRook::startGettingGrabbed(CVantorActor* by, int type) {
@@ -20,16 +21,7 @@ int CRook::startGettingGrabbed(CVantorActor* by, int type) {
 }
 
 void CRook::resetForMission() {
-    CHero::resetForMission();
-    ladderToDescend = nullptr;
-    weapon = nullptr;
-    actionPending = kPendingNone;
-    layerActionIndex = 0;
-    layerBlend = 0.0f;
-    if (modelInstance.getMotionList()) {
-        modelInstance.setMotionByName("stand", 0.0f);
-        modelInstance.setDesiredState(kRookStand, 1);
-    }
+    mainHeroResetForMission(*this, ladderToDescend, weapon, actionPending);
 }
 
 int CRook::getTargetPoints(CVector* points) {

@@ -5,6 +5,7 @@
 #include "core/actor/weapon.h"
 #include "core/character/enemy.h"
 #include "core/gore/gore.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/math/random.h"
 #include "core/seams/prop_seams.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kMaxSignalPasses = 64;
 constexpr float kKickRange = 8.0f;
 
 template <class T> T* as(CVantorActor* actor) {
@@ -37,12 +37,7 @@ void CRook::warnPending(int line) {
 }
 
 void CRook::advanceMotion(float dt) {
-    if (!modelInstance.getMotionList()) return;
-    float remaining = dt;
-    for (int pass = 0; pass < kMaxSignalPasses && remaining > 0.0f; ++pass) {
-        const int signal = modelInstance.advance(&remaining);
-        if (signal != 0) handleSignal(signal);
-    }
+    mainHeroAdvanceMotion(*this, dt, [this](int signal) { handleSignal(signal); });
 }
 
 void CRook::handleSignal(int signal) {

@@ -6,6 +6,7 @@
 #include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/ladder.h"
 #include "core/math/random.h"
@@ -353,18 +354,7 @@ void CRook::locomotion(float dt) {
 }
 
 void CRook::ladderGlide(float dt) {
-    if (snapTime <= 0.0f) return;
-    float f;
-    if (dt >= snapTime) {
-        f = 1.0f;
-        snapTime = 0.0f;
-    } else {
-        f = dt / snapTime;
-        snapTime -= dt;
-    }
-    position += snapMove * f;
-    snapMove = snapMove * (1.0f - f);
-    pendingTurn = wrapAngle(snapHeading - orient.y) * f;
+    mainHeroLadderGlide(*this, dt, snapTime, snapMove, snapHeading);
 }
 
 void CRook::physicsStep(float dt) {
