@@ -88,7 +88,7 @@ fs::path makeFolder(const std::string& name, SProgramTreeOptions& options) {
     return root;
 }
 
-// Runs the program until the title menu has played its music for two seconds, then asks it to close.
+// Runs the program until the title menu has played its music for five seconds, then asks it to close.
 // With an output file named, it also waits (a minute at most) until that file holds outputBytes: a sound
 // device writes in real time, and a loaded machine can run it behind the program. False when the title
 // menu never came; `status` is the exit status.
@@ -108,7 +108,9 @@ bool runToTitle(const fs::path& root, const std::vector<std::string>& environmen
         atTitle = readAll(root / "stderr.txt").find("front end: title menu") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (atTitle) std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The headless dump is written at exit and holds what the program mixed meanwhile, which a loaded
+    // machine slows: five seconds leave room for the music's silent start and half a second of it.
+    if (atTitle) std::this_thread::sleep_for(std::chrono::seconds(5));
     for (int i = 0; atTitle && !output.empty() && i < 600; ++i) {
         std::error_code ec;
         if (fs::file_size(output, ec) >= outputBytes && !ec) break;
