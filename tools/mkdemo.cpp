@@ -7,7 +7,7 @@
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_companions.h"
-#include "tests/fixtures/demo_special_heroes.h"
+#include "tests/fixtures/demo_vizier_heroes.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_fire_weapons.h"
 #include "tests/fixtures/demo_gangsters.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     ok = ok && writeDemoVampires(root);
     ok = ok && writeDemoMelee(root);
     ok = ok && writeDemoBeasts(root);
-    ok = ok && writeDemoSpecialHeroes(root);
+    ok = ok && writeDemoVizierHeroes(root);
     // Last: the game saves the demo mission it starts from the rest of the tree.
     ok = ok && writeDemoSavedGame(root, &error);
     if (!ok) {

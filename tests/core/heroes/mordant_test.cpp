@@ -7,7 +7,7 @@
 #include "core/seams/hero_seams.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/companion_fixture.h"
-#include "tests/fixtures/special_hero_models.h"
+#include "tests/fixtures/vizier_hero_models.h"
 
 #include <cmath>
 #include <memory>

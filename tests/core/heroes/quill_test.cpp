@@ -11,7 +11,7 @@
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/hero_writer.h"
-#include "tests/fixtures/special_hero_models.h"
+#include "tests/fixtures/vizier_hero_models.h"
 
 #include <memory>
 

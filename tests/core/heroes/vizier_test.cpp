@@ -12,7 +12,7 @@
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/core/heroes/companion_targets.h"
 #include "tests/fixtures/fatal_catch.h"
-#include "tests/fixtures/special_hero_models.h"
+#include "tests/fixtures/vizier_hero_models.h"
 
 #include <cmath>
 #include <memory>

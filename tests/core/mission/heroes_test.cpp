@@ -10,7 +10,7 @@
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/rook_boxman.h"
-#include "tests/fixtures/special_hero_models.h"
+#include "tests/fixtures/vizier_hero_models.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 

@@ -1,14 +1,14 @@
-// Fuzzes the special heroes' property blocks: the first byte picks the class (Mordant, Vizier, the vizier
-// weapon, Quill), the second the hero base's format version (1..17) and the Vizier's (1..2), the rest is
-// one block, condition texts included. A block that reads is saved, read back into a fresh actor and saved
-// again (the texts must match); then a hero is set up as the local hero and runs a few frames. Property and
-// fatal errors are outcomes.
+// Fuzzes the heroes Mordant, the Vizier and Quill' property blocks: the first byte picks the class (Mordant,
+// Vizier, the vizier weapon, Quill), the second the hero base's format version (1..17) and the Vizier's
+// (1..2), the rest is one block, condition texts included. A block that reads is saved, read back into a
+// fresh actor and saved again (the texts must match); then a hero is set up as the local hero and runs a few
+// frames. Property and fatal errors are outcomes.
 #include "core/heroes/mordant.h"
 #include "core/heroes/quill.h"
 #include "core/heroes/vizier.h"
 #include "core/mission/mission.h"
 #include "tests/fixtures/gun_fixtures.h"
-#include "tests/fixtures/special_hero_models.h"
+#include "tests/fixtures/vizier_hero_models.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 
 #include <cstdint>
