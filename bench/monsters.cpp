@@ -1,7 +1,7 @@
 // Monsters in the demo room. 50 ghouls chasing the hero: one set process has a goal of 3 ms on one core
 // and at most 1.5 times the set process of 50 plain walking box-men measured in the same run. 50 skeletons
 // gliding back together (1,000 body parts placed per frame): a goal of 1 ms.
-#include "core/character/character.h"
+#include "bench/plain_walker.h"
 #include "core/enemies/boneguy.h"
 #include "core/enemies/ghoul.h"
 #include "core/enemies/monster_kit.h"
@@ -29,43 +29,6 @@
 namespace {
 
 constexpr int kCount = 50;
-constexpr float kStep = 1.0f / 30.0f;
-
-// A plain box-man walking to random goals in the room (the yardstick).
-class CPlainWalker : public CCharacter {
-  public:
-    std::mt19937* random = nullptr;
-    CVector goal{20, 0, 20};
-
-    SActorType* getActorType() const override { return &CCharacter::actorType; }
-    void pickGoal() {
-        std::uniform_real_distribution<float> at(4.0f, 36.0f);
-        goal = CVector(at(*random), 0.0f, at(*random));
-    }
-    void process(float dt) override {
-        if (!updateCommon(dt)) return;
-        modelInstance.rootMotion = CVector(0, 0, 0);
-        float remaining = dt;
-        for (int pass = 0; pass < 20 && remaining > 0.0f; ++pass) {
-            const int signal = modelInstance.advance(&remaining);
-            if (signal > 0 && signal < 100) handleMotionEvent(signal);
-        }
-        moveStep = modelInstance.rootMotion.z;
-        setTurnRate(dt);
-        if (walkToPoint(goal, nullptr, CVector(0, 0, 0), 1.0f, 0.0f) == 1) pickGoal();
-        applyGravity(dt);
-        moveWithCollision(speedVector * dt + pendingMove);
-        pendingMove = CVector(0, 0, 0);
-        modelInstance.rootMotion = CVector(0, 0, 0);
-        applyPendingTurn();
-        modelInstance.applyMotion();
-        animate(dt);
-    }
-};
-
-CVector spot(int i) {
-    return CVector(4.0f + 4.5f * static_cast<float>(i % 8), 0.0f, 4.0f + 4.5f * static_cast<float>(i / 8));
-}
 
 struct SRoom {
     CTempTree tree;
@@ -92,17 +55,7 @@ struct SRoom {
         localHeroIndex = 0;
         gGame.frameTime = kStep;
         for (int i = 0; i < kCount; ++i) {
-            auto man = std::make_unique<CPlainWalker>();
-            std::snprintf(man->name, sizeof man->name, "man%d", i);
-            man->random = &random;
-            man->radius = 1.0f;
-            man->collisionTop = 6.0f;
-            man->position = spot(i);
-            man->updateOrientation();
-            man->setCharacterModel("boxman.dfm", "");
-            man->modelInstance.setMotionByName("walk", 0.0f);
-            man->pickGoal();
-            walkers.push_back(std::move(man));
+            walkers.push_back(makeWalker(i, random));
 
             auto ghoul = std::make_unique<CGhoul>();
             std::snprintf(ghoul->name, sizeof ghoul->name, "ghoul%d", i);
@@ -121,21 +74,7 @@ struct SRoom {
             skeletons.push_back(std::move(skeleton));
         }
     }
-    // The set's lists hold the hero and these characters only.
-    template <class T> void enter(std::vector<std::unique_ptr<T>>& actors) {
-        gSet->setActors.count = 0;
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.actors[gSet->setActors.count++] = &hero;
-        gSet->characters.actors[gSet->characters.count++] = &hero;
-        for (auto& actor : actors) {
-            gSet->setActors.actors[gSet->setActors.count++] = actor.get();
-            gSet->characters.actors[gSet->characters.count++] = actor.get();
-        }
-        gSet->buildCollisionActorList();
-        for (int frame = 0; frame < 30; ++frame)
-            gSet->process();
-    }
+    template <class T> void enter(std::vector<std::unique_ptr<T>>& actors) { enterSet(&hero, actors); }
 };
 
 SRoom& room() {
