@@ -69,6 +69,7 @@ struct SHeroRoom : SRoom {
     }
     // Writes Mordant's forms again as `points`-point box-men, the models loaded so far forgotten.
     bool denseForms(int points) {
+        mordant.reset();
         targets.clear();
         gSet->setActors.count = gSet->characters.count = gSet->enemies.count = 0;
         flushSkeletons();
@@ -159,10 +160,10 @@ void BM_MordantFinishesAChangeBetweenBoxMen(benchmark::State& state) {
 BENCHMARK(BM_MordantFinishesAChangeBetweenBoxMen)->Unit(benchmark::kMillisecond);
 
 // Needs a process of its own (--benchmark_filter=TwoThousand): it rewrites Mordant's forms under their
-// names, and freeing the heroes made before it for that ends in the actor base's fatal.
+// names, and freeing Quill (made before it in a whole run) for that ends in the actor base's fatal.
 void BM_MordantFinishesAChangeBetweenTwoThousandPointForms(benchmark::State& state) {
     SHeroRoom& r = room();
-    if (r.quill || r.mordant) {
+    if (r.quill) {
         state.SkipWithError("run it alone: --benchmark_filter=TwoThousand");
         return;
     }
