@@ -2,7 +2,7 @@
 // firing at the hero: one set process has a goal of 3 ms on one core and at most 1.5 times the set process
 // of 50 plain walking box-men measured in the same run. 50 smileys: 2.5 ms. One mimic mirroring the hero:
 // 40 us a frame; one morphing into a ghoul: 150 us a frame.
-#include "bench/plain_walker.h"
+#include "bench/enemy_bench_room.h"
 #include "core/enemies/mimic.h"
 #include "core/enemies/mobster.h"
 #include "core/enemies/smiley.h"
@@ -33,49 +33,29 @@
 
 namespace {
 
-constexpr int kCount = 50;
+using namespace bench_room;
 
-struct SRoom {
-    CTempTree tree;
-    std::mt19937 random{2026};
-    CStandInHero hero;
-    std::vector<std::unique_ptr<CPlainWalker>> walkers;
+// The shared room with its walkers, then the mobsters (half holding their place with a tommy gun) and the
+// smileys, whose bodies are written after the walkers exist.
+struct SLateRoom : SRoom {
     std::vector<std::unique_ptr<CMobster>> mobsters;
     std::vector<std::unique_ptr<CTommyGun>> guns;
     std::vector<std::unique_ptr<CSmiley>> smileys;
 
-    SRoom() {
-        installFileHooks();
-        if (!writeStakeModel(tree.root()) || !writeWalkingBoxMan(tree.root()) ||
-            !writeDemoBoxMan(tree.root()) || !writeMonsterModel(tree.root(), "mobster1") ||
+    SLateRoom() {
+        if (!writeDemoBoxMan(tree.root()) || !writeMonsterModel(tree.root(), "mobster1") ||
             !writeMonsterModel(tree.root(), "smiley") || !writeMonsterModel(tree.root(), "guul") ||
             !writeDrifterFiles(tree.root()) || !fixture::writeGunModels(tree.root()))
             std::fprintf(stderr, "cannot write the bodies\n");
-        const std::string error =
-            loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid()));
-        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-        resetAllPathMaps();
-        std::snprintf(hero.name, sizeof hero.name, "Hero");
-        hero.position = CVector(20, 0, 20);
-        heroes[0] = &hero;
-        heroCount = 1;
-        localHeroIndex = 0;
-        gGame.frameTime = kStep;
         for (int i = 0; i < kCount; ++i) {
-            walkers.push_back(makeWalker(i, random));
-
             auto mobster = std::make_unique<CMobster>();
-            std::snprintf(mobster->name, sizeof mobster->name, "mobster%d", i);
-            mobster->position = spot(i);
-            mobster->updateOrientation();
+            place(mobster.get(), "mobster", i);
             mobster->setup();
             mobster->sightTauntDone = 1;
             if (i % 2 == 0) {
                 // Half hold their place with a gun and fire at the hero.
                 auto gun = std::make_unique<CTommyGun>();
-                std::snprintf(gun->name, sizeof gun->name, "gun%d", i);
-                gun->position = spot(i);
-                gun->updateOrientation();
+                place(gun.get(), "gun", i);
                 gun->setup();
                 mobster->pickupObjectNow(1, gun.get(), 0.0f, nullptr);
                 mobster->holdPosFlag = 1;
@@ -86,25 +66,22 @@ struct SRoom {
             mobsters.push_back(std::move(mobster));
 
             auto smiley = std::make_unique<CSmiley>();
-            std::snprintf(smiley->name, sizeof smiley->name, "smiley%d", i);
-            smiley->position = spot(i);
-            smiley->updateOrientation();
+            place(smiley.get(), "smiley", i);
             smiley->setup();
             smiley->victim = &hero;
             smiley->lookTimer = 1.0e9f;
             smileys.push_back(std::move(smiley));
         }
     }
-    template <class T> void enter(std::vector<std::unique_ptr<T>>& actors) { enterSet(&hero, actors); }
 };
 
-SRoom& room() {
-    static SRoom r;
+SLateRoom& room() {
+    static SLateRoom r;
     return r;
 }
 
 void BM_SetProcessFiftyWalkers(benchmark::State& state) {
-    SRoom& r = room();
+    SLateRoom& r = room();
     r.enter(r.walkers);
     for (auto _ : state)
         gSet->process();
@@ -112,7 +89,7 @@ void BM_SetProcessFiftyWalkers(benchmark::State& state) {
 BENCHMARK(BM_SetProcessFiftyWalkers)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftyMobstersHalfFiring(benchmark::State& state) {
-    SRoom& r = room();
+    SLateRoom& r = room();
     r.enter(r.mobsters);
     for (auto _ : state) {
         // Each gun keeps one round, so every burst fires.
@@ -128,7 +105,7 @@ void BM_SetProcessFiftyMobstersHalfFiring(benchmark::State& state) {
 BENCHMARK(BM_SetProcessFiftyMobstersHalfFiring)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftySmileys(benchmark::State& state) {
-    SRoom& r = room();
+    SLateRoom& r = room();
     r.enter(r.smileys);
     for (auto _ : state)
         gSet->process();
@@ -137,7 +114,7 @@ BENCHMARK(BM_SetProcessFiftySmileys)->Unit(benchmark::kMillisecond);
 
 // A mimic behind a plane actor, mirroring the hero each frame.
 void BM_MimicMirroring(benchmark::State& state) {
-    SRoom& r = room();
+    SLateRoom& r = room();
     gSet->setActors.count = 0;
     gSet->characters.count = 0;
     CVantorActor plane;
@@ -159,7 +136,7 @@ BENCHMARK(BM_MimicMirroring)->Unit(benchmark::kMicrosecond);
 
 // A mimic morphing into a ghoul; a new morph starts whenever one would hand over.
 void BM_MimicMorphing(benchmark::State& state) {
-    SRoom& r = room();
+    SLateRoom& r = room();
     gSet->setActors.count = 0;
     gSet->characters.count = 0;
     CMimic mimic;
