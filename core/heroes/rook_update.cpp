@@ -13,7 +13,6 @@
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/prop_seams.h"
-#include "core/seams/rook_seams.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 
@@ -290,11 +289,11 @@ void CRook::updateHero(float dt) {
     }
 
     if (stateWeight(kRookPush) > 0.0f) {
-        CVantorActor* box = pushedObject.get();
-        if (modelInstance.getMarkerPosition() > 1.0f && box && as<CBoxActor>(box)) {
+        CBoxActor* box = as<CBoxActor>(pushedObject.get());
+        if (modelInstance.getMarkerPosition() > 1.0f && box) {
             const CVector handsAfter = localToWorld(getHandsMidpoint());
             const CVector moved = handsAfter - handsBefore;
-            if (worldToLocalDir(moved).z > 0.0f) seamBoxActorPush(box, handsAfter, moved);
+            if (worldToLocalDir(moved).z > 0.0f) box->push(handsAfter, moved);
         }
     } else if (pushedObject.get()) {
         stopPushing();

@@ -10,7 +10,6 @@
 #include "core/items/melee.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 
 #include <algorithm>
 
@@ -72,10 +71,6 @@ bool passes(float t0, float t1, float mark) {
 }
 
 } // namespace
-
-void seamRookBeginWeaponSwitch(CVantorActor* rook) {
-    if (CRook* hero = actorAs<CRook>(rook)) hero->beginReload();
-}
 
 void CRook::beginReload() {
     layerActionIndex = kActionReload;
@@ -168,8 +163,8 @@ void CRook::updateLayerActions(float dt) {
         }
         if (!wish && !forced) gunDrawn = 0;
     }
-    int lightOn = 0;
-    CVantorActor* light = seamInventoryActiveLight(&inventory, &lightOn);
+    // The carried light while it is on (none when off or missing): the hold mode follows it.
+    const bool lightOn = inventory.getActiveLight() != nullptr;
 
     float time = dt;
     for (int pass = 0; pass < 2 && time > 0.0f; ++pass) {
@@ -189,7 +184,7 @@ void CRook::updateLayerActions(float dt) {
                 if (controls.fire) return;
                 want = kLayerEmpty;
             }
-        } else if (light) {
+        } else {
             if (lightOn && lightHoldMode == 0) want = kLayerCoatPocket;
             if (lightOn && lightHoldMode == 1) want = kLightHeld;
             if (!lightOn && lightHoldMode == 2) want = kLightHeld;
