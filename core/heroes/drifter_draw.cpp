@@ -5,7 +5,6 @@
 #include "core/actor/weapon.h"
 #include "core/heroes/drifter.h"
 #include "core/heroes/main_hero_common.h"
-#include "core/seams/rook_seams.h"
 #include "engine/render/renderer.h"
 
 namespace {
@@ -36,9 +35,8 @@ int CDrifter::render() {
         placeWornWeapon(0);
     }
 
-    int lightOn = 0;
-    CWeapon* light = actorAs<CWeapon>(seamInventoryActiveLight(&inventories[0], &lightOn));
-    if (lightHoldMode != 0 && bodyOn && light && lightOn) {
+    CWeapon* light = inventories[0].getActiveLight();
+    if (lightHoldMode != 0 && bodyOn && light) {
         // Held out at his head (a worn light) or in his right hand.
         const bool atHead = lightHoldMode == 2;
         CXForm hold;

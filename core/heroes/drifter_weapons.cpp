@@ -11,7 +11,6 @@
 #include "core/items/shotgun.h"
 #include "core/items/trap.h"
 #include "core/mission/mission.h"
-#include "core/seams/rook_seams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,8 +169,8 @@ void CDrifter::updateLayerActions(float dt) {
         }
         if (!wish && !spearWish) gunDrawn = 0;
     }
-    int lightOn = 0;
-    CVantorActor* light = seamInventoryActiveLight(&inventory, &lightOn);
+    // The carried light while it is on (none when off or missing): the hold mode follows it.
+    const int lightOn = inventory.getActiveLight() != nullptr ? 1 : 0;
 
     float time = dt;
     for (int pass = 0; pass < 2 && time > 0.0f; ++pass) {
@@ -191,7 +190,7 @@ void CDrifter::updateLayerActions(float dt) {
                 if (controls.fire) return;
                 want = kDLayerEmpty;
             }
-        } else if (light) {
+        } else {
             want = mainHeroLightWant(lightOn, lightHoldMode, kDLayerCoatPocket, kDLayerGasMask);
         }
         if (want < 0) {

@@ -11,7 +11,6 @@
 #include "core/mission/mission.h"
 #include "core/math/quaternion.h"
 #include "core/seams/prop_seams.h"
-#include "core/seams/rook_seams.h"
 #include "core/set/set.h"
 
 #include <algorithm>
@@ -718,10 +717,10 @@ void mainHeroPushMode(CHero& hero, CVantorActor* box, float dt) {
 
 void mainHeroPushStep(CHero& hero, const CVector& handsBefore, const CVector& handsAfter) {
     if (mainHeroStateWeight(hero, kRookPush) > 0.0f) {
-        CVantorActor* box = hero.pushedObject.get();
-        if (hero.modelInstance.getMarkerPosition() > 1.0f && box && actorAs<CBoxActor>(box)) {
+        CBoxActor* box = actorAs<CBoxActor>(hero.pushedObject.get());
+        if (hero.modelInstance.getMarkerPosition() > 1.0f && box) {
             const CVector moved = handsAfter - handsBefore;
-            if (hero.worldToLocalDir(moved).z > 0.0f) seamBoxActorPush(box, handsAfter, moved);
+            if (hero.worldToLocalDir(moved).z > 0.0f) box->push(handsAfter, moved);
         }
     } else if (hero.pushedObject.get()) {
         hero.stopPushing();

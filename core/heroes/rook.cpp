@@ -11,7 +11,6 @@
 #include "core/items/ladder.h"
 #include "core/items/lever.h"
 #include "core/seams/prop_seams.h"
-#include "core/seams/rook_seams.h"
 
 #include <cstdio>
 #include <cstring>

@@ -13,7 +13,6 @@
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/prop_seams.h"
-#include "core/seams/rook_seams.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 

@@ -11,7 +11,6 @@
 #include "core/items/melee.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 
 #include <algorithm>
 
@@ -70,10 +69,6 @@ bool passes(float t0, float t1, float mark) {
 }
 
 } // namespace
-
-void seamRookBeginWeaponSwitch(CVantorActor* rook) {
-    if (CRook* hero = actorAs<CRook>(rook)) hero->beginReload();
-}
 
 void CRook::beginReload() {
     layerActionIndex = kActionReload;
@@ -157,8 +152,8 @@ void CRook::updateLayerActions(float dt) {
         }
         if (!wish && !forced) gunDrawn = 0;
     }
-    int lightOn = 0;
-    CVantorActor* light = seamInventoryActiveLight(&inventory, &lightOn);
+    // The carried light while it is on (none when off or missing): the hold mode follows it.
+    const bool lightOn = inventory.getActiveLight() != nullptr;
 
     float time = dt;
     for (int pass = 0; pass < 2 && time > 0.0f; ++pass) {
@@ -178,8 +173,8 @@ void CRook::updateLayerActions(float dt) {
                 if (controls.fire) return;
                 want = kLayerEmpty;
             }
-        } else if (light) {
-            want = mainHeroLightWant(lightOn, lightHoldMode, kLayerCoatPocket, kLightHeld);
+        } else {
+            want = mainHeroLightWant(lightOn ? 1 : 0, lightHoldMode, kLayerCoatPocket, kLightHeld);
         }
         if (want < 0) {
             if (worn && worn != wish)
