@@ -22,10 +22,12 @@
 #include "support/message/message.h"
 #include "wincore/display/frame_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -52,32 +54,71 @@ const char* const kIconNames[kIconCount] = {"tommyclip24x24",     "bullet24x24",
                                             "holybullet24x24"};
 enum { eTommyClip, eBullet, eLithium, eMercury, eShotShell, eSilver, eHoly };
 
+// A corner of the arrow on screen (pixels) with its texel.
+struct SArrowCorner {
+    float x, y, u, v;
+};
+
+// Keeps the part of the polygon on the inner side of one edge of the box (axis 0: x, 1: y; keep below
+// the limit when `below`), putting new corners where edges cross it.
+std::vector<SArrowCorner> clipArrow(const std::vector<SArrowCorner>& in, int axis, float limit, bool below) {
+    std::vector<SArrowCorner> out;
+    auto along = [axis](const SArrowCorner& p) { return axis == 0 ? p.x : p.y; };
+    auto inside = [&](const SArrowCorner& p) { return below ? along(p) <= limit : along(p) >= limit; };
+    for (size_t i = 0; i < in.size(); ++i) {
+        const SArrowCorner& a = in[i];
+        const SArrowCorner& b = in[(i + 1) % in.size()];
+        if (inside(a)) out.push_back(a);
+        if (inside(a) != inside(b)) {
+            const float t = (limit - along(a)) / (along(b) - along(a));
+            out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t,
+                           a.v + (b.v - a.v) * t});
+        }
+    }
+    return out;
+}
+
 // The arrow texture on a quad of the box's size centred on it, turned in the screen plane by the angle
-// (radians, clockwise on screen as the heading grows).
+// (radians, clockwise on screen as the heading grows) and cut at the box's edges, as a view of the box's
+// size would show it.
 void drawCompassArrow(int x, int y, int width, int height, float angle) {
     const float cx = static_cast<float>(x) + width * 0.5f, cy = static_cast<float>(y) + height * 0.5f;
     const float c = std::cos(angle), s = std::sin(angle);
     static const float kCorner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-    static const int32_t kU[4] = {0, 255, 255, 0}, kV[4] = {0, 0, 255, 255};
-    int slots[4];
+    static const float kU[4] = {0, 255, 255, 0}, kV[4] = {0, 0, 255, 255};
+    std::vector<SArrowCorner> corners;
     for (int k = 0; k < 4; ++k) {
         const float dx = kCorner[k][0] * width, dy = kCorner[k][1] * height;
+        corners.push_back({cx + dx * c - dy * s, cy + dx * s + dy * c, kU[k], kV[k]});
+    }
+    // The box, inside the frame.
+    const float left = static_cast<float>(std::max(x, 0));
+    const float top = static_cast<float>(std::max(y, 0));
+    const float right = static_cast<float>(std::min(x + width, FrameBuffer.width) - 1);
+    const float bottom = static_cast<float>(std::min(y + height, FrameBuffer.height) - 1);
+    corners = clipArrow(corners, 0, left, false);
+    corners = clipArrow(corners, 0, right, true);
+    corners = clipArrow(corners, 1, top, false);
+    corners = clipArrow(corners, 1, bottom, true);
+    if (corners.size() < 3) return;
+    int slots[8];
+    const int count = static_cast<int>(std::min<size_t>(corners.size(), 8));
+    for (int k = 0; k < count; ++k) {
         SRenderVertex& v = gRenderVertices[kArrowSlot + k];
         v = SRenderVertex{};
-        v.x = v.y = 0;
         v.z = 256; // one unit ahead: the screen plane
         v.inverseZ = 0x7FFFFFFF / v.z;
-        v.screenX = static_cast<int32_t>((cx + dx * c - dy * s) * 65536.0f);
-        v.screenY = static_cast<int32_t>((cy + dx * s + dy * c) * 65536.0f);
-        v.u = kU[k] << 16;
-        v.v = kV[k] << 16;
+        v.screenX = static_cast<int32_t>(corners[k].x * 65536.0f);
+        v.screenY = static_cast<int32_t>(corners[k].y * 65536.0f);
+        v.u = static_cast<int32_t>(corners[k].u * 65536.0f);
+        v.v = static_cast<int32_t>(corners[k].v * 65536.0f);
         v.shade = v.green = v.blue = 0xFFFF;
         slots[k] = kArrowSlot + k;
     }
     CVR::texture(&gCompassArrow);
     const int clipping = gRenderer->clipping;
-    gRenderer->setClipping(0); // already on screen, inside the box
-    drawTexturedSlots(4, slots, nullptr, kArrowMode);
+    gRenderer->setClipping(0); // cut to the box above
+    drawTexturedSlots(count, slots, nullptr, kArrowMode);
     gRenderer->setClipping(clipping);
 }
 
