@@ -6,7 +6,6 @@
 #include "core/heroes/rook.h"
 #include "core/math/quaternion.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/prop_seams.h"
 #include "shape/edittool.h"
 
 #include <cmath>

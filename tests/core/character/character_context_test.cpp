@@ -2,9 +2,9 @@
 // body's motions and states; other actors get the neutral answers.
 #include "core/character/character.h"
 #include "core/event/event_context.h"
+#include "core/items/door.h"
 #include "core/model/keyframed_manager.h"
 #include "core/script/script_context.h"
-#include "core/seams/prop_seams.h"
 #include "tests/core/character/test_character.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/temp_tree.h"

@@ -7,7 +7,6 @@
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "tests/core/actor/block_text.h"

@@ -7,7 +7,6 @@
 #include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set_lighting.h"
 #include "tests/core/heroes/rook_fixture.h"
 

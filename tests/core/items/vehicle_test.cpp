@@ -2,8 +2,9 @@
 // the engine and skid sounds with the options they start with, rolling tires, and the block with any
 // number of tires.
 #include "core/actor/property_io.h"
+#include "core/character/character.h"
+#include "core/enemies/mobster.h"
 #include "core/items/vehicle.h"
-#include "core/seams/prop_seams.h"
 #include "sound/sndmain.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/items/mover_world.h"
