@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/enemies/mobster.h"
+#include "core/items/flame.h"
+#include "core/items/vehicle.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/items/door.h"

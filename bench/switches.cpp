@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/character/character.h"
+#include "core/enemies/mobster.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/event/event_list.h"
 #include "core/items/door.h"
 #include "core/items/flame.h"

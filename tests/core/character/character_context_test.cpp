@@ -1,5 +1,9 @@
 // What the game's script and event contexts ask of characters: walks, facing, talk timers, doors, the
 // body's motions and states; other actors get the neutral answers.
+#include "core/enemies/mobster.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/character/character.h"
 #include "core/event/event_context.h"
 #include "core/items/door.h"

@@ -2,6 +2,11 @@
 // burns away and falls apart a second later, stakes come from the set's last ray (five at most, and only
 // for a part and bone of this body), a severed arm takes its lantern, fire and stake along, and stumps
 // bleed.
+#include "core/character/character.h"
+#include "core/enemies/mobster.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/fire/fire.h"
 #include "core/items/door.h"
 #include "core/mission/mission.h"

@@ -1,5 +1,10 @@
 // The character's properties at every format version, its set-up, checksum, model change, the common
 // frame's activity test and the follow-slot table.
+#include "core/enemies/mobster.h"
+#include "core/items/door.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/actor/property_io.h"
 #include "core/character/character.h"
 #include "core/math/crc32.h"

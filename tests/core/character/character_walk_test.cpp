@@ -1,5 +1,9 @@
 // Walking: the single step toward a point (direct or by path map), following with its hysteresis, facing,
 // the scripted walk's time limits, the door walk and wandering; and walks through random mazes.
+#include "core/enemies/mobster.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"

@@ -1,6 +1,8 @@
 // The hero's action button: each search over actors placed just inside and just outside its bounds, the
 // order and blocking of the searches, carrying out each action type, the pending interactions, the use of
 // the selected item and the automatic aim target.
+#include "core/character/character.h"
+#include "core/items/flame.h"
 #include "core/base/console.h"
 #include "core/character/hero.h"
 #include "core/enemies/mobster.h"
