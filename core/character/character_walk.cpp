@@ -3,9 +3,9 @@
 // points and walking to a door to open it.
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/items/door.h"
 #include "core/math/random.h"
 #include "core/path/path_map.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
 #include "shape/wildcard.h"

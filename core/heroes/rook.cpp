@@ -6,11 +6,11 @@
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/character/character.h"
 #include "core/game/game.h"
 #include "core/items/door.h"
 #include "core/items/ladder.h"
 #include "core/items/lever.h"
-#include "core/seams/prop_seams.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,6 @@
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/prop_seams.h"
 #include "shape/edittool.h"
 
 #include <cmath>

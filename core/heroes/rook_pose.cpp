@@ -10,7 +10,7 @@
 #include "core/items/lever.h"
 #include "core/math/quaternion.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/prop_seams.h"
+#include "core/puzzle/crypt_vessel.h"
 #include "core/set/set.h"
 
 #include <algorithm>

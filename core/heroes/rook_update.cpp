@@ -4,6 +4,7 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
+#include "core/character/character.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/heroes/main_hero_common.h"
@@ -12,7 +13,6 @@
 #include "core/math/random.h"
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/prop_seams.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 

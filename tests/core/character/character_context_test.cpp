@@ -1,10 +1,14 @@
 // What the game's script and event contexts ask of characters: walks, facing, talk timers, doors, the
 // body's motions and states; other actors get the neutral answers.
+#include "core/enemies/mobster.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/character/character.h"
 #include "core/event/event_context.h"
+#include "core/items/door.h"
 #include "core/model/keyframed_manager.h"
 #include "core/script/script_context.h"
-#include "core/seams/prop_seams.h"
 #include "tests/core/character/test_character.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/temp_tree.h"

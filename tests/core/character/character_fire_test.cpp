@@ -2,12 +2,17 @@
 // burns away and falls apart a second later, stakes come from the set's last ray (five at most, and only
 // for a part and bone of this body), a severed arm takes its lantern, fire and stake along, and stumps
 // bleed.
+#include "core/character/character.h"
+#include "core/enemies/mobster.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/fire/fire.h"
+#include "core/items/door.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/script/script_context.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/prop_seams.h"
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/fixtures/character_models.h"
 #include "tests/fixtures/fatal_catch.h"

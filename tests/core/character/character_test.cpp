@@ -1,5 +1,10 @@
 // The character's properties at every format version, its set-up, checksum, model change, the common
 // frame's activity test and the follow-slot table.
+#include "core/enemies/mobster.h"
+#include "core/items/door.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/actor/property_io.h"
 #include "core/character/character.h"
 #include "core/math/crc32.h"
@@ -7,7 +12,6 @@
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "tests/core/actor/block_text.h"

@@ -1,15 +1,20 @@
 // The hero's action button: each search over actors placed just inside and just outside its bounds, the
 // order and blocking of the searches, carrying out each action type, the pending interactions, the use of
 // the selected item and the automatic aim target.
+#include "core/character/character.h"
+#include "core/items/flame.h"
 #include "core/base/console.h"
 #include "core/character/hero.h"
+#include "core/enemies/mobster.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/items/door.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "shape/toolkit_frame.h"

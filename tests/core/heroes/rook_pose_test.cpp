@@ -1,5 +1,11 @@
 // The hero's flashlight and carry placements against an independent reference built with Eigen from the
 // placements' own numbers, the crate layer weight by marker, the reach test and the hand services.
+#include "core/character/character.h"
+#include "core/enemies/mobster.h"
+#include "core/items/door.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/actor/weapon.h"
 #include "core/game/game.h"
 #include "core/items/crate.h"
@@ -7,7 +13,6 @@
 #include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set_lighting.h"
 #include "tests/core/heroes/main_hero_reference.h"
 #include "tests/core/heroes/rook_fixture.h"

@@ -1,9 +1,13 @@
 // Cars: laps of their course, what lies in their path (run over, honked at, or its own mobsters spared),
 // the engine and skid sounds with the options they start with, rolling tires, and the block with any
 // number of tires.
+#include "core/items/door.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
 #include "core/actor/property_io.h"
+#include "core/character/character.h"
+#include "core/enemies/mobster.h"
 #include "core/items/vehicle.h"
-#include "core/seams/prop_seams.h"
 #include "sound/sndmain.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/items/mover_world.h"

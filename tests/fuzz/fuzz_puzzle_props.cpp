@@ -1,0 +1,104 @@
+// Fuzzes the set puzzles' property blocks: the first byte picks the class (the mansion ring, the mirror,
+// the laboratory machine, the crypt vessel) and its loaded version; the rest is one actor block. A block
+// that reads saves, reads back and saves the same text again; then the actor joins the set, is set up and
+// runs a few frames. References may name a vessel, a marker or a lever (the wrong class for every field).
+// Property and fatal errors are outcomes.
+#include "core/actor/property_io.h"
+#include "core/event/event_list.h"
+#include "core/items/destination.h"
+#include "core/items/lever.h"
+#include "core/mission/mission.h"
+#include "core/puzzle/crypt_vessel.h"
+#include "core/puzzle/mansion_puzzle.h"
+#include "core/puzzle/reanimation_machine.h"
+#include "core/set/set.h"
+#include "support/stream/stream.h"
+#include "tests/fixtures/puzzle_props.h"
+#include "tests/fixtures/temp_tree.h"
+#include "tests/fuzz/fuzz_actor_blocks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+CVantorActor* makeActor(int kind) {
+    switch (kind) {
+    case 0:
+        return new CMansionPuzzleCircle;
+    case 1:
+        return new CMirrorHack;
+    case 2:
+        return new CFrankenstienMachine;
+    default:
+        return new CCryptVessel;
+    }
+}
+
+void setVersion(int kind, int pick) {
+    if (kind == 0) CMansionPuzzleCircle::loadedVersion = 1 + pick % 3;
+    if (kind == 3) CCryptVessel::loadedVersion = 1 + pick % 4;
+}
+
+void addKnown(const char* className, const char* name) {
+    CVantorActor* known = createActor(className);
+    std::snprintf(known->name, sizeof known->name, "%s", name);
+    gSit.addActor(known);
+}
+
+// The actor listed in the set while it runs (the machine looks for its leader there).
+struct SListedInSet {
+    CVantorActor* actor;
+    bool listed = false;
+    explicit SListedInSet(CVantorActor* a) : actor(a) {
+        if (gSet && gSet->setActors.count < kMaxSetActors) {
+            gSet->setActors.actors[gSet->setActors.count++] = a;
+            listed = true;
+        }
+    }
+    ~SListedInSet() {
+        if (listed) --gSet->setActors.count;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        setUpActorBlockFuzzing();
+        static CTempTree* tree = new CTempTree();
+        fixture::writeMansionModels(tree->root());
+        fixture::writeMachineModels(tree->root());
+        fixture::writeVesselModels(tree->root());
+        addKnown("CCryptVessel", "Vessel");
+        addKnown("CActorDestination", "Marker");
+        addKnown("CLever", "Lever");
+        ready = true;
+    }
+    if (size < 1) return 0;
+    const int kind = data[0] % 4;
+    setLoadedVersionsToCurrent();
+    setVersion(kind, data[0] / 4);
+    CVantorActor* actor = makeActor(kind);
+    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
+    readActorBlocks([&] {
+        actor->load(&in);
+        setLoadedVersionsToCurrent();
+        if (!actor->name[0]) return;
+        std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
+        requireSameTextAfterReload(savedBlockText(*actor), *again);
+        SListedInSet listed(actor);
+        actor->setup();
+        for (int frame = 0; frame < 4; ++frame) {
+            gEventList.process();
+            actor->process(1.0f / 30.0f);
+        }
+    });
+    setLoadedVersionsToCurrent();
+    destroyActor(actor);
+    gEventList.clear();
+    return 0;
+}
