@@ -7,7 +7,6 @@
 #include "core/game/game_hook.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"

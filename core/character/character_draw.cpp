@@ -9,7 +9,6 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_model_seams.h"
 #include "core/seams/skinned_model_seams.h"

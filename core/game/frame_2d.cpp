@@ -11,6 +11,7 @@
 #include "core/game/game_loop_local.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
+#include "core/puzzle/puzzle.h"
 #include "core/model/deformable_model.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
@@ -201,11 +202,11 @@ void overlayHeroLine(char* line, size_t size) {
 void draw2DPass() {
     CGame& g = gGame;
     const int w = FrameBuffer.width, h = FrameBuffer.height;
-    seamLockFrame();
+    apiLockFrame();
     if (gFieldNotes.open)
         gFieldNotes.draw();
-    else if (seamPuzzleOpen())
-        seamDrawPuzzle();
+    else if (CPuzzle* screen = CPuzzle::active())
+        screen->draw();
     else if (g.headView)
         gSet->renderHeroHeadView();
     else if (g.monsterVision)
@@ -248,6 +249,6 @@ void draw2DPass() {
     if (g.showQuickHelp) g.drawQuickHelp();
     if (g.showConsole && gConsole) gConsole->draw();
     if (gNetMenu.getCount() > 0) gNetMenu.draw();
-    if (g.slewMode || g.gameControl == 3) seamDrawToolkitPointer();
-    seamUnlockFrame();
+    if (g.slewMode || g.gameControl == 3) CEditorTools::drawMousePointer(0);
+    apiUnlockFrame(0);
 }

@@ -1,6 +1,8 @@
 #include "core/game/game.h"
 
+#include "core/game/game_loop_local.h"
 #include "core/script/script.h"
+#include "core/set/set.h"
 #include "shape/strlist.h"
 
 // Built in this order, one translation unit: the flashlight, the game, the network menu.
@@ -34,9 +36,10 @@ void CGame::setHeadView2(int on) {
     if (!on) headViewClosed();
 }
 
-// A full pass of the director for the script's focus; a kept camera shows its backdrop again.
+// A full pass of the director for the script's focus; a kept camera shows its backdrop again (a set
+// showing no camera has none to show).
 void CGame::headViewClosed() {
-    const int switched = seamChooseCameraForFocus(1);
+    const int switched = gSet->chooseCamera(focusActor(), 1);
     gScript.focusChanged = 0;
-    if (!switched) seamRefreshCameraView();
+    if (!switched && gSet->currentCamera >= 0) gSet->refreshCameraView();
 }

@@ -2,7 +2,7 @@
 // switches that nearly every subsystem reads through the one global, gGame.
 #pragma once
 
-#include "core/seams/game_object_seams.h"
+#include "core/camera/light_buffer.h" // CVantorLight
 #include "wincore/input.h"
 
 #include <cstdint>
@@ -100,6 +100,7 @@ class CGame {
     int xCenter = 0, yCenter = 0, xStickMin = 0, xStickMax = 0, yStickMin = 0, yStickMax = 0;
     int gameControl = 1; // GameControlType: 0 Keyboard, 1 Keyboard/Mouse, 2 Gamepad, 3 Mouse
     int heroNumber = 9;
+    int heroType = 0; // the hero class this machine's player plays in a network game (CLucinda)
     int aimMode = 0; // 0 automatic aim, 2 manual aim
     int autoUseHealth = 0;
 

@@ -38,6 +38,7 @@
 #include "engine/2d/draw2d.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "engine/raster/rasterizer.h"
+#include "engine/render/renderer.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
 #include "support/message/message.h"
@@ -59,6 +60,12 @@ void drawPicture(const char* name, int width, int height, uint32_t shade) {
     picture.draw(0, 0, shade);
 }
 
+// The actor the director follows: the script's focus, else the local hero.
+CVantorActor* focusActor() {
+    if (gScript.focusActor) return gScript.focusActor;
+    return localHero();
+}
+
 namespace {
 
 constexpr int kKeyEscape = 1;
@@ -74,12 +81,6 @@ void printTiming(const char* label, uint32_t startTick) {
     const double ms = elapsed / 18.0 / 65536.0 * 1000.0;
     const float step = gGame.frameTime;
     gConsole->printf("%s : %3.2f ms\n", label, step != 0.0f ? ms / step : 0.0);
-}
-
-// The actor the director follows: the script's focus, else the local hero.
-CVantorActor* focusActor() {
-    if (gScript.focusActor) return gScript.focusActor;
-    return localHero();
 }
 
 // The director's choice for the focus actor; a change of camera restarts the frame timer (a choice that
@@ -183,7 +184,7 @@ PassEnd menus(bool& shown) {
     gGame.singleStep = 0;
     if (gFieldNotes.open) {
         gFieldNotes.open = 0;
-    } else if (seamPuzzleOpen()) {
+    } else if (CPuzzle::active()) {
         closeActivePuzzle();
     } else if (localHeroDeathState() > 1) {
         return PassEnd::Leave;
@@ -209,6 +210,16 @@ void gameOverMenu() {
         if (choice == 0) gGame.requestRestore();
         if (choice >= 0 || gQuitRequested) return;
     }
+}
+
+// The saved game's light states, applied by the set when their count is that of its master spot lights.
+void applySavedLightStates() {
+    const int count = gSavedLightStates.count;
+    if (count < 0 || count > kMaxSpotLights) return; // never the set's count
+    int states[1 + kMaxSpotLights] = {count};
+    for (int i = 0; i < count; ++i)
+        states[1 + i] = gSavedLightStates.on[i];
+    gSet->setSpotLightStates(states);
 }
 
 void startOfRun() {
@@ -239,7 +250,7 @@ void startOfRun() {
     g.headViewDebug = g.characterDebug = 0;
     netMenuOpen = 0;
     gFieldNotes.open = 0;
-    seamClosePuzzles();
+    closePuzzles();
     g.developerMode = 0;
 
     g.setGameRes();
@@ -250,13 +261,13 @@ void startOfRun() {
     gSet->initScene();
     if (gSavedLightStates.waiting) {
         gSavedLightStates.waiting = 0;
-        seamSetApplyLightStates(gSavedLightStates.count, gSavedLightStates.on);
+        applySavedLightStates();
     } else {
         gFire.reset();
     }
     if (g.gamma < 0x8000) g.gamma = 0x8000;
     if (g.gamma > 0x10000) g.gamma = 0x10000;
-    seamSetGamma(g.gamma);
+    gSet->setGamma(g.gamma);
     g.clearMessages();
     gNetMenu.clear();
     if (g.virtualDirector)
@@ -264,7 +275,7 @@ void startOfRun() {
     else
         showCurrentCamera();
     g.stopScreenTransition();
-    seamLoadFrameArt();
+    gSet->reloadTextures();
     gFire.loadModels();
     gGore.loadTextures();
     if (localInventory()) CInventory::loadArt();
@@ -330,10 +341,10 @@ PassEnd onePass(int& result, bool& soundStarted) {
 void endOfRun() {
     CGame& g = gGame;
     if (localHeroDeathState() == 2 && !g.restorePending && !gQuitRequested) gameOverMenu();
-    g.bodyCount = seamMissionBodyCount();
+    g.bodyCount = gSit.getBodyCount();
     gKeyState->setExtendedKeys(0);
     gSound.stopGameSound();
-    seamClosePuzzles();
+    closePuzzles();
     g.restoreMenuRes();
     clearTypedKeys();
     gSet->releaseScene();
@@ -380,7 +391,7 @@ void CGame::doFrame() {
     gPolygonCount = 0; // the overlay shows this frame's count
     if (accelerated) openScreenDevice();
     if (showLightDepthMaps) fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-    const bool sceneShown = !gFieldNotes.open && !headView && !seamPuzzleOpen();
+    const bool sceneShown = !gFieldNotes.open && !headView && !CPuzzle::active();
     // The set render draws the inventory boxes' backdrops and item models; a set without a camera (none
     // to choose) shows no scene, only those.
     if (sceneShown && gSet->currentCamera >= 0) {
@@ -388,7 +399,7 @@ void CGame::doFrame() {
     } else if (sceneShown) {
         if (CInventory* inventory = localInventory()) inventory->drawItemModels();
     }
-    if (seamPuzzleOpen()) seamPuzzlePreDraw();
+    if (CPuzzle* screen = CPuzzle::active()) screen->beginFrame();
     gNetGame.processClientFrame();
     if (slewMode) {
         runSlew();
@@ -399,7 +410,7 @@ void CGame::doFrame() {
     updateFrameTimer();
     gNetGame.processServerFrame();
     if (sceneShown) gSet->renderStaticLights();
-    seamSetFlatShade(0xFFFF);
+    setShadeLevel(0xFFFF);
     if (timingMode != 0) printTiming("screen paint", paintStart);
     if (!fpsTest) draw2DPass();
     if (accelerated) closeScreenDevice();
@@ -437,9 +448,9 @@ void CGame::simulate() {
     gWeather.processWeather(frameTime);
     debugKeys();
     gFieldNotes.process();
-    seamPuzzleUpdate();
+    updateActivePuzzle();
     gSet->process();
-    timed("gSit->process()", [] { seamMissionProcess(); });
+    timed("gSit->process()", [] { gSit.process(); });
     inSimulate = 0;
     if (timingMode != 0) printTiming("simulate", start);
     missionTime += frameTime;

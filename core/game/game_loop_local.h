@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The actor the director follows: the script's focus, else the local hero.
+class CVantorActor;
+CVantorActor* focusActor();
 // Draws art\<name> (width x height) at the top left with the given brightness (0xFFFF full).
 void drawPicture(const char* name, int width, int height, uint32_t shade);
 

@@ -1,7 +1,11 @@
 // The hot keys of a running game, the cheat codes typed on the keyboard, the developer tweak keys,
 // the movie recorder's set-up and the quick help page.
+#include "core/actor/actor_type.h"
+#include "core/actor/damage_info.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/actor/weapon.h"
+#include "core/character/enemy.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
@@ -11,6 +15,7 @@
 #include "core/game/game_hook.h"
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
+#include "core/items/crossbow.h"
 #include "core/game/input_name.h"
 #include "core/journal/field_notes.h"
 #include "core/math/vector.h"
@@ -18,9 +23,11 @@
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
+#include "engine/render/renderer.h"
 #include "shape/edittool.h"
 #include "sound/sndmain.h"
 #include "support/message/message.h"
@@ -28,6 +35,7 @@
 #include "wincore/input.h"
 #include "wincore/timer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +108,50 @@ void raiseEventPrompt() {
     }
 }
 
+// The set's enemies within the distance of the local hero (none without a hero).
+template <typename Visit> void forEnemiesNearHero(float distance, Visit visit) {
+    CHero* hero = localHero();
+    if (!hero) return;
+    for (int i = 0; i < gSet->enemies.count; ++i) {
+        auto* enemy = static_cast<CEnemy*>(gSet->enemies.actors[i]);
+        if ((enemy->position - hero->position).length() <= distance) visit(enemy, hero);
+    }
+}
+
+// An enemy near the hero that has him for its victim.
+bool enemyNearHero(float distance) {
+    bool found = false;
+    forEnemiesNearHero(distance, [&](CEnemy* enemy, CHero* hero) { found |= enemy->victim.get() == hero; });
+    return found;
+}
+
+void hitNearbyEnemies(float distance, float damage) {
+    forEnemiesNearHero(distance, [&](CEnemy* enemy, CHero*) {
+        SDamageInfo hit;
+        hit.amount = damage;
+        enemy->takeHit(&hit);
+    });
+}
+
+// The current weapon's fire ammunition off, or on for a crossbow; the message to show (none without a
+// weapon in hand).
+const char* toggleFlamingAmmo() {
+    CInventory* inventory = localInventory();
+    CWeapon* weapon = inventory ? inventory->getCurrentWeapon() : nullptr;
+    if (!weapon) return nullptr;
+    if (weapon->ammoType == 5) {
+        weapon->ammoType = 0;
+        return "Flaming ammo disabled";
+    }
+    if (!isActorOfTypeHash(weapon, CCrossbow::actorType.hash)) return "You can only use flaming ammo on the crossbow.";
+    weapon->ammoType = 5;
+    return "Flaming ammo enabled.";
+}
+
+void restoreHeroHealth() {
+    if (CHero* hero = localHero()) hero->hitPoints = 100.0f;
+}
+
 void cheatAction(int index) {
     CGame& g = gGame;
     const bool dev = g.developerMode != 0;
@@ -155,7 +207,7 @@ void cheatAction(int index) {
         break;
     case 12:
         toggleMessage(g.godMode, "God mode enabled", "God mode disabled");
-        if (g.godMode) seamRestoreHeroHealth();
+        if (g.godMode) restoreHeroHealth();
         break;
     case 13:
         toggleMessage(g.enemiesFrozen, "Enemies frozen", "Enemies thawed");
@@ -167,7 +219,7 @@ void cheatAction(int index) {
         if (dev) raiseEventPrompt();
         break;
     case 16:
-        seamHitNearbyEnemies(50.0f, 100.0f);
+        hitNearbyEnemies(50.0f, 100.0f);
         break;
     case 17:
         toggleMessage(g.gratuitousDismemberment, "Gratuitous dismemberment enabled",
@@ -183,13 +235,13 @@ void cheatAction(int index) {
         g.lightDebug2 = !g.lightDebug2;
         break;
     case 21:
-        if (const char* text = seamToggleFlamingAmmo()) g.showMessage(text, kCheatMessageSeconds);
+        if (const char* text = toggleFlamingAmmo()) g.showMessage(text, kCheatMessageSeconds);
         break;
     case 22:
-        if (dev) seamFillBackdrop(0xFF00FF);
+        if (dev) gSetViewCamera.clearBackground(0xFF00FF);
         break;
     case 23:
-        if (dev) seamSetAmbientOff();
+        if (dev) gSet->setCameraAmbient(gSet->currentCamera, 0.0f);
         break;
     case 24:
         if (dev) toggleMessage(g.singleStep, "Single step enabled", "Single step disabled");
@@ -211,7 +263,7 @@ void cheatAction(int index) {
         if (dev) g.headViewDebug = !g.headViewDebug;
         break;
     case 30:
-        seamRestoreHeroHealth();
+        restoreHeroHealth();
         g.showMessage("Health restored.", kCheatMessageSeconds);
         break;
     case 31:
@@ -220,6 +272,25 @@ void cheatAction(int index) {
     default:
         break;
     }
+}
+
+// The previous or next camera of the set's list, wrapping around; the first or last while none is shown.
+void cycleCamera(CGame& g, int direction) {
+    const int count = gSet->cameraCount;
+    if (count <= 0) return;
+    const int current = gSet->currentCamera;
+    int next = direction > 0 ? 0 : count - 1;
+    if (current >= 0 && current < count) next = ((current + direction) % count + count) % count;
+    g.cameraIndex = next;
+    gSet->setCameraView(next);
+}
+
+// Every camera takes the shown camera's ambient level moved by delta, within 0..1.
+void adjustCameraAmbient(float delta) {
+    if (gSet->currentCamera < 0) return;
+    const float level = std::clamp(gSetViewCamera.ambient / 65535.0f + delta, 0.0f, 1.0f);
+    for (int i = 0; i < gSet->cameraCount; ++i)
+        gSet->setCameraAmbient(i, level);
 }
 
 } // namespace
@@ -233,15 +304,15 @@ void CGame::hotKeys() {
         if (pressed(keyMap)) raise("GoToMap");
         if (pressed(keyCompass)) raise("GoToCompass");
         if (pressed(keyUseSPS)) raise("UseSPS");
-        if (gFieldNotes.open && seamEnemyNearHero(15.0f)) gFieldNotes.open = 0;
+        if (gFieldNotes.open && enemyNearHero(15.0f)) gFieldNotes.open = 0;
         if (dev && held(kCtrl) && pressed(18)) {
             virtualDirector = !virtualDirector;
             if (virtualDirector) {
-                seamChooseCameraForFocus(1);
+                gSet->chooseCamera(focusActor(), 1);
                 gScript.focusChanged = 0;
             }
         }
-        if (!virtualDirector && pressed(46)) seamCycleCamera(held(kShift) ? -1 : 1);
+        if (!virtualDirector && pressed(46)) cycleCamera(*this, held(kShift) ? -1 : 1);
     }
     // 2: slew.
     if (dev && held(kCtrl) && pressed(21)) {
@@ -301,11 +372,11 @@ void CGame::hotKeys() {
         char text[64];
         std::snprintf(text, sizeof text, "Gamma : %f", gamma / 65536.0);
         showMessage(text, 1.0f);
-        seamSetGamma(gamma);
+        gSet->setGamma(gamma);
     }
     // 13, 14, 15.
     if (dev && held(kCtrl) && pressed(35)) gSetLightDisplay = !gSetLightDisplay;
-    if (dev && held(kAlt) && pressed(30)) seamAdjustCameraAmbient(held(kShift) ? -0.02f : 0.02f);
+    if (dev && held(kAlt) && pressed(30)) adjustCameraAmbient(held(kShift) ? -0.02f : 0.02f);
     gGameHook->debugFlagMenu();
 }
 
@@ -352,7 +423,7 @@ void CGame::processTweakKeys() {
 void CGame::drawQuickHelp() {
     CBitFont* font = gMediumFont;
     if (!font) return;
-    seamSetFlatShade(0xFFFF);
+    setShadeLevel(0xFFFF);
     const int line = font->charCellHeight('X');
     const int charWidth = font->charWidth('X');
     int x = 4 * charWidth, y = 4 * line;

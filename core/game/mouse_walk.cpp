@@ -8,10 +8,10 @@
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/player_controls.h"
+#include "core/items/door.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
@@ -142,7 +142,10 @@ void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int view
     if (newLeftClick && clicked.ray) {
         CVector target = clicked.point;
         if (clicked.hit && clicked.actor) {
-            if (!seamDoorHandlePosition(clicked.actor, target)) target = clicked.actor->position;
+            if (isActorOfTypeHash(clicked.actor, CDoor::actorType.hash))
+                target = static_cast<CDoor*>(clicked.actor)->getHandlePosition();
+            else
+                target = clicked.actor->position;
         } else if (viewX < kEdgeMargin || viewY < kEdgeMargin || viewX > viewWidth - kEdgeMargin ||
                    viewY > viewHeight - kEdgeMargin) {
             // Near an edge the walk goes on past the point, so the hero leaves the camera's view.

@@ -1,4 +1,5 @@
 // The screen message, the health bars, the fade and the circular screen transition.
+#include "core/actor/actor.h"
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
@@ -7,7 +8,10 @@
 #include "core/journal/field_notes.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/seams/set_render_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/draw2d.h"
+#include "engine/render/renderer.h"
 #include "wincore/display/frame_buffer.h"
 
 #include <cstring>
@@ -103,12 +107,34 @@ void CGame::drawFade() {
     if (fadeAmount != 0.0f) seamDrawFadeQuad(fadeTexture, fadeAmount, fadeColour);
 }
 
+namespace {
+// The middle of the script's focus actor's box projected through the set camera; the centre is left as it
+// is without a focus actor, without a camera shown or when the point does not project.
+void transitionCentre(int& x, int& y) {
+    CVantorActor* actor = focusActor();
+    if (!actor || gSet->currentCamera < 0) return;
+    const CBoundingBox3D box = actor->getLocalBox();
+    const CVector middle = actor->localToWorld((box.min + box.max) * 0.5f);
+    const int32_t world[3] = {static_cast<int32_t>(middle.x * 256.0f), static_cast<int32_t>(middle.y * 256.0f),
+                              static_cast<int32_t>(middle.z * 256.0f)};
+    const SFixedPoint screen = gSetViewCamera.projectPointMainView(world);
+    if (screen.z == 0) return;
+    int px = screen.x >> 16, py = screen.y >> 16;
+    if (FrameBuffer.height > 480) {
+        px = px * FrameBuffer.width / 640;
+        py = py * FrameBuffer.height / 480;
+    }
+    x = px;
+    y = py;
+}
+} // namespace
+
 void CGame::startTransitionOpen() {
     gScreenTransition.state = 1;
     gScreenTransition.radius = 0.0f;
     gScreenTransition.centreX = FrameBuffer.width / 2;
     gScreenTransition.centreY = FrameBuffer.height / 2;
-    seamTransitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
+    transitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
 }
 
 void CGame::startTransitionClose() {
@@ -116,7 +142,7 @@ void CGame::startTransitionClose() {
     gScreenTransition.radius = static_cast<float>(FrameBuffer.width);
     gScreenTransition.centreX = FrameBuffer.width / 2;
     gScreenTransition.centreY = FrameBuffer.height / 2;
-    seamTransitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
+    transitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
 }
 
 void CGame::stopScreenTransition() {
@@ -151,7 +177,7 @@ void CGame::updateScreenTransition() {
 void CGame::drawScreenTransition() {
     const SScreenTransition& t = gScreenTransition;
     if (t.state == 0 || gFieldNotes.open || FrameBuffer.bitsPerPixel != 32 || !FrameBuffer.pixels) return;
-    seamTransitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
+    transitionCentre(gScreenTransition.centreX, gScreenTransition.centreY);
     const int64_t limit = static_cast<int64_t>(t.radius * t.radius);
     const int width = FrameBuffer.width, height = FrameBuffer.height;
     for (int y = 0; y < height; ++y) {
@@ -173,7 +199,7 @@ void drawMessageAndBars() {
     CGame& g = gGame;
     const int width = FrameBuffer.width, height = FrameBuffer.height;
     if (g.messageTime != 0.0f) {
-        seamSetFlatShade(g.messageTime < 1.0f ? static_cast<int>(g.messageTime * 65535.0f) : 0xFFFF);
+        setShadeLevel(g.messageTime < 1.0f ? static_cast<int>(g.messageTime * 65535.0f) : 0xFFFF);
         const bool small = width < 480;
         CBitFont* font = small ? gTinyFont : gMediumFont;
         if (font) {
@@ -193,7 +219,7 @@ void drawMessageAndBars() {
             for (int i = 0; i < count; ++i, y += lineHeight)
                 font->printCenteredBetween(0, width, y, 248, 0, lines[i]);
         }
-        seamSetFlatShade(0xFFFF);
+        setShadeLevel(0xFFFF);
     }
     if (g.letterboxMode != 0 || g.healthBarCount == 0) return;
     CBitFont* font = width > 800 ? gThemeFont : width > 640 ? gMediumFont : gTinyFont;

@@ -3,14 +3,18 @@
 #include "core/game/player_controls.h"
 #include "core/game/game_loop_local.h"
 
+#include "core/actor/actor_type.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/fatal.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/journal/field_notes.h"
+#include "core/heroes/rook.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
+#include "core/net/net_game.h"
+#include "core/puzzle/puzzle.h"
+#include "core/set/set.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
@@ -21,6 +25,12 @@
 
 int gPreviousMouseButtons = 0;
 SMouseWalkState gMouseWalk;
+
+int weaponKeysLocked() {
+    CVantorActor* hero = localHero();
+    return hero && isActorOfTypeHash(hero, CRook::actorType.hash) &&
+           static_cast<CRook*>(hero)->flashlightRaise > 0.0f;
+}
 
 namespace {
 
@@ -60,7 +70,7 @@ void pulsesAndInventory(CGame& g, SPlayerControls& c) {
     c.draw = changed(g.keyDraw) ? down(g.keyDraw) : 0;
     c.spare = changed(g.keySpare) ? down(g.keySpare) : 0;
     c.drop = changed(g.keyDrop) ? down(g.keyDrop) : 0;
-    const bool weaponsLocked = seamHeroRookBlend() != 0;
+    const bool weaponsLocked = weaponKeysLocked() != 0;
     CInventory* inventory = localInventory();
     if (!inventory) return;
     if (pressed(g.keyNextWeapon) && !weaponsLocked) inventory->nextWeapon(nullptr, 5, 1);
@@ -108,7 +118,7 @@ void keyboardMouseScheme(CGame& g, SPlayerControls& c) {
     const int w = FrameBuffer.width, h = FrameBuffer.height;
     const int x = gMouseX, y = gMouseY;
     setMousePosition(w / 2, h / 2);
-    if (seamCurrentCamera() != gLastControlCamera) return;
+    if (gSet->currentCameraRecord() != gLastControlCamera) return;
     const float halfW = w / 2 > 0 ? w / 2 : 1, halfH = h / 2 > 0 ? h / 2 : 1;
     float mx = (x - w / 2) / halfW * (g.xMouseSensitivity / 65536.0f) * 0.75f;
     float my = (y - h / 2) / halfH * (g.yMouseSensitivity / 65536.0f);
@@ -183,12 +193,12 @@ void CGame::setDefaultKeys() {
 }
 
 void CGame::playerControls() {
-    if (netMenuOpen || gFieldNotes.open || seamPuzzleOpen()) {
+    if (netMenuOpen || gFieldNotes.open || CPuzzle::active()) {
         clearControls();
         return;
     }
     if (slewMode || controlsDisabled) return;
-    SPlayerControls& c = *seamLocalControls();
+    SPlayerControls& c = *gNetGame.getMyControls();
     switch (gameControl) {
     case 0:
         keyboardScheme(*this, c);
@@ -208,14 +218,14 @@ void CGame::playerControls() {
     }
     std::memcpy(gPreviousKeyDown, gKeyDown, sizeof gPreviousKeyDown);
     gPreviousMouseButtons = gMouseButtons;
-    gLastControlCamera = seamCurrentCamera();
+    gLastControlCamera = gSet->currentCameraRecord();
 }
 
 void CGame::clearControls() {
-    *seamLocalControls() = SPlayerControls{};
+    *gNetGame.getMyControls() = SPlayerControls{};
     std::memset(gPreviousKeyDown, 0, sizeof gPreviousKeyDown);
-    gLastControlCamera = seamCurrentCamera();
-    if (gFieldNotes.open || seamPuzzleOpen()) return;
+    gLastControlCamera = gSet->currentCameraRecord();
+    if (gFieldNotes.open || CPuzzle::active()) return;
     gPreviousMouseButtons = 0;
     setMousePosition(FrameBuffer.width / 2, FrameBuffer.height / 2);
 }

@@ -18,6 +18,9 @@ struct SPlayerControls {
 static_assert(sizeof(SPlayerControls) == 52, "the control record travels in network packets");
 using SHeroControls = SPlayerControls;
 
+// 1 while the local hero's weapon-selection keys do nothing: a CRook raising or holding his flashlight.
+int weaponKeysLocked();
+
 // The previous mouse-button bits seen by the last control pass.
 extern int gPreviousMouseButtons;
 

@@ -6,10 +6,10 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/file/file.h"
+#include "engine/render/renderer.h"
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "support/message/message.h"
@@ -162,12 +162,12 @@ void CGame::rollCredits() {
     float y = 480.0f;
     int lastDrawn = -1;
     resetFrameTimer();
-    seamSetFlatShade(0xFFFF);
+    setShadeLevel(0xFFFF);
     for (;;) {
         if (static_cast<int>(y) != lastDrawn) {
             lastDrawn = static_cast<int>(y);
             fillRect(0, 0, FrameBuffer.width - 1, FrameBuffer.height - 1, 0);
-            seamSetFlatShade(0xFFFF);
+            setShadeLevel(0xFFFF);
             picture.draw(10, 7, 0xFFFF);
             const int cell = font ? font->charCellHeight('X') : 0;
             for (size_t i = 0; font && i < lines.size(); ++i) {
@@ -175,7 +175,7 @@ void CGame::rollCredits() {
                 if (position < 0.0f || position > static_cast<float>(478 - cell)) continue;
                 int colour = kColourText;
                 const std::string text = creditText(lines[i], colour);
-                seamSetFlatShade(static_cast<int>((1.0f - std::fabs(position - 240.0f) / 240.0f) * 65535.0f));
+                setShadeLevel(static_cast<int>((1.0f - std::fabs(position - 240.0f) / 240.0f) * 65535.0f));
                 font->printCenteredBetween(0, 640, static_cast<int>(position), colour, kNoShadow,
                                            text.c_str());
             }

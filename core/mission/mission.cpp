@@ -18,7 +18,6 @@
 #include "core/model/skeleton.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"

@@ -2,9 +2,10 @@
 
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
-#include "core/seams/network_seams.h"
+#include "core/mission/mission.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
 #include "wincore/display/frame_buffer.h"
@@ -193,7 +194,7 @@ bool CNetGame::hostGame() {
     disconnect(false);
     SockAddr local;
     local.set(gAnyAddr, localPort);
-    myIndex = serverIndex = addPlayer(local, localName, seamNetHeroKind(), seamNetGameSetting());
+    myIndex = serverIndex = addPlayer(local, localName, gGame.heroType, gGame.aimMode);
     if (!openSocket(false)) {
         resetLocal();
         return false;
@@ -207,7 +208,7 @@ bool CNetGame::beginJoin(const IpAddr& server) {
     disconnect(false);
     SockAddr local;
     local.set(gAnyAddr, localPort);
-    myIndex = addPlayer(local, localName, seamNetHeroKind(), seamNetGameSetting());
+    myIndex = addPlayer(local, localName, gGame.heroType, gGame.aimMode);
     if (!openSocket(true)) {
         resetLocal();
         return false;
@@ -743,8 +744,9 @@ void CNetGame::applySimFrameHistory(const SSimFrame& entry) {
     if (myIndex < 0) FATAL("CNetGame::applySimFrameHistory - I'm not in the player list!");
     randomSeed = entry.seed;
     gGame.slamDT(entry.frameTime);
-    for (int i = 0; i < playerCount; ++i)
-        seamNetSetHeroControls(i, entry.controls[i]);
+    // The mission made one hero per player, in player order.
+    for (int i = 0; i < playerCount && i < kMaxHero; ++i)
+        if (heroes[i]) heroes[i]->controls = entry.controls[i];
     players[myIndex].simFrame = entry.frame + 1;
     if (frameApplied) frameApplied(frameAppliedContext, entry);
 }
@@ -882,7 +884,11 @@ void CNetGame::sendSimFrameAck() {
 }
 
 SHeroControls* CNetGame::getMyControls() {
-    if (mode == kModeNone) return seamNetLocalHeroControls();
+    if (mode == kModeNone) {
+        static SHeroControls noHero; // steered while there is no local hero
+        CHero* hero = localHero();
+        return hero ? &hero->controls : &noHero;
+    }
     if (myIndex < 0) FATAL("CNetGame::getMyControls - I'm not in the player list!");
     return &players[myIndex].controls;
 }

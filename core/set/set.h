@@ -263,9 +263,19 @@ class CVantorSet {
     void enableCamera(int index, int on);
     void enableCameraGroup(int group, int on);
     void setSunlight(float x, float y, float z, float intensity);
+    // A camera's ambient level (0..1); the view takes it at once when the camera is shown. An index outside
+    // the cameras changes nothing.
+    void setCameraAmbient(int index, float ambient);
+    void setGroupAmbient(int group, float ambient);
     // Starts a shake of the view camera (durations in seconds).
     void shakeScreen(float amplitude, float attack, float sustain, float decay);
     int getRoomTypeAt(const CVector& point);
+    // The master spot lights' on flags, in master order: states[0] is their count, then one flag each
+    // (states holds 1 + kMaxSpotLights). The setter changes nothing unless states[0] is that count.
+    void getSpotLightStates(int* states);
+    void setSpotLightStates(const int* states);
+    // After a renderer change: the lens-flare and glare textures cached again, the water's registered.
+    void reloadTextures();
     // The class lists from setActors, in order: rendered actors (either draw pass), characters, enemies
     // (also targets), way points, and shot triggers that ask to be aimed at (targets).
     void buildActorClassLists();
@@ -314,6 +324,10 @@ class CVantorSet {
     void setCameraView(int index);
     void resizeView(int height);
     void requestCameraRefresh() { refreshRequested = 1; }
+    // The record of the camera shown; null while none is.
+    const C3DSCamera* currentCameraRecord() const {
+        return currentCamera >= 0 && currentCamera < cameraCount ? &cameras[currentCamera] : nullptr;
+    }
     // The current camera again, keeping previousCamera (not a camera change for the director).
     void refreshCameraView();
     void processLights();
@@ -353,5 +367,8 @@ class CVantorSet {
 
 // The one set of the program.
 extern CVantorSet* gSet;
+// The set model the set file names (when its setModelOn is set), loaded by CVantorSet::load.
+class CKeyFramedModel;
+extern CKeyFramedModel gSetKeyFramedModel;
 // How many states the saved-state stack holds (shared by the whole program).
 int raytraceStackDepth();

@@ -2,9 +2,11 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/path/path_map.h"
-#include "core/seams/set_load_seams.h"
+#include "core/game/loading_indicator.h"
+#include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 #include "core/set/set_text.h"
+#include "core/set/train_ground.h"
 #include "core/set/water.h"
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
@@ -176,9 +178,9 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
 
     if (namePartIs(geometry, "train")) {
         trainGroundOn = 1;
-        seamTrainGroundInit();
+        initTrainGround();
     } else {
-        seamTrainGroundClear();
+        clearTrainGround();
         trainGroundOn = 0;
     }
 
@@ -276,12 +278,14 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
     }
 }
 
+CKeyFramedModel gSetKeyFramedModel;
+
 void CVantorSet::load(const char* path) {
-    seamShowLoadingText(translateMessage("Loading set"));
-    seamFreeSetModel();
+    gLevelIndicator.step(translateMessage("Loading set"), 0);
+    gSetKeyFramedModel.free();
     for (int i = 0; i < kMaxSetCameras; ++i)
         cameras[i].freePvsList();
-    seamTrainGroundClear();
+    clearTrainGround();
     freeZThumbs();
 
     CInStreamFile in;
@@ -291,7 +295,7 @@ void CVantorSet::load(const char* path) {
     readSetFile(&in, path, geometry);
     in.close();
 
-    seamShowLoadingText(translateMessage("Loading set geometry"));
+    gLevelIndicator.step(translateMessage("Loading set geometry"), 0);
     if (strcasecmp(geometry, geometryName) != 0) {
         std::memcpy(geometryName, geometry, sizeof geometryName);
         if (!isPlainName(geometry) || !gWorldGrid.load(geometry)) {
@@ -311,7 +315,7 @@ void CVantorSet::load(const char* path) {
         cameras[i].dropPvsOutside(gWorldGrid.cubes ? static_cast<int>(cubes < INT32_MAX ? cubes : INT32_MAX)
                                                    : 0);
 
-    seamShowLoadingText(translateMessage("Loading thumbs"));
+    gLevelIndicator.step(translateMessage("Loading thumbs"), 0);
     char thumbs[40];
     std::memcpy(thumbs, geometry, sizeof geometry);
     thumbs[31] = 0;
@@ -319,7 +323,7 @@ void CVantorSet::load(const char* path) {
     std::strcat(thumbs, ".zth");
     loadZThumbs(thumbs);
 
-    if (setModelOn) seamLoadSetModel(setModelName);
+    if (setModelOn) gSetKeyFramedModel.load(setModelName);
     for (int i = 0; i < cameraCount; ++i) {
         cameras[i].ambient = defaultAmbient;
         cameras[i].cameraGroup = 0;

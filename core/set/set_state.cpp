@@ -5,8 +5,10 @@
 #include "core/base/fatal.h"
 #include "core/character/character.h"
 #include "core/items/trigger.h"
+#include "core/light/point_light.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/water.h"
 #include "core/set/waypoint.h"
 #include "shape/edittool.h"
 #include "support/stream/stream.h"
@@ -113,6 +115,45 @@ void CVantorSet::buildActorClassLists() {
 
 void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {
     gSetViewCamera.startShake(amplitude, attack, sustain, decay);
+}
+
+namespace {
+int masterSpotCount(const CVantorSet& set) {
+    int count = 0;
+    while (count < kMaxSpotLights && set.masterSpotList[count])
+        ++count;
+    return count;
+}
+} // namespace
+
+void CVantorSet::setCameraAmbient(int index, float ambient) {
+    if (index < 0 || index >= cameraCount) return;
+    cameras[index].ambient = ambient;
+    if (index == currentCamera) gSetViewCamera.setAmbientLight(ambient);
+}
+
+void CVantorSet::setGroupAmbient(int group, float ambient) {
+    for (int i = 0; i < cameraCount; ++i)
+        if (cameras[i].cameraGroup == group) setCameraAmbient(i, ambient);
+}
+
+void CVantorSet::getSpotLightStates(int* states) {
+    const int count = masterSpotCount(*this);
+    states[0] = count;
+    for (int i = 0; i < count; ++i)
+        states[1 + i] = masterSpotList[i]->on;
+}
+
+void CVantorSet::setSpotLightStates(const int* states) {
+    const int count = masterSpotCount(*this);
+    if (states[0] != count) return;
+    for (int i = 0; i < count; ++i)
+        masterSpotList[i]->on = states[1 + i];
+}
+
+void CVantorSet::reloadTextures() {
+    precacheFlareTextures();
+    gWater.reloadTextures();
 }
 
 int CVantorSet::getRoomTypeAt(const CVector& point) {

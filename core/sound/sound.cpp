@@ -13,7 +13,6 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/math/random.h"
-#include "core/seams/sound_world_seam.h"
 #include "core/sound/sound_world.h"
 #include "shape/wildcard.h"
 #include "sound/sndmain.h"
@@ -91,7 +90,7 @@ void consoleLine(const char* format, const char* text) {
 } // namespace
 
 CSoundWorld* soundWorld() {
-    return gWorld ? gWorld : seamGameSoundWorld();
+    return gWorld ? gWorld : gameSoundWorld();
 }
 void setSoundWorld(CSoundWorld* world) {
     gWorld = world;

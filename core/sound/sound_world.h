@@ -36,6 +36,8 @@ class CSoundWorld {
     virtual void* setSource() = 0;
 };
 
+// The game's own world: the loaded set (gSet), its current camera and the game object.
+CSoundWorld* gameSoundWorld();
 // The world in use: the game's unless a test installed one (null restores the game's).
 CSoundWorld* soundWorld();
 void setSoundWorld(CSoundWorld* world);

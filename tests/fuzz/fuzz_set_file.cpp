@@ -3,7 +3,6 @@
 // tables, refused camera numbers, panning) become exceptions through the fatal hook.
 #include "core/base/console.h"
 #include "core/game/game.h"
-#include "core/seams/set_load_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
@@ -16,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     static ScopedFatalThrow fatal;
     gConsole->clear();
-    setLoadSeamCalls().clear(); // the recording seams would grow without end
     CInStreamMemory in(data, static_cast<int>(size));
     char geometry[32];
     try {

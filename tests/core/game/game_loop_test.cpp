@@ -2,6 +2,7 @@
 
 #include "core/actor/actor_type.h"
 #include "core/base/console.h"
+#include "core/camera/compose.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
@@ -67,16 +68,15 @@ class GameLoop : public ::testing::Test {
         trace_.clear();
         passes_ = 0;
         onPass_ = nullptr;
-        gLoopSeamAnswers = SLoopSeamAnswers{};
         gLoopSeamTrace = [](const char* name) {
             trace_.emplace_back(name);
             // Each pass's simulation step starts with the filter movie.
             if (std::string(name) == "simulate") {
                 ++passes_;
                 soundByPass_.push_back(isSoundActive());
+                steps_.push_back(gGame.frameTime);
                 if (onPass_) onPass_(passes_);
             }
-            if (std::string(name) == "seamMissionProcess") steps_.push_back(gGame.frameTime);
         };
         // The set records its own steps in the same list; one camera, so every pass draws the scene.
         gSetRenderTrace = [](const char* name) { trace_.emplace_back(name); };
@@ -95,7 +95,7 @@ class GameLoop : public ::testing::Test {
         gSet->cameraCount = 0;
         gSet->cameras[0].reset();
         gSet->currentCamera = gSet->previousCamera = -1;
-        gLoopSeamAnswers = SLoopSeamAnswers{};
+        gLastControlCamera = nullptr; // the loop's controls saw the set's camera
         gScript.halted = 0;
         gGame.restorePending = 0;
         gGame.letterboxMode = 0;
@@ -127,18 +127,22 @@ TEST_F(GameLoop, APassRunsItsStepsInOrderAndAScriptHaltEndsItWithOne) {
     onPass_ = [](int pass) {
         if (pass == 3) gScript.halted = 1;
     };
+    const int savedGamma = gGame.gamma;
+    gGame.gamma = 0x4000; // below the range: the set gets 0x8000
     EXPECT_EQ(gGame.run(), 1);
     EXPECT_EQ(passes_, 3);
-    // The start, in order; then the second pass from its camera choice to the end of its 2D pass.
-    const char* start[] = {"initScene", "seamSetGamma", "seamLoadFrameArt"};
+    EXPECT_EQ(gGame.gamma, 0x8000);
+    EXPECT_EQ(gIntensityTable[128], 180u * 0x01010101u) << "255 x (128 / 255)^0.5";
+    gGame.gamma = savedGamma;
+    // The start, in order; then the second pass from its camera choice to its static lights.
+    const char* start[] = {"initScene", "render: camera check"};
     int at = 0;
     for (const char* name : start) {
         at = find(name, at);
         EXPECT_GE(at, 0) << name;
     }
-    const char* pass[] = {"render: camera check", "seamPuzzleUpdate", "process",       "seamMissionProcess",
-                          "renderStaticLights",   "seamSetFlatShade", "seamLockFrame", "seamUnlockFrame"};
-    at = find("render: camera check", find("seamUnlockFrame"));
+    const char* pass[] = {"render: camera check", "simulate", "process", "renderStaticLights"};
+    at = find("render: camera check", find("renderStaticLights"));
     for (const char* name : pass) {
         const int next = find(name, at);
         ASSERT_GE(next, at) << name;

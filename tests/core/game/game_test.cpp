@@ -2,6 +2,7 @@
 
 #include "core/game/game.h"
 #include "core/script/script.h"
+#include "tests/core/set/set_frame_fixture.h"
 #include "shape/strlist.h"
 
 #include <string>
@@ -48,33 +49,77 @@ TEST(Game, DefaultKeysFollowTheControlType) {
     }
 }
 
-// The seam calls a head-view switch made, in order, from the trace.
-std::string switchHeadView(CGame& game, int second, int on) {
-    ::testing::internal::CaptureStderr();
-    if (second)
-        game.setHeadView2(on);
-    else
-        game.setHeadView(on);
-    return ::testing::internal::GetCapturedStderr();
-}
+// The head views over a set of two cameras showing the second: the director keeps a held camera and
+// switches to another one; each camera the set shows is one "camera: apply" step of its trace.
+class GameHeadView : public SetFrameTest {
+  protected:
+    FrameActor hero{"hero", {0, 0, 0}};
+    CVantorActor* savedFocus = gScript.focusActor;
+    int savedFocusChanged = gScript.focusChanged;
+    void SetUp() override {
+        SetFrameTest::SetUp();
+        addCamera("hall");
+        addCamera("yard");
+        set->initScene();
+        set->setCameraView(0);
+        set->setCameraView(1);
+        gScript.focusActor = &hero;
+    }
+    void TearDown() override {
+        gScript.focusActor = savedFocus;
+        gScript.focusChanged = savedFocusChanged;
+        set->releaseScene();
+        SetFrameTest::TearDown();
+    }
+    int cameraViews() const { return static_cast<int>(steps("camera: apply").size()); }
+    // Switches a view and answers how many camera views it showed.
+    int switchHeadView(CGame& game, int second, int on) {
+        gSetSteps.clear();
+        if (second)
+            game.setHeadView2(on);
+        else
+            game.setHeadView(on);
+        return cameraViews();
+    }
+};
 
-TEST(Game, HeadViewsSwitchedOffLetTheDirectorChoose) {
-    const std::string offSteps = "[debug] [seam] CVantorSet::chooseCamera (focus actor, 1)\n"
-                                 "[debug] [seam] CVantorSet current camera view again\n";
+TEST_F(GameHeadView, SwitchedOffTheDirectorChoosesAndAKeptCameraIsShownAgain) {
     for (int second = 0; second < 2; ++second) {
+        SCOPED_TRACE(second ? "monster vision" : "head view");
         CGame game;
         int& flag = second ? game.monsterVision : game.headView;
-        EXPECT_EQ(switchHeadView(game, second, 0), "") << "already off: nothing";
+        EXPECT_EQ(switchHeadView(game, second, 0), 0) << "already off: nothing";
         EXPECT_EQ(flag, 0);
-        EXPECT_EQ(switchHeadView(game, second, 1), "") << "on: the director is not asked";
+        EXPECT_EQ(switchHeadView(game, second, 1), 0) << "on: the director is not asked";
         EXPECT_EQ(flag, 1);
-        EXPECT_EQ(switchHeadView(game, second, 1), "");
+        // The director holds the current camera: it keeps it, and the view shows it again.
+        set->holdTime = 5.0f;
+        set->cameraOnHold = 1;
+        set->recentCameraTimer = 3.0f;
         gScript.focusChanged = 1;
-        EXPECT_EQ(switchHeadView(game, second, 0), offSteps);
+        EXPECT_EQ(switchHeadView(game, second, 0), 1);
         EXPECT_EQ(flag, 0);
+        EXPECT_EQ(set->currentCamera, 1);
+        EXPECT_EQ(set->previousCamera, 0) << "shown again, not a camera change";
+        EXPECT_FLOAT_EQ(set->recentCameraTimer, 0.0f);
         EXPECT_EQ(gScript.focusChanged, 0) << "the script's focus change is taken";
         EXPECT_EQ(second ? game.headView : game.monsterVision, 0) << "the other view is untouched";
+        // Held on the other camera: the director switches to it and nothing is shown twice.
+        switchHeadView(game, second, 1);
+        set->cameraOnHold = 0;
+        EXPECT_EQ(switchHeadView(game, second, 0), 1);
+        EXPECT_EQ(set->currentCamera, 0);
+        set->setCameraView(1);
     }
+}
+
+TEST_F(GameHeadView, ASetShowingNoCameraShowsNothingWhenAViewCloses) {
+    set->releaseScene(); // the current camera is none
+    set->cameraCount = 0;
+    CGame game;
+    game.setHeadView(1);
+    EXPECT_EQ(switchHeadView(game, 0, 0), 0);
+    EXPECT_EQ(set->currentCamera, -1);
 }
 
 TEST(Game, GlobalsOfTheGameObjectStartEmpty) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/camera/compose.h"
 #include "core/game/game.h"
+#include "core/game/game_loop_local.h"
+#include "core/journal/field_notes.h"
+#include "core/mission/mission.h"
 #include "core/seams/game_loop_seams.h"
+#include "core/set/set.h"
 #include "sound/sndmain.h"
+#include "tests/core/character/enemy_test_classes.h"
 #include "wincore/input.h"
 
 #include <cstring>
@@ -57,10 +63,11 @@ TEST_F(HotKeys, GammaStepsWithinItsRangeAndShowsItsValue) {
     EXPECT_EQ(gGame.gamma, 0x8000);
     EXPECT_STREQ(gGame.message, "Gamma : 0.500000");
     EXPECT_FLOAT_EQ(gGame.messageTime, 1.0f);
+    EXPECT_EQ(gIntensityTable[128], 180u * 0x01010101u) << "the set's intensities: 255 x (128 / 255)^0.5";
     gGame.gamma = 0xFE00;
     press({88});
     EXPECT_EQ(gGame.gamma, 0x10000);
-    EXPECT_TRUE(traced("seamSetGamma"));
+    EXPECT_EQ(gIntensityTable[128], 128u * 0x01010101u) << "gamma 1: every level is itself";
 }
 
 TEST_F(HotKeys, DeveloperSwitchesNeedDeveloperMode) {
@@ -103,6 +110,62 @@ TEST_F(HotKeys, NothingWhileTheNetworkMenuIsOpen) {
     press({59});
     netMenuOpen = 0;
     EXPECT_EQ(gGame.showQuickHelp, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The set's enemies near the local hero: a monster hunting him 10 units away and another 60 units away.
+class HeroCheats : public HotKeys {
+  protected:
+    CTestFoeHero hero;
+    CTestMonster hunter, far;
+    CHero* savedHero = heroes[0];
+    int savedIndex = localHeroIndex, savedCount = gSet->enemies.count;
+    void SetUp() override {
+        HotKeys::SetUp();
+        heroes[0] = &hero;
+        localHeroIndex = 0;
+        hunter.position = CVector(10, 0, 0);
+        hunter.victim = &hero;
+        far.position = CVector(0, 0, 60);
+        far.victim = &hero;
+        hunter.hitPoints = far.hitPoints = 500.0f;
+        gSet->enemies.actors[0] = &hunter;
+        gSet->enemies.actors[1] = &far;
+        gSet->enemies.count = 2;
+    }
+    void TearDown() override {
+        gSet->enemies.count = savedCount;
+        heroes[0] = savedHero;
+        localHeroIndex = savedIndex;
+        gFieldNotes.open = 0;
+        HotKeys::TearDown();
+    }
+    static void typeCode(const char* code) {
+        clearTypedKeys();
+        for (const char* c = code; *c; ++c)
+            pushTypedKey(*c);
+        gGame.debugKeys();
+    }
+};
+
+TEST_F(HeroCheats, HealthIsRestored) {
+    hero.hitPoints = 12.0f;
+    typeCode("BANDAGES");
+    EXPECT_EQ(hero.hitPoints, 100.0f);
+    EXPECT_STREQ(gGame.message, "Health restored.");
+}
+
+TEST_F(HeroCheats, TheFieldNotesCloseWhenAnEnemyHuntingTheHeroComesWithinFifteenUnits) {
+    gFieldNotes.open = 1;
+    hunter.victim = nullptr; // near, but after nobody
+    press({});
+    EXPECT_EQ(gFieldNotes.open, 1);
+    hunter.victim = &hero;
+    press({});
+    EXPECT_EQ(gFieldNotes.open, 0);
 }
 
 } // namespace

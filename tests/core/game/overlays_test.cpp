@@ -7,7 +7,6 @@
 #include "core/game/queued_picture.h"
 #include "core/game/slew.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "engine/2d/palette.h"

@@ -3,9 +3,10 @@
 #include "core/game/game.h"
 #include "core/game/player_controls.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
+#include "core/net/net_game.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
+#include "core/set/set.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/controller/joystick.h"
@@ -36,9 +37,9 @@ class Controls : public ::testing::Test {
         gGame.alwaysRun = savedGame_.alwaysRun;
         gGame.frameTime = savedGame_.frameTime;
         gGame.xMouseSensitivity = savedGame_.sensitivity;
-        *seamLocalControls() = SPlayerControls{};
+        *gNetGame.getMyControls() = SPlayerControls{};
     }
-    static SPlayerControls& record() { return *seamLocalControls(); }
+    static SPlayerControls& record() { return *gNetGame.getMyControls(); }
     static void pass(float dt) {
         gGame.frameTime = dt;
         gGame.playerControls();
@@ -148,8 +149,9 @@ TEST_F(Controls, TheFirstKeyboardMousePassAfterACameraCutIgnoresTheMouse) {
     FrameBuffer.height = 480;
     gGame.gameControl = 1;
     gGame.setDefaultKeys();
-    int cameras[2] = {};
-    gLoopSeamAnswers.camera = reinterpret_cast<const C3DSCamera*>(&cameras[0]);
+    const int savedCount = gSet->cameraCount, savedCurrent = gSet->currentCamera;
+    gSet->cameraCount = 2;
+    gSet->currentCamera = 0;
     gGame.clearControls();
     // Half way to the right edge: (480 - 320) / 320 x 0.75 = 0.375, clamped by nothing.
     gMouseX = 480;
@@ -157,7 +159,7 @@ TEST_F(Controls, TheFirstKeyboardMousePassAfterACameraCutIgnoresTheMouse) {
     pass(0.05f);
     EXPECT_FLOAT_EQ(record().turn, 0.375f);
     EXPECT_EQ(gMouseX, 320); // re-centred
-    gLoopSeamAnswers.camera = reinterpret_cast<const C3DSCamera*>(&cameras[1]);
+    gSet->currentCamera = 1; // the cut
     record().turn = 0.0f;
     gMouseX = 480;
     pass(0.05f);
@@ -171,7 +173,9 @@ TEST_F(Controls, TheFirstKeyboardMousePassAfterACameraCutIgnoresTheMouse) {
     gMouseY = 360;
     pass(0.05f);
     EXPECT_FLOAT_EQ(record().pitch, -0.5f);
-    gLoopSeamAnswers.camera = nullptr;
+    gSet->cameraCount = savedCount;
+    gSet->currentCamera = savedCurrent;
+    gLastControlCamera = nullptr;
     FrameBuffer.width = savedWidth;
     FrameBuffer.height = savedHeight;
 }
@@ -251,7 +255,6 @@ class MouseWalk : public Controls {
         destroyActor(hero_);
         heroCount = 0;
         gMouseWalk = SMouseWalkState{};
-        gLoopSeamAnswers = SLoopSeamAnswers{};
         gMouseButtons = 0;
         setCamera(0, 0);
         Controls::TearDown();

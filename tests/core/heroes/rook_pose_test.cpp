@@ -8,10 +8,10 @@
 #include "core/items/vehicle.h"
 #include "core/actor/weapon.h"
 #include "core/game/game.h"
+#include "core/game/player_controls.h"
 #include "core/items/crate.h"
 #include "core/math/quaternion.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set_lighting.h"
 #include "tests/core/heroes/main_hero_reference.h"
@@ -319,9 +319,9 @@ TEST_F(RookPose, TheRaisedFlashlightKeepsTheWeaponKeysStill) {
     CRook* rook = makeRook();
     localHeroIndex = 0;
     rook->flashlightRaise = 0.0f;
-    EXPECT_EQ(seamHeroRookBlend(), 0);
+    EXPECT_EQ(weaponKeysLocked(), 0);
     rook->flashlightRaise = 0.25f;
-    EXPECT_EQ(seamHeroRookBlend(), 1);
+    EXPECT_EQ(weaponKeysLocked(), 1);
 }
 
 } // namespace

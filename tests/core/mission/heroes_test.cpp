@@ -79,6 +79,7 @@ TEST_F(Heroes, TheTableClassIsMadeAtThePlaceholderWhichGoes) {
     EXPECT_FLOAT_EQ(hero->position.x, 7.0f);
     EXPECT_EQ(gSit.findActor("HeroPlaceholder0"), nullptr);
     EXPECT_EQ(gSit.countActors(), 1);
+    EXPECT_EQ(gNetGame.getMyControls(), &hero->controls) << "alone, the player steers the local hero";
 
     // A chain keeps the hero object: it is moved to the next mission's placeholder.
     gSit.removeActor(hero);
@@ -87,8 +88,12 @@ TEST_F(Heroes, TheTableClassIsMadeAtThePlaceholderWhichGoes) {
     EXPECT_EQ(localHero(), hero);
     EXPECT_EQ(gSit.findActor("Rook0"), hero);
 
+    const SHeroControls* heroControls = &hero->controls;
     gSit.clear();
     EXPECT_EQ(heroes[0], nullptr); // the hero's destructor empties its slot
+    SHeroControls* noHero = gNetGame.getMyControls();
+    ASSERT_NE(noHero, nullptr) << "a record of its own while there is no hero";
+    EXPECT_NE(noHero, heroControls);
 }
 
 TEST_F(Heroes, AMissingPlaceholderIsReportedAndTheStartFails) {
@@ -130,6 +135,15 @@ TEST_F(Heroes, ANetworkGameMakesOneHeroPerPlayer) {
     const int count = heroCount, local = localHeroIndex;
     CHero* first = heroes[0];
     CHero* second = heroes[1];
+    // A frame of the network game steers hero i by player i's controls.
+    SSimFrame entry{};
+    entry.frame = 7;
+    entry.frameTime = gGame.frameTime;
+    entry.controls[0].forward = 1;
+    entry.controls[1].turn = 0.25f;
+    gNetGame.applySimFrameHistory(entry);
+    const SPlayerControls firstControls = first ? first->controls : SPlayerControls{};
+    const SPlayerControls secondControls = second ? second->controls : SPlayerControls{};
     gNetGame.playerCount = 4; // more than the hero list takes
     const std::string fatal = fatalTextOf([] { gSit.createHeros(nullptr); });
     gNetGame.mode = CNetGame::kModeNone;
@@ -146,6 +160,10 @@ TEST_F(Heroes, ANetworkGameMakesOneHeroPerPlayer) {
     EXPECT_FLOAT_EQ(second->position.x, 10.0f);
     EXPECT_EQ(gSit.findActor("HeroPlaceholder1"), nullptr);
     EXPECT_EQ(fatal, "CVantorMission::createHeros - too many network players for MAX_HERO");
+    EXPECT_EQ(firstControls.forward, 1);
+    EXPECT_EQ(firstControls.turn, 0.0f);
+    EXPECT_EQ(secondControls.forward, 0);
+    EXPECT_EQ(secondControls.turn, 0.25f);
 }
 
 TEST_F(Heroes, AJoinWithATypedAddressThatIsNotDottedNumbersJoinsNothing) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game/game.h"
 #include "core/net/net_game.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -104,6 +105,22 @@ TEST(NetGame, JoinGivesBothMachinesTheSameList) {
     // Each learned how the other sees it.
     EXPECT_EQ(client.players[1].address, loopbackOf(pair.client->socket));
     EXPECT_EQ(server.players[0].address, loopbackOf(pair.server->socket));
+}
+
+TEST(NetGame, EachMachineJoinsWithItsGameObjectsHeroKindAndAimSetting) {
+    const int savedType = gGame.heroType, savedAim = gGame.aimMode;
+    gGame.heroType = 3;
+    gGame.aimMode = 2;
+    SPair pair;
+    const bool joined = pair.join();
+    gGame.heroType = savedType;
+    gGame.aimMode = savedAim;
+    ASSERT_TRUE(joined);
+    for (const CNetGame* game : {pair.server.get(), pair.client.get()})
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(game->players[i].heroType, 3) << i;
+            EXPECT_EQ(game->players[i].gameSettings, 2) << i;
+        }
 }
 
 TEST(NetGame, LockstepFramesAreIdenticalAndTheClientsInputArrivesARoundTripLater) {

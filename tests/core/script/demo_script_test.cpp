@@ -2,8 +2,8 @@
 #include "core/font/font_set.h"
 #include "core/game/game.h"
 #include "core/game/player_controls.h"
+#include "core/net/net_game.h"
 #include "core/script/script_context.h"
-#include "core/seams/game_loop_seams.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/core/script/script_test_base.h"
@@ -95,7 +95,7 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     setEventContext(nullptr);
     setScriptContext(nullptr);
     const size_t boxes = toolkitDialogLog().size();
-    seamLocalControls()->forward = 1;
+    gNetGame.getMyControls()->forward = 1;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(gScript.load("AWAKENING.scr"), 1);
     int frames = 0;
@@ -109,7 +109,7 @@ TEST_F(DemoScriptTest, TheGamesOwnContextPlaysItHeadless) {
     std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(maxBar, 67);
     // The letterbox clears the player's controls.
-    EXPECT_EQ(seamLocalControls()->forward, 0);
+    EXPECT_EQ(gNetGame.getMyControls()->forward, 0);
     // fadeIn waits for the opening circle: one frame to start, then 256 pixels a second at 480 lines
     // until the radius passes the width of 640: 26 frames of 0.1 s.
     EXPECT_EQ(openedAt, 28);

@@ -1,7 +1,10 @@
 #include "core/base/console.h"
 #include "core/path/path_map.h"
-#include "core/seams/set_load_seams.h"
+#include "core/game/loading_indicator.h"
+#include "core/ground/ground.h"
+#include "core/model/keyframed_model.h"
 #include "core/set/set.h"
+#include "core/set/train_ground.h"
 #include "core/set/water.h"
 #include "core/set/world_grid.h"
 #include "engine/pod/pod.h"
@@ -13,7 +16,9 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/ground_writer.h"
 #include "tests/fixtures/image_writers.h"
+#include "tests/fixtures/kfm_writer.h"
 #include "tests/fixtures/pod_writer.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/set_writer.h"
@@ -109,10 +114,11 @@ class SetFile : public ::testing::Test {
   protected:
     void SetUp() override {
         gConsole->clear();
-        setLoadSeamCalls().clear();
         savedGroundType = gSet->defaultGroundType;
     }
     void TearDown() override {
+        clearTrainGround();
+        gSetKeyFramedModel.free();
         gWater = CWater();
         gWaterShared = SWaterShared();
         gSet->defaultGroundType = savedGroundType;
@@ -274,13 +280,24 @@ TEST_F(SetFile, TrainGroundFollowsTheGeometrysNamePart) {
         const char* geometry;
         int on;
     } cases[] = {{"train.geo", 1}, {"TRAIN", 1}, {"Train.x.y", 0}, {"trainyard.geo", 0}, {"train.GEO", 1}};
+    CTempTree tree;
+    SGroundFiles ground;
+    ground.heights[5] = 2; // a cell of height 2 x 128 once the terrain is loaded
+    ASSERT_TRUE(writeGroundFiles(tree.root() + "/data", "junk", ground));
     for (const SCase& c : cases) {
         SSetFile set = richSet(31);
         set.geometry = c.geometry;
-        setLoadSeamCalls().clear();
+        gTrainGround.scrollOffset = 77;
         read(writeSetFile(set));
         EXPECT_EQ(gSet->trainGroundOn, c.on) << c.geometry;
-        EXPECT_EQ(setLoadSeamCalls().front(), c.on ? "trainGroundInit" : "trainGroundClear") << c.geometry;
+        EXPECT_EQ(gTrainGround.trainGroundActive, c.on) << c.geometry;
+        if (c.on) {
+            ASSERT_NE(gGround.cells, nullptr) << c.geometry;
+            EXPECT_EQ(gGround.cells[5].height, 256) << c.geometry;
+            EXPECT_EQ(gTrainGround.scrollOffset, 0) << c.geometry; // the scroll starts again
+        } else {
+            EXPECT_EQ(gGround.cells, nullptr) << c.geometry; // the terrain is released
+        }
     }
 }
 
@@ -419,11 +436,10 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     gSet->geometryName[0] = 0;
     CPathMap watcher; // a reset forgets its last result
     watcher.lastResult = 7;
+    tree.write("models/windmill", fixture::writeKfm(fixture::cubeKfm(1.0, "MILL.RAW")));
     gSet->load("FIRST.SET");
-    const std::vector<std::string> expected = {
-        "loading:Loading set",          "freeSetModel",           "trainGroundClear",     "trainGroundClear",
-        "loading:Loading set geometry", "loading:Loading thumbs", "loadSetModel:windmill"};
-    EXPECT_EQ(setLoadSeamCalls(), expected);
+    EXPECT_STREQ(gSetKeyFramedModel.name, "windmill");
+    EXPECT_EQ(gSetKeyFramedModel.vertexCount, 8);
     EXPECT_EQ(tree.read("data/Room.zth").size(), 12288u * static_cast<size_t>(gSet->cameraCount));
     EXPECT_STREQ(gSet->geometryName, "Room.Geo");
     ASSERT_NE(gWorldGrid.cubes, nullptr);
@@ -441,8 +457,8 @@ TEST_F(SetLoad, StepsRunInOrderAndTheSameGeometryKeepsTheGrid) {
     set.setModelOn = 0;
     tree.write("models/second.set", writeSetFile(set));
     tree.write("data/room.geo", "garbage that would be fatal to read");
-    setLoadSeamCalls().clear();
     gSet->load("second.set");
+    EXPECT_EQ(gSetKeyFramedModel.vertexCount, 0); // the last set's model is freed, none is loaded
     EXPECT_EQ(gWorldGrid.cubes, cubes);
     EXPECT_EQ(watcher.lastResult, 0);           // by the volume reset
     EXPECT_FALSE(tree.exists("data/ROOM.zth")); // the cache was read, not written again
@@ -459,11 +475,11 @@ TEST_F(SetLoad, ThumbnailNamesLoseEverythingFromTheFirstDot) {
     for (const SCase& c : cases) {
         SSetFile set = richSet(31);
         set.geometry = c.geometry;
+        set.setModelOn = 0;
         tree.write("models/t.set", writeSetFile(set));
         gSet->geometryName[0] = 0;
         strcpy(gSet->geometryName, "room.geo"); // no geometry load and no warning screen
         if (std::string(c.geometry) != "room.geo") strcpy(gSet->geometryName, c.geometry);
-        setLoadSeamCalls().clear();
         gSet->load("t.set");
         EXPECT_TRUE(tree.exists(c.thumbs)) << c.geometry;
     }
@@ -480,12 +496,25 @@ TEST_F(SetLoad, AMissingSetIsFatal) {
             EXPECT_EQ(std::string(e.what()), std::string("CVantorSet::Unable to open ") + name);
         }
     }
+    // A set model the set file names but the models folder lacks.
+    tree.write("data/room.geo", roomBytes);
+    SSetFile set = richSet(31);
+    set.geometry = "room.geo";
+    tree.write("models/mill.set", writeSetFile(set));
+    try {
+        gSet->load("mill.set");
+        ADD_FAILURE() << "no fatal error";
+    } catch (const FatalErrorException& e) {
+        EXPECT_STREQ(e.what(), "Can't open keyframed model windmill");
+    }
+    gWorldGrid.clear();
 }
 
 TEST_F(SetLoad, TheSetInAnArchiveAndItsGeometryLooseInAnotherCase) {
     CTempTree tree;
     SSetFile set = richSet(31);
     set.geometry = "ROOM.GEO";
+    set.setModelOn = 0;
     writePod(tree.root() + "/sets.pod", PodLayout::Pod2, {{"models\\packed.set", writeSetFile(set)}});
     gPod.mountPod("sets.pod");
     tree.write("Data/Room.geo", roomBytes);
@@ -506,6 +535,7 @@ TEST_F(SetLoad, AMissingGeometryShowsTheWarningAndWaitsForAKey) {
     gAppActive = 1;
     SSetFile set = richSet(31);
     set.geometry = "lost.geo";
+    set.setModelOn = 0;
     tree.write("models/lost.set", writeSetFile(set));
     // A key typed before the warning is emptied away; the one typed while it waits ends it. The typist
     // waits for the warning's present and one more (the wait has begun by then).

@@ -178,3 +178,30 @@ TEST_F(SetScene, LightsFollowTheirConditionsAndMoonLightsTheMoon) {
 }
 
 } // namespace
+
+namespace {
+
+// A saved game's light states: the count of master spot lights, then each one's on flag in master order.
+TEST_F(SetScene, SpotLightStatesGoBackOnlyToASetWithAsManySpotLights) {
+    addLight(0, "hall lamp");
+    addLight(1, "omni"); // omni lights have no master light
+    addLight(0, "yard lamp");
+    set->initScene();
+    int states[1 + kMaxSpotLights] = {};
+    set->getSpotLightStates(states);
+    EXPECT_EQ(states[0], 2);
+    EXPECT_EQ(states[1], 1);
+    EXPECT_EQ(states[2], 1);
+    const int saved[] = {2, 0, 1};
+    set->setSpotLightStates(saved);
+    EXPECT_EQ(set->masterSpotList[0]->on, 0);
+    EXPECT_EQ(set->masterSpotList[1]->on, 1);
+    const int otherSet[] = {3, 1, 0, 0}; // saved in a set of three spot lights
+    set->setSpotLightStates(otherSet);
+    EXPECT_EQ(set->masterSpotList[0]->on, 0);
+    EXPECT_EQ(set->masterSpotList[1]->on, 1);
+    set->getSpotLightStates(states);
+    EXPECT_EQ(states[1], 0);
+}
+
+} // namespace
