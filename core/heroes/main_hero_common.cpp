@@ -6,11 +6,11 @@
 #include "core/base/fatal.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/box_actor.h"
 #include "core/items/dynamite.h"
 #include "core/items/lever.h"
 #include "core/mission/mission.h"
 #include "core/math/quaternion.h"
-#include "core/seams/prop_seams.h"
 #include "core/set/set.h"
 
 #include <algorithm>
