@@ -11,7 +11,6 @@
 #include "core/game/game.h"
 #include "core/items/trigger.h"
 #include "core/mission/mission.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set.h"
@@ -105,7 +104,6 @@ void BM_DrawHud640x480(benchmark::State& state) {
         inv.currentItem[0] = inv.items[1];
         inv.drawItemModels();
         inv.drawHud();
-        compassArrowCalls().clear();
     }
     gGame.heroActionFlag = 0;
 }

@@ -1,6 +1,7 @@
 // Characters in the demo room: 50 box-men walking to random goals, colliding with the walls and with each
 // other. One set process (each man's frame: motion, walk, gravity, collision move, turn, pose) has a goal of
 // 2 ms on one core; one collision move with the 50 cylinders listed, 6 us.
+#include "bench/enemy_bench_room.h"
 #include "core/character/character.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
@@ -27,36 +28,7 @@ constexpr int kMen = 50;
 constexpr float kStep = 1.0f / 30.0f;
 
 // A box-man who walks to a goal in the room and, once there, picks the next one.
-class CBenchWalker : public CCharacter {
-  public:
-    std::mt19937* random = nullptr;
-    CVector goal{20, 0, 20};
-
-    SActorType* getActorType() const override { return &CCharacter::actorType; }
-    void pickGoal() {
-        std::uniform_real_distribution<float> at(4.0f, 36.0f);
-        goal = CVector(at(*random), 0.0f, at(*random));
-    }
-    void process(float dt) override {
-        if (!updateCommon(dt)) return;
-        modelInstance.rootMotion = CVector(0, 0, 0);
-        float remaining = dt;
-        for (int pass = 0; pass < 20 && remaining > 0.0f; ++pass) {
-            const int signal = modelInstance.advance(&remaining);
-            if (signal > 0 && signal < 100) handleMotionEvent(signal);
-        }
-        moveStep = modelInstance.rootMotion.z;
-        setTurnRate(dt);
-        if (walkToPoint(goal, nullptr, CVector(0, 0, 0), 1.0f, 0.0f) == 1) pickGoal();
-        applyGravity(dt);
-        moveWithCollision(speedVector * dt + pendingMove);
-        pendingMove = CVector(0, 0, 0);
-        modelInstance.rootMotion = CVector(0, 0, 0);
-        applyPendingTurn();
-        modelInstance.applyMotion();
-        animate(dt);
-    }
-};
+using CBenchWalker = bench_room::CPlainWalker;
 
 struct SRoom {
     CTempTree tree;

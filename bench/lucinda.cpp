@@ -2,6 +2,7 @@
 // wall in a coat of 400 particles (goal 0.5 ms on one core), and four computer-controlled Lucindas
 // following the player (goal 2 ms for the four).
 #include "core/heroes/lucinda.h"
+#include "bench/enemy_bench_room.h"
 #include "core/actor/actor.h"
 #include "core/character/enemy.h"
 #include "core/game/game.h"
@@ -31,13 +32,7 @@ namespace {
 constexpr float kStep = 1.0f / 30.0f;
 constexpr int kTargets = 50;
 
-// A target: a box that answers rays, with one target point.
-class CBenchTarget : public CEnemy {
-  public:
-    void process(float) override {}
-    CBoundingBox3D getLocalBox() override { return {{-0.5f, 0, -0.5f}, {0.5f, 4, 0.5f}}; }
-    CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionBox; }
-};
+using bench_room::CBenchTarget;
 
 struct SRoom {
     CTempTree tree;

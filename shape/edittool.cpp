@@ -13,9 +13,10 @@
 #include "core/base/fatal.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
-#include "core/seams/toolkit_render_seam.h"
 #include "engine/2d/palette.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/mini3d/mini3d.h"
+#include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
 #include "platform/clipboard.h"
 #include "shape/controls.h"
@@ -404,15 +405,20 @@ void CEditorTools::drawMousePointer(int clipToWindow) {
 
 void CEditorTools::drawAxes(float length, int colour) {
     const int l = static_cast<int>(length * 256.0f);
-    const int points[4][3] = {{0, 0, 0}, {l, 0, 0}, {0, l, 0}, {0, 0, l}};
-    int sx[4], sy[4], inFront[4];
+    const int32_t points[4][3] = {{0, 0, 0}, {l, 0, 0}, {0, l, 0}, {0, 0, l}};
+    bool inFront[4];
     for (int i = 0; i < 4; ++i)
-        inFront[i] = seamProjectPointToVertex(i, points[i], &sx[i], &sy[i]);
+        inFront[i] = projectPointToVertex(i, points[i]) == 0;
     static const char* const kLabels[3] = {"X", "Y", "Z"};
+    const uint32_t saved = gColor;
+    gColor = static_cast<uint32_t>(colour);
     for (int i = 1; i < 4; ++i) {
-        seamDrawLine3D(0, i, colour);
-        if (inFront[i]) edDrawText(kLabels[i - 1], sx[i], sy[i], gEdColours[kEdAxisLabel]);
+        drawLine3DIndexed(0, i);
+        if (inFront[i])
+            edDrawText(kLabels[i - 1], gRenderVertices[i].screenX >> 16, gRenderVertices[i].screenY >> 16,
+                       gEdColours[kEdAxisLabel]);
     }
+    gColor = saved;
 }
 
 void CEditorTools::drawAxesAt(float length, int colour, const float position[3], const float angles[3]) {
@@ -423,9 +429,10 @@ void CEditorTools::drawAxesAt(float length, int colour, const float position[3],
     const int fixedPosition[3] = {static_cast<int>(position[0] * 256.0f),
                                   static_cast<int>(position[1] * 256.0f),
                                   static_cast<int>(position[2] * 256.0f)};
-    seamPushObjectTransform(fixedAngles, fixedPosition);
+    pushObjectTransform(fixedAngles[0], fixedAngles[1], fixedAngles[2], fixedPosition[0], fixedPosition[1],
+                        fixedPosition[2]);
     drawAxes(length, colour);
-    seamPopMatrix();
+    popMatrix();
 }
 
 void CEditorTools::drawDottedRect(int left, int topEdge, int right, int bottom, int n) {

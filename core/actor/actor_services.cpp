@@ -10,12 +10,13 @@
 #include "core/fire/fire.h"
 #include "core/gore/gore.h"
 #include "core/ground/ground.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
+#include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "sound/sndmain.h"
 
@@ -26,9 +27,14 @@ namespace {
 
 constexpr uint32_t kPlatformHash = hashActorTypeName("CPlatform");
 constexpr uint32_t kShadowHash = hashActorTypeName("CShadow");
-constexpr uint32_t kGlassHash = hashActorTypeName("CGlass");
 constexpr float kPi = 3.14159265358979f;
 constexpr float kFootstepRange2 = 10000.0f; // 100 units from the listener
+
+// The listener: the current set camera's position (the origin before the first camera change).
+CVector listenerPoint() {
+    const int camera = gSet->currentCamera;
+    return camera >= 0 && camera < gSet->cameraCount ? gSet->cameras[camera].position : CVector(0, 0, 0);
+}
 
 float distance2(const CVector& a, const CVector& b) {
     const CVector d = a - b;
@@ -111,7 +117,7 @@ void CVantorActor::pinFollowingSounds() {
 }
 
 SfxHandle CVantorActor::playFootstep(float strength) {
-    if (distance2(position, seamListenerPoint()) > kFootstepRange2) return 0;
+    if (distance2(position, listenerPoint()) > kFootstepRange2) return 0;
     gSet->ignore(this);
     gSet->getFloorHeight(position, 0.0f);
     const int groundType = gSet->getGroundType();
@@ -121,7 +127,7 @@ SfxHandle CVantorActor::playFootstep(float strength) {
 
 SfxHandle CVantorActor::playFootstepAt(const CVector& localPoint, float strength) {
     const CVector p = localToWorld(localPoint);
-    if (distance2(p, seamListenerPoint()) > kFootstepRange2) return 0;
+    if (distance2(p, listenerPoint()) > kFootstepRange2) return 0;
     gSet->ignore(this);
     const float floorAtPoint = gSet->getFloorHeight(p, 0.0f);
     int groundType = gSet->getGroundType();
@@ -133,7 +139,7 @@ SfxHandle CVantorActor::playFootstepAt(const CVector& localPoint, float strength
 }
 
 SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, float) {
-    if (distance2(point, seamListenerPoint()) > kFootstepRange2) return 0;
+    if (distance2(point, listenerPoint()) > kFootstepRange2) return 0;
     if (gSet->isUnderWater(point)) {
         groundType = eGroundWater;
         if (isActorOfTypeHash(this, CHero::actorType.hash)) gEventList.runScript("FeetAreWet");
@@ -197,12 +203,12 @@ int CVantorActor::dealDamage(int strike) {
             gConsole->printf("%s causing %5.2f damage to %s\n", name, record.amount, target->name);
             trigger->takeDamage(record.amount);
             damageDealt(strike, &record, target);
-        } else if (isActorOfTypeHash(target, kGlassHash)) {
+        } else if (CGlass* pane = asGlass(target)) {
             if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;
             SDamageInfo record;
             getDamageInfo(strike, &record, target);
             damageDealt(strike, &record, target);
-            if (seamGlassIsBreakable(target)) seamGlassShatter(target, tip);
+            if (pane->isBreakable()) pane->shatter(tip);
         }
     }
     return 0;
@@ -224,8 +230,11 @@ void CVantorActor::drawTargetPoints() {
     static const int offsets[9][2] = {{0, 0},   {-1, -1}, {1, -1}, {-1, 1}, {1, 1},
                                       {-2, -2}, {2, -2},  {-2, 2}, {2, 2}};
     for (int i = 0; i < count; ++i) {
-        int x, y;
-        if (!seamProjectPoint(points[i], &x, &y)) continue;
+        int32_t at[3];
+        points[i].toFixed(at);
+        SRenderVertex v;
+        if (transformWorldPoint(&v, at) != 0) continue; // behind the eye or outside the view
+        const int x = v.screenX >> 16, y = v.screenY >> 16;
         for (const auto& o : offsets) {
             const int px = x + o[0], py = y + o[1];
             if (px >= ClipWindow.left && px <= ClipWindow.right && py >= ClipWindow.top &&

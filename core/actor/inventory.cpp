@@ -12,6 +12,7 @@
 #include "core/font/vfont.h"
 #include "core/game/game.h"
 #include "core/game/input_name.h"
+#include "core/heroes/rook.h"
 #include "core/mission/mission.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
-constexpr uint32_t kRookHash = hashActorTypeName("CRook");
 
 template <class T> T* as(CVantorActor* actor) {
     return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
@@ -298,7 +298,7 @@ int CInventory::select(CVantorActor* item) {
         gGame.showMessage(translateMessage("Reloading Revolver.."), 5.0f);
         if (ammo->takeRoundForGun(local) != 1) return 0;
         gun->ammoCount = 6;
-        if (isActorOfTypeHash(local, kRookHash)) seamRookBeginWeaponSwitch(local);
+        if (CRook* rook = as<CRook>(local)) rook->beginReload();
         if (ammo->ammoCount != 0) return 0;
         removeItem(ammo, 1);
         return 1;
@@ -391,6 +391,16 @@ float CInventory::combinedBatteryTime(float time) {
 CVantorActor* CInventory::getWornMask() {
     CGasMask* mask = as<CGasMask>(wornMask);
     return mask && mask->worn ? mask : nullptr;
+}
+
+CWeapon* CInventory::getActiveLight() {
+    for (int i = 0; i < count; ++i) {
+        if (owners[i] != owner) continue;
+        if (CLantern* lantern = as<CLantern>(items[i]); lantern && lantern->brightness > 0.0f) return lantern;
+        if (CFlashlight* flashlight = as<CFlashlight>(items[i]); flashlight && gGame.heroActionFlag)
+            return flashlight;
+    }
+    return nullptr;
 }
 
 void CInventory::autoUseHealth() {

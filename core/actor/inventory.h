@@ -60,6 +60,9 @@ class CInventory {
     void updateBattery(float dt);
     float combinedBatteryTime(float time);
     CVantorActor* getWornMask();
+    // The owner's carried light while it is on, else none: a lantern while lit, a flashlight while the
+    // game's flashlight flag is set.
+    CWeapon* getActiveLight();
     void autoUseHealth();
     void syncAmmo();
     CWeapon* getCurrentWeapon();

@@ -11,9 +11,9 @@
 #include "core/items/filmreel.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
@@ -41,12 +41,45 @@ struct SInventoryArt {
 };
 
 SInventoryArt gArt;
+SLongTextureHandle gCompassArrow = {64, 0, "compass_arrow.raw"};
+// The arrow's corners: slots clear of the models' vertices; its texels are colour-keyed.
+constexpr int kArrowSlot = 19904;
+constexpr int32_t kArrowMode = RM_TEXTURE | RM_TRANSLUCENT;
 
 // Icon order in the table: the ammunition pictures.
 const char* const kIconNames[kIconCount] = {"tommyclip24x24",     "bullet24x24",    "lithium24x24",
                                             "mercurybullet24x24", "shotshell24x24", "silverbullet24x24",
                                             "holybullet24x24"};
 enum { eTommyClip, eBullet, eLithium, eMercury, eShotShell, eSilver, eHoly };
+
+// The arrow texture on a quad of the box's size centred on it, turned in the screen plane by the angle
+// (radians, clockwise on screen as the heading grows).
+void drawCompassArrow(int x, int y, int width, int height, float angle) {
+    const float cx = static_cast<float>(x) + width * 0.5f, cy = static_cast<float>(y) + height * 0.5f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    static const float kCorner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    static const int32_t kU[4] = {0, 255, 255, 0}, kV[4] = {0, 0, 255, 255};
+    int slots[4];
+    for (int k = 0; k < 4; ++k) {
+        const float dx = kCorner[k][0] * width, dy = kCorner[k][1] * height;
+        SRenderVertex& v = gRenderVertices[kArrowSlot + k];
+        v = SRenderVertex{};
+        v.x = v.y = 0;
+        v.z = 256; // one unit ahead: the screen plane
+        v.inverseZ = 0x7FFFFFFF / v.z;
+        v.screenX = static_cast<int32_t>((cx + dx * c - dy * s) * 65536.0f);
+        v.screenY = static_cast<int32_t>((cy + dx * s + dy * c) * 65536.0f);
+        v.u = kU[k] << 16;
+        v.v = kV[k] << 16;
+        v.shade = v.green = v.blue = 0xFFFF;
+        slots[k] = kArrowSlot + k;
+    }
+    CVR::texture(&gCompassArrow);
+    const int clipping = gRenderer->clipping;
+    gRenderer->setClipping(0); // already on screen, inside the box
+    drawTexturedSlots(4, slots, nullptr, kArrowMode);
+    gRenderer->setClipping(clipping);
+}
 
 uint32_t fadeAlpha(float seconds) {
     return seconds >= 1.0f ? 65535u : static_cast<uint32_t>(seconds * 65535.0f);
@@ -120,7 +153,7 @@ void CInventory::loadArt() {
         for (CAlphaBitmap& icon : gArt.icons)
             icon.shrink(2, 2);
     }
-    seamSelectCompassArrowTexture();
+    CVR::texture(&gCompassArrow);
 }
 
 void CInventory::freeArt() {
@@ -242,8 +275,11 @@ void CInventory::drawHud() {
     if (compassOn) {
         const int h = gArt.compassBackground.height;
         gArt.compassBackground.draw(2, l.height - h - 2, 65535);
-        seamDrawCompassArrow(2, l.height - h - 2, gArt.compassBackground.width, h,
-                             hero->orient.y - seamCurrentCameraHeading());
+        const int camera = gSet->currentCamera;
+        const float cameraHeading =
+            camera >= 0 && camera < gSet->cameraCount ? gSet->cameras[camera].angles.y : 0.0f;
+        drawCompassArrow(2, l.height - h - 2, gArt.compassBackground.width, h,
+                         hero->orient.y - cameraHeading);
     }
 }
 

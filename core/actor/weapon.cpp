@@ -5,9 +5,9 @@
 #include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "engine/render/renderer.h"
 
 #include <cmath>
 
@@ -57,7 +57,7 @@ int CWeapon::render() {
     const int visible = getLocalBox().isVisible(false) ? 1 : 0;
     if (visible) model.draw(0.0f, -1);
     popTransform();
-    drawnThisFrame = visible && !seamRendererShadowMode() ? 1 : 0;
+    drawnThisFrame = visible && !gRenderer->isShadowMode() ? 1 : 0;
     return visible;
 }
 
@@ -96,7 +96,7 @@ int CWeapon::fire() {
 }
 
 void CWeapon::drawLaserSight() {
-    if (seamRendererShadowMode() || laserColour[0] < 0) return;
+    if (gRenderer->isShadowMode() || laserColour[0] < 0) return;
     const CVector start = localToWorld(getMuzzlePoint());
     const CVector direction = localToWorldDir({0, 0, laserRange});
     gSet->resetRaytraceState();

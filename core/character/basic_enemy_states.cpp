@@ -8,7 +8,6 @@
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/enemy_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/waypoint.h"
 
@@ -202,7 +201,13 @@ void CBasicEnemy::burnState(float dt) {
         if (!testParticleDensity() || !randomChance(0.8f)) continue;
         const CVector at = boneToWorld(bone, CVector(0, 0, 0));
         const CVector velocity = burnDirection * (burnTime * 0.5f) + CVector(0, randomFloat(0.8f, 1.5f), 0);
-        seamEnemyEmitFireParticle(this, at, velocity);
+        // Into the enemy's first particle system (nothing while it is idle), placed at the bone.
+        const CVector offset = at - particleSystems[0].position;
+        const CVector still(0, 0, 0);
+        const float life = randomFloat(0.8f, 1.0f);
+        const float size = randomFloat(0.5f, 1.0f);
+        particleSystems[0].emit(life, 0.5f, 0.0f, size, 0.0f, 1.0f, 1.0f, 1.0f, &offset, &velocity, &still,
+                                2);
         if (randomInt(0, 50) == 0) {
             const CVector drop = burnDirection * burnTime;
             gGore.spawnBloodParticle(at, &drop, bloodKind);

@@ -6,7 +6,6 @@
 #include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/mission/mission.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/sound/sound.h"

@@ -7,7 +7,6 @@
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/prop_seams.h"

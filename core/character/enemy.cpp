@@ -9,7 +9,6 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 

@@ -39,8 +39,9 @@ float controlTurn(float difference) {
 
 // The live companions, for the freed-actor hook.
 std::vector<CCompanionHero*>& liveCompanions() {
-    static std::vector<CCompanionHero*> list;
-    return list;
+    // Never destroyed: an actor freed during exit (a static one) still takes itself out of it.
+    static auto* list = new std::vector<CCompanionHero*>;
+    return *list;
 }
 
 void dropFreedActor(CVantorActor* actor) {

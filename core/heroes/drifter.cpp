@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 IMPLEMENT_ACTOR_TYPE(CDrifter, CHero, kDrifterVersion)
 
@@ -44,7 +45,40 @@ const SMainHeroLayerAction kLayerActions[kDrifterLayerActions] = {
     {10, 0, "draw_gasMask2Stand", 0},
 };
 
-const SMainHeroClass kDrifterClass{&gDrifterBones, kLayerActions, kDrifterLayerActions};
+// The flashlight has a placement of its own; his other kinds beyond the shared rows sit at his gun positions.
+const SMainHeroCarryPose kCarryPoses[] = {
+    {5, {0.62f, 0.0f, 0.217f}, {0.0f, 1.57f, -1.57f}, {}, {}, -1},
+};
+
+SMainHeroReachMemory gDrifterReach;
+
+} // namespace
+
+extern const SMainHeroClass gDrifterClass{
+    .bones = &gDrifterBones,
+    .layerActions = kLayerActions,
+    .layerActionCount = kDrifterLayerActions,
+    .flashlightAimsFromUpperArm = 0,
+    .gunRaiseBend = 3.14159265358979f / 2.0f,
+    .forearmForward = 0,
+    .spineWeight = mainHeroSpineWeight<4>,
+    .carryPoses = kCarryPoses,
+    .carryPoseCount = static_cast<int>(std::size(kCarryPoses)),
+    .lanternKind = -1,
+    .rightHandKind = -1,
+    .propPoses = nullptr,
+    .propPoseCount = 0,
+    .crateAction = kDrifterHoldCrate,
+    .leftHandGun = &gDrifterLeftHandGun,
+    .rightHandGun = &gDrifterRightHandGun,
+    .leverState = kDrifterPullLever,
+    .groundPickUpReach = 1,
+    .reach = &gDrifterReach,
+    .grabbedState = kDrifterGrabbed,
+    .breakFreeState = kDrifterBreakFree,
+};
+
+namespace {
 
 // A reference the code casts to a class: one to an actor of another class is lost.
 void keepIfOfClass(ActorRef& ref, uint32_t hash) {
@@ -61,13 +95,13 @@ CDrifter::CDrifter() {
     layerActionIndex = 0;
     // The inventory is empty at construction: a current weapon only exists in a loaded or scripted hero.
     if (CWeapon* current = inventories[0].getCurrentWeapon()) current->model.setModelName("gat.kfm");
-    mainHeroAddLayerActions(*this, kDrifterClass);
+    mainHeroAddLayerActions(*this, gDrifterClass);
     clothList.add("strcoat.cth");
 }
 
 void CDrifter::setup() {
     CHero::setup();
-    mainHeroFindBones(*this, kDrifterClass, pickupHandPos, pickupArmPos);
+    mainHeroFindBones(*this, gDrifterClass, pickupHandPos, pickupArmPos);
 
     poseUpperBody();
     grabTime = 0.0f;
@@ -180,4 +214,13 @@ float CDrifter::stateWeight(int state) const {
 
 int CDrifter::currentState() const {
     return mainHeroCurrentState(*this);
+}
+
+CXForm CDrifter::getCarryObjToBodyXForm(int hand) {
+    CVantorActor* held = hand >= 0 && hand < kCharacterHands ? hands[hand].actor.get() : nullptr;
+    return computeCarryXForm(held, hand);
+}
+
+CXForm CDrifter::computeCarryXForm(CVantorActor* object, int hand) {
+    return mainHeroCarryXForm(*this, gDrifterClass, object, hand, leftArmAim.v[2], carryFromFarSide);
 }

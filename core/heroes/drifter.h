@@ -58,6 +58,9 @@ extern int gDrifterHeadPart;
 // Class-wide positions of a revolver in the right and the left hand.
 extern CVector gDrifterRightHandGun, gDrifterLeftHandGun;
 
+// The upper-body layer state in which he uses a weapon of the kind (its aim state).
+int drifterAimState(int kind);
+
 class CDrifter : public CHero {
     DECLARE_ACTOR_TYPE(CDrifter)
     int gunDrawn = 0; // saved as "gunsDrawn"
@@ -99,6 +102,10 @@ class CDrifter : public CHero {
     // Overridden slots.
     void setup() override;
     void process(float dt) override;
+    // Drawing (drifter_draw.cpp): the character, the throw path, both pistols or the worn weapon with its
+    // laser sight, and the light held out; the second pass of the character and the weapon.
+    int render() override;
+    int renderSecondPass() override;
     void setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) override;
     void dropHeldActor(CVantorActor* actor) override;
     void archive() override;
@@ -106,6 +113,7 @@ class CDrifter : public CHero {
     int takeHit(SDamageInfo* damage) override;
     int getDeathState() override;
     void releaseHand(int hand, const CVector* releaseVector) override;
+    CXForm getCarryObjToBodyXForm(int hand) override;
     void setWeaponDrawn(int drawn) override;
     int isWeaponDrawn() override { return gunDrawn; }
     void resetForMission() override;
@@ -125,12 +133,23 @@ class CDrifter : public CHero {
     void releaseSignal();
     void dropWeaponFromRightHand();
 
-    // Upper-body posing: the body motion, then the current layer action.
+    // Upper-body posing (drifter_pose.cpp): the body motion and turn steps, the current layer action, the
+    // reaches, the head and the turret grip.
     void poseUpperBody();
     void makeDrawDecision();
+    void updateTurnStep(float dt);
+    void poseArmAim(int arm);
+    void reachAdjustment();
 
-    // A worn revolver outside both hands rides at the right (flag 0) or left holster; other kinds are left
-    // where they are.
+    // Aiming (drifter_aim.cpp): an arm's record (hand 0 left, 1 right) turned toward the player's pitch
+    // and the best visible target point; the gun raise toward a character or wall in front.
+    void autoAimArm(int hand, float dt);
+    void updateGunRaise(float dt, int wanted);
+
+    // Carrying: where the object in a hand sits in body space.
+    CXForm computeCarryXForm(CVantorActor* object, int hand);
+
+    // A worn weapon outside both hands rides at the right (flag 0) or left hand's placement.
     void placeWornWeapon(int flag);
     // Points the left arm at the spot the worn weapon's line of fire hits; fatal without a worn weapon.
     void aimLeftPistol();
@@ -142,8 +161,21 @@ class CDrifter : public CHero {
     int tryDescendLadder();
     int tryPutDownObject();
 
+    // Weapon handling (drifter_weapons.cpp), every frame: the layer-action choice with its timed events,
+    // the fire button and the worn weapon's frame. tryStartToss answers 1 when a throw starts (worn
+    // dynamite or a short stick in the right hand).
+    void updateLayerActions(float dt);
+    void handleFireButton(float dt);
+    void processWeapon(float dt);
+    int tryStartToss();
+    void layerActionEvents(float t0, float t1);
+    // The throw's launch vector in hero space: (0, 0, tossSpeed) pitched by the right arm's pitch.
+    CVector getThrowVector();
+
     float stateWeight(int state) const;
     int currentState() const;
+    // The weight of an upper-body layer state in the current layer action.
+    float layerWeight(int state);
     // The toolkit's warning with the pending code and the line: "...\ndrifter line %d".
     void warnPending(int line);
 };

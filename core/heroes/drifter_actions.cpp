@@ -41,7 +41,8 @@ float facingDot(const CVantorActor* a, const CVantorActor* b) {
 } // namespace
 
 void CDrifter::handleActionButton() {
-    if (!controls.fire || actionPending != kPendingNone || gunDrawn) return;
+    if (!controls.fire || actionPending != kPendingNone) return;
+    if (tryStartToss() || gunDrawn) return;
     if (stateWeight(kRookStand) + stateWeight(kRookWalk) > 0.9999f) {
         const int found = findDoorToOpen(0);
         if (doorToOpen.get())

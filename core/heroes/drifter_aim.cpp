@@ -1,8 +1,10 @@
-// CDrifter's revolvers: one worn at each holster, and the left arm pointed by hand (manual aim) at the spot
+// CDrifter's aiming: both arms turned toward the player's pitch and the best visible target, the gun raise,
+// the worn weapon at either hand's placement, and the left arm pointed by hand (manual aim) at the spot
 // where the worn revolver's line of fire hits.
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
 #include "core/heroes/drifter.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/set/set.h"
 
 #include <algorithm>
@@ -14,25 +16,28 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegrees = kPi / 180.0f;
 constexpr float kAimRange = 1000.0f;
 
-CXForm revolverInHand(int hand) {
-    // A revolver: turned a quarter about Y (toward the hand's side) and about X, at the class position.
-    const CVector& at = hand == 0 ? gDrifterLeftHandGun : gDrifterRightHandGun;
-    const CXForm turn = multiplyXForm(xformFromRotationY(hand == 0 ? -kPi / 2.0f : kPi / 2.0f),
-                                      xformFromRotationX(kPi / 2.0f));
-    return multiplyXForm(turn, xformTranslation(at));
-}
-
 } // namespace
 
 void CDrifter::placeWornWeapon(int flag) {
-    CWeapon* worn = static_cast<CWeapon*>(asActorOfType(weapon.get(), CWeapon::actorType.hash));
-    if (!worn || worn->weaponKind != 0 || hands[0].actor == worn || hands[1].actor == worn) return;
-    const int hand = flag ? 0 : 1;
-    CXForm body = multiplyXForm(revolverInHand(hand), modelInstance.boneMatrices[hands[hand].bone]);
-    CXForm hero;
-    xformFromAngles(hero, position, orient);
-    const CXForm world = multiplyXForm(body, hero);
-    worn->setPositionAndOrient(getXFormTranslation(world), xformToAngles(world));
+    mainHeroPlaceWornWeapon(*this, gDrifterClass, weapon.get(), flag, leftArmAim.v[2], carryFromFarSide);
+}
+
+void CDrifter::autoAimArm(int hand, float dt) {
+    if (hand != 0 && hand != 1) return;
+    CWeapon* worn = actorAs<CWeapon>(weapon.get());
+    // The left pistol aimed by hand is pointed along its own line of fire instead.
+    if (hand == 0 && aimMode == 2 && worn && worn->weaponKind == 0) return;
+    mainHeroAutoAimArm(*this, gDrifterClass, hand, hand == 0 ? leftArmAim : rightArmAim, weapon.get(), dt);
+}
+
+void CDrifter::updateGunRaise(float dt, int wanted) {
+    // Only a pistol wants the raise; no weapon never does.
+    if (CWeapon* worn = actorAs<CWeapon>(weapon.get())) {
+        if (worn->weaponKind == 0) wanted = 1;
+    } else {
+        wanted = 0;
+    }
+    mainHeroUpdateGunRaise(*this, gDrifterClass, gunRaise, wanted, dt);
 }
 
 void CDrifter::aimLeftPistol() {

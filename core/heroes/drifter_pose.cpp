@@ -1,11 +1,15 @@
-// CDrifter's upper-body posing: the body motion, then the current layer action blended into the bones
-// below "Bip01 Spine1", the tommy gun's recoil while he fires it, and his hands at the holsters.
+// CDrifter's upper-body posing: the body motion and turn steps, then the current layer action blended into
+// the bones below "Bip01 Spine1" (the tommy gun's recoil while he fires it, his hands at the holsters, both
+// pistols aimed, the spine with his right arm's aim, the crate grip), the reaches toward what his hands
+// handle, the goggle head pitch and the turret grip.
 #include "core/base/fatal.h"
 #include "core/heroes/drifter.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,8 +20,24 @@ constexpr int kTommyRecoil = 10;
 
 void CDrifter::poseUpperBody() {
     if (!modelInstance.getMotionList()) return;
-    modelInstance.applyMotion();
+    mainHeroPoseBodyAndTurnStep(*this, gDrifterClass, turnStepBlend, turnStepMotion);
     makeDrawDecision();
+    reachAdjustment();
+    mainHeroPoseHeadAndTurret(*this, gDrifterClass, gunDrawn && weapon.get() ? leftArmAim.v[2] : 0.0f,
+                              turretViewBlend);
+}
+
+void CDrifter::updateTurnStep(float dt) {
+    mainHeroUpdateTurnStep(*this, gDrifterClass,
+                           {standTwist, turnStepBlend, turnStepTime, twistWaitTime, turnStepMotion}, dt);
+}
+
+void CDrifter::poseArmAim(int arm) {
+    mainHeroPoseArmAim(*this, gDrifterClass, arm, arm == 0 ? leftArmAim : rightArmAim, gunRaise);
+}
+
+void CDrifter::reachAdjustment() {
+    mainHeroReachAdjustment(*this, gDrifterClass, carryCentre, carryBoxMin, carryBoxMax);
 }
 
 void CDrifter::makeDrawDecision() {
@@ -50,12 +70,42 @@ void CDrifter::makeDrawDecision() {
         frame = modelInstance.getFrameAtMarker(motion, randomFloat(0.0f, 1.0f));
     }
     modelInstance.blendMotionFrame(motion, frame, w, gDrifterBones.spine1, constantBoneWeight);
-    if (layerActionIndex == 0) {
-        const SRookBones& b = gDrifterBones;
+    const SRookBones& b = gDrifterBones;
+    const BoneWeightFunction spineRule = gDrifterClass.spineWeight;
+    const int index = layerActionIndex;
+    if (index == 0) {
         for (const auto& [hand, forearm] : {std::pair{b.lHand, b.lForeArm}, std::pair{b.rHand, b.rForeArm}}) {
             modelInstance.boneRotations[hand] =
                 quatSlerp(modelInstance.boneRotations[hand], modelInstance.boneRotations[forearm], t);
             modelInstance.pointsLOD = -1;
         }
+    }
+    const float outOfPocket = (1.0f - layerWeight(kDLayerCoatPocket)) * w;
+    if (index == 1) {
+        // Both pistols: the spine bends by the mean of the arms' pitch, then each arm takes its own aim.
+        const float p = (leftArmAim.v[2] + rightArmAim.v[2]) * 0.5f;
+        float a = 0.0f;
+        if (p < 0.0f) a = (p + 0.349f) / (-1.047f + 0.349f) * 0.6f;
+        if (p > 0.0f) a = (p - 0.2618f) / (1.2217f - 0.2618f) * 0.6f;
+        a *= outOfPocket;
+        if (a > 0.0f) {
+            modelInstance.rotateBones(quatFromAngleX(p), a, b.spine1, spineRule);
+            modelInstance.rotateBones(quatFromAngleX(-p), a, b.lUpperArm, spineRule);
+            modelInstance.rotateBones(quatFromAngleX(-p), a, b.rUpperArm, spineRule);
+        }
+        modelInstance.rotateBones(quatFromAngleY(leftArmAim.v[3]), outOfPocket, b.spine1, spineRule);
+        poseArmAim(0);
+        poseArmAim(1);
+        modelInstance.boneRotations[b.lHand] = modelInstance.boneRotations[b.lForeArm];
+        modelInstance.boneRotations[b.rHand] = modelInstance.boneRotations[b.rForeArm];
+    }
+    if (index == 3 || index == 4 || index == 6 || index == 7 || index == 8 || index == 9) {
+        modelInstance.rotateBones(quatFromAngleX(rightArmAim.v[2]), outOfPocket, b.spine1, spineRule);
+        modelInstance.rotateBones(quatFromAngleY(rightArmAim.v[3]), outOfPocket, b.spine1, spineRule);
+    }
+    if (index == kDrifterHoldCrate) {
+        const float spread = std::atan(carryBoxMax.x / 2.7f);
+        modelInstance.rotateBones(quatFromAngleY(spread), 1.0f, b.rUpperArm, constantBoneWeight);
+        modelInstance.rotateBones(quatFromAngleY(-spread), 1.0f, b.lUpperArm, constantBoneWeight);
     }
 }

@@ -1,5 +1,5 @@
-// CDrifter's update run: his breath and pick-up pause, permissions, the ladder and script-walk modes,
-// locomotion with his jump member, jump and fall physics with his rates and limits, and the draw and
+// CDrifter's update run: his breath and pick-up pause, permissions, the ladder, turret, grab, push and
+// script-walk modes, locomotion with his jump member, jump and fall physics with his rates and limits, and the draw and
 // weapon-light keys, in their fixed order.
 #include "core/actor/damage_info.h"
 #include "core/actor/weapon.h"
@@ -55,6 +55,7 @@ void CDrifter::updateHero(float dt) {
     gGame.slamDT(dt);
     invulnerableTime = std::max(0.0f, invulnerableTime - dt);
     modelInstance.rootMotion = CVector(0, 0, 0);
+    const CVector handsBefore = localToWorld(mainHeroHandsMidpoint(*this, gDrifterClass));
     advanceMotion(dt);
 
     SPermissions allow;
@@ -130,6 +131,12 @@ void CDrifter::updateHero(float dt) {
         }
         ladderGlide(dt);
         floorHeight = findFloor(floorProbe, nullptr);
+    } else if (CVantorActor* turret = operatedTurret.get()) {
+        mainHeroTurretMode(*this, turret, turretViewBlend, dt);
+    } else if (CVantorActor* grabber = grabbedBy.get()) {
+        mainHeroGrabMode(*this, gDrifterClass, grabber, grabTime, dt);
+    } else if (CVantorActor* box = pushedObject.get()) {
+        mainHeroPushMode(*this, box, dt);
     } else if (processWalkTo(dt)) {
         const int walkStates[] = {kRookStand, kRookWalk, kRookRun, kRookStand};
         if (walkState == 3) gConsole->printf("%s confused while walking to scriptDest!\n", name);
@@ -150,6 +157,7 @@ void CDrifter::updateHero(float dt) {
             bag->setOpenPct(modelInstance.getMarkerPosition());
 
     applyPendingTurn();
+    updateTurnStep(dt);
 
     if (climb || descend) {
         position += localToWorldDir(modelInstance.rootMotion);
@@ -163,6 +171,7 @@ void CDrifter::updateHero(float dt) {
 
     if (allow.controls) updateKeys();
     if (!inventories[0].getCurrentWeapon()) gGame.heroActionFlag = 0;
+    if (allow.weapons) updateLayerActions(dt);
 
     for (SArmAim* aim : {&leftArmAim, &rightArmAim})
         aim->v[4] = std::max(0.0f, aim->v[4] - dt / 0.2f);
@@ -176,10 +185,16 @@ void CDrifter::updateHero(float dt) {
         aimLeftPistol();
         poseUpperBody();
     }
+    updateGunRaise(dt, allow.aiming ? 1 : 0);
     updateCloth();
     animate(dt);
+    mainHeroPushStep(*this, handsBefore, localToWorld(mainHeroHandsMidpoint(*this, gDrifterClass)));
     placeWornWeapon(0);
+    autoAimArm(0, dt);
+    autoAimArm(1, dt);
+    handleFireButton(dt);
     inventories[0].updateBattery(dt);
+    processWeapon(dt);
 }
 
 void CDrifter::updateKeys() {

@@ -11,10 +11,10 @@
 #include "core/items/ladder.h"
 #include "core/items/lever.h"
 #include "core/seams/prop_seams.h"
-#include "core/seams/rook_seams.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 IMPLEMENT_ACTOR_TYPE(CRook, CHero, kRookVersion)
 
@@ -38,7 +38,48 @@ const SMainHeroLayerAction kLayerActions[kRookLayerActions] = {
     {1, 16, "draw_holsters2aimFlashlight", 0}, {18, 2, "draw_L_reload", 1},
 };
 
-const SMainHeroClass kRookClass{&gRookBones, kLayerActions, kRookLayerActions};
+const SMainHeroCarryPose kCarryPoses[] = {
+    {5, {0.17933f, -0.06116f, 0.07866f}, {-0.00124f, 1.57504f, 1.58617f}, {}, {}, -1},
+    {6, {0.2f, -0.03f, -0.3f}, {0.0f, 0.0f, 1.8f}, {}, {}, -1},
+    {8, {0.22f, -0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, {}, {}, -1},
+    {13, {0.23f, -0.1f, -0.4f}, {0.0f, 1.5707964f, 1.5707964f}, {}, {}, -1},
+};
+
+const SMainHeroPropPose kPropPoses[] = {
+    {"SHOVEL.KFM", {0.25f, -0.1f, 0.0f}, {0.0f, 1.5f, 0.18f}},
+    {"WOOD_BOWL.KFM", {0.2f, -0.08f, 0.0f}, {0.0f, -2.1f, -1.75f}},
+    {"JOURNAL.KFM", {0.2f, -0.16f, 0.0f}, {0.0f, 0.0f, 3.2f}},
+};
+
+SMainHeroReachMemory gRookReach;
+
+} // namespace
+
+extern const SMainHeroClass gRookClass{
+    .bones = &gRookBones,
+    .layerActions = kLayerActions,
+    .layerActionCount = kRookLayerActions,
+    .flashlightAimsFromUpperArm = 1,
+    .gunRaiseBend = 3.14159265358979f / 4.0f,
+    .forearmForward = 1,
+    .spineWeight = mainHeroSpineWeight<8>,
+    .carryPoses = kCarryPoses,
+    .carryPoseCount = static_cast<int>(std::size(kCarryPoses)),
+    .lanternKind = 12,
+    .rightHandKind = 13,
+    .propPoses = kPropPoses,
+    .propPoseCount = static_cast<int>(std::size(kPropPoses)),
+    .crateAction = 9,
+    .leftHandGun = &gRookLeftHandGun,
+    .rightHandGun = &gRookRightHandGun,
+    .leverState = kRookPullLever,
+    .groundPickUpReach = 0,
+    .reach = &gRookReach,
+    .grabbedState = kRookGrabbed,
+    .breakFreeState = kRookBreakFree,
+};
+
+namespace {
 
 // A reference the code casts to a class: one to an actor of another class is lost.
 void keepIfOfClass(ActorRef& ref, uint32_t hash) {
@@ -51,7 +92,7 @@ CRook::CRook() {
     std::strcpy(lantern.name, "LANTERN");
     setCharacterModel("Laz86.dfm", nullptr);
     layerActionIndex = 0;
-    mainHeroAddLayerActions(*this, kRookClass);
+    mainHeroAddLayerActions(*this, gRookClass);
     clothList.add("LAZ86CLOTH.cth");
     std::snprintf(modelName, sizeof modelName, "%s", CCharacter::modelName());
     std::snprintf(clothName, sizeof clothName, "%s", clothList.names[0]);
@@ -72,7 +113,7 @@ CRook::~CRook() {
 
 void CRook::setup() {
     CHero::setup();
-    mainHeroFindBones(*this, kRookClass, pickupHandPos, pickupArmPos);
+    mainHeroFindBones(*this, gRookClass, pickupHandPos, pickupArmPos);
 
     poseUpperBody();
     grabTime = 0.0f;

@@ -5,7 +5,6 @@
 #include "core/heroes/rook.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
-#include "core/seams/rook_seams.h"
 #include "shape/edittool.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // the weapon's own pass and his particles.
 #include "core/actor/weapon.h"
 #include "core/fire/fire.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/gun.h"
 #include "core/light/light_volume.h"
@@ -33,21 +34,7 @@ int rookAimState(int kind) {
 }
 
 void CRook::drawThrowPath() {
-    CVantorActor* worn = weapon.get();
-    CVantorActor* held = hands[1].actor.get();
-    if (!(layerWeight(kLayerTossAim) > 0.99f) || (!worn && !held)) return;
-    const CVector start = worn ? worn->position : held->position;
-    gSet->resetRaytraceState();
-    gSet->setRayType(eRayExact);
-    gSet->ignore(this);
-    if (worn) gSet->ignore(worn);
-    if (held && held != worn) gSet->ignore(held);
-    const CVector launch = localToWorldDir(getThrowVector());
-    float length = gSet->traceBallistic(start, launch);
-    if (length < 0.0f) length = 10.0f;
-    const CVector normal = gSet->ray.hitNormal;
-    addCurvedLaserBeam(start, launch, 1.0f, 1.0f, &normal, length, 255, 0, 0);
-    gSet->resetRaytraceState();
+    if (layerWeight(kLayerTossAim) > 0.99f) mainHeroDrawThrowPath(*this, weapon.get(), getThrowVector());
 }
 
 int CRook::render() {
@@ -90,7 +77,5 @@ int CRook::renderSecondPass() {
 }
 
 CVector CRook::getThrowVector() {
-    CMatrix turn;
-    turn.fromEulerAngles(CVector(rightArmAim.v[2], 0.0f, 0.0f));
-    return turn.transform(CVector(0, 0, tossSpeed));
+    return mainHeroThrowVector(rightArmAim, tossSpeed);
 }

@@ -13,12 +13,10 @@
 #include "core/particle/simple_particle_system.h"
 #include "core/seams/item_seams.h"
 #include "core/seams/prop_seams.h"
-#include "core/seams/rook_seams.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -29,10 +27,6 @@ constexpr float kRunJumpSpeed = 18.0f;
 constexpr float kStandJumpSpeed = 10.0f;
 constexpr float kHurtImpact = 20.0f;
 constexpr float kFastFall = -20.0f;
-
-float bearing(const CVector& v) {
-    return std::atan2(v.x, v.z);
-}
 
 template <class T> T* as(CVantorActor* actor) {
     return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
@@ -143,78 +137,11 @@ void CRook::updateHero(float dt) {
         ladderGlide(dt);
         floorHeight = findFloor(floorProbe, nullptr);
     } else if (CVantorActor* turret = operatedTurret.get()) {
-        SManualAimInfo info{};
-        turret->getManualAimInfo(&info);
-        if (!info.aimable || (info.aimOperator && info.aimOperator != this)) {
-            releaseTurret();
-        } else {
-            // The record's limits: a pair of heading-step bounds, then a pair of pitch-step bounds (float
-            // bits), each pair in either order (the turret gives its upper bound first).
-            const auto between = [](float v, int32_t a, int32_t b) {
-                const float x = std::bit_cast<float>(a), y = std::bit_cast<float>(b);
-                return std::clamp(v, std::min(x, y), std::max(x, y));
-            };
-            const float headingStep =
-                between(controls.turn * kPi * 0.5f * dt, info.values[0], info.values[1]);
-            const float pitchStep = between(controls.pitch * kPi * 0.5f * dt, info.values[2], info.values[3]);
-            const CVector aim(wrapAngle(turret->orient.x + pitchStep),
-                              wrapAngle(turret->orient.y + headingStep), turret->orient.z);
-            if (!turret->updateManualAim(aim, &controls)) {
-                modelInstance.setDesiredState(kRookStand, 0);
-                releaseTurret();
-            } else {
-                const float d = wrapAngle(turret->orient.y - orient.y);
-                const int state = d < -0.01f ? kRookStrafeRight : d > 0.01f ? kRookStrafeLeft : kRookStand;
-                modelInstance.setDesiredState(state, 0);
-                CVector turned = orient;
-                turned.y += d * turretViewBlend;
-                setOrientation(turned);
-                CVector seat = worldToLocal(turret->localToWorld(CVector(0, 0, info.seatZ - 1.0f)));
-                seat = seat * turretViewBlend;
-                seat.y = 0.0f;
-                modelInstance.rootMotion = seat;
-            }
-        }
+        mainHeroTurretMode(*this, turret, turretViewBlend, dt);
     } else if (CVantorActor* grabber = grabbedBy.get()) {
-        if (grabbedType == 0) {
-            float a = wrapAngle(bearing(worldToLocal(grabber->position)));
-            if (a < -kPi * 0.5f) a += kPi;
-            if (a > kPi * 0.5f) a -= kPi;
-            pendingTurn += std::clamp(a, -kPi * dt, kPi * dt);
-        }
-        CCharacter* holder = asCharacter(grabber);
-        const int holding = holder ? holder->pushedBy(this, modelInstance.getBonePosition(0)) : 0;
-        if (!holding) {
-            grabbedBy = nullptr;
-            modelInstance.setDesiredState(kRookStand, 1);
-        } else {
-            grabTime += dt;
-            if (grabTime >= 1.5f && grabbedType != 1) {
-                if (stateWeight(kRookGrabbed) <= 0.0f && stateWeight(kRookBreakFree) <= 0.0f) {
-                    stopGettingGrabbed();
-                } else if (controls.fire) {
-                    modelInstance.setDesiredState(kRookBreakFree, 1);
-                    controls.fire = 0;
-                }
-            }
-        }
+        mainHeroGrabMode(*this, gRookClass, grabber, grabTime, dt);
     } else if (CVantorActor* box = pushedObject.get()) {
-        if (!controls.fire) {
-            modelInstance.setDesiredState(kRookStand, 0);
-            stopPushing();
-        } else {
-            const CBoundingBox3D local = box->getLocalBox();
-            const CVector c = worldToLocal(box->localToWorld((local.min + local.max) * 0.5f));
-            const CVector h = (local.max - local.min) * 0.5f;
-            const float b = wrapAngle(bearing(c));
-            if (c.z - std::sqrt(h.x * h.x + h.z * h.z) < 3.0f && c.y > 1.0f && c.y < 5.0f &&
-                std::fabs(b) < kPi / 4.0f) {
-                pendingTurn += std::clamp(b, -kPi * dt, kPi * dt);
-            } else {
-                modelInstance.setDesiredState(kRookStand, 0);
-                stopPushing();
-            }
-        }
+        mainHeroPushMode(*this, box, dt);
     } else if (processWalkTo(dt)) {
         switch (walkState) {
         case 1:
@@ -289,16 +216,7 @@ void CRook::updateHero(float dt) {
         emitChestParticles();
     }
 
-    if (stateWeight(kRookPush) > 0.0f) {
-        CVantorActor* box = pushedObject.get();
-        if (modelInstance.getMarkerPosition() > 1.0f && box && as<CBoxActor>(box)) {
-            const CVector handsAfter = localToWorld(getHandsMidpoint());
-            const CVector moved = handsAfter - handsBefore;
-            if (worldToLocalDir(moved).z > 0.0f) seamBoxActorPush(box, handsAfter, moved);
-        }
-    } else if (pushedObject.get()) {
-        stopPushing();
-    }
+    mainHeroPushStep(*this, handsBefore, localToWorld(getHandsMidpoint()));
 
     autoAimArm(0, dt);
     handleFireButton(dt);

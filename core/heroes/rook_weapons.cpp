@@ -2,6 +2,7 @@
 // stow of the worn weapon, stashing, dropping, throwing) with its timed events, the fire button (melee
 // swings and the worn gun, reloading from the inventory), the worn weapon's frame and the start of a throw.
 #include "core/actor/inventory.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
 #include "core/items/cross.h"
@@ -10,7 +11,6 @@
 #include "core/items/melee.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 
 #include <algorithm>
 
@@ -38,8 +38,6 @@ constexpr int kLightHeld = 8; // a state no layer action of the table reaches
 constexpr int kShortStickBit = 4;
 constexpr int kMeleeStrike = 2; // dealDamage's mode for a swing
 constexpr float kTossSpeedRest = 10.0f;
-constexpr float kTossSpeedMax = 70.0f;
-constexpr float kTossSpeedGain = 25.0f; // a second while the throw is held
 
 int isMeleeKind(int kind) {
     return kind == 6 || kind == 7 || kind == 8 || kind == 13;
@@ -66,16 +64,11 @@ int drawState(CWeapon* weapon) {
     }
 }
 
-// A mark t passes between two layer times.
 bool passes(float t0, float t1, float mark) {
-    return t0 < mark && t1 >= mark;
+    return mainHeroMarkPassed(t0, t1, mark);
 }
 
 } // namespace
-
-void seamRookBeginWeaponSwitch(CVantorActor* rook) {
-    if (CRook* hero = actorAs<CRook>(rook)) hero->beginReload();
-}
 
 void CRook::beginReload() {
     layerActionIndex = kActionReload;
@@ -97,20 +90,11 @@ int CRook::tryStartToss() {
 }
 
 float CRook::frameElevenMark() const {
-    const int frames = layerActions[layerActionIndex].frameCount;
-    return frames > 11 ? 11.0f / static_cast<float>(frames) : 1.0f;
+    return mainHeroFrameElevenMark(*this);
 }
 
 void CRook::throwNow() {
-    const CVector v = getThrowVector();
-    if (CDynamite* dynamite = actorAs<CDynamite>(weapon.get())) {
-        dynamite->throwVelocity = localToWorldDir(v);
-        dynamite->fire();
-        weapon = nullptr;
-    }
-    if (hands[1].actor.get()) releaseHand(1, &v);
-    actionPending = kPendingNone;
-    tossSpeed = kTossSpeedRest;
+    mainHeroThrow(*this, weapon, actionPending, tossSpeed, getThrowVector());
 }
 
 void CRook::layerActionEvents(float t0, float t1) {
@@ -168,8 +152,8 @@ void CRook::updateLayerActions(float dt) {
         }
         if (!wish && !forced) gunDrawn = 0;
     }
-    int lightOn = 0;
-    CVantorActor* light = seamInventoryActiveLight(&inventory, &lightOn);
+    // The carried light while it is on (none when off or missing): the hold mode follows it.
+    const bool lightOn = inventory.getActiveLight() != nullptr;
 
     float time = dt;
     for (int pass = 0; pass < 2 && time > 0.0f; ++pass) {
@@ -185,15 +169,12 @@ void CRook::updateLayerActions(float dt) {
         } else if (actionPending == kPendingToss) {
             want = kLayerTossAim;
             if (layerWeight(kLayerTossAim) > 0.99f) {
-                tossSpeed = std::min(kTossSpeedMax, tossSpeed + kTossSpeedGain * dt);
+                mainHeroChargeThrow(tossSpeed, dt);
                 if (controls.fire) return;
                 want = kLayerEmpty;
             }
-        } else if (light) {
-            if (lightOn && lightHoldMode == 0) want = kLayerCoatPocket;
-            if (lightOn && lightHoldMode == 1) want = kLightHeld;
-            if (!lightOn && lightHoldMode == 2) want = kLightHeld;
-            if (!lightOn && lightHoldMode == 1) want = kLayerCoatPocket;
+        } else {
+            want = mainHeroLightWant(lightOn ? 1 : 0, lightHoldMode, kLayerCoatPocket, kLightHeld);
         }
         if (want < 0) {
             if (worn && worn != wish)
@@ -209,18 +190,8 @@ void CRook::updateLayerActions(float dt) {
         layerActionEvents(t0, layerBlend);
         if (reached < 0) continue;
 
+        mainHeroSwapWeaponAt(weapon, wish, reached, drawState);
         worn = actorAs<CWeapon>(weapon.get());
-        if (worn != wish) {
-            if (worn && reached == drawState(worn)) {
-                worn->setWeaponState(1);
-                weapon = nullptr;
-                worn = nullptr;
-            }
-            if (wish && !worn && reached == drawState(wish)) {
-                weapon = wish;
-                wish->setWeaponState(2);
-            }
-        }
         if (actionPending == kPendingStash && reached == kLayerScabbard) {
             stowHeldItem(1);
             actionPending = kPendingNone;
@@ -228,9 +199,7 @@ void CRook::updateLayerActions(float dt) {
         // The drop is carried out at the state it wanted (passing states on the way do nothing).
         if (CVantorActor* item = activeInteraction.get(); item && reached == want) {
             if (reached == kLayerScabbard || reached == kLayerMeleeReady) {
-                inventory.removeItem(item, 0);
-                gSit.addActor(item);
-                pickupObjectNow(1, item, 0.1f, nullptr);
+                mainHeroTakeDroppedItem(*this, item);
                 if (reached == kLayerMeleeReady) {
                     weapon = nullptr;
                     gunDrawn = 0;
@@ -242,8 +211,7 @@ void CRook::updateLayerActions(float dt) {
             actionPending = kPendingPutDown;
             activeInteraction = nullptr;
         }
-        if (reached == kLightHeld) lightHoldMode = lightOn ? 2 : 1;
-        if (reached == kLayerCoatPocket && lightHoldMode < 2) lightHoldMode = lightOn ? 1 : 0;
+        mainHeroLightReached(reached, lightOn, lightHoldMode, kLayerCoatPocket, kLightHeld);
         if (actionPending == kPendingMelee && reached == kLayerMeleeReady) actionPending = kPendingNone;
         if (layerActionIndex >= kActionSwordSwing1 && layerActionIndex <= kActionCrossSwing &&
             layerBlend >= 1.0f && actionPending == kPendingNone) {

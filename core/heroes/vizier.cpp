@@ -50,8 +50,9 @@ bool conditionHolds(const char* condition) {
 }
 
 std::vector<CVizierWeapon*>& liveWeapons() {
-    static std::vector<CVizierWeapon*> list;
-    return list;
+    // Never destroyed: an actor freed during exit (a static one) still takes itself out of it.
+    static auto* list = new std::vector<CVizierWeapon*>;
+    return *list;
 }
 
 void forgetFreedVizier(CVantorActor* actor) {

@@ -3,7 +3,7 @@
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/math/random.h"
-#include "core/seams/actor_services_seams.h"
+#include "engine/render/renderer.h"
 
 IMPLEMENT_ACTOR_TYPE(CCrossbow, CWeapon, 1)
 
@@ -47,7 +47,7 @@ int CCrossbow::render() {
     const int visible = getLocalBox().isVisible(false) ? 1 : 0;
     if (visible) model.draw(static_cast<float>(stringFrame(fireDelay)), -1);
     popTransform();
-    drawnThisFrame = visible && !seamRendererShadowMode() ? 1 : 0;
+    drawnThisFrame = visible && !gRenderer->isShadowMode() ? 1 : 0;
     return visible;
 }
 

@@ -3,8 +3,8 @@
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/light/light_volume.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/set/set.h"
+#include "engine/render/renderer.h"
 
 IMPLEMENT_ACTOR_TYPE(CLightCone, CVantorActor, 2)
 
@@ -30,7 +30,7 @@ CBoundingBox3D CLightCone::getLocalBox() {
 }
 
 int CLightCone::renderSecondPass() {
-    if (!state || seamRendererShadowMode() || !(fov > 0.0f)) return 0;
+    if (!state || gRenderer->isShadowMode() || !(fov > 0.0f)) return 0;
     pushTransform();
     const int visible = getLocalBox().isVisible(false) ? 1 : 0;
     popTransform();

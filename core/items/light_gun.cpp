@@ -12,9 +12,9 @@
 #include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/set/set.h"
 #include "core/set/weather.h"
+#include "engine/render/renderer.h"
 #include "sound/sndmain.h"
 
 #include <cmath>
@@ -245,7 +245,7 @@ int CLightGun::fire() {
 }
 
 void CLightGun::drawLaserSight() {
-    if (seamRendererShadowMode()) return;
+    if (gRenderer->isShadowMode()) return;
     if (!flashPending) {
         CWeapon::drawLaserSight();
         return;

@@ -5,17 +5,16 @@
 #include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/crate.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 
 namespace {
 
-constexpr uint32_t kGlassHash = hashActorTypeName("CGlass");
-constexpr uint32_t kCrateHash = hashActorTypeName("CCrate");
 constexpr uint32_t kFlameCanHash = hashActorTypeName("CFlameCan");
 constexpr float kPi = 3.14159265358979f;
 
@@ -24,10 +23,10 @@ enum class HitKind { kCharacter, kGlass, kTrigger, kCrate, kFlameCan, kOther };
 HitKind classify(CVantorActor* actor, int stake) {
     if (!actor) return HitKind::kOther;
     if (CCharacter* c = asCharacter(actor); c && !(c->getDeathState() > 0)) return HitKind::kCharacter;
-    if (isActorOfTypeHash(actor, kGlassHash)) return HitKind::kGlass;
+    if (asGlass(actor)) return HitKind::kGlass;
     if (isActorOfTypeHash(actor, CTrigger::actorType.hash)) return HitKind::kTrigger;
     if (stake) return HitKind::kOther;
-    if (isActorOfTypeHash(actor, kCrateHash)) return HitKind::kCrate;
+    if (asCrate(actor)) return HitKind::kCrate;
     if (isActorOfTypeHash(actor, kFlameCanHash)) return HitKind::kFlameCan;
     return HitKind::kOther;
 }
@@ -85,8 +84,9 @@ int runShotTrace(CWeapon* weapon, const CVector& muzzle, const CVector& directio
             if (options.stake || !weapon->piercing) break;
             gSet->ignore(character);
         } else if (kind == HitKind::kGlass) {
-            if (!seamGlassIsBreakable(hit)) break;
-            seamGlassShatter(hit, point);
+            CGlass* pane = asGlass(hit);
+            if (!pane->isBreakable()) break;
+            pane->shatter(point);
             // A broken pane (or mirror) may still answer rays: it is passed once, not met again.
             gSet->ignore(hit);
         } else if (kind == HitKind::kTrigger) {
@@ -95,7 +95,7 @@ int runShotTrace(CWeapon* weapon, const CVector& muzzle, const CVector& directio
             if (trigger->acceptsDamageFrom(weapon)) trigger->takeDamage(hitDamage(weapon, options, fraction));
             gSet->ignore(hit);
         } else if (kind == HitKind::kCrate) {
-            seamCrateExplode(hit);
+            asCrate(hit)->explode();
             gSet->ignore(hit);
         } else if (kind == HitKind::kFlameCan) {
             // The can still collides after it is lit: without the ignore the next trace would meet it again.

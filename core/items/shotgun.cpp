@@ -5,8 +5,8 @@
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/math/random.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/set/set.h"
+#include "engine/render/renderer.h"
 
 #include <cmath>
 
@@ -82,7 +82,7 @@ void CPelletGun::ejectShell() {
 }
 
 void CPelletGun::drawLaserSight() {
-    if (seamRendererShadowMode()) return;
+    if (gRenderer->isShadowMode()) return;
     const CVector muzzle = localToWorld(getMuzzlePoint());
     const CVector end = muzzle + localToWorldDir({0.0f, 0.0f, laserRange});
     addLaserBeam(muzzle, end, 1.0f, 0, 255, 0, spreadAngle * kPi / 180.0f);

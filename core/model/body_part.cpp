@@ -9,6 +9,7 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ruru_model.h"
 #include "support/stream/stream.h"
@@ -272,8 +273,8 @@ void CBodyPart::addFire(const CVector& point) {
     SBodyPartFire& fire = fires[fireCount++];
     fire.point = point;
     fire.flame.position = localToWorld(point);
-    gBodyPartServices.flameSetup(&fire.flame);
-    fire.flame.size[0] = 1.5f, fire.flame.size[1] = 3.0f, fire.flame.size[2] = 1.5f;
+    fire.flame.setup();
+    fire.flame.flameSize = CVector(1.5f, 3.0f, 1.5f);
     drawSecondPass = 1;
     textureCount = 1;
     textureList[0] = STextureHandle{};
@@ -310,8 +311,12 @@ void CBodyPart::process(float dt) {
                 position = simBox.position;
                 orient = simBox.angles;
                 updateOrientation();
-                if (simBox.velocity.length() > 3.0f && !gEventList.testCondition("disableBodyPartDamage"))
-                    gBodyPartServices.hitCharacters(from, position, randomFloat(10, 15), this);
+                if (simBox.velocity.length() > 3.0f && !gEventList.testCondition("disableBodyPartDamage")) {
+                    SDamageInfo damage;
+                    damage.amount = randomFloat(10, 15);
+                    damage.attacker = this;
+                    gSet->hitCharactersAlongSegment(from, position, &damage);
+                }
             }
         }
     }
@@ -323,10 +328,10 @@ void CBodyPart::process(float dt) {
         } else {
             const float fade = fireTimer >= 5 ? 1.0f : fireTimer * 0.2f;
             for (int i = 0; i < fireCount; ++i) {
-                SFlameStandIn& flame = fires[i].flame;
+                CFlame& flame = fires[i].flame;
                 flame.position = localToWorld(fires[i].point);
-                flame.size[0] = 1.5f * fade, flame.size[1] = 3.0f * fade, flame.size[2] = 1.5f * fade;
-                gBodyPartServices.flameProcess(&flame, dt);
+                flame.flameSize = CVector(1.5f, 3.0f, 1.5f) * fade;
+                flame.process(dt);
             }
         }
     }
@@ -383,7 +388,7 @@ int CBodyPart::renderSecondPass() {
         popTransform();
     }
     for (int i = 0; i < fireCount; ++i)
-        gBodyPartServices.flameRender(&fires[i].flame);
+        fires[i].flame.renderSecondPass();
     return 1;
 }
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/actor/actor.h"
+#include "core/items/flame.h"
 #include "core/model/box.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/body_part_seams.h"
 #include "engine/2d/display_list.h"
 
 constexpr int kMaxBodyPartTextures = 10;
@@ -30,7 +30,7 @@ struct SBodyPartModel {
 
 struct SBodyPartFire {
     CVector point{0, 0, 0};
-    SFlameStandIn flame;
+    CFlame flame; // embedded: set up, processed and drawn by the part, never in the mission
 };
 
 class CBodyPart : public CVantorActor {

@@ -28,6 +28,3 @@
     };
 MORVALE_STAND_IN_WEAPON(CRifle, CWeapon)
 #undef MORVALE_STAND_IN_WEAPON
-
-// A CRook hero plays his reload after the inventory reloaded his revolver (core/heroes/rook_weapons.cpp).
-void seamRookBeginWeaponSwitch(CVantorActor* rook);

@@ -3,13 +3,15 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/game/game_hook.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/waypoint_seams.h"
 #include "core/set/set.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/render/renderer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +25,19 @@ IMPLEMENT_ACTOR_TYPE(CWayPoint, CTrigger, 2)
 IMPLEMENT_ACTOR_TYPE(CPatrolPoint, CWayPoint, 1)
 
 namespace {
+
+// Debug lines: the palette's last entry, through two vertex-table slots clear of the models' vertices.
+constexpr int32_t kDebugLineColour = 255;
+constexpr int kLineSlot = 19900;
+
+void drawWorldLine(const CVector& a, const CVector& b) {
+    int32_t at[3];
+    a.toFixed(at);
+    transformWorldPoint(&gRenderVertices[kLineSlot], at);
+    b.toFixed(at);
+    transformWorldPoint(&gRenderVertices[kLineSlot + 1], at);
+    gRenderer->drawLine(kLineSlot, kLineSlot + 1);
+}
 
 float distanceBetween(const CVector& a, const CVector& b) {
     CVector d = a - b;
@@ -69,14 +84,15 @@ void CWayPoint::setup() {
 }
 
 int CWayPoint::render() {
-    if (!gWayPointLinesOn) return 0;
+    if (gRenderer->isShadowMode() || !gGameHook || !gGameHook->DebugWayPointDisplay) return 0;
+    gRenderer->setLineColor(kDebugLineColour);
     CVector from = boxCentre(this);
     for (int i = 0; i < adjCount; ++i) {
         auto* n = static_cast<CWayPoint*>(asActorOfType(adj[i].neighbour.get(), CWayPoint::actorType.hash));
         if (!n) continue;
         // An edge listed at both ends is drawn by the one stored first in memory.
         if (n < this && findIn(n->adj, n->adjCount, this)) continue;
-        waypointDrawDebugLine(from, boxCentre(n));
+        drawWorldLine(from, boxCentre(n));
     }
     return 0;
 }

@@ -1,32 +1,61 @@
-// Fuzzes the property blocks of the mobster and the smiley: the first byte picks the class and its format
-// version, the rest is one block of that class. A block that reads is saved, read back into a fresh actor
-// and saved again: both texts must be the same. Property and fatal errors are outcomes.
+// Fuzzes the property blocks of the mobster (versions 1..7), the smiley and the mimic (versions 1..3): the
+// first byte picks the class and its version, the rest is one block of that class. A block that reads is
+// saved, read back into a fresh actor and saved again (both texts must be the same); then the loaded actor
+// is set up and runs 30 frames on an empty set. Property and fatal errors are outcomes.
+#include "core/enemies/mimic.h"
 #include "core/enemies/mobster.h"
 #include "core/enemies/smiley.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/drifter_boxman.h"
+#include "tests/fixtures/monster_models.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
+struct SKnown {
+    CVantorActor* actor;
+    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
+    ~SKnown() { gSit.removeActor(actor); }
+};
+
+template <class T> void readSaveRun(int version, const uint8_t* data, size_t size) {
     setLoadedVersionsToCurrent();
-    T::loadedVersion = version;
+    T actor;
     readActorBlocks([&] {
-        T actor;
+        T::loadedVersion = version;
         CInStreamMemory in(data, static_cast<int>(size));
-        actor.load(&in);
+        {
+            SKnown known(&actor);
+            actor.load(&in);
+        }
         setLoadedVersionsToCurrent();
         if (!actor.name[0]) return;
         const std::string first = savedBlockText(actor);
         T copy;
-        CInStreamMemory again(first.data(), static_cast<int>(first.size()));
-        copy.load(&again);
-        if (savedBlockText(copy) != first) std::abort();
+        std::strcpy(copy.name, actor.name);
+        {
+            SKnown known(&copy);
+            requireSameTextAfterReload(first, copy);
+        }
+        SKnown known(&actor);
+        actor.setup();
+        const float saved = gGame.frameTime;
+        for (int frame = 0; frame < 30; ++frame) {
+            gGame.frameTime = 1.0f / 30.0f;
+            actor.process(1.0f / 30.0f);
+        }
+        gGame.frameTime = saved;
     });
+    // A mimic that handed over leaves its monster in the mission and itself in the delete queue.
+    gSit.deleteCount = 0;
+    gSit.clearActors();
     setLoadedVersionsToCurrent();
 }
 
@@ -36,13 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         setUpActorBlockFuzzing();
+        const std::string here = std::filesystem::current_path().string();
+        writeDrifterFiles(here);
+        for (const char* model : {"mobster1", "smiley", "guul"})
+            writeMonsterModel(here, model);
         ready = true;
     }
     if (size < 1) return 0;
-    const int high = data[0] >> 1;
-    if (data[0] & 1)
-        roundTrip<CSmiley>(1, data + 1, size - 1);
-    else
-        roundTrip<CMobster>(1 + high % 7, data + 1, size - 1);
+    const int high = data[0] / 3;
+    switch (data[0] % 3) {
+    case 0:
+        readSaveRun<CMobster>(1 + high % 7, data + 1, size - 1);
+        break;
+    case 1:
+        readSaveRun<CSmiley>(1, data + 1, size - 1);
+        break;
+    default:
+        readSaveRun<CMimic>(1 + high % 3, data + 1, size - 1);
+        break;
+    }
     return 0;
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/font/font_set.h"
+#include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
 #include "shape/controls.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
@@ -312,6 +314,63 @@ TEST_F(EditorTools, DottedRectangleKeepsOneDashCounterClockwise) {
                                {5, 4, 1}, {4, 4, 0}, {3, 4, 0}, {2, 4, 1}, {2, 3, 1}};
     for (const auto& e : expected)
         EXPECT_EQ(frame.at(e[0], e[1]) == rgb(4), e[2] == 1) << e[0] << "," << e[1];
+}
+
+// Axes drawn at a place ahead of the eye: three lines from the projected origin in the colour, a label at
+// each end; nothing behind the eye; the object transform is popped again.
+TEST_F(EditorTools, AxesAtAPlaceDrawTheirLinesAndLabelTheEndsInFront) {
+    const SFixedView savedView = gFixedView;
+    initSinCosTables();
+    background(9);
+    gFixedView.t[0] = gFixedView.t[1] = gFixedView.t[2] = 0;
+    setCameraPosition(0, 0, 0);
+    setCameraAngles(0, 0, 0);
+    const int depth = gFixedView.matrixDepth;
+    // The eye at the origin looking along +z; the axes 10 units ahead, then 10 units behind.
+    const float ahead[3] = {0, 0, 10}, behind[3] = {0, 0, -10}, straight[3] = {0, 0, 0};
+    CEditorTools::drawAxesAt(2.0f, 4, ahead, straight);
+    EXPECT_EQ(gFixedView.matrixDepth, depth);
+    // Where the ends land on screen, projected without any object transform.
+    auto screenAt = [](float x, float y, float z, int* sx, int* sy) {
+        const int32_t p[3] = {static_cast<int32_t>(x * 256), static_cast<int32_t>(y * 256),
+                              static_cast<int32_t>(z * 256)};
+        if (projectPointToVertex(10, p) != 0) return false;
+        *sx = gRenderVertices[10].screenX >> 16, *sy = gRenderVertices[10].screenY >> 16;
+        return true;
+    };
+    flipScreen();
+    platform::PresentedFrame frame = screen.frame();
+    auto countNear = [&](int x, int y, int reach, uint32_t colour) {
+        int n = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (x + dx >= 0 && x + dx < 640 && y + dy >= 0 && y + dy < 480)
+                    n += frame.at(x + dx, y + dy) == colour;
+        return n;
+    };
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(screenAt(0, 0, 10, &ox, &oy));
+    const float ends[3][3] = {{2, 0, 10}, {0, 2, 10}, {0, 0, 12}};
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        int ex = 0, ey = 0;
+        ASSERT_TRUE(screenAt(ends[axis][0], ends[axis][1], ends[axis][2], &ex, &ey));
+        EXPECT_GT(countNear((ox + ex) / 2, (oy + ey) / 2, 1, rgb(4)), 0) << "the line's middle";
+        EXPECT_GT(countNear(ex + 3, ey + 4, 5, rgb(gEdColours[kEdAxisLabel])), 0) << "the label";
+    }
+
+    // Behind the eye: nothing is drawn, neither lines nor labels.
+    background(9);
+    CEditorTools::drawAxesAt(2.0f, 4, behind, straight);
+    EXPECT_EQ(gFixedView.matrixDepth, depth);
+    flipScreen();
+    frame = screen.frame();
+    int drawn = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            drawn += frame.at(x, y) != rgb(9);
+    EXPECT_EQ(drawn, 0);
+    gFixedView = savedView;
 }
 
 TEST_F(EditorTools, ClipboardAndHeapReport) {

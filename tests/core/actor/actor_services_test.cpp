@@ -7,9 +7,9 @@
 #include "core/character/character.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/water.h"
 #include "core/sound/sound.h"
@@ -297,12 +297,8 @@ struct CFakeCharacter : CCharacter {
 
 class MeleeDamage : public SetQueries {
   protected:
-    void SetUp() override {
-        gActorServiceSeams.reset();
-        gGore.reset();
-    }
+    void SetUp() override { gGore.reset(); }
     void TearDown() override {
-        gActorServiceSeams.reset();
         gGore.reset();
         SetQueries::TearDown();
     }
@@ -377,9 +373,10 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
     std::strcpy(trigger.name, "Rope");
     trigger.position = CVector(0, -4.5f, 4.5f); // its box (5 x 9 x 5 about its foot) reaches the tip
     trigger.updateOrientation();
-    FakeActor glass(eCollisionBox, {0, 0, 4.5f});
-    glass.classRecord = fakeActorType("CGlass");
-    glass.box = CBoundingBox3D{{-2, -2, 0}, {2, 2, 0.1f}};
+    CGlass glass; // 4 x 4, its faces at z 4.5 and 4.6
+    std::strcpy(glass.name, "Pane");
+    glass.position = CVector(0, -2, 4.55f);
+    glass.updateOrientation();
     addActor(&blade);
     addActor(&trigger);
     addActor(&glass);
@@ -388,23 +385,21 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
     trigger.whoTriggers = 7;
     blade.dealDamage(1); // the trigger does not accept the blade
     EXPECT_EQ(trigger.hitPoints, 100.0f);
-    ASSERT_EQ(gActorServiceSeams.shatters.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.shatters[0].glass, &glass);
-    EXPECT_EQ(gActorServiceSeams.shatters[0].point, CVector(0, 0, 4));
+    EXPECT_EQ(glass.shattered, 1);
     ASSERT_EQ(blade.dealt.size(), 1u);
 
-    gActorServiceSeams.reset();
+    glass.shattered = 0;
     std::strcpy(trigger.damageActorWildcard, "a?E");
-    gActorServiceSeams.glassBreakable = 0;
+    std::strcpy(glass.breakableCondition, "none");
     blade.dealt.clear();
     gConsole->clear();
     blade.dealDamage(1);
     EXPECT_EQ(trigger.hitPoints, 95.0f);
     EXPECT_TRUE(consoleShows("Axe causing  5.00 damage to Rope\n"));
-    EXPECT_TRUE(gActorServiceSeams.shatters.empty()); // not breakable, yet dealt
+    EXPECT_EQ(glass.shattered, 0); // not breakable, yet dealt
     EXPECT_EQ(blade.dealt.size(), 2u);
 
-    glass.position.z = 6.5f; // the sphere at the tip no longer touches
+    glass.position.z = 6.55f; // the sphere at the tip no longer touches
     trigger.position.z = 9.5f;
     blade.dealt.clear();
     blade.dealDamage(1);
@@ -426,13 +421,12 @@ class Footsteps : public SoundCoreTest {
         openPullDevice(driver, 16, 2, 22050);
         gSound.init();
         ASSERT_EQ(startSound(), 1);
-        gActorServiceSeams.reset();
-        gActorServiceSeams.listenerSet = 1;
         gGore.reset();
         setRandomSeed(99);
     }
     void TearDown() override {
-        gActorServiceSeams.reset();
+        gSet->cameraCount = 0;
+        gSet->currentCamera = -1;
         gGore.reset();
         gWorldGrid.clear();
         gSet->setActors.count = gSet->collisionActors.count = 0;
@@ -485,11 +479,15 @@ TEST_F(Footsteps, EachSurfacePlaysItsSoundWithTheActorAsSource) {
 
 TEST_F(Footsteps, NothingBeyondAHundredUnitsFromTheListener) {
     floors(eGroundDirt, eGroundDirt);
-    gActorServiceSeams.listenerPoint = CVector(-5, 0, 100);
+    // The listener is the set's current camera.
+    gSet->cameraCount = 2;
+    gSet->cameras[0].position = CVector(-5, 0, 100);
+    gSet->cameras[1].position = CVector(-5, 0, 101);
+    gSet->currentCamera = 0;
     FakeActor walker(eCollisionCylinder, {-5, 0, 0});
     EXPECT_NE(walker.playFootstep(1.0f), 0); // exactly 100 units
     EXPECT_EQ(gFootsteps.count, 1);
-    gActorServiceSeams.listenerPoint = CVector(-5, 0, 101);
+    gSet->currentCamera = 1;
     EXPECT_EQ(walker.playFootstep(1.0f), 0);
     EXPECT_EQ(walker.playFootstepAt({0, 0, 0}, 1.0f), 0);
     EXPECT_EQ(walker.playGroundSound({-5, 0, 0}, eGroundDirt, 1.0f), 0);

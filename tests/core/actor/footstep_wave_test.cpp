@@ -2,7 +2,6 @@
 // whose queued bytes go to a WAV file (MORVALE_AUDIO_DUMP): sox reads the file back and finds the step's
 // sound after the blocks queued before it started, whole, at its own pitch, with silence before it.
 #include "core/actor/actor.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/sound/sound.h"
 #include "platform/audio.h"
@@ -57,15 +56,12 @@ class FootstepWave : public SoundCoreTest {
         fs::create_directories(dump_);
         setenv("MORVALE_AUDIO_DUMP", dump_.c_str(), 1);
         gSound.resetForTests();
-        gActorServiceSeams.reset();
-        gActorServiceSeams.listenerSet = 1; // the listener at the origin
     }
     void TearDown() override {
         if (hadDump_)
             setenv("MORVALE_AUDIO_DUMP", savedDump_.c_str(), 1);
         else
             unsetenv("MORVALE_AUDIO_DUMP");
-        gActorServiceSeams.reset();
         gSound.resetForTests();
         SoundCoreTest::TearDown();
         platform::setManualClock(false);

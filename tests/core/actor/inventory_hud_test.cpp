@@ -6,9 +6,9 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
+#include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/fixtures/font_writer.h"
@@ -22,6 +22,7 @@
 
 #include <type_traits>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +39,6 @@ class InventoryHud : public ::testing::Test {
         ASSERT_TRUE(fixture::writeItemModels(tree.root()));
         initSinCosTables(); // fills fixed tables; nothing to restore
         initTexture();
-        compassArrowCalls().clear();
     }
     void TearDown() override {
         gSit.processDeleteQueue();
@@ -232,9 +232,30 @@ TEST_F(InventoryHud, GaugeHealthBarAndCompass) {
     hero->orient.y = 1.0f;
     inv->drawHud();
     EXPECT_EQ(pixel(20, 480 - 40), inventoryArtColour("compass_background"));
-    ASSERT_EQ(compassArrowCalls().size(), 1u);
-    EXPECT_EQ(compassArrowCalls()[0].y, 480 - 66);
-    EXPECT_FLOAT_EQ(compassArrowCalls()[0].angle, 1.0f);
+    // The arrow (a needle along the texture's height, palette colour (1, 254, 37) on colour-keyed black)
+    // turns by the hero's heading less the camera's, about the box's centre (34, 480 - 34): 20 texels
+    // up the needle land 20 (sin a, -cos a) off the centre.
+    auto needle = [&](float along, float angle) {
+        const int x = 34 + static_cast<int>(std::lround(along * std::sin(angle)));
+        const int y = 480 - 34 - static_cast<int>(std::lround(along * std::cos(angle)));
+        const uint32_t p = pixel(x, y);
+        return ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) < 40;
+    };
+    EXPECT_TRUE(needle(20.0f, 1.0f));
+    EXPECT_TRUE(needle(-20.0f, 1.0f));
+    EXPECT_FALSE(needle(20.0f, 0.0f)) << "not upright";
+    EXPECT_EQ(pixel(10, 480 - 60), inventoryArtColour("compass_background")) << "the key colour lets it show";
+
+    // A camera that looks the hero's way: the arrow stands upright.
+    frame(640, 480);
+    gSet->cameraCount = 1;
+    gSet->currentCamera = 0;
+    gSet->cameras[0].angles.y = 1.0f;
+    inv->drawHud();
+    gSet->cameraCount = 0;
+    gSet->currentCamera = -1;
+    EXPECT_TRUE(needle(20.0f, 0.0f));
+    EXPECT_FALSE(needle(20.0f, 1.0f));
 }
 
 TEST_F(InventoryHud, NothingDuringACinematicOrForAnotherHero) {

@@ -10,7 +10,6 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "support/stream/stream.h"
@@ -49,7 +48,6 @@ class Inventory : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fixture::writeItemModels(tree.root()));
         ASSERT_TRUE(fixture::writeFireWeaponModels(tree.root())); // the dynamite stick
-        gActorServiceSeams.reset();
         hero = new CStandInHero;
         std::strcpy(hero->name, "Rook");
         heroes[0] = hero;

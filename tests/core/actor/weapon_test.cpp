@@ -8,11 +8,11 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
+#include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/model/model_recorder.h"
@@ -38,13 +38,11 @@ class Weapon : public ::testing::Test {
     CTempTree tree;
     CModelRecorder recorder;
     void SetUp() override {
-        gActorServiceSeams.reset();
         const float min[3] = {-0.5f, 0, -1}, max[3] = {0.5f, 1, 3};
         tree.write("models/gat.kfm", fixture::writeKfm(fixture::boxKfm(min, max, "gun.raw")));
     }
     void TearDown() override {
         flushKeyFramedModels();
-        gActorServiceSeams.reset();
         gGame.heroActionFlag = 0;
         gSit.clearActors();
         gSet->resetRaytraceState();
@@ -199,9 +197,9 @@ TEST_F(Weapon, LaserSightAlongTheWeapon) {
     gun.drawLaserSight();
     EXPECT_EQ(gLaserBeamCount, 2);
 
-    gActorServiceSeams.shadowMode = 1;
+    gRenderer->setShadowMode(1);
     gun.drawLaserSight();
-    gActorServiceSeams.shadowMode = 0;
+    gRenderer->setShadowMode(0);
     gun.laserColour[0] = -1; // no sight
     gun.drawLaserSight();
     EXPECT_EQ(gLaserBeamCount, 2);

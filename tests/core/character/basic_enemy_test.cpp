@@ -14,7 +14,6 @@
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
 #include "core/script/script_context.h"
-#include "core/seams/enemy_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
@@ -59,7 +58,6 @@ class BasicEnemy : public CharacterBody {
         ASSERT_TRUE(writeStakeModel(tree.root()));
         ASSERT_TRUE(writeBoxManVariant(tree.root(), "spineless"));
         gConsole->clear();
-        gEnemySeamRecord.reset();
         crtSrand(99);
         heroes[0] = &hero;
         std::strcpy(hero.name, "Nick");
@@ -78,7 +76,6 @@ class BasicEnemy : public CharacterBody {
         CCharacter::stakeModel().setModelName("");
         flushKeyFramedModels();
         setLoadedVersionsToCurrent();
-        gEnemySeamRecord.reset();
         CharacterBody::TearDown();
     }
     static void addToSet(CVantorActor* actor) { gSet->characters.actors[gSet->characters.count++] = actor; }
@@ -227,7 +224,9 @@ TEST_F(BasicEnemy, AHitByTheVictimKeepsItMad) {
 }
 
 TEST_F(BasicEnemy, BurningReturnsToTheStateItInterrupted) {
-    CTestSoldier* s = makeSoldier();
+    CTestSoldier* s = makeSoldier({2, 0, 3});
+    s->particleSystems[0].attach(s);
+    s->particleSystems[0].start(0);
     s->startBurning({1, 5, 0}, 1.0f);
     think(s);
     EXPECT_EQ(state(s), "Nothing") << "only an enemy that can burn";
@@ -245,8 +244,30 @@ TEST_F(BasicEnemy, BurningReturnsToTheStateItInterrupted) {
     EXPECT_EQ(state(s), "Chasing");
     // 10 points a second: 0.05 s before the second start, then 0.2 s.
     EXPECT_NEAR(s->hitPoints, 97.5f, 1e-4f);
-    EXPECT_FALSE(gEnemySeamRecord.fireParticles.empty());
     EXPECT_EQ(s->stunned, 0);
+    // The flames rise from its bones in its own particle system: half alpha fading out, fire texture.
+    int flames = 0;
+    const CSimpleParticleSystem& fire = s->particleSystems[0];
+    for (int i = 0; i < fire.capacity; ++i) {
+        const SSimpleParticle& p = fire.particles[i];
+        if (!p.alive) continue;
+        ++flames;
+        EXPECT_EQ(p.texture, 2);
+        EXPECT_FLOAT_EQ(p.startAlpha, 0.5f);
+        EXPECT_FLOAT_EQ(p.endAlpha, 0.0f);
+        EXPECT_GE(p.life, 0.8f);
+        EXPECT_LE(p.life, 1.0f);
+        EXPECT_GE(p.startSize, 0.5f);
+        EXPECT_LE(p.startSize, 1.0f);
+        EXPECT_GE(p.velocity.y, 0.8f);
+        EXPECT_LE(p.velocity.y, 1.5f);
+        float nearest = 1e30f;
+        for (int bone = 0; bone < s->skeleton->boneCount; ++bone)
+            nearest = std::min(nearest, (s->boneToWorld(bone, CVector(0, 0, 0)) - p.position).length());
+        EXPECT_LT(nearest, 1e-3f) << "emitted at a bone";
+    }
+    EXPECT_GT(flames, 0);
+    s->particleSystems[0].detach();
 }
 
 TEST_F(BasicEnemy, AChaseIsGivenUpBeyondTheGiveUpDistanceUnlessMad) {

@@ -22,7 +22,6 @@ void CHoldable::dropped(const CVector* v) {
 void CharacterBody::SetUp() {
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));
     flushSkeletons();
-    gActorServiceSeams.reset();
     gGore.reset();
     savedRay = gSet->ray;
     gEventList.eventCount = 0;
@@ -32,7 +31,6 @@ void CharacterBody::TearDown() {
     characters.clear();
     gSit.clearActors();
     flushSkeletons();
-    gActorServiceSeams.reset();
     gGore.reset();
     gSet->ray = savedRay;
     gGame.healthBarCount = 0;

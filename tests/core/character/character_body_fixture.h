@@ -7,7 +7,6 @@
 #include "core/event/event_list.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "tests/fixtures/demo_boxman.h"

@@ -8,7 +8,6 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/actor/block_text.h"
@@ -60,7 +59,6 @@ void setBox(CCharacter& c) {
 class Enemy : public ::testing::Test {
   protected:
     void SetUp() override {
-        gActorServiceSeams.reset();
         gGore.reset();
         gEventList.eventCount = 0;
         savedFrozen = gGame.enemiesFrozen;
@@ -78,7 +76,6 @@ class Enemy : public ::testing::Test {
         gSet->characters.count = 0;
         gWorldGrid.clear();
         resetAllPathMaps();
-        gActorServiceSeams.reset();
         gSit.clearActors();
         setLoadedVersionsToCurrent();
         for (CHero*& hero : heroes)

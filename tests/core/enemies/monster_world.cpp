@@ -9,7 +9,6 @@
 #include "core/model/model_flush.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
@@ -29,7 +28,6 @@ void MonsterWorld::SetUp() {
     ASSERT_TRUE(writeQuestionModel(tree.root()));
     ASSERT_TRUE(writeCharacterModels(tree.root()));
     flushSkeletons();
-    gActorServiceSeams.reset();
     gGore.reset();
     gEventList.eventCount = 0;
     gWorldGrid.clear();
@@ -56,7 +54,6 @@ void MonsterWorld::TearDown() {
     gWorldGrid.clear();
     resetAllPathMaps();
     flushSkeletons();
-    gActorServiceSeams.reset();
     gGore.reset();
     gEventList.clear(); // the flags the monsters' statements turned on go too
     gEventList.resetGameFlags();

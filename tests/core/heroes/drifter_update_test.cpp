@@ -247,7 +247,7 @@ TEST_F(DrifterUpdate, EveryWeaponPickedUpIsStashedAndNotDrawn) {
         EXPECT_EQ(drifter->actionPending, kPendingNone);
         EXPECT_EQ(drifter->gunDrawn, 0);
         EXPECT_EQ(drifter->weapon.get(), nullptr);
-        EXPECT_EQ(drifter->layerActionIndex, 0);
+        EXPECT_FLOAT_EQ(drifter->layerWeight(kDLayerEmpty), 1.0f); // the hands back from the coat pocket
         EXPECT_EQ(drifter->hands[1].actor.get(), nullptr);
         const CInventory& inventory = drifter->inventories[0];
         bool found = false;

@@ -6,7 +6,6 @@
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
-#include "core/seams/rook_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "shape/toolkit_frame.h"
@@ -39,7 +38,6 @@ void RookTest::SetUp() {
     ASSERT_TRUE(fixture::writeMeleeModels(tree.root()) && fixture::writeFireWeaponModels(tree.root()));
     ASSERT_TRUE(writeRookFiles(tree.root()));
     savedFrameTime = gGame.frameTime;
-    gRookSeamRecord.reset();
     gConsole->clear();
 }
 
@@ -55,7 +53,6 @@ void RookTest::TearDown() {
     owned.clear();
     flushSkeletons();
     flushKeyFramedModels();
-    gRookSeamRecord.reset();
     gConsole->clear();
 }
 

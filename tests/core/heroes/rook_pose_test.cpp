@@ -9,6 +9,7 @@
 #include "core/seams/item_seams.h"
 #include "core/seams/prop_seams.h"
 #include "core/set/set_lighting.h"
+#include "tests/core/heroes/main_hero_reference.h"
 #include "tests/core/heroes/rook_fixture.h"
 
 #include <Eigen/Geometry>
@@ -19,40 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kTolerance = 1e-5f;
-
-Eigen::Matrix3d euler(double pitch, double heading, double bank) {
-    using Eigen::AngleAxisd, Eigen::Vector3d;
-    return (AngleAxisd(heading, Vector3d::UnitY()) * AngleAxisd(pitch, Vector3d::UnitX()) *
-            AngleAxisd(bank, Vector3d::UnitZ()))
-        .toRotationMatrix();
-}
-
-Eigen::Affine3d pose(const Eigen::Vector3d& at, const Eigen::Matrix3d& rotation) {
-    Eigen::Affine3d a = Eigen::Affine3d::Identity();
-    a.linear() = rotation;
-    a.translation() = at;
-    return a;
-}
-
-Eigen::Affine3d fromXForm(const CXForm& xf) {
-    Eigen::Affine3d a = Eigen::Affine3d::Identity();
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            a.linear()(i, j) = xf.r(i, j);
-        a.translation()(i) = xf.t(i);
-    }
-    return a;
-}
-
-void expectXForm(const CXForm& actual, const Eigen::Affine3d& expected) {
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(actual.r(i, j), expected.linear()(i, j), kTolerance) << i << "," << j;
-        EXPECT_NEAR(actual.t(i), expected.translation()(i), kTolerance) << i;
-    }
-}
+using heroref::euler, heroref::expectXForm, heroref::fromXForm, heroref::kPi, heroref::kTolerance, heroref::pose;
 
 // Slerp of the rotations, the translations linearly (the placement blend).
 Eigen::Affine3d blend(const Eigen::Affine3d& a, const Eigen::Affine3d& b, double t) {

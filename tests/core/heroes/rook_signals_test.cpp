@@ -7,7 +7,6 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/fixtures/item_models.h"

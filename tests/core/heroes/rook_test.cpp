@@ -4,7 +4,6 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/rook_fixture.h"

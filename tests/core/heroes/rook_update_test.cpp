@@ -1,14 +1,17 @@
 // The hero's update run on the fixture floor: locomotion by the controls, the floor key's pick-up through
 // its motion signals, falls off the ledge with their landings and damage, grabs, and the draw and light keys.
 #include "core/game/game.h"
+#include "core/items/box_actor.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 #include "core/set/set.h"
 #include "tests/core/heroes/rook_fixture.h"
+#include "tests/fixtures/item_models.h"
+#include "tests/fixtures/kfm_writer.h"
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -83,6 +86,50 @@ TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
     EXPECT_EQ(rook->hands[1].actor.get(), nullptr);
 }
 
+// Pushing with fire held: the hands walk into the box's near face and the box goes ahead of them along the
+// hero's heading; released, the hero stops and the box stays where it was left.
+TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
+    loadWorld();
+    const float low[3] = {-1, 0, -1}, high[3] = {1, 2, 1};
+    std::ofstream(tree.root() + "/models/pushbox.kfm", std::ios::binary)
+        << fixture::writeKfm(fixture::boxKfm(low, high, "items.raw"));
+    auto owner = std::make_unique<CBoxActor>();
+    CBoxActor* box = owner.get();
+    std::strcpy(box->name, "PushBox");
+    box->model.setModelName("pushbox.kfm");
+    box->canBePushed = 1;
+    box->position = CVector(0, 0.5f, 1.6f);
+    box->updateOrientation();
+    box->setup();
+    owned.push_back(std::move(owner));
+    CRook* rook = makeRook();
+    addToSet(box);
+    ASSERT_EQ(rook->findObjectToPush(), 1);
+    ASSERT_EQ(rook->pushedObject.get(), box);
+    rook->modelInstance.setDesiredState(kRookPush, 1);
+    float handsZ = 0.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        rook->controls.fire = 1;
+        run(rook, 1, kStep);
+        const CVector hands = rook->localToWorld(rook->getHandsMidpoint());
+        handsZ = hands.z;
+        // Never behind the hands: each push moves the near face just past them.
+        EXPECT_GE(box->position.z - 1.0f, hands.z - 0.05f) << "frame " << frame;
+    }
+    EXPECT_GT(rook->position.z, 1.0f) << "he walked on behind the box";
+    EXPECT_GT(box->position.z, 2.6f);
+    EXPECT_NEAR(box->position.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(box->position.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(box->position.z - 1.0f, handsZ, 0.3f) << "the near face rides on the hands";
+
+    const CVector left = box->position;
+    rook->controls.fire = 0;
+    run(rook, 30, kStep);
+    EXPECT_EQ(rook->pushedObject.get(), nullptr);
+    EXPECT_EQ(box->pushedByActor.get(), nullptr);
+    EXPECT_FLOAT_EQ(box->position.z, left.z);
+}
+
 TEST_F(RookTest, AFallLandsByItsImpactSpeed) {
     loadWorld();
     struct Case {
@@ -103,7 +150,6 @@ TEST_F(RookTest, AFallLandsByItsImpactSpeed) {
         rook->floorHeight = 0.0f;
         rook->onGround = 0;
         rook->speedVector = CVector(0, c.fallSpeed + 1.0f, 0);
-        gRookSeamRecord.reset();
         gGame.frameTime = 1.0f / 32.0f;
         rook->physicsStep(1.0f / 32.0f);
         EXPECT_FLOAT_EQ(rook->lastFallSpeed, c.fallSpeed);

@@ -6,13 +6,14 @@
 #include "core/items/ammo.h"
 #include "core/items/cross.h"
 #include "core/items/dynamite.h"
+#include "core/items/hand_lights.h"
 #include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/rook_seams.h"
 #include "tests/core/heroes/rook_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,6 @@ class RookWeapons : public RookTest {
         while (inventory.count > 0)
             inventory.removeItem(inventory.items[0], 0);
         rook->weapon = nullptr;
-        gRookSeamRecord.reset();
         RookTest::TearDown();
     }
     // Puts the item in the inventory; a weapon becomes the current weapon.
@@ -253,6 +253,56 @@ TEST_F(RookWeapons, ChangingTheWeaponStowsTheWornOneFirst) {
     EXPECT_EQ(sword.states, (std::vector<int>{2}));
     EXPECT_FALSE(swordWhileRevolver);
     EXPECT_EQ(rook->weapon.get(), &sword);
+}
+
+// With no weapon wished, the carried light decides the layer: a light on takes his hand to the coat pocket
+// and marks the light taken out there; once it is off, the hand goes to the pocket again and the mark clears.
+// A light that is not on, or another owner's, leaves the hand at rest.
+TEST_F(RookWeapons, TheCarriedLightTakesTheHandToTheCoatPocket) {
+    const int savedFlag = gGame.heroActionFlag;
+    struct Case {
+        const char* what;
+        bool flashlight; // a flashlight in place of the lantern
+        int flag;        // the game's flashlight flag while the light is processed
+        int ownerOffset; // the light's owner index against the inventory's current owner
+        int holdMode, wantHoldMode;
+    };
+    const Case cases[] = {
+        {"lantern lit", false, 1, 0, 0, 1},
+        {"lantern out after being taken out", false, 0, 0, 1, 0},
+        {"lantern unlit", false, 0, 0, 0, 0},
+        {"another owner's lit lantern", false, 1, 1, 0, 0},
+        {"flashlight with the flag", true, 1, 0, 0, 1},
+        {"flashlight without it", true, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLantern lantern;
+        CFlashlight flashlight;
+        CWeapon* light = c.flashlight ? static_cast<CWeapon*>(&flashlight) : &lantern;
+        light->setup();
+        CInventory& inventory = rook->inventories[0];
+        ASSERT_EQ(inventory.addItem(light, 0), 1);
+        inventory.owners[inventory.count - 1] = inventory.owner + c.ownerOffset;
+        gGame.heroActionFlag = c.flag;
+        light->process(0.05f); // a lantern carried by a hero lights with the flag
+        EXPECT_EQ(inventory.getActiveLight(), c.flag && !c.ownerOffset ? light : nullptr);
+        rook->lightHoldMode = c.holdMode;
+        at(2, 0.0f); // at rest, nothing wished
+        float pocket = 0.0f;
+        runLayers(3.0f, 0.05f, [&] {
+            pocket = std::max(pocket, rook->layerWeight(kLayerCoatPocket));
+            return rook->lightHoldMode != c.holdMode;
+        });
+        EXPECT_EQ(rook->lightHoldMode, c.wantHoldMode);
+        // The mark changes on arriving at the pocket; without a change the hand never went there.
+        if (c.wantHoldMode != c.holdMode)
+            EXPECT_FLOAT_EQ(rook->layerWeight(kLayerCoatPocket), 1.0f);
+        else
+            EXPECT_EQ(pocket, 0.0f);
+        inventory.removeItem(light, 0);
+    }
+    gGame.heroActionFlag = savedFlag;
 }
 
 TEST_F(RookWeapons, AnEmptyRevolverReloadsFromTheFirstAmmunitionThatGivesARound) {

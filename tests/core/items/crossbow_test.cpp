@@ -2,7 +2,6 @@
 // characters (type 104, fire stakes setting them alight), through breaking panes, into everything else.
 #include "core/fire/fire.h"
 #include "core/items/crossbow.h"
-#include "core/seams/actor_services_seams.h"
 #include "tests/core/items/fire_weapon_world.h"
 
 #include <gtest/gtest.h>
@@ -81,33 +80,33 @@ TEST_F(Crossbow, AFireStakeHitsABoxManWithAStakeAndSetsHimAlight) {
 }
 
 TEST_F(Crossbow, CratesAndCansTakeAStakeAndStayWhole) {
-    for (const char* kind : {"CCrate", "CFlameCan"}) {
-        SCOPED_TRACE(kind);
+    for (const bool crate : {true, false}) {
+        SCOPED_TRACE(crate ? "crate" : "can");
         gFire.reset();
-        gActorServiceSeams.reset();
         ignitions.clear();
         CCrossbow* bow = weapon<CCrossbow>(4);
         bow->ammoType = 5;
-        CRangeProp* prop = place(new CRangeProp(kind, {0.0f, 0.0f, 5.0f}));
+        CVantorActor* prop = crate ? static_cast<CVantorActor*>(place(new CRangeCrate({0.0f, 0.0f, 5.0f})))
+                                   : place(new CRangeProp("CFlameCan", {0.0f, 0.0f, 5.0f}));
         EXPECT_EQ(bow->fire(), 1);
         EXPECT_EQ(stakes(), 1);
         // The face at 4.9; the stake's centre sits 0.7 back along its flight.
         EXPECT_NEAR(gStakePool.records[0].body.position.z, 4.2f, 1e-3f);
-        EXPECT_TRUE(gActorServiceSeams.crateExplosions.empty());
+        if (crate) EXPECT_EQ(prop->wasCreated, 1) << "still whole";
+        EXPECT_EQ(gSit.deleteCount, 0);
         EXPECT_TRUE(ignitions.empty());
         EXPECT_EQ(holes(), 0);
         prop->position.x = bow->position.x = 100.0f;
+        prop->updateOrientation();
     }
 }
 
 TEST_F(Crossbow, APaneBreaksAndTheStakeGoesOnIntoTheManBehind) {
-    gActorServiceSeams.glassBreakable = 1;
     CCrossbow* bow = weapon<CCrossbow>(4);
-    CRangeProp* pane = place(new CRangeProp("CGlass", {0.0f, 0.0f, 4.0f}));
+    CRangePane* pane = place(new CRangePane({0.0f, 0.0f, 4.0f}));
     CShotNPC* man = target(8.0f);
     EXPECT_EQ(bow->fire(), 1);
-    ASSERT_EQ(gActorServiceSeams.shatters.size(), 1u);
-    EXPECT_EQ(gActorServiceSeams.shatters[0].glass, pane);
+    EXPECT_EQ(pane->shattered, 1);
     EXPECT_EQ(man->records.size(), 1u);
 }
 

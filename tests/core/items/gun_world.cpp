@@ -1,6 +1,5 @@
 #include "tests/core/items/gun_world.h"
 
-#include "core/seams/actor_services_seams.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/gun_fixtures.h"

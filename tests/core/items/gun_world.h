@@ -1,10 +1,12 @@
 // A shooting range for the guns: the demo box-man on disk with every gun and item model, a wall of metal
 // (ground type 5) across z = 20 facing the origin, real characters placed in the set, and the effect pools,
-// the glass, crate and flame-can stand-ins and the guns' sounds recorded and emptied around each test.
+// the flame-can stand-ins and the guns' sounds recorded and emptied around each test.
 #pragma once
 
 #include "core/character/npc.h"
 #include "core/fire/fire.h"
+#include "core/items/crate.h"
+#include "core/items/glass.h"
 #include "core/items/gun.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
@@ -13,6 +15,7 @@
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/core/set/set_fakes.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +43,32 @@ class CShotHero : public CStandInHero {
     }
 };
 
-// A prop of a named class (a pane, crate or can) that answers rays with its box.
+// A real pane across the range at its place: 4 wide, 3 high, its faces 0.1 either side; breakable unless
+// told (its condition then never holds).
+class CRangePane : public CGlass {
+  public:
+    explicit CRangePane(const CVector& at, bool breakable = true) {
+        std::snprintf(name, sizeof name, "RangePane");
+        glassSize = CVector(4.0f, 3.0f, 0.2f);
+        position = at;
+        updateOrientation();
+        if (!breakable) std::snprintf(breakableCondition, sizeof breakableCondition, "none");
+    }
+};
+
+// A real crate with a box of the pane's size in place of its model's (it blows up once it was created).
+class CRangeCrate : public CCrate {
+  public:
+    explicit CRangeCrate(const CVector& at) {
+        std::snprintf(name, sizeof name, "RangeCrate");
+        position = at;
+        updateOrientation();
+        wasCreated = 1;
+    }
+    CBoundingBox3D getLocalBox() override { return {{-2.0f, 0.0f, -0.1f}, {2.0f, 3.0f, 0.1f}}; }
+};
+
+// A prop of a named class (a flame can) that answers rays with its box.
 class CRangeProp : public FakeActor {
   public:
     explicit CRangeProp(const char* className, const CVector& at) : FakeActor(eCollisionBox, at) {

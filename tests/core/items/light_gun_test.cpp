@@ -9,7 +9,6 @@
 #include "core/items/pickups.h"
 #include "core/items/trigger.h"
 #include "core/light/filter.h"
-#include "core/seams/actor_services_seams.h"
 #include "tests/core/items/fire_weapon_world.h"
 
 #include <gtest/gtest.h>
@@ -183,18 +182,17 @@ TEST_F(LightGun, BehindAWallOnlyTheCloseHitReachesACreatureNearTheCarrier) {
 
 TEST_F(LightGun, APaneShortensTheBeamButNotTheCreaturesSightAndATriggerIsTold) {
     CLightGun* gun = drawnGun();
-    place(new CRangeProp("CGlass", {0.0f, 0.0f, 4.0f}));
+    CRangePane* pane = place(new CRangePane({0.0f, 0.0f, 4.0f}));
     CTrigger* shot = place(new CTrigger); // a laser trigger: the only kind a laser ray meets
     shot->whoTriggers = 5;
     shot->position = CVector(0.0f, 0.0f, 6.0f);
     shot->triggerSize = CVector(2.0f, 3.0f, 0.5f);
     shot->updateOrientation();
     CDarkCreature* shadow = creature("CShadow", {0.0f, 0.0f, 9.0f});
-    gActorServiceSeams.glassBreakable = 1;
     EXPECT_EQ(gun->fire(), 1);
     // From 4 behind the muzzle (z = -3) to the pane's face at 3.9.
     EXPECT_NEAR(gun->beamLength, 6.9f, 1e-3f);
-    EXPECT_TRUE(gActorServiceSeams.shatters.empty()) << "the beam does not break panes";
+    EXPECT_EQ(pane->shattered, 0) << "the beam does not break panes";
     EXPECT_EQ(shadow->records.size(), 1u);
 
     // Without the pane the beam stops at the trigger's face; the creature's sight line passes it.

@@ -3,7 +3,6 @@
 // 220 Hz (pitch 0.5) just after a discharge to about 1100 Hz (pitch 2.5) once the gun is full.
 #include "core/items/light_gun.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/sound/sound.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -35,15 +34,12 @@ class LightGunWhineWave : public SoundCoreTest {
         fs::create_directories(dump_);
         setenv("MORVALE_AUDIO_DUMP", dump_.c_str(), 1);
         gSound.resetForTests();
-        gActorServiceSeams.reset();
-        gActorServiceSeams.listenerSet = 1; // the listener at the origin
     }
     void TearDown() override {
         if (hadDump_)
             setenv("MORVALE_AUDIO_DUMP", savedDump_.c_str(), 1);
         else
             unsetenv("MORVALE_AUDIO_DUMP");
-        gActorServiceSeams.reset();
         gSound.resetForTests();
         flushKeyFramedModels();
         SoundCoreTest::TearDown();

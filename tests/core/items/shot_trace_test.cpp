@@ -4,7 +4,6 @@
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/items/trigger.h"
-#include "core/seams/actor_services_seams.h"
 #include "tests/core/items/gun_world.h"
 
 #include <gtest/gtest.h>
@@ -129,21 +128,16 @@ TEST_F(ShotTrace, AnEnemyTouchingTheMuzzleIsHit) {
 TEST_F(ShotTrace, PanesStopTheShotUnlessTheyBreak) {
     for (int breakable = 0; breakable <= 1; ++breakable) {
         SCOPED_TRACE(breakable);
-        gActorServiceSeams.reset();
-        gActorServiceSeams.glassBreakable = breakable;
         gFire.reset();
         CGun* gun = weapon<CGun>(6);
-        CRangeProp* pane = place(new CRangeProp("CGlass", {0.0f, 0.0f, 4.0f}));
+        CRangePane* pane = place(new CRangePane({0.0f, 0.0f, 4.0f}, breakable));
         CShotNPC* behind = target(9.0f);
         EXPECT_EQ(gun->fire(), 1);
-        ASSERT_EQ(gActorServiceSeams.shatters.size(), static_cast<size_t>(breakable));
-        if (breakable) {
-            EXPECT_EQ(gActorServiceSeams.shatters[0].glass, pane);
-            EXPECT_NEAR(gActorServiceSeams.shatters[0].point.z, 3.9f, 1e-3);
-        }
+        EXPECT_EQ(pane->shattered, breakable);
         EXPECT_EQ(behind->records.size(), static_cast<size_t>(breakable));
         EXPECT_EQ(holes(), breakable) << "no impact on an unbroken pane";
         pane->position.x = behind->position.x = gun->position.x = 100.0f + 100.0f * breakable;
+        pane->updateOrientation();
     }
 }
 
@@ -171,10 +165,13 @@ TEST_F(ShotTrace, ATriggerIsToldAndDamagedAndTheShotGoesOn) {
 
 TEST_F(ShotTrace, CratesAndCansAreMetOnceAndTheWallBehindIsHit) {
     CGun* gun = weapon<CGun>(6);
-    CRangeProp* crate = place(new CRangeProp("CCrate", {0.0f, 0.0f, 4.0f}));
+    CRangeCrate* crate = place(new CRangeCrate({0.0f, 0.0f, 4.0f}));
     CRangeProp* can = place(new CRangeProp("CFlameCan", {0.0f, 0.0f, 8.0f}));
     EXPECT_EQ(gun->fire(), 1);
-    EXPECT_EQ(gActorServiceSeams.crateExplosions, std::vector<CVantorActor*>{crate});
+    EXPECT_EQ(crate->wasCreated, 2) << "blown up";
+    ASSERT_EQ(gSit.deleteCount, 1);
+    EXPECT_EQ(gSit.deleteQueue[0], crate);
+    gSit.deleteCount = 0; // the test owns it
     EXPECT_EQ(ignitions, std::vector<CVantorActor*>{can}) << "a lit can still collides: it is met once";
     EXPECT_EQ(holes(), 1);
 }

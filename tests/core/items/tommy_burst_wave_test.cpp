@@ -3,7 +3,6 @@
 // 0.1 s at a pitch of 0.9 to 1.111 drawn anew each frame), none missing and none doubled.
 #include "core/items/tommy_gun.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/actor_services_seams.h"
 #include "core/sound/sound.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -36,15 +35,12 @@ class TommyBurstWave : public SoundCoreTest {
         fs::create_directories(dump_);
         setenv("MORVALE_AUDIO_DUMP", dump_.c_str(), 1);
         gSound.resetForTests();
-        gActorServiceSeams.reset();
-        gActorServiceSeams.listenerSet = 1; // the listener at the origin
     }
     void TearDown() override {
         if (hadDump_)
             setenv("MORVALE_AUDIO_DUMP", savedDump_.c_str(), 1);
         else
             unsetenv("MORVALE_AUDIO_DUMP");
-        gActorServiceSeams.reset();
         gSound.resetForTests();
         flushKeyFramedModels();
         SoundCoreTest::TearDown();

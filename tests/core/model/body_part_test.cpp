@@ -3,7 +3,10 @@
 #include "core/model/body_part.h"
 
 #include "core/actor/actor_type.h"
+#include "core/actor/damage_info.h"
+#include "core/character/character.h"
 #include "core/event/event_list.h"
+#include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
@@ -20,21 +23,25 @@
 
 namespace {
 
-std::vector<std::string> gHits;
-
-void recordHit(const CVector&, const CVector&, float amount, CVantorActor*) {
-    gHits.push_back(std::to_string(static_cast<int>(amount)));
-}
+// A character of the set that keeps the segments and damage records its hit test is asked about.
+class CStruckCharacter : public CCharacter {
+  public:
+    struct SStrike {
+        CVector from, to;
+        float amount;
+        CVantorActor* attacker;
+    };
+    std::vector<SStrike> strikes;
+    int hitTestSegment(const CVector& a, const CVector& b, SDamageInfo* damage, CVector*) override {
+        strikes.push_back({a, b, damage->amount, damage->attacker.get()});
+        return 0;
+    }
+};
 
 class BodyParts : public ::testing::Test {
   protected:
     CModelRecorder recorder;
-    void SetUp() override {
-        gHits.clear();
-        gBodyPartServices.hitCharacters = recordHit;
-    }
     void TearDown() override {
-        gBodyPartServices = defaultBodyPartServices();
         gEventList.resetGameFlags();
         setLoadedVersionsToCurrent();
     }
@@ -123,7 +130,8 @@ TEST_F(BodyParts, FiresCharTheMeshAndFade) {
     part.simTimer = -1; // no box motion
     part.fireTimer = 2.5f + 0.01f;
     part.process(0.01f);
-    EXPECT_NEAR(part.fires[0].flame.size[1], 1.5f, 1e-4f); // half of 3.0
+    EXPECT_NEAR(part.fires[0].flame.flameSize.y, 1.5f, 1e-4f); // half of 3.0
+    EXPECT_NEAR(part.fires[0].flame.flameSize.x, 0.75f, 1e-4f);
     for (int i = 0; i < 9; ++i)
         part.findOrAddTexture(("t" + std::to_string(i)).c_str());
     EXPECT_EQ(part.textureCount, 10);
@@ -136,8 +144,12 @@ TEST_F(BodyParts, OnlyFastPartsHurt) {
         const char* condition;
         bool hits;
     } cases[] = {{3.25f, nullptr, false}, {3.35f, nullptr, true}, {3.35f, "disableBodyPartDamage", false}};
+    const SSetActorList savedCharacters = gSet->characters;
+    CStruckCharacter bystander;
+    gSet->characters.count = 0;
+    gSet->characters.actors[gSet->characters.count++] = &bystander;
     for (const auto& c : cases) {
-        gHits.clear();
+        bystander.strikes.clear();
         gEventList.resetGameFlags();
         if (c.condition) gEventList.setGameFlag(c.condition, 1);
         CBodyPart part;
@@ -148,13 +160,21 @@ TEST_F(BodyParts, OnlyFastPartsHurt) {
         // One step of 1/128 s takes 0.25 off the upward speed: 3.0 and 3.1.
         const CVector v(0, c.up, 0), still(0, 0, 0);
         part.simBox.setVelocities(&v, &still);
+        const CVector from = part.position;
         part.process(0.0078125f);
-        EXPECT_EQ(gHits.size(), c.hits ? 1u : 0u) << c.up;
+        // The set asks every character about the segment the part flew along, with the part as attacker.
+        ASSERT_EQ(bystander.strikes.size(), c.hits ? 1u : 0u) << c.up;
         if (c.hits) {
-            EXPECT_GE(std::stoi(gHits[0]), 10);
-            EXPECT_LE(std::stoi(gHits[0]), 15);
+            const CStruckCharacter::SStrike& strike = bystander.strikes[0];
+            EXPECT_GE(strike.amount, 10.0f);
+            EXPECT_LE(strike.amount, 15.0f);
+            EXPECT_EQ(strike.attacker, &part);
+            EXPECT_EQ(strike.from, from);
+            EXPECT_EQ(strike.to, part.position);
+            EXPECT_GT(strike.to.y, strike.from.y);
         }
     }
+    gSet->characters = savedCharacters;
 }
 
 TEST_F(BodyParts, CarriedPartsRestAndRestingPartsGoIntoTheBackground) {

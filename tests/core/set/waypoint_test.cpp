@@ -1,12 +1,17 @@
 // Way points: the reach limits, the graph search against an all-pairs reference, patrol routes, the
 // property block at its versions and the set-up checks.
 #include "core/actor/property_io.h"
+#include "core/game/game_hook.h"
 #include "core/mission/mission.h"
-#include "core/seams/waypoint_seams.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/render/renderer.h"
 #include "support/stream/stream.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/waypoint_writer.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -361,22 +367,63 @@ TEST_F(WayPointWorld, PatrolParticlesEveryTenthOfASecondWhileActive) {
     EXPECT_EQ(alive(), 20);
 }
 
-TEST_F(WayPointWorld, DebugLinesDrawEachEdgeOnceAndOnlyWhenSwitchedOn) {
-    CWayPoint* a = add<CWayPoint>("a", {0, 0, 0});
-    CWayPoint* b = add<CWayPoint>("b", {5, 0, 0});
-    CWayPoint* c = add<CWayPoint>("c", {0, 0, 5});
+// The debug lines join the way points' box centres on the frame, only while the game hook's way-point switch
+// is on and never into a shadow map.
+TEST_F(WayPointWorld, DebugLinesJoinTheNeighboursOnlyWhenSwitchedOn) {
+    const SFixedView savedView = gFixedView;
+    const SClipWindow savedWindow = ClipWindow;
+    const int savedFlag = gGameHook->DebugWayPointDisplay;
+    initSinCosTables();
+    setReferenceSceneView(); // the eye at the origin looking along +z
+    gFixedView.zoom = 0x10000;
+    CWayPoint* a = add<CWayPoint>("a", {-4, -2, 12});
+    CWayPoint* b = add<CWayPoint>("b", {4, -2, 12});
+    CWayPoint* c = add<CWayPoint>("c", {0, 3, 16});
     link(a, b);
     link(b, c);
     c->adj[c->adjCount++].neighbour = ActorRef(a); // listed at one end only
     for (CVantorActor* p : actors)
         p->setup();
-    const int before = waypointDebugLineCount();
-    for (CVantorActor* p : actors)
-        p->render();
-    EXPECT_EQ(waypointDebugLineCount(), before);
-    gWayPointLinesOn = 1;
-    for (CVantorActor* p : actors)
-        p->render();
-    gWayPointLinesOn = 0;
-    EXPECT_EQ(waypointDebugLineCount(), before + 3);
+    constexpr uint32_t kBackground = 0x123456;
+    struct Case {
+        const char* what;
+        int flag, shadow;
+        bool drawn;
+    } cases[] = {
+        {"switched off", 0, 0, false}, {"switched on", 1, 0, true}, {"in a shadow map", 1, 1, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CRasterTarget target(640, 480, 32);
+        target.fillColour(kBackground);
+        gGameHook->DebugWayPointDisplay = k.flag;
+        gRenderer->setShadowMode(k.shadow);
+        for (CVantorActor* p : actors)
+            EXPECT_EQ(p->render(), 0);
+        gRenderer->setShadowMode(0);
+        // Near each edge's projected middle a pixel is drawn (three edges: a-b, b-c and c-a).
+        const std::pair<CWayPoint*, CWayPoint*> edges[] = {{a, b}, {b, c}, {c, a}};
+        for (const auto& [from, to] : edges) {
+            const CVector mid =
+                (from->localToWorld((from->getLocalBox().min + from->getLocalBox().max) * 0.5f) +
+                 to->localToWorld((to->getLocalBox().min + to->getLocalBox().max) * 0.5f)) *
+                0.5f;
+            int32_t fixed[3];
+            mid.toFixed(fixed);
+            SRenderVertex v{};
+            ASSERT_EQ(transformWorldPoint(&v, fixed), 0u);
+            const int x = v.screenX >> 16, y = v.screenY >> 16;
+            bool near = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    near |= (target.pixel(x + dx, y + dy) & 0xFFFFFF) != kBackground;
+            EXPECT_EQ(near, k.drawn) << from->name << "-" << to->name;
+        }
+        size_t changed = 0;
+        for (uint32_t pixel : target.rgbPixels())
+            changed += pixel != kBackground;
+        if (!k.drawn) EXPECT_EQ(changed, 0u);
+    }
+    gGameHook->DebugWayPointDisplay = savedFlag;
+    gFixedView = savedView;
+    ClipWindow = savedWindow;
 }
