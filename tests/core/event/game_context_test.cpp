@@ -12,6 +12,7 @@
 #include "engine/file/data_path.h"
 #include "tests/fixtures/event_context.h"
 #include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/lucinda_model.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include "core/light/filter.h"
@@ -103,6 +104,10 @@ TEST_F(GameContextTest, ChainsHeroesAndTheNetworkGame) {
     EXPECT_EQ(chain.sound, 0);
     EXPECT_EQ(chain.soundTimer, 0.0f);
 
+    CTempTree tree; // the hero loads her model when made
+    installFileHooks();
+    clearDataPathCache();
+    ASSERT_TRUE(writeLucindaFiles(tree.root()));
     CLucinda hero;
     hero.setIndex = 3; // the gate's set: no set change, so no set-up
     CHero* savedHero = heroes[0];
@@ -130,6 +135,7 @@ TEST_F(GameContextTest, ChainsHeroesAndTheNetworkGame) {
     EXPECT_EQ(checkStatements("killHero(fall)"), nullptr);
     heroes[0] = savedHero;
     localHeroIndex = savedIndex;
+    clearDataPathCache();
 }
 
 TEST_F(GameContextTest, MissingActorsPrintAndTheWeatherChanges) {
@@ -192,35 +198,38 @@ class GameContextSetTest : public GameContextTest {
 };
 
 TEST_F(GameContextSetTest, CamerasAndTheDirectorAnswerFromTheSet) {
+    // Only one stderr capture may run at a time: the trace gathers each step's own.
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(gEventList.testCondition("isCurrentCamera(CAM1)"), 1);
     EXPECT_EQ(gEventList.testCondition("isCurrentCamera(porch)"), 0);
     set->currentCamera = -1;
     EXPECT_EQ(gEventList.testCondition("isCurrentCamera(cam1)"), 0) << "no camera shown yet";
     set->currentCamera = 0;
+    std::string trace = ::testing::internal::GetCapturedStderr();
 
-    run("setCameraAmbient(cam2, 40)");
+    trace += run("setCameraAmbient(cam2, 40)");
     EXPECT_FLOAT_EQ(set->cameras[1].ambient, 0.4f);
     EXPECT_EQ(gSetViewCamera.ambient, 0) << "cam2 is not shown: the view keeps its ambient";
-    run("setGroupAmbient(2, 10)");
+    trace += run("setGroupAmbient(2, 10)");
     EXPECT_FLOAT_EQ(set->cameras[0].ambient, 0.1f);
     EXPECT_FLOAT_EQ(set->cameras[1].ambient, 0.1f);
     EXPECT_FLOAT_EQ(set->cameras[2].ambient, 0.05f) << "porch is in group 5";
     EXPECT_EQ(gSetViewCamera.ambient, 6553) << "the shown camera's level reaches the view at once";
     EXPECT_STREQ(checkStatements("setCameraAmbient(attic, 10)"), "Camera \"attic\" does not exist.");
 
-    run("switchCamera(PORCH)");
+    trace += run("switchCamera(PORCH)");
     EXPECT_EQ(set->cameraOnHold, 2);
     EXPECT_FLOAT_EQ(set->holdTime, 3.0f);
-    run("switchCamera(cam2, 7.5)");
+    trace += run("switchCamera(cam2, 7.5)");
     EXPECT_EQ(set->cameraOnHold, 1);
     EXPECT_FLOAT_EQ(set->holdTime, 7.5f);
     EXPECT_STREQ(checkStatements("switchCamera(attic)"), "Camera \"attic\" doesn't exist");
 
-    run("setSunlight(3, -4, 0, 0.75)");
-    EXPECT_EQ(set->sunDirection, (CVector{3.0f, -4.0f, 0.0f})) << "kept as given, not normalised";
+    trace += run("setSunlight(3, -4, 0, 0.75)");
+    EXPECT_FLOAT_EQ(set->sunDirection.x, 0.6f) << "the statement hands the set a unit direction";
+    EXPECT_FLOAT_EQ(set->sunDirection.y, -0.8f);
+    EXPECT_FLOAT_EQ(set->sunDirection.z, 0.0f);
     EXPECT_FLOAT_EQ(set->sunIntensity, 0.75f);
-    const std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(trace.find("[seam]"), std::string::npos) << trace;
 }
 
@@ -314,6 +323,7 @@ TEST_F(GameContextSetTest, TheScriptEnablesGroupsHoldsAndAddsFilters) {
 TEST_F(GameContextSetTest, HeroesDrawTheirWeaponsPressButtonsAndWearMasks) {
     CScriptContext* script = gameScriptContext();
     CEventContext* events = gameEventContext();
+    ASSERT_TRUE(writeLucindaFiles(tree.root())); // she loads her model when made
     CLucinda lucinda;
     script->setWeaponDrawn(&lucinda, 1);
     EXPECT_EQ(lucinda.drawFlags, 3);
