@@ -1,6 +1,5 @@
-// The game's event context: what exists is done for real (the mission's actors, the actor base, the
-// registry, the characters' bodies, walks and talk timers, gGame, the file layer, the console); every other
-// operation goes through its seam.
+// The game's event context: every operation goes to the subsystem that owns it (the mission, the set, the
+// sound layer, characters, heroes and their inventory, props, puzzles, effects, gGame, the file layer).
 #include "core/actor/actor.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
@@ -8,6 +7,7 @@
 #include "core/camera/light_buffer.h"
 #include "core/character/character.h"
 #include "core/character/enemy.h"
+#include "core/character/hero.h"
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -18,37 +18,45 @@
 #include "core/items/lever.h"
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
+#include "core/math/xform.h"
 #include "core/mission/mission.h"
+#include "core/model/chain.h"
+#include "core/net/net_game.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
-#include "core/seams/event_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/weather.h"
+#include "core/sound/sound.h"
 #include "engine/file/file.h"
+#include "sound/sndmain.h"
 
 #include <cstdio>
 #include <string>
-#include <strings.h>
 
 namespace {
 
-// The engine light of the set's spot light of that name (case ignored); null without one.
-CVantorLight* spotEngineLight(const char* name) {
-    if (!gSet) return nullptr;
-    for (int i = 0, spot = 0; i < gSet->lightCount; ++i) {
-        const C3DSLight& record = gSet->lights[i];
-        if (record.type != 0) continue;
-        CVantorLight* light = spot < kMaxSpotLights ? gSet->masterSpotList[spot] : nullptr;
-        ++spot;
-        if (strcasecmp(record.name, name) == 0) return light;
-    }
-    return nullptr;
+// The set's spot light of that name (case ignored) and its engine light; null without a set.
+C3DSLight* findSpotLight(const char* name, CVantorLight** engineLight) {
+    *engineLight = nullptr;
+    return gSet ? gSet->findSpotLight(name, engineLight) : nullptr;
 }
 
-constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
+// The current set's camera of that name; -1 without a set or such a camera.
+int findCamera(const char* name) {
+    return gSet ? gSet->findCamera(name) : -1;
+}
+
 constexpr uint32_t kBoxActorHash = hashActorTypeName("CBoxActor");
-constexpr uint32_t kChainHash = hashActorTypeName("CChain");
+
+// The boolean actor variables' fields: row 0 spectralFlag, row 1 invulnerableFlag of a character.
+int* actorBoolField(CVantorActor* actor, int row) {
+    CCharacter* character = asCharacter(actor);
+    if (!character) return nullptr;
+    if (row == 0) return &character->spectralFlag;
+    if (row == 1) return &character->invulnerableFlag;
+    return nullptr;
+}
 
 // The motion list of a character's body; null for another actor or a character without one.
 CMotionList* motionsOf(CVantorActor* actor) {
@@ -59,64 +67,90 @@ CMotionList* motionsOf(CVantorActor* actor) {
 class CGameEventContext final : public CEventContext {
   public:
     CVantorActor* findMissionActor(const char* name) override { return gSit.findActor(name); }
-    CVantorActor* findCurrentSetActor(const char* name) override { return seamEventSetFindActor(name); }
+    CVantorActor* findCurrentSetActor(const char* name) override {
+        return gSet ? gSet->findSetActor(name) : nullptr;
+    }
     CVantorActor* localHero() override { return ::localHero(); }
-    int isNetworkGame() override { return seamEventNetworkGame(); }
+    int isNetworkGame() override { return gNetGame.isNetworkGame(); }
     void printConsole(const char* text) override {
         if (gConsole) gConsole->printf("%s\n", text);
     }
 
-    double sfxPosition(SfxHandle handle) override { return seamEventSfxPosition(handle); }
+    double sfxPosition(SfxHandle handle) override { return getSfxPlaybackPos(handle, kSfxPosSeconds); }
     int sfxSampleName(SfxHandle handle, char* name, int size) override {
-        return seamEventSfxSampleName(handle, name, size);
+        SampleInfo info;
+        if (size <= 0 || !getSfxSampleInfo(handle, &info)) return 0;
+        std::snprintf(name, size_t(size), "%s", info.name);
+        return 1;
     }
     SfxHandle restartSample(const char* sampleName, double position) override {
-        return seamEventRestartSample(sampleName, position);
+        pushSfxOptions();
+        setNextSfxStartPos(position, kSfxPosSeconds);
+        setNextSfxFlagBits(kSfxFlagFlat);
+        return popSfxOptions(startSfx(sampleName));
     }
-    int soundChannelEnabled(int channel) override { return seamEventSoundChannelEnabled(channel); }
-    SfxHandle playSfx(const char* sound, int channel) override { return seamEventPlaySfx(sound, channel); }
-    void setSfxVolume(SfxHandle handle, float volume) override { seamEventSetSfxVolume(handle, volume); }
+    int soundChannelEnabled(int channel) override { return isSfxChannelEnabled(channel); }
+    SfxHandle playSfx(const char* sound, int channel) override {
+        pushSfxOptions();
+        setNextSfxChannel(channel);
+        return popSfxOptions(gSound.playSfx2D(nullptr, sound));
+    }
+    void setSfxVolume(SfxHandle handle, float volume) override { setSfxVol(handle, volume); }
     void fadeSfx(SfxHandle handle, float volume, float seconds, int stopAtEnd) override {
-        seamEventFadeSfx(handle, volume, seconds, stopAtEnd);
+        ::fadeSfx(handle, volume, seconds, stopAtEnd);
     }
-    void stopSfx(SfxHandle handle) override { seamEventStopSfx(handle); }
-    void fadeAmbientSound(float volume, float seconds) override {
-        seamEventFadeAmbientSound(volume, seconds);
-    }
+    void stopSfx(SfxHandle handle) override { killSfx(handle); }
+    void fadeAmbientSound(float volume, float seconds) override { gSound.fadeAmbientSound(volume, seconds); }
 
     void deleteActor(CVantorActor* actor) override {
         actor->wasCreated = 2;
         if (isActorOfTypeHash(actor, kBoxActorHash))
             static_cast<CBoxActor*>(actor)->stopSounds();
-        else if (isActorOfTypeHash(actor, kChainHash))
-            seamEventStopActorSound(actor);
+        else if (CVantorActor* chain = asActorOfType(actor, CChain::actorType.hash))
+            static_cast<CChain*>(chain)->stopSound();
     }
     void warpActor(CVantorActor* actor, int setIndex, const CVector& position,
                    const CVector& orient) override {
         if (actor->setIndex != setIndex) actor->setup();
-        if (isActorOfTypeHash(actor, kCharacterHash)) seamEventReleaseGrabs(actor);
+        if (CCharacter* character = asCharacter(actor)) {
+            character->stopGettingGrabbed();
+            character->stopGrabbing();
+        }
         actor->setIndex = setIndex;
         actor->setPositionAndOrient(position, orient);
-        if (actor == localHero()) seamEventMissionWarpHero(actor);
+        if (actor == localHero()) gSit.queueHeroWarp(actor->position, actor->setIndex);
         if (actor == gScript.focusActor) gScript.focusChanged = 1;
     }
-    int deathState(CVantorActor* character) override { return seamEventDeathState(character); }
+    int deathState(CVantorActor* character) override {
+        CCharacter* c = asCharacter(character);
+        return c ? c->getDeathState() : 0;
+    }
     void hurtCharacter(CVantorActor* character, int damageType, float amount) override {
-        seamEventHurtCharacter(character, damageType, amount);
+        if (CCharacter* c = asCharacter(character)) c->hurt(damageType, amount);
     }
     void killCharacter(CVantorActor* character, int deathType, const CVector* vector, float angle) override {
-        seamEventKillCharacter(character, deathType, vector, angle);
+        if (CCharacter* c = asCharacter(character)) c->kill(deathType, vector, angle);
     }
+    // A hand the character can carry with: one that follows a bone.
     int characterHasHand(CVantorActor* character, int hand) override {
-        return seamEventCharacterHasHand(character, hand);
+        CCharacter* c = asCharacter(character);
+        return c && hand >= 0 && hand < kCharacterHands && c->hands[hand].bone >= 0;
     }
     CVantorActor* heldActor(CVantorActor* character, int hand) override {
-        return seamEventHeldActor(character, hand);
+        CCharacter* c = asCharacter(character);
+        return c && hand >= 0 && hand < kCharacterHands ? c->hands[hand].actor.get() : nullptr;
     }
-    void releaseHand(CVantorActor* character, int hand) override { seamEventReleaseHand(character, hand); }
+    void releaseHand(CVantorActor* character, int hand) override {
+        if (CCharacter* c = asCharacter(character)) c->releaseHand(hand, nullptr);
+    }
+    // The item goes into the hand at once, posed at the offset and angles relative to the hand's bone.
     void beginCarry(CVantorActor* character, CVantorActor* item, int hand, const CVector& offset,
                     const CVector& orient) override {
-        seamEventBeginCarry(character, item, hand, offset, orient);
+        CCharacter* c = asCharacter(character);
+        if (!c || !characterHasHand(character, hand)) return;
+        CXForm target;
+        xformFromAngles(target, offset, orient);
+        c->pickupObjectNow(hand, item, 0.0f, &target);
     }
     const char* modelName(CVantorActor* character) override {
         CCharacter* c = asCharacter(character);
@@ -152,9 +186,12 @@ class CGameEventContext final : public CEventContext {
         return c ? c->hasReachedDest() : 0;
     }
     int isVictim(CVantorActor* character) override { return isVictimOfAnEnemy(character); }
-    int getActorBool(CVantorActor* actor, int row) override { return seamEventGetActorBool(actor, row); }
+    int getActorBool(CVantorActor* actor, int row) override {
+        const int* field = actorBoolField(actor, row);
+        return field ? *field : 0;
+    }
     void setActorBool(CVantorActor* actor, int row, int value) override {
-        seamEventSetActorBool(actor, row, value);
+        if (int* field = actorBoolField(actor, row)) *field = value;
     }
 
     void setHeroGadget(CVantorActor* hero, int gadget, int value) override {
@@ -162,10 +199,14 @@ class CGameEventContext final : public CEventContext {
             (gadget == 0 ? inventory->compassOn : inventory->spsOn) = value;
     }
     int isWeaponDrawn(CVantorActor* hero) override {
-        auto* h = static_cast<CHero*>(asActorOfType(hero, CHero::actorType.hash));
+        CHero* h = asHero(hero);
         return h ? h->isWeaponDrawn() : 0;
     }
-    int gasMaskState(CVantorActor* hero) override { return seamEventGasMaskState(hero); }
+    // 2 while the gas mask last selected in the hero's inventory is worn, else 0.
+    int gasMaskState(CVantorActor* hero) override {
+        CInventory* inventory = asHero(hero) ? heroInventory(hero) : nullptr;
+        return inventory && inventory->getWornMask() ? 2 : 0;
+    }
     int heroHasItem(const char* itemName) override {
         CInventory* inventory = localInventory();
         return inventory && inventory->findItemByName(itemName) ? 1 : 0;
@@ -218,31 +259,53 @@ class CGameEventContext final : public CEventContext {
     void lightning() override { gWeather.lightningStrike(0.1f, 1); }
     void setWeather(int mode) override { gWeather.setWeatherMode(mode); }
 
-    int cameraExists(const char* camera) override { return seamEventCameraExists(camera); }
-    const char* currentCameraName() override { return seamEventCurrentCameraName(); }
-    const char* currentSetFileName() override { return seamEventCurrentSetFileName(); }
+    int cameraExists(const char* camera) override { return findCamera(camera) >= 0; }
+    const char* currentCameraName() override {
+        if (!gSet || gSet->currentCamera < 0 || gSet->currentCamera >= gSet->cameraCount) return nullptr;
+        return gSet->cameras[gSet->currentCamera].name;
+    }
+    const char* currentSetFileName() override {
+        if (gSit.currentSet < 0 || gSit.currentSet >= gSit.setCount) return nullptr;
+        return gSit.setNames[gSit.currentSet];
+    }
     void setCameraAmbient(const char* camera, float level) override {
-        seamEventSetCameraAmbient(camera, level);
+        if (gSet) gSet->setCameraAmbient(gSet->findCamera(camera), level);
     }
-    void setGroupAmbient(int group, float level) override { seamEventSetGroupAmbient(group, level); }
+    void setGroupAmbient(int group, float level) override {
+        if (gSet) gSet->setGroupAmbient(group, level);
+    }
     int spotLight(const char* light, int* filterCount) override {
-        return seamEventSpotLight(light, filterCount);
+        CVantorLight* engineLight = nullptr;
+        const C3DSLight* record = findSpotLight(light, &engineLight);
+        *filterCount = record ? record->filterCount : 0;
+        if (!record) return eSpotLightMissing;
+        return engineLight ? eSpotLightPresent : eSpotLightNoEngineLight;
     }
-    void advanceLightFilter(const char* light) override { seamEventAdvanceLightFilter(light); }
+    void advanceLightFilter(const char* light) override {
+        CVantorLight* engineLight = nullptr;
+        if (C3DSLight* record = findSpotLight(light, &engineLight)) record->advanceFilter(engineLight);
+    }
     void setLightFilterFrame(const char* light, int frame) override {
-        seamEventSetLightFilterFrame(light, frame);
+        CVantorLight* engineLight = nullptr;
+        if (C3DSLight* record = findSpotLight(light, &engineLight)) record->setFilterFrame(frame, engineLight);
     }
     int isLightOn(const char* light) override {
-        const CVantorLight* engineLight = spotEngineLight(light);
+        CVantorLight* engineLight = nullptr;
+        findSpotLight(light, &engineLight);
         return engineLight && engineLight->on ? 1 : 0;
     }
     void setSunlight(const CVector& direction, float intensity) override {
-        seamEventSetSunlight(direction, intensity);
+        if (gSet) gSet->setSunlight(direction.x, direction.y, direction.z, intensity);
     }
     void shakeScreen(float a, float b, float c, float d) override {
         if (gSet) gSet->shakeScreen(a, b, c, d);
     }
-    void switchCamera(const char* camera, float seconds) override { seamEventSwitchCamera(camera, seconds); }
+    // A camera the set lacks holds the current one for that time.
+    void switchCamera(const char* camera, float seconds) override {
+        if (!gSet) return;
+        const int index = gSet->findCamera(camera);
+        gSet->switchCamera(index >= 0 ? index : gSet->currentCamera, seconds);
+    }
 
     int fileSize(const char* directory, const char* name) override { return getFileSize(directory, name); }
     void queuePicture(const char* name, int width, int height, float seconds) override {

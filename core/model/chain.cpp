@@ -49,6 +49,12 @@ CChain::CChain() {
     std::snprintf(texture.name, sizeof texture.name, "CHAINLINK.RAW");
 }
 
+void CChain::stopSound() {
+    if (sound) gChainSounds.kill(sound);
+    sound = 0;
+    soundTimer = 0;
+}
+
 // Deleting a chain stops its sound.
 CChain::~CChain() {
     if (sound) gChainSounds.kill(sound);

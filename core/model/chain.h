@@ -64,6 +64,8 @@ class CChain : public CVantorActor {
 
     // The far end's place: the target's bone origin in world space; false without a target.
     bool getTargetPoint(CVector* out);
+    // Stops the pull or move sound and clears its timer (the chain is taken out of play).
+    void stopSound();
     void constrain(SChainVertex& p, SChainVertex& q);
     float linkLengthSum() const;
 

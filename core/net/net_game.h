@@ -167,6 +167,8 @@ class CNetGame {
     int nextFrameReady = 0;
     int randomSeed = 0;
     Socket socket;
+    // A network game runs while the socket is open (from host or join to the disconnect).
+    int isNetworkGame() const { return socket.isOpen() ? 1 : 0; }
 
     int joinResult = 0;
     int highestSyncCode = 0;

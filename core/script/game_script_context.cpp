@@ -1,6 +1,6 @@
-// The game's script context: the game object, the sound layer, the mission, the hero's inventory, the
-// characters' walks, talk timers, models and doors, the settings file and the toolkit's boxes are real;
-// every other operation goes through its seam in core/seams/script_seams.h.
+// The game's script context: the game object, the sound layer, the mission, the set's cameras, lights and
+// director, the heroes and their inventory, the characters' walks, talk timers, models and doors, the
+// settings file and the toolkit's boxes.
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/character/basic_enemy.h"
@@ -13,7 +13,7 @@
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/script/script_context.h"
-#include "core/seams/script_seams.h"
+#include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
@@ -21,6 +21,7 @@
 #include "sound/sndmain.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -60,16 +61,25 @@ class CGameScriptContext final : public CScriptContext {
         gGame.fadeActive = 0;
         gGame.fadeAmount = 0.0f;
     }
-    void cancelCameraHold() override { seamScriptCancelCameraHold(); }
-    void enableCamera(const char* camera, int enabled) override { seamScriptEnableCamera(camera, enabled); }
-    void enableCameraGroup(int group, int enabled) override { seamScriptEnableCameraGroup(group, enabled); }
+    void cancelCameraHold() override {
+        if (gSet) gSet->cancelCameraHold();
+    }
+    void enableCamera(const char* camera, int enabled) override {
+        if (gSet) gSet->enableCamera(gSet->findCamera(camera), enabled);
+    }
+    void enableCameraGroup(int group, int enabled) override {
+        if (gSet) gSet->enableCameraGroup(group, enabled);
+    }
     int setCameraGroup(const char* pattern, int group) override {
-        return seamScriptSetCameraGroup(pattern, group);
+        return gSet ? gSet->setCameraGroup(pattern, group) : 0;
     }
     void setHeadView(int on) override { gGame.setHeadView(on); }
     void setHeadView2(int on) override { gGame.setHeadView2(on); }
+    // The value is the new frame's time; its shift is 0.
     void addLightFilter(const char* light, const char* file, float value) override {
-        seamScriptAddLightFilter(light, file, value);
+        CVantorLight* engineLight = nullptr;
+        if (C3DSLight* record = gSet ? gSet->findSpotLight(light, &engineLight) : nullptr)
+            record->addFilter(file, value, 0);
     }
     void chainToMission(const char* mission) override { gSit.chainToMission(mission); }
     int missionSetCount() override { return gSit.setCount; }
@@ -188,9 +198,18 @@ class CGameScriptContext final : public CScriptContext {
     void setInventoryIndex(int index) override {
         if (CHero* hero = localHero()) hero->setInventoryIndex(index);
     }
-    void setWeaponDrawn(CVantorActor* hero, int drawn) override { seamScriptSetWeaponDrawn(hero, drawn); }
+    void setWeaponDrawn(CVantorActor* hero, int drawn) override {
+        if (CHero* h = asHero(hero)) h->setWeaponDrawn(drawn);
+    }
+    // The buttons in the script's order: walk, backup, run, fire, useItem, light, draw, jump, drop. The
+    // record has no jump flag of its own: "jump" is its eighth int, the one no control scheme writes.
     void setHeroButton(CVantorActor* hero, int button, int value) override {
-        seamScriptSetHeroButton(hero, button, value);
+        CHero* h = asHero(hero);
+        if (!h) return;
+        SPlayerControls& c = h->controls;
+        int32_t* const flags[] = {&c.forward, &c.back, &c.run,  &c.fire,    &c.useItem,
+                                  &c.light,   &c.draw, &c.reserved, &c.drop};
+        if (button >= 0 && button < static_cast<int>(std::size(flags))) *flags[button] = value;
     }
     void setHeroTask(CVantorActor* hero, int task) override {
         if (CHero* h = asHero(hero)) h->setHeroTask(task);

@@ -262,6 +262,17 @@ class CVantorSet {
     int findCamera(const char* name); // case ignored; -1 when none
     void enableCamera(int index, int on);
     void enableCameraGroup(int group, int on);
+    // The camera's ambient level (0..1); the current camera's reaches the view camera at once.
+    void setCameraAmbient(int index, float ambient);
+    void setGroupAmbient(int group, float ambient);
+    // Every camera whose name matches the pattern ("*", "?", case ignored) joins the group; answers how
+    // many matched.
+    int setCameraGroup(const char* pattern, int group);
+    // The first spot light of that name (case ignored) and its engine light (the master list entry of the
+    // same spot count, null beyond it or before the scene); null and null when no spot light matches.
+    C3DSLight* findSpotLight(const char* name, CVantorLight** engineLight);
+    // The first actor of setActors with that name (case ignored); null when none.
+    CVantorActor* findSetActor(const char* name);
     void setSunlight(float x, float y, float z, float intensity);
     // A camera's ambient level (0..1); the view takes it at once when the camera is shown. An index outside
     // the cameras changes nothing.

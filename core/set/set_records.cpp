@@ -369,6 +369,6 @@ void C3DSLight::addFilter(const char* filterName, float frameTime, int shift) {
     slot[sizeof filterNames[0] - 1] = 0;
     filterTimes[filterCount] = frameTime;
     filterShifts[filterCount] = shift;
-    filterHandles[filterCount] = nullptr; // loaded when the engine light is made
+    filterHandles[filterCount] = gFilterCache.getFilter(slot, filterKind);
     ++filterCount;
 }

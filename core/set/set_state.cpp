@@ -11,6 +11,7 @@
 #include "core/set/water.h"
 #include "core/set/waypoint.h"
 #include "shape/edittool.h"
+#include "shape/wildcard.h"
 #include "support/stream/stream.h"
 
 #include <algorithm>
@@ -83,6 +84,47 @@ void CVantorSet::enableCamera(int index, int on) {
 void CVantorSet::enableCameraGroup(int group, int on) {
     for (int i = 0; i < cameraCount; ++i)
         if (cameras[i].cameraGroup == group) cameras[i].enabled = on;
+}
+
+void CVantorSet::setCameraAmbient(int index, float ambient) {
+    if (index < 0 || index >= cameraCount) return;
+    cameras[index].ambient = ambient;
+    if (index == currentCamera) gSetViewCamera.setAmbientLight(ambient);
+}
+
+void CVantorSet::setGroupAmbient(int group, float ambient) {
+    for (int i = 0; i < cameraCount; ++i)
+        if (cameras[i].cameraGroup == group) setCameraAmbient(i, ambient);
+}
+
+int CVantorSet::setCameraGroup(const char* pattern, int group) {
+    int matched = 0;
+    for (int i = 0; i < cameraCount; ++i)
+        if (wildcardMatch(pattern, cameras[i].name, 0)) {
+            cameras[i].cameraGroup = group;
+            ++matched;
+        }
+    return matched;
+}
+
+C3DSLight* CVantorSet::findSpotLight(const char* name, CVantorLight** engineLight) {
+    *engineLight = nullptr;
+    for (int i = 0, spot = 0; i < lightCount; ++i) {
+        C3DSLight& record = lights[i];
+        if (record.type != 0) continue;
+        if (strcasecmp(record.name, name) == 0) {
+            *engineLight = spot < kMaxSpotLights ? masterSpotList[spot] : nullptr;
+            return &record;
+        }
+        ++spot;
+    }
+    return nullptr;
+}
+
+CVantorActor* CVantorSet::findSetActor(const char* name) {
+    for (int i = 0; i < setActors.count; ++i)
+        if (strcasecmp(setActors.actors[i]->name, name) == 0) return setActors.actors[i];
+    return nullptr;
 }
 
 void CVantorSet::setSunlight(float x, float y, float z, float intensity) {

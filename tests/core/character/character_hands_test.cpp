@@ -2,11 +2,16 @@
 // (checked against Eigen's slerp and a linear blend), release vectors are turned by rotation only, cut-off
 // hands refuse, and the grab record hands over to the grabber.
 #include "tests/core/character/character_body_fixture.h"
+#include "core/event/event_context.h"
+#include "core/event/event_list.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -200,6 +205,65 @@ TEST_F(CharacterHands, StopGettingGrabbedTellsTheGrabber) {
     EXPECT_EQ(hero->getGrabber(), nullptr);
     EXPECT_EQ(hero->canBeGrabbed(&monster), 0);
     EXPECT_EQ(hero->startGettingGrabbed(&monster, 1), 0);
+}
+
+// The event statements reach the hands, the damage and the flags of a real character, and warpTo lets a
+// grab go.
+TEST_F(CharacterHands, EventStatementsCarryDropHurtKillAndWarp) {
+    CEventContext* previous = setEventContext(nullptr);
+    CCountingCharacter* man = makeBoxMan({2, 0, 1}, 0.7f);
+    std::snprintf(man->name, sizeof man->name, "%s", "Doc");
+    const int bone = man->findBodyBone("Bip01 R Hand");
+    man->hands[1].bone = bone;
+    CHoldable lamp;
+    std::snprintf(lamp.name, sizeof lamp.name, "%s", "Lamp");
+    gSit.addActor(man);
+    gSit.addActor(&lamp);
+
+    EXPECT_STREQ(checkStatements("beginCarryItem(Doc, Lamp, 0, 0, 0, 0, 0, 0, 0)"), "Doc doesn't have hand 0");
+    gEventList.runScript("beginCarryItem(Doc, Lamp, 1, 0.1, 0.2, 0.3, 0, 0, 0)");
+    EXPECT_EQ(lamp.carrier, man);
+    ASSERT_EQ(man->hands[1].actor.get(), &lamp);
+    man->updateCarriedActors(0.1f);
+    const Eigen::Vector3d at = boneToWorld(*man, bone) * Eigen::Vector3d(0.1, 0.2, 0.3);
+    EXPECT_NEAR(lamp.position.x, at.x(), 1e-4) << "held at once at the offset in the hand's space";
+    EXPECT_NEAR(lamp.position.y, at.y(), 1e-4);
+    EXPECT_NEAR(lamp.position.z, at.z(), 1e-4);
+    gEventList.runScript("dropItem(Doc, LAMP)");
+    EXPECT_EQ(man->hands[1].actor.get(), nullptr);
+    EXPECT_EQ(lamp.drops, std::vector<std::string>{"none"});
+
+    gEventList.runScript("hurtCharacter(Doc, bullet, 10)");
+    ASSERT_EQ(man->records.size(), 1u);
+    EXPECT_EQ(man->records[0].kind, 101);
+    EXPECT_FLOAT_EQ(man->records[0].amount, 10.0f);
+    gEventList.runScript("setActorBool(Doc, spectralFlag, TRUE)");
+    EXPECT_EQ(man->spectralFlag, 1);
+    EXPECT_EQ(gEventList.testCondition("testActorBool(Doc, spectralFlag)"), 1);
+    EXPECT_EQ(gEventList.testCondition("testActorBool(Doc, invulnerableFlag)"), 0);
+    gEventList.runScript("setActorBool(Doc, spectralFlag, FALSE)");
+    EXPECT_EQ(man->spectralFlag, 0);
+
+    EXPECT_EQ(gEventList.testCondition("isDead(Doc)"), 0);
+    gEventList.runScript("killCharacter(Doc, fall, 0, 0, 1, 90)");
+    ASSERT_EQ(man->records.size(), 2u);
+    EXPECT_EQ(man->records[1].kind, 2);
+    EXPECT_FLOAT_EQ(man->records[1].amount, 9999.0f);
+    EXPECT_EQ(man->records[1].direction, CVector(0, 0, 1));
+    EXPECT_NEAR(man->records[1].force, 1.5707963, 1e-6) << "the angle in radians";
+
+    CGrabber monster;
+    man->grabbedBy = &monster;
+    gEventList.runScript("warpTo(Doc, 5, 0, 6)");
+    EXPECT_EQ(monster.released, man) << "a warped character is let go";
+    EXPECT_EQ(man->getGrabber(), nullptr);
+    EXPECT_EQ(man->position, CVector(5, 0, 6));
+    man->wasCreated = 2;
+    EXPECT_EQ(gEventList.testCondition("isDead(Doc)"), 1);
+
+    gSit.removeActor(man);
+    gSit.removeActor(&lamp);
+    setEventContext(previous);
 }
 
 } // namespace

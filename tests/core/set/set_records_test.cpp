@@ -23,7 +23,7 @@ class SetRecords : public ::testing::Test {
     void SetUp() override {
         savedFrameTime = gGame.frameTime;
         gConsole->clear();
-        for (const char* name : {"a", "b", "c", "w"})
+        for (const char* name : {"a", "b", "c", "w", "f"})
             writeFilter(tree, name, flatFilter(64, 200));
     }
     void TearDown() override {
