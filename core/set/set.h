@@ -274,10 +274,6 @@ class CVantorSet {
     // The first actor of setActors with that name (case ignored); null when none.
     CVantorActor* findSetActor(const char* name);
     void setSunlight(float x, float y, float z, float intensity);
-    // A camera's ambient level (0..1); the view takes it at once when the camera is shown. An index outside
-    // the cameras changes nothing.
-    void setCameraAmbient(int index, float ambient);
-    void setGroupAmbient(int group, float ambient);
     // Starts a shake of the view camera (durations in seconds).
     void shakeScreen(float amplitude, float attack, float sustain, float decay);
     int getRoomTypeAt(const CVector& point);

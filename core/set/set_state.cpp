@@ -168,17 +168,6 @@ int masterSpotCount(const CVantorSet& set) {
 }
 } // namespace
 
-void CVantorSet::setCameraAmbient(int index, float ambient) {
-    if (index < 0 || index >= cameraCount) return;
-    cameras[index].ambient = ambient;
-    if (index == currentCamera) gSetViewCamera.setAmbientLight(ambient);
-}
-
-void CVantorSet::setGroupAmbient(int group, float ambient) {
-    for (int i = 0; i < cameraCount; ++i)
-        if (cameras[i].cameraGroup == group) setCameraAmbient(i, ambient);
-}
-
 void CVantorSet::getSpotLightStates(int* states) {
     const int count = masterSpotCount(*this);
     states[0] = count;
