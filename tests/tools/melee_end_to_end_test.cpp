@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pixels where one channel stands far above the other two: the sight's red or green beam.
+// Pixels where one channel stands well above the other two: the sight's red or green beam. The beam
+// pulses over three frames; the bounds take its dimmer frames too.
 struct SSightPixels {
     int red = 0, green = 0;
 };
@@ -33,8 +34,8 @@ SSightPixels sightPixels(const SPngImage& image) {
     for (uint32_t p : image.pixels) {
         const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
                   b = static_cast<int>(p & 0xFF);
-        if (r > 150 && r > g + 100 && r > b + 100) ++n.red;
-        if (g > 150 && g > r + 100 && g > b + 100) ++n.green;
+        if (r > 100 && r > g + 70 && r > b + 70) ++n.red;
+        if (g > 100 && g > r + 70 && g > b + 70) ++n.green;
     }
     return n;
 }
