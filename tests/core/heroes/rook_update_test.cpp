@@ -108,14 +108,23 @@ TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
     ASSERT_EQ(rook->pushedObject.get(), box);
     rook->modelInstance.setDesiredState(kRookPush, 1);
     float handsZ = 0.0f;
+    int pushes = 0;
     for (int frame = 0; frame < 60; ++frame) {
         rook->controls.fire = 1;
+        const float boxBefore = box->position.z;
         run(rook, 1, kStep);
         const CVector hands = rook->localToWorld(rook->getHandsMidpoint());
         handsZ = hands.z;
-        // Never behind the hands: each push moves the near face just past them.
-        EXPECT_GE(box->position.z - 1.0f, hands.z - 0.05f) << "frame " << frame;
+        // Never behind the hands: a push moves the box by what of the hands' path lies inside it (and 1
+        // percent more), so the near face ends just past them.
+        const float face = box->position.z - 1.0f;
+        EXPECT_GE(face, hands.z - 0.05f) << "frame " << frame;
+        if (box->position.z > boxBefore) {
+            ++pushes;
+            EXPECT_LE(face - hands.z, 0.005f) << "frame " << frame;
+        }
     }
+    EXPECT_GT(pushes, 30);
     EXPECT_GT(rook->position.z, 1.0f) << "he walked on behind the box";
     EXPECT_GT(box->position.z, 3.1f);
     EXPECT_NEAR(box->position.x, 0.0f, 1e-3f);
