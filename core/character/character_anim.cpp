@@ -21,6 +21,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kNoCost = 1.0e10f;
+// How near either end a layer action's blend counts as being at that end's state.
+constexpr float kLayerEndSlack = 0.00001f;
 constexpr uint32_t kZombieDogHash = hashActorTypeName("CZombieDog");
 
 float wrapPi(float angle) {
@@ -207,8 +209,11 @@ int CCharacter::advanceLayerAction(float* time, int targetState) {
         direction = (back > forward || (back == forward && toFrom >= toTo)) ? 1 : -1;
     }
     const float remaining = (direction > 0 ? 1.0f - b : b) * action.duration;
-    if (*time >= remaining) {
-        *time -= remaining;
+    // Steps that add up to the action's duration reach its end on the last of them: the blend's rounding
+    // would otherwise leave a few millionths for the next frame, which then spends the rest of its time
+    // on the next action.
+    if (*time >= remaining - kLayerEndSlack * action.duration) {
+        *time = std::max(0.0f, *time - remaining);
         layerBlend = direction > 0 ? 1.0f : 0.0f;
         return direction > 0 ? action.toState : action.fromState;
     }
@@ -223,9 +228,9 @@ void CCharacter::chooseNextLayerAction(int targetState) {
     if (targetState < 0 || targetState >= kMaxLayerActions) return;
     const SLayerAction& current = layerActions[layerActionIndex];
     int state;
-    if (layerBlend < 0.00001f)
+    if (layerBlend < kLayerEndSlack)
         state = current.fromState;
-    else if (layerBlend > 0.99999f)
+    else if (layerBlend > 1.0f - kLayerEndSlack)
         state = current.toState;
     else
         return;

@@ -192,8 +192,10 @@ int CDrifter::startGettingGrabbed(CVantorActor* by, int type) {
 }
 
 int CDrifter::getDeathState() {
-    if (gEventList.testCondition("drifterCannotDie")) return 0;
-    return CCharacter::getDeathState();
+    // The condition is parsed text and matters only to a hero who is dying or dead, so it is asked last.
+    const int state = CCharacter::getDeathState();
+    if (state == 0 || gEventList.testCondition("drifterCannotDie")) return 0;
+    return state;
 }
 
 void CDrifter::releaseHand(int hand, const CVector* releaseVector) {

@@ -720,7 +720,9 @@ void mainHeroPushStep(CHero& hero, const CVector& handsBefore, const CVector& ha
         CBoxActor* box = actorAs<CBoxActor>(hero.pushedObject.get());
         if (hero.modelInstance.getMarkerPosition() > 1.0f && box) {
             const CVector moved = handsAfter - handsBefore;
-            if (hero.worldToLocalDir(moved).z > 0.0f) box->push(handsAfter, moved);
+            // The push follows the hands' path from where they were, so it moves the box by what of the
+            // path lies inside it.
+            if (hero.worldToLocalDir(moved).z > 0.0f) box->push(handsBefore, moved);
         }
     } else if (hero.pushedObject.get()) {
         hero.stopPushing();

@@ -95,6 +95,8 @@ int CRook::takeHit(SDamageInfo* damage) {
 }
 
 int CRook::getDeathState() {
-    if (gEventList.testCondition("docCannotDie")) return 0;
-    return CCharacter::getDeathState();
+    // The condition is parsed text and matters only to a hero who is dying or dead, so it is asked last.
+    const int state = CCharacter::getDeathState();
+    if (state == 0 || gEventList.testCondition("docCannotDie")) return 0;
+    return state;
 }

@@ -254,6 +254,37 @@ TEST_F(CharacterAnim, TwoWayActionsTurnBackWhenThatIsCheaper) {
     }
 }
 
+// Frame steps that add up to an action's duration arrive on the last step with no time left over, whatever
+// the blend's rounding on the way: 12 steps of 0.05 s over a 0.6 s action, 30 of 1/30 s over 1 s.
+TEST_F(CharacterAnim, FrameStepsArriveOnTheStepThatCompletesTheAction) {
+    CCountingCharacter* man = makeBoxMan();
+    CMotionList* list = man->modelInstance.getMotionList();
+    SMotion& motion = list->motions[list->findMotion("hurt", 1)];
+    man->addLayerAction(0, 1, "hurt", 1);
+    const struct {
+        int frames;
+        float fps;
+        int steps;
+    } cases[] = {{6, 10.0f, 12}, {30, 30.0f, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        motion.frameCount = c.frames;
+        motion.fps = c.fps;
+        man->buildLayerCostTable();
+        man->layerActionIndex = 0;
+        man->layerBlend = 0.0f;
+        const float step = man->layerActions[0].duration / static_cast<float>(c.steps);
+        int arrivedAt = -1;
+        float left = -1.0f;
+        for (int i = 1; i <= c.steps + 1 && arrivedAt < 0; ++i) {
+            float time = step;
+            if (man->advanceLayerAction(&time, 1) == 1) arrivedAt = i, left = time;
+        }
+        EXPECT_EQ(arrivedAt, c.steps);
+        EXPECT_NEAR(left, 0.0f, 1e-5f);
+    }
+}
+
 CCountingCharacter* faceMan(CharacterBody* test, std::vector<std::unique_ptr<CCharacter>>& keep) {
     (void)test;
     auto* man = new CCountingCharacter;

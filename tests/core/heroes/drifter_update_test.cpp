@@ -3,6 +3,7 @@
 // the weapon-light key, his signals, and the pick-up that stashes every weapon.
 #include "core/actor/damage_info.h"
 #include "core/character/enemy.h"
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/items/tommy_gun.h"
@@ -322,6 +323,17 @@ TEST_F(DrifterUpdate, HitsHurtAndKillHimWithHisMotionsCriesAndImmunity) {
     EXPECT_TRUE(drifter->modelInstance.desiredState == kDrifterDie1 ||
                 drifter->modelInstance.desiredState == kDrifterDie2);
     EXPECT_EQ(drifter->count("drifter_die??.wav"), 1);
+}
+
+TEST_F(DrifterUpdate, AScriptCanKeepHimAlive) {
+    loadWorld();
+    CListeningDrifter* drifter = makeListening();
+    EXPECT_EQ(drifter->getDeathState(), 0);
+    drifter->modelInstance.setMotionByName("die1", 0.0f);
+    EXPECT_EQ(drifter->getDeathState(), 1);
+    gEventList.setPersistentEvent("drifterCannotDie", 1);
+    EXPECT_EQ(drifter->getDeathState(), 0);
+    gEventList.clear();
 }
 
 } // namespace

@@ -89,7 +89,6 @@ TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
 // Pushing with fire held: the hands walk into the box's near face and the box goes ahead of them along the
 // hero's heading; released, the hero stops and the box stays where it was left.
 TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
-    GTEST_SKIP() << "known failure: through the real box push the hero and the box do not move forward yet";
     loadWorld();
     const float low[3] = {-1, 0, -1}, high[3] = {1, 2, 1};
     std::ofstream(tree.root() + "/models/pushbox.kfm", std::ios::binary)
@@ -99,7 +98,7 @@ TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
     std::strcpy(box->name, "PushBox");
     box->model.setModelName("pushbox.kfm");
     box->canBePushed = 1;
-    box->position = CVector(0, 0.5f, 1.6f);
+    box->position = CVector(0, 0.5f, 2.1f); // the near face just beyond his outstretched hands
     box->updateOrientation();
     box->setup();
     owned.push_back(std::move(owner));
@@ -109,25 +108,40 @@ TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
     ASSERT_EQ(rook->pushedObject.get(), box);
     rook->modelInstance.setDesiredState(kRookPush, 1);
     float handsZ = 0.0f;
+    int pushes = 0;
     for (int frame = 0; frame < 60; ++frame) {
         rook->controls.fire = 1;
+        const float boxBefore = box->position.z;
         run(rook, 1, kStep);
         const CVector hands = rook->localToWorld(rook->getHandsMidpoint());
         handsZ = hands.z;
-        // Never behind the hands: each push moves the near face just past them.
-        EXPECT_GE(box->position.z - 1.0f, hands.z - 0.05f) << "frame " << frame;
+        // Never behind the hands: a push moves the box by what of the hands' path lies inside it (and 1
+        // percent more), so the near face ends just past them.
+        const float face = box->position.z - 1.0f;
+        EXPECT_GE(face, hands.z - 0.05f) << "frame " << frame;
+        if (box->position.z > boxBefore) {
+            ++pushes;
+            EXPECT_LE(face - hands.z, 0.005f) << "frame " << frame;
+        }
     }
+    EXPECT_GT(pushes, 30);
     EXPECT_GT(rook->position.z, 1.0f) << "he walked on behind the box";
-    EXPECT_GT(box->position.z, 2.6f);
+    EXPECT_GT(box->position.z, 3.1f);
     EXPECT_NEAR(box->position.x, 0.0f, 1e-3f);
     EXPECT_NEAR(box->position.y, 0.5f, 1e-3f);
     EXPECT_NEAR(box->position.z - 1.0f, handsZ, 0.3f) << "the near face rides on the hands";
 
+    // Released, the push ends at once, he comes to a stand and the box stays where it was left. (Standing
+    // within reach, the action search takes the box up again, and the released fire control lets it go.)
     const CVector left = box->position;
+    const float stoppedAt = rook->position.z;
     rook->controls.fire = 0;
-    run(rook, 30, kStep);
+    run(rook, 1, kStep);
     EXPECT_EQ(rook->pushedObject.get(), nullptr);
     EXPECT_EQ(box->pushedByActor.get(), nullptr);
+    run(rook, 30, kStep);
+    EXPECT_EQ(rook->currentState(), kRookStand);
+    EXPECT_NEAR(rook->position.z, stoppedAt, 0.15f);
     EXPECT_FLOAT_EQ(box->position.z, left.z);
 }
 

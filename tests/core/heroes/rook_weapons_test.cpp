@@ -259,8 +259,6 @@ TEST_F(RookWeapons, ChangingTheWeaponStowsTheWornOneFirst) {
 // and marks the light taken out there; once it is off, the hand goes to the pocket again and the mark clears.
 // A light that is not on, or another owner's, leaves the hand at rest.
 TEST_F(RookWeapons, TheCarriedLightTakesTheHandToTheCoatPocket) {
-    GTEST_SKIP() << "known failure: the hold mode changes at the pocket motion's frame-11 mark (weight 11/12), "
-                    "before the pocket weight reaches 1";
     const int savedFlag = gGame.heroActionFlag;
     struct Case {
         const char* what;
