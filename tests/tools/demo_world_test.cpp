@@ -5,6 +5,7 @@
 #include "engine/file/data_path.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_world.h"
+#include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <algorithm>
@@ -171,6 +172,69 @@ std::string quotedList(const std::vector<std::string>& items) {
     for (const std::string& item : items)
         out += " '" + item + "'";
     return out;
+}
+
+CMissionFileWriter group(const std::vector<std::pair<std::string, std::string>>& actors) {
+    CMissionFileWriter w;
+    for (const auto& [className, name] : actors) {
+        w.types.push_back({className, 1});
+        w.actors.push_back({className, name,
+                            CPropertyBlockWriter(className, name)
+                                .baseActor(8, 1, 2.5f, 0.5f, -3, 0.25f, 0, 1.5f, 0, 1, "bells")
+                                .intValue(100, "hitPoints")
+                                .finish()});
+    }
+    return w;
+}
+
+TEST(DemoWorldTable, ReadsWhereEachBlockPlacesItsActor) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell"}}), &error)) << error;
+    ASSERT_EQ(table.placements().size(), 1u);
+    const SDemoPlacement& p = table.placements()[0];
+    EXPECT_EQ(p.className, "CBell");
+    EXPECT_EQ(p.set, 1);
+    EXPECT_FLOAT_EQ(p.x, 2.5f);
+    EXPECT_FLOAT_EQ(p.y, 0.5f);
+    EXPECT_FLOAT_EQ(p.z, -3.0f);
+    EXPECT_FLOAT_EQ(p.heading, 1.5f);
+    EXPECT_EQ(p.createEvent, "bells");
+}
+
+TEST(DemoWorldTable, RefusesASecondActorOfANameAndAddsNothingOfItsGroup) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell"}}), &error)) << error;
+    // Another class, the same name: the mission could find only one of them.
+    EXPECT_FALSE(table.add(group({{"CRope", "Rope"}, {"CDoor", "Bell"}}), &error));
+    EXPECT_NE(error.find("\"Bell\""), std::string::npos) << error;
+    EXPECT_EQ(table.placements().size(), 1u);
+    EXPECT_EQ(table.classes().size(), 1u);
+    // Within one group too.
+    error.clear();
+    EXPECT_FALSE(table.add(group({{"CRope", "Rope"}, {"CRope", "Rope"}}), &error));
+    EXPECT_NE(error.find("\"Rope\""), std::string::npos) << error;
+    // A block that says nowhere is refused, not placed at the origin.
+    CMissionFileWriter bare;
+    bare.actors.push_back({"CRope", "Loose", "{ CRope \"Loose\"\n} CRope \"Loose\"\n"});
+    EXPECT_FALSE(table.add(bare, &error));
+    EXPECT_EQ(table.placements().size(), 1u);
+}
+
+TEST(DemoWorldTable, AmendsARowOfAPlacedActorOnly) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell"}}), &error)) << error;
+    ASSERT_TRUE(table.amend("Bell", "hitPoints", "5", &error)) << error;
+    EXPECT_NE(table.placements()[0].block.find("\t5    // hitPoints\n"), std::string::npos);
+    EXPECT_FALSE(table.amend("Clapper", "hitPoints", "5", &error));
+    EXPECT_FALSE(table.amend("Bell", "ringCount", "5", &error));
+    // The mission keeps the class rows once and the actors in order.
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell2"}}), &error)) << error;
+    const std::string text = table.missionText();
+    EXPECT_NE(text.find("// actorTypeList\n1\nCBell 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("// actor name list\nCBell \"Bell\"\nCBell \"Bell2\"\n"), std::string::npos) << text;
 }
 
 TEST(DemoWorld, EveryCreatableClassHasAnActorInTheMission) {
