@@ -2,9 +2,14 @@
 // every file the mission names is in the tree, two writes give the same bytes, and real tools read its
 // sounds, pictures and palettes.
 #include "core/actor/actor_type.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/script/script.h"
 #include "engine/file/data_path.h"
+#include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_world.h"
+#include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -280,6 +285,35 @@ TEST(DemoWorld, EveryFileTheMissionNamesIsInTheTree) {
     // The mission's set and the set's geometry, case-blind as the game finds them.
     EXPECT_TRUE(folderHolds(root / "models", "DEMO.SET"));
     EXPECT_TRUE(folderHolds(root / "data", "Demo.Geo"));
+}
+
+// The files asked for and found nowhere while recording is on: the last hook of the chain sees only those.
+std::vector<std::string>* gMisses = nullptr;
+
+int recordMiss(SFileInfo* info) {
+    if (gMisses) gMisses->push_back(info->path);
+    return 0;
+}
+
+TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
+    const std::string root = demoTree();
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(root, ec);
+    ASSERT_FALSE(ec);
+    installFileHooks();
+    static const bool recording = (addGetFileInfoHook(recordMiss), true);
+    (void)recording;
+    std::vector<std::string> misses;
+    gMisses = &misses;
+    gSit.load("AWAKENING.msn", 0);
+    const bool started = gSit.createHeros(nullptr) && gSit.prepareRun();
+    gMisses = nullptr;
+    gSit.clear();
+    gScript.clear();
+    fs::current_path(previous, ec);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
 }
 
 TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
