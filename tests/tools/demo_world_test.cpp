@@ -4,6 +4,7 @@
 #include "core/actor/actor_type.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/skeleton.h"
 #include "core/script/script.h"
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
@@ -306,14 +307,22 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     (void)recording;
     std::vector<std::string> misses;
     gMisses = &misses;
+    flushSkeletons(); // the count below is the mission's own
     gSit.load("AWAKENING.msn", 0);
     const bool started = gSit.createHeros(nullptr) && gSit.prepareRun();
     gMisses = nullptr;
+    int skeletons = 0;
+    for (int slot = 0; slot < kSkeletonSlots; ++slot)
+        skeletons += gSkeletonManager.inUse[slot] != 0;
     gSit.clear();
     gScript.clear();
+    flushSkeletons();
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
+    // The cloister fills the skeleton manager but for two slots, kept for what play loads later.
+    std::printf("the demo mission loads %d skeletons of %d\n", skeletons, kSkeletonSlots);
+    EXPECT_LE(skeletons, kSkeletonSlots - 2);
 }
 
 TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
