@@ -63,10 +63,11 @@ CXForm xf(const CVector& p, const CVector& angles) {
 
 CLucinda::CLucinda() {
     (void)kFreedHookAdded;
-    liveLucindas().push_back(this);
     setCharacterModel("lucinda.dfm", nullptr);
     // A new hero has no current weapon: the gun model goes only to one she already holds.
     if (CWeapon* weapon = currentWeapon()) weapon->model.setModelName("gabgun.kfm");
+    // Listed once made: a making cut short (a fatal text taken as an outcome) leaves none of her behind.
+    liveLucindas().push_back(this);
 }
 
 CLucinda::~CLucinda() {

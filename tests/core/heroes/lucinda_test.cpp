@@ -6,6 +6,7 @@
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
+#include "engine/file/data_path.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/lucinda_fixture.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -95,6 +97,22 @@ TEST_F(LucindaTest, AMissingGabMotionIsFatal) {
     } catch (const FatalErrorException& e) {
         EXPECT_NE(std::string(e.what()).find("gab crossbow shoot"), std::string::npos) << e.what();
     }
+}
+
+TEST_F(LucindaTest, AMakingThatFailsLeavesNothingForTheFreedActorHookToReach) {
+    // Without her body her making is fatal; where the fatal text is an outcome (the fuzz targets), the
+    // half-made hero must not stay on the list the freed-actor hook walks.
+    std::filesystem::remove(tree.root() + "/models/lucinda.dfm");
+    clearDataPathCache();
+    ScopedFatalThrow fatal;
+    try {
+        CLucinda lucinda;
+        ADD_FAILURE() << "no fatal";
+    } catch (const FatalErrorException& e) {
+        EXPECT_NE(std::string(e.what()).find("lucinda.dfm"), std::string::npos) << e.what();
+    }
+    // Freeing any actor walks the list: a dead hero on it is a use after its scope.
+    destroyActor(createActor("CBoxActor"));
 }
 
 class LucindaBlocks : public LucindaTest {

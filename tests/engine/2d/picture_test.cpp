@@ -13,23 +13,12 @@
 #include "engine/2d/screenshot.h"
 #include "platform/display.h"
 #include "platform/png.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // A 4 x 2 bitmap "logo": indices 1..4 on top, 0 (black, so transparent without .opa) and 5..7 below.
 void writeLogo(const std::string& root, bool withOpacity, int rawBytes = 8) {
@@ -97,7 +86,7 @@ TEST_F(Picture, AlphaBitmapOpacityMapShrinkAndShortFiles) {
 }
 
 TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
-    if (run("command -v convert").empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (commandOutput("command -v convert").empty()) GTEST_SKIP() << "ImageMagick is not installed";
     // 32 bits: a raw dump of RGB triples; the name's extension becomes ".RAW".
     fillRect(0, 0, 639, 479, 0);
     fillRect(1, 0, 1, 0, 251);
@@ -106,7 +95,7 @@ TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
     EXPECT_FALSE(tree.exists("shot.pcx"));
     ASSERT_EQ(readHostFile(tree.root() + "/shot.RAW").size(), 640u * 480 * 3);
     std::string txt =
-        run("convert -size 640x480 -depth 8 rgb:" + tree.root() + "/shot.RAW -crop 3x1+0+0 txt:-");
+        commandOutput("convert -size 640x480 -depth 8 rgb:" + tree.root() + "/shot.RAW -crop 3x1+0+0 txt:-");
     EXPECT_NE(txt.find("1,0: (255,0,0)"), std::string::npos) << txt;
     std::vector<uint8_t> p = testPalette();
     char expected[64];
@@ -121,8 +110,8 @@ TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
     }
     fillRect(0, 1, 639, 479, 251);
     saveScreen("shot8.pcx");
-    EXPECT_EQ(run("identify -format '%w %h' " + tree.root() + "/shot8.pcx"), "640 480");
-    txt = run("convert " + tree.root() + "/shot8.pcx -crop 4x2+190+0 txt:-");
+    EXPECT_EQ(commandOutput("identify -format '%w %h' " + tree.root() + "/shot8.pcx"), "640 480");
+    txt = commandOutput("convert " + tree.root() + "/shot8.pcx -crop 4x2+190+0 txt:-");
     for (int x = 190; x < 194; ++x) {
         std::snprintf(expected, sizeof expected, "%d,0: (%d,%d,%d)", x - 190, p[3 * x], p[3 * x + 1],
                       p[3 * x + 2]);
@@ -140,8 +129,8 @@ TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
     ASSERT_EQ(setScreenResolution(640, 240, 8), 1);
     fillRect(0, 239, 639, 239, 251);
     saveScreen("half.pcx");
-    EXPECT_EQ(run("identify -format '%w %h' " + tree.root() + "/half.pcx"), "640 480");
-    txt = run("convert " + tree.root() + "/half.pcx -crop 1x3+0+477 txt:-");
+    EXPECT_EQ(commandOutput("identify -format '%w %h' " + tree.root() + "/half.pcx"), "640 480");
+    txt = commandOutput("convert " + tree.root() + "/half.pcx -crop 1x3+0+477 txt:-");
     EXPECT_NE(txt.find("0,1: (255,0,0)"), std::string::npos) << txt;
     EXPECT_NE(txt.find("0,2: (255,0,0)"), std::string::npos) << txt;
     EXPECT_EXIT(saveScreenRaw32("noext"), ::testing::ExitedWithCode(1), "saveScreenRaw32 - No ext found");
@@ -174,7 +163,7 @@ void drawScene() {
 
 // The kept pictures are compressed PNG files; ImageMagick reads them back as RGB bytes.
 std::string goldenRgb(const std::string& path) {
-    return run("convert " + path + " -depth 8 rgb:- 2>/dev/null");
+    return commandOutput("convert " + path + " -depth 8 rgb:- 2>/dev/null");
 }
 
 std::string frameRgb(const platform::PresentedFrame& frame) {
@@ -189,7 +178,7 @@ std::string frameRgb(const platform::PresentedFrame& frame) {
 }
 
 TEST_F(Picture, GoldenFrames) {
-    if (run("command -v convert").empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (commandOutput("command -v convert").empty()) GTEST_SKIP() << "ImageMagick is not installed";
     writeLogo(tree.root(), true);
     struct Case {
         const char* name;
@@ -206,7 +195,7 @@ TEST_F(Picture, GoldenFrames) {
         std::string actual = std::string(MORVALE_BINARY_DIR) + "/" + c.name + "-actual.png";
         if (std::getenv("MORVALE_UPDATE_GOLDEN")) {
             platform::writePng(actual, frame.width, frame.height, frame.pixels.data());
-            run("convert " + actual + " -define png:compression-level=9 PNG24:" + golden);
+            commandOutput("convert " + actual + " -define png:compression-level=9 PNG24:" + golden);
         }
         if (goldenRgb(golden) != frameRgb(frame)) {
             platform::writePng(actual, frame.width, frame.height, frame.pixels.data());

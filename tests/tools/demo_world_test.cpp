@@ -1,0 +1,444 @@
+// The demo tree as mkdemo writes it, checked whole: every creatable actor class stands in the mission,
+// every file the mission names is in the tree, two writes give the same bytes, and real tools read its
+// sounds, pictures and palettes.
+#include "core/actor/actor_type.h"
+#include "core/game/game.h"
+#include "core/mission/mission.h"
+#include "core/model/skeleton.h"
+#include "core/script/script.h"
+#include "engine/file/data_path.h"
+#include "engine/file/file.h"
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_world.h"
+#include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/property_writer.h"
+#include "tests/fixtures/temp_tree.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Registered classes the mission holds no actor of, each with its reason.
+const std::string kPlayedHero = "a played hero: the hero placeholder makes him from the heroNumber ";
+const std::string kNoSlot =
+    "the skeleton manager holds 40 skeletons; the demo's characters and the cloister's "
+    "take 38 and keep two free, and his body would need one more";
+const std::map<std::string, std::string> kNotInTheMission = {
+    {"CRook", kPlayedHero + "9 (the default)"},
+    {"CDrifter", kPlayedHero + "2"},
+    {"CQuill", kPlayedHero + "3"},
+    {"CBoxcar", kPlayedHero + "5"},
+    {"CMillstone", kPlayedHero + "6"},
+    {"CCommodore", kPlayedHero + "7"},
+    {"CMordant", kPlayedHero + "8"},
+    {"CStandInHero", "made by the hero placeholder for a hero class that is not registered"},
+    {"CRifle", "a stand-in until its item is built: placing it would show the stand-in as the item"},
+    {"CBodyPart", "made at run time when a body loses a part"},
+    {"CVizierWeapon", "made by Quill for the hero who commands the Vizier"},
+    {"CBassPlayer", kNoSlot},
+    {"CDrummer", kNoSlot},
+    {"CEzra", kNoSlot},
+    {"CGargoyle", kNoSlot},
+    {"CGrandma", kNoSlot},
+    {"CHarwick", kNoSlot},
+    {"CHighPriestOfGardath", kNoSlot},
+    {"CHotDemon", kNoSlot},
+    {"CImp", kNoSlot},
+    {"CLarva", kNoSlot},
+    {"CMortlock", kNoSlot},
+    {"COstrow", kNoSlot},
+    {"CRobin", kNoSlot},
+    {"CSentinel", kNoSlot},
+    {"CSuccubus", kNoSlot},
+    {"CTentacle", kNoSlot},
+};
+
+// Runs mkdemo into root: its exit code and the seconds it took.
+int runMkdemo(const std::string& root, double* seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = finishChild(spawnChild({std::string(MORVALE_BINARY_DIR) + "/bin/mkdemo", root}), 300);
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return code;
+}
+
+// One tree for the checks of a test program; written on first use.
+const std::string& demoTree() {
+    static CTempTree tree(false);
+    static bool written = false;
+    if (!written) {
+        double seconds = 0;
+        written = runMkdemo(tree.root(), &seconds) == 0;
+        EXPECT_TRUE(written) << "mkdemo failed";
+    }
+    return tree.root();
+}
+
+// The class and name of every actor of the mission's name list.
+std::vector<std::pair<std::string, std::string>> missionActors(const std::string& mission) {
+    std::vector<std::pair<std::string, std::string>> actors;
+    const size_t begin = mission.find("// actor name list\n");
+    const size_t end = mission.find("// actor data list\n");
+    if (begin == std::string::npos || end == std::string::npos) return actors;
+    size_t at = begin + 19;
+    while (at < end) {
+        const size_t line = mission.find('\n', at);
+        const std::string row = mission.substr(at, line - at);
+        const size_t space = row.find(' ');
+        if (space != std::string::npos && row.size() > space + 2)
+            actors.push_back({row.substr(0, space), row.substr(space + 2, row.size() - space - 3)});
+        at = line + 1;
+    }
+    return actors;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// True when a file of the folder matches the name without regard to case, "?" standing for any one character.
+bool folderHolds(const fs::path& folder, const std::string& name) {
+    if (name.find('?') == std::string::npos) {
+        const std::string resolved = resolveDataPath(CDataPath::normalize(folder.string() + "/" + name));
+        return fs::is_regular_file(resolved);
+    }
+    std::error_code ec;
+    const std::string wanted = lower(name);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string have = lower(entry.path().filename().string());
+        if (have.size() != wanted.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < have.size() && same; ++i)
+            same = wanted[i] == '?' || wanted[i] == have[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+// The folders a file named in a property block is looked up in, by its extension.
+std::vector<std::string> foldersFor(const std::string& extension) {
+    static const std::map<std::string, std::vector<std::string>> folders = {
+        {"kfm", {"models"}}, {"dfm", {"models"}}, {"cth", {"models"}}, {"wav", {"sound"}},
+        {"raw", {"art"}},    {"act", {"art"}},    {"pth", {"data"}},   {"skl", {"data"}},
+    };
+    const auto it = folders.find(lower(extension));
+    return it == folders.end() ? std::vector<std::string>{} : it->second;
+}
+
+// Every quoted value of the mission's blocks that names a file of a kind the table above knows.
+std::set<std::string> namedFiles(const std::string& mission) {
+    std::set<std::string> names;
+    const size_t data = mission.find("// actor data list\n");
+    for (size_t at = mission.find('"', data); at != std::string::npos; at = mission.find('"', at + 1)) {
+        const size_t close = mission.find('"', at + 1);
+        if (close == std::string::npos) break;
+        const std::string value = mission.substr(at + 1, close - at - 1);
+        at = close;
+        const size_t dot = value.rfind('.');
+        if (dot == std::string::npos || value.find('\n') != std::string::npos) continue;
+        if (!foldersFor(value.substr(dot + 1)).empty()) names.insert(value);
+    }
+    return names;
+}
+
+std::string run(const std::string& command) {
+    int status = 0;
+    std::string out = commandOutput(command, &status);
+    return status == 0 ? out : out + "\n(exit status not zero)";
+}
+
+bool installed(const std::string& tool) {
+    return !run("command -v " + tool + " 2>/dev/null").empty();
+}
+
+std::vector<fs::path> filesWithExtension(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file() && lower(entry.path().extension().string()) == extension)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items)
+        out += " '" + item + "'";
+    return out;
+}
+
+CMissionFileWriter group(const std::vector<std::pair<std::string, std::string>>& actors) {
+    CMissionFileWriter w;
+    for (const auto& [className, name] : actors) {
+        w.types.push_back({className, 1});
+        w.actors.push_back({className, name,
+                            CPropertyBlockWriter(className, name)
+                                .baseActor(8, 1, 2.5f, 0.5f, -3, 0.25f, 0, 1.5f, 0, 1, "bells")
+                                .intValue(100, "hitPoints")
+                                .finish()});
+    }
+    return w;
+}
+
+TEST(DemoWorldTable, ReadsWhereEachBlockPlacesItsActor) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell"}}), &error)) << error;
+    ASSERT_EQ(table.placements().size(), 1u);
+    const SDemoPlacement& p = table.placements()[0];
+    EXPECT_EQ(p.className, "CBell");
+    EXPECT_EQ(p.set, 1);
+    EXPECT_FLOAT_EQ(p.x, 2.5f);
+    EXPECT_FLOAT_EQ(p.y, 0.5f);
+    EXPECT_FLOAT_EQ(p.z, -3.0f);
+    EXPECT_FLOAT_EQ(p.heading, 1.5f);
+    EXPECT_EQ(p.createEvent, "bells");
+}
+
+TEST(DemoWorldTable, RefusesASecondActorOfANameAndAddsNothingOfItsGroup) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell"}}), &error)) << error;
+    // Another class, the same name: the mission could find only one of them.
+    EXPECT_FALSE(table.add(group({{"CRope", "Rope"}, {"CDoor", "Bell"}}), &error));
+    EXPECT_NE(error.find("\"Bell\""), std::string::npos) << error;
+    EXPECT_EQ(table.placements().size(), 1u);
+    EXPECT_EQ(table.classes().size(), 1u);
+    // Within one group too.
+    error.clear();
+    EXPECT_FALSE(table.add(group({{"CRope", "Rope"}, {"CRope", "Rope"}}), &error));
+    EXPECT_NE(error.find("\"Rope\""), std::string::npos) << error;
+    // A block that says nowhere is refused, not placed at the origin.
+    CMissionFileWriter bare;
+    bare.actors.push_back({"CRope", "Loose", "{ CRope \"Loose\"\n} CRope \"Loose\"\n"});
+    EXPECT_FALSE(table.add(bare, &error));
+    EXPECT_EQ(table.placements().size(), 1u);
+}
+
+TEST(DemoWorldTable, AmendsARowOfAPlacedActorOnly) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell"}}), &error)) << error;
+    ASSERT_TRUE(table.amend("Bell", "hitPoints", "5", &error)) << error;
+    EXPECT_NE(table.placements()[0].block.find("\t5    // hitPoints\n"), std::string::npos);
+    EXPECT_FALSE(table.amend("Clapper", "hitPoints", "5", &error));
+    EXPECT_FALSE(table.amend("Bell", "ringCount", "5", &error));
+    // The mission keeps the class rows once and the actors in order.
+    ASSERT_TRUE(table.add(group({{"CBell", "Bell2"}}), &error)) << error;
+    const std::string text = table.missionText();
+    EXPECT_NE(text.find("// actorTypeList\n1\nCBell 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("// actor name list\nCBell \"Bell\"\nCBell \"Bell2\"\n"), std::string::npos) << text;
+}
+
+TEST(DemoWorld, EveryCreatableClassHasAnActorInTheMission) {
+    const std::string mission = fileText(demoTree() + "/world/AWAKENING.msn");
+    std::set<std::string> placed;
+    for (const auto& [className, name] : missionActors(mission))
+        placed.insert(className);
+    ASSERT_FALSE(placed.empty());
+    std::vector<std::string> missing;
+    for (int i = 0; i < getActorTypeCount(); ++i) {
+        const SActorType* type = getActorTypeAt(i);
+        if (!type->create || placed.count(type->name) || kNotInTheMission.count(type->name)) continue;
+        missing.push_back(type->name);
+    }
+    EXPECT_TRUE(missing.empty()) << "classes with no actor in world\\AWAKENING.msn:" << quotedList(missing);
+    // An exception that is placed after all, or no longer registered, is stale.
+    for (const auto& [className, reason] : kNotInTheMission) {
+        EXPECT_EQ(placed.count(className), 0u) << className << " is placed now: drop its exception";
+        EXPECT_NE(findActorType(className.c_str()), nullptr) << className << " is not registered";
+    }
+}
+
+TEST(DemoWorld, ActorNamesAreUnique) {
+    std::set<std::string> names;
+    for (const auto& [className, name] : missionActors(fileText(demoTree() + "/world/AWAKENING.msn")))
+        EXPECT_TRUE(names.insert(name).second) << "two actors are named \"" << name << "\"";
+    EXPECT_GT(names.size(), 100u);
+}
+
+TEST(DemoWorld, EveryFileTheMissionNamesIsInTheTree) {
+    const fs::path root(demoTree());
+    const std::set<std::string> named = namedFiles(fileText((root / "world" / "AWAKENING.msn").string()));
+    ASSERT_GT(named.size(), 20u);
+    std::vector<std::string> absent;
+    for (const std::string& name : named) {
+        bool found = false;
+        const size_t dot = name.rfind('.');
+        for (const std::string& folder : foldersFor(name.substr(dot + 1)))
+            found = found || folderHolds(root / folder, name);
+        if (!found) absent.push_back(name);
+    }
+    EXPECT_TRUE(absent.empty()) << "named in the mission, absent from the tree:" << quotedList(absent);
+    // The mission's set and the set's geometry, case-blind as the game finds them.
+    EXPECT_TRUE(folderHolds(root / "models", "DEMO.SET"));
+    EXPECT_TRUE(folderHolds(root / "data", "Demo.Geo"));
+}
+
+// The files asked for and found nowhere while recording is on: the last hook of the chain sees only those.
+std::vector<std::string>* gMisses = nullptr;
+
+int recordMiss(SFileInfo* info) {
+    if (gMisses) gMisses->push_back(info->path);
+    return 0;
+}
+
+TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
+    const std::string root = demoTree();
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(root, ec);
+    ASSERT_FALSE(ec);
+    installFileHooks();
+    static const bool recording = (addGetFileInfoHook(recordMiss), true);
+    (void)recording;
+    std::vector<std::string> misses;
+    gMisses = &misses;
+    flushSkeletons(); // the count below is the mission's own
+    gSit.load("AWAKENING.msn", 0);
+    const bool started = gSit.createHeros(nullptr) && gSit.prepareRun();
+    gMisses = nullptr;
+    int skeletons = 0;
+    for (int slot = 0; slot < kSkeletonSlots; ++slot)
+        skeletons += gSkeletonManager.inUse[slot] != 0;
+    gSit.clear();
+    gScript.clear();
+    flushSkeletons();
+    fs::current_path(previous, ec);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
+    // The cloister fills the skeleton manager but for two slots, kept for what play loads later.
+    std::printf("the demo mission loads %d skeletons of %d\n", skeletons, kSkeletonSlots);
+    EXPECT_LE(skeletons, kSkeletonSlots - 2);
+}
+
+TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
+    CTempTree first(false), second(false);
+    double firstSeconds = 0, secondSeconds = 0;
+    ASSERT_EQ(runMkdemo(first.root(), &firstSeconds), 0);
+    ASSERT_EQ(runMkdemo(second.root(), &secondSeconds), 0);
+    std::printf("mkdemo wrote the demo tree in %.2f s and %.2f s\n", firstSeconds, secondSeconds);
+    // Goal 20 s on one core; this only catches a writer gone badly wrong under the sanitizers.
+    EXPECT_LT(std::min(firstSeconds, secondSeconds), 240.0);
+
+    std::map<std::string, fs::path> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(first.root()))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), first.root()).string()] = entry.path();
+    size_t secondCount = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(second.root()))
+        if (entry.is_regular_file()) {
+            ++secondCount;
+            const std::string relative = fs::relative(entry.path(), second.root()).string();
+            const auto it = files.find(relative);
+            if (it == files.end()) {
+                ADD_FAILURE() << relative << " is only in the second tree";
+                continue;
+            }
+            EXPECT_EQ(fileText(it->second.string()), fileText(entry.path().string()))
+                << relative << " differs";
+        }
+    EXPECT_EQ(files.size(), secondCount);
+    EXPECT_GT(files.size(), 1000u);
+}
+
+TEST(DemoWorld, SoxReadsEverySound) {
+    if (!installed("soxi")) GTEST_SKIP() << "sox (soxi) is not installed";
+    const std::vector<fs::path> sounds = filesWithExtension(demoTree(), ".wav");
+    ASSERT_GT(sounds.size(), 100u);
+    std::vector<std::string> unread;
+    for (size_t from = 0; from < sounds.size(); from += 100) {
+        std::string command = "soxi -t";
+        const size_t to = std::min(sounds.size(), from + 100);
+        for (size_t i = from; i < to; ++i)
+            command += " '" + sounds[i].string() + "'";
+        const std::string out = run(command + " 2>&1");
+        // One "wav" line a file that sox reads as RIFF WAVE.
+        size_t lines = 0;
+        for (size_t at = out.find("wav\n"); at != std::string::npos; at = out.find("wav\n", at + 1))
+            ++lines;
+        if (lines != to - from) unread.push_back(out);
+    }
+    EXPECT_TRUE(unread.empty()) << quotedList(unread);
+}
+
+struct SRawPicture {
+    fs::path file;
+    std::string form; // "gray" for palette indices, "rgb" for a palette
+    int width, height;
+};
+
+// The pictures ImageMagick cannot read as the sizes say, in batches of one identify call.
+std::vector<std::string> unreadPictures(const std::vector<SRawPicture>& pictures) {
+    std::vector<std::string> unread;
+    for (size_t from = 0; from < pictures.size(); from += 100) {
+        const size_t to = std::min(pictures.size(), from + 100);
+        std::string command = "identify -depth 8 -format '%w %h\\n'", expected;
+        for (size_t i = from; i < to; ++i) {
+            const SRawPicture& p = pictures[i];
+            const std::string size = std::to_string(p.width) + " " + std::to_string(p.height);
+            command += " -size " + std::to_string(p.width) + "x" + std::to_string(p.height) + " " + p.form +
+                       ":'" + p.file.string() + "'";
+            expected += size + "\n";
+        }
+        const std::string out = run(command + " 2>&1");
+        if (out != expected) unread.push_back(out);
+    }
+    return unread;
+}
+
+// A picture of palette indices: a full screen, or the most nearly square rectangle of its size (its
+// readers know its shape from their own records).
+SRawPicture indexPicture(const fs::path& file) {
+    const auto size = static_cast<int>(fs::file_size(file));
+    if (size == 640 * 480) return {file, "gray", 640, 480};
+    int height = 1;
+    for (int h = 1; h * h <= size; ++h)
+        if (size % h == 0) height = h;
+    return {file, "gray", size / height, height};
+}
+
+TEST(DemoWorld, ImageMagickReadsEveryPictureWithItsPalette) {
+    if (!installed("identify")) GTEST_SKIP() << "ImageMagick (identify) is not installed";
+    const fs::path root(demoTree());
+    std::vector<SRawPicture> pictures;
+    // Backdrops: 640 x 480 palette indices and a palette of 256 colours.
+    const std::vector<fs::path> backdrops = filesWithExtension(root / "backdrop", ".raw");
+    ASSERT_FALSE(backdrops.empty());
+    for (const fs::path& picture : backdrops) {
+        EXPECT_EQ(fs::file_size(picture), 640u * 480u) << picture;
+        pictures.push_back({picture, "gray", 640, 480});
+        fs::path palette = picture;
+        palette.replace_extension(".ACT");
+        pictures.push_back({palette, "rgb", 256, 1});
+    }
+    // 8-bit art: each palette of 256 colours and the picture beside it.
+    size_t art = 0;
+    for (const fs::path& palette : filesWithExtension(root / "art", ".act")) {
+        EXPECT_EQ(fs::file_size(palette), 768u) << palette;
+        pictures.push_back({palette, "rgb", 256, 1});
+        fs::path picture = palette;
+        picture.replace_extension(".raw");
+        const std::string resolved = resolveDataPath(CDataPath::normalize(picture.string()));
+        if (!fs::is_regular_file(resolved)) continue; // a palette of its own
+        pictures.push_back(indexPicture(resolved));
+        ++art;
+    }
+    EXPECT_GT(art, 100u);
+    const std::vector<std::string> unread = unreadPictures(pictures);
+    EXPECT_TRUE(unread.empty()) << quotedList(unread);
+}
+
+} // namespace
