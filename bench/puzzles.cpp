@@ -9,6 +9,7 @@
 #include "core/puzzle/mansion_puzzle.h"
 #include "core/puzzle/puzzle.h"
 #include "core/seams/hero_seams.h"
+#include "engine/2d/buffer_ops.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/puzzle_art.h"
 #include "tests/fixtures/puzzle_props.h"
