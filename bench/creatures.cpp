@@ -1,7 +1,8 @@
 // The creatures in the demo room. 50 gargoyles before the hero, who faces them for a second and turns his
 // back for a second, so they turn to stone and come alive by turns: one set process has a goal of 1.5 ms
-// on one core. 50 imps chasing the hero: 3 ms and at most 1.5 times the set process of 50 plain walking
-// box-men measured in the same run.
+// on one core. Each 60-frame cycle turns every one to stone and back, about 1.67 switches a frame; a run
+// shorter than a few cycles shows fewer (its first cycle is cut). 50 imps chasing the hero: 3 ms and at
+// most 1.5 times the set process of 50 plain walking box-men measured in the same run.
 #include "bench/enemy_bench_room.h"
 #include "core/enemies/gargoyle.h"
 #include "core/enemies/imp.h"

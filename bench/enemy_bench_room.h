@@ -154,6 +154,11 @@ struct SRoom {
         for (int frame = 0; frame < warmFrames; ++frame)
             gSet->process();
     }
+    // Empties the set's lists, the collision list too: the set must hold no actor a caller is about to free.
+    void leaveAll() {
+        gSet->setActors.count = gSet->characters.count = gSet->enemies.count = 0;
+        gSet->buildCollisionActorList();
+    }
     template <class T> void enter(std::vector<std::unique_ptr<T>>& actors, int warmFrames = 30) {
         std::vector<CVantorActor*> list;
         for (auto& actor : actors)

@@ -67,11 +67,14 @@ struct SHeroRoom : SRoom {
         mordant->morphing = 1;
         mordant->morphTimer = kMordantMorphSeconds;
     }
-    // Writes Mordant's forms again as `points`-point box-men, the models loaded so far forgotten.
+    // Writes Mordant's forms again as `points`-point box-men, the models loaded so far forgotten. The heroes
+    // and targets go first, out of the set's lists and then freed, while their skeletons are still loaded.
     bool denseForms(int points) {
+        leaveAll();
         mordant.reset();
+        quill.reset();
+        pistol = nullptr;
         targets.clear();
-        gSet->setActors.count = gSet->characters.count = gSet->enemies.count = 0;
         flushSkeletons();
         fixture::DfmFile human = bench_models::denseBoxMan(points);
         human.skeleton = "mordant.skl";
@@ -138,6 +141,8 @@ void BM_QuillFrameAimingAmongFifty(benchmark::State& state) {
 BENCHMARK(BM_QuillFrameAimingAmongFifty)->Unit(benchmark::kMicrosecond);
 
 void measureChange(benchmark::State& state, SHeroRoom& r) {
+    // The library calls a case more than once: the Mordant of the last call leaves the set's lists first.
+    r.leaveAll();
     r.mordant = placeHero<CMordant>("Mordant", CVector(20, 0, 20));
     CMordant& mordant = *r.mordant;
     r.enterWith(&mordant);
@@ -159,14 +164,9 @@ void BM_MordantFinishesAChangeBetweenBoxMen(benchmark::State& state) {
 }
 BENCHMARK(BM_MordantFinishesAChangeBetweenBoxMen)->Unit(benchmark::kMillisecond);
 
-// Needs a process of its own (--benchmark_filter=TwoThousand): it rewrites Mordant's forms under their
-// names, and freeing Quill (made before it in a whole run) for that ends in the actor base's fatal.
+// Rewrites Mordant's forms under their names, so it runs after every case that uses the box-man forms.
 void BM_MordantFinishesAChangeBetweenTwoThousandPointForms(benchmark::State& state) {
     SHeroRoom& r = room();
-    if (r.quill) {
-        state.SkipWithError("run it alone: --benchmark_filter=TwoThousand");
-        return;
-    }
     if (!r.denseForms(kMorphPoints)) {
         state.SkipWithError("the dense forms were not written");
         return;

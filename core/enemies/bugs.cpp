@@ -135,6 +135,7 @@ void CBugs::setup() {
     }
     computeSwarmBox();
     gridCellX = gridCellZ = -9999;
+    collisionOff = 1;
     biteTimer = 0.0f;
 }
 
@@ -280,8 +281,11 @@ bool CBugs::groundBug(SBug& bug, float dt, const CVector* forced) {
     bool arrived = false;
     float d = (bug.target - bug.position).length();
     if (d < 0.5f) {
-        bug.position.y = floorHeightAt(bug.position.x, bug.position.z);
+        // A bug near its spot on the floor settles on it. One on its way to a body does not: the body's
+        // lowest point may stand higher than 0.5 above the floor, and dropped back there the bug would
+        // never come near enough to climb on.
         if (!forced) {
+            bug.position.y = floorHeightAt(bug.position.x, bug.position.z);
             const float x = randomFloat(-3.0f, 3.0f), z = randomFloat(-3.0f, 3.0f);
             bug.target = CVector(x, floorHeightAt(x, z), z);
         } else {

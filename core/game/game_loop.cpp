@@ -23,6 +23,7 @@
 #include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
+#include "core/mission/saved_game.h"
 #include "core/particle/simple_particle_system.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
@@ -210,16 +211,6 @@ void gameOverMenu() {
         if (choice == 0) gGame.requestRestore();
         if (choice >= 0 || gQuitRequested) return;
     }
-}
-
-// The saved game's light states, applied by the set when their count is that of its master spot lights.
-void applySavedLightStates() {
-    const int count = gSavedLightStates.count;
-    if (count < 0 || count > kMaxSpotLights) return; // never the set's count
-    int states[1 + kMaxSpotLights] = {count};
-    for (int i = 0; i < count; ++i)
-        states[1 + i] = gSavedLightStates.on[i];
-    gSet->setSpotLightStates(states);
 }
 
 void startOfRun() {

@@ -65,7 +65,30 @@ int scanLine(CInStream* in, char* line) {
     return readStreamLine(in, line, 256);
 }
 
+// Row 11: the count, then the on flag of each master spot light as the set has it now (a script may have
+// switched some). States read from a saved game that still wait for the next loop's start are not in the
+// set yet: they are written as read.
+void lightStatesToSave(int* states) {
+    static_assert(kMaxSpotLights <= kMaxSavedLightStates);
+    if (gSavedLightStates.waiting || !gSet) {
+        states[0] = gSavedLightStates.count;
+        for (int i = 0; i < gSavedLightStates.count; ++i)
+            states[1 + i] = gSavedLightStates.on[i];
+        return;
+    }
+    gSet->getSpotLightStates(states);
+}
+
 } // namespace
+
+void applySavedLightStates() {
+    const int count = gSavedLightStates.count;
+    if (count < 0 || count > kMaxSpotLights) return; // never the set's count
+    int states[1 + kMaxSpotLights] = {count};
+    for (int i = 0; i < count; ++i)
+        states[1 + i] = gSavedLightStates.on[i];
+    gSet->setSpotLightStates(states);
+}
 
 int writeSavedGameText(COutStream* out) {
     bool ok = printStream(out, "// .MOR file version\n%d\n", kSavedGameVersion) >= 0;
@@ -78,9 +101,11 @@ int writeSavedGameText(COutStream* out) {
     ok = gEventList.saveState(out) && ok;
     ok = gScript.saveState(out) && ok;
     ok = gFire.save(out) && ok;
-    ok = printStream(out, "Light state\n%d\n", gSavedLightStates.count) >= 0 && ok;
-    for (int i = 0; i < gSavedLightStates.count; ++i)
-        ok = printStream(out, "%d\n", gSavedLightStates.on[i]) >= 0 && ok;
+    int lights[1 + kMaxSavedLightStates] = {};
+    lightStatesToSave(lights);
+    ok = printStream(out, "Light state\n%d\n", lights[0]) >= 0 && ok;
+    for (int i = 0; i < lights[0]; ++i)
+        ok = printStream(out, "%d\n", lights[1 + i]) >= 0 && ok;
     ok = printStream(out, "Game stats\n%f,%f,%d,%d\n", static_cast<double>(gGame.missionTime),
                      static_cast<double>(gGame.totalTime), gGame.bodyCount, gGame.totalBodyCount) >= 0 &&
          ok;

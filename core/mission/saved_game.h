@@ -18,6 +18,10 @@ int writeSavedGameText(COutStream* out);
 // 0 refused, with the message to show in `refusal` (empty when one was shown already). Format errors of
 // the mission text stay fatal. keepCaches as the mission's load.
 int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal);
+// Gives the set's master spot lights the light states of the saved game last read (the next game loop's
+// start calls it once the set has built its scene); a set with another number of spot lights keeps its own.
+void applySavedLightStates();
+
 // The .mor file's bytes as text: "EFD\0" or "LZW" and the LZW body, or plain text. 0 with the refusal
 // when the text would exceed kMaxSavedGameText.
 int expandSavedGameFile(const std::string& bytes, std::string& text, std::string& refusal,

@@ -24,23 +24,11 @@ TEST(GhostsEndToEnd, TheHandRisesAndTheDogEatsItsMeat) {
     ASSERT_TRUE(writeDemoWalker(root));
     ASSERT_TRUE(writeDemoMonsters(root));
     ASSERT_TRUE(writeDemoGhosts(root));
-    // The hero starts at the corner (the first location of the mission is the hero's placeholder).
-    const std::string mission = root + "/world/AWAKENING.msn";
-    std::string text = readWholeFile(mission);
-    const std::string origin = "\t0,0,0,0    // location";
-    const size_t at = text.find(origin);
-    ASSERT_NE(at, std::string::npos);
-    char corner[64];
-    std::snprintf(corner, sizeof corner, "\t0,%g,0,%g    // location", kHauntCorner[0], kHauntCorner[1]);
-    text.replace(at, origin.size(), corner);
-    std::ofstream(mission, std::ios::binary) << text;
+    ASSERT_TRUE(startHeroAt(root, kHauntCorner[0], kHauntCorner[1]));
 
     // At 1/16 s a frame: the dog looks for meat each second, trots about 7 units and eats for 5 s.
-    const std::vector<SInputLine> input = {{20, "keydown 29"}, // Ctrl+D: the developer menu
-                                           {21, "keydown 32"},  {22, "keyup 32"},
-                                           {23, "keyup 29"},    {30, "char 1"}, // play a mission
-                                           {400, "keydown 64"},                 // F6
-                                           {401, "keyup 64"},   {440, "close"}};
+    std::vector<SInputLine> input = playMissionInput();
+    input.insert(input.end(), {{400, "keydown 64"}, {401, "keyup 64"}, {440, "close"}}); // F6
     EXPECT_EQ(runHeadless(root, input), 0);
     std::string save, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), save, refusal), 1)

@@ -21,14 +21,7 @@ TEST(MonstersEndToEnd, AtTheCornerTheMonstersAppearChaseAndSurviveASaveAndLoad) 
     ASSERT_FALSE(root.empty());
     ASSERT_TRUE(writeDemoWalker(root));
     ASSERT_TRUE(writeDemoMonsters(root));
-    // The hero starts at the corner (the first location of the mission is the hero's placeholder).
-    const std::string mission = root + "/world/AWAKENING.msn";
-    std::string text = readWholeFile(mission);
-    const std::string origin = "\t0,0,0,0    // location";
-    const size_t at = text.find(origin);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, origin.size(), "\t0,34,0,6    // location");
-    std::ofstream(mission, std::ios::binary) << text;
+    ASSERT_TRUE(startHeroAt(root, 34, 6));
 
     const std::vector<SInputLine> input = {
         {20, "keydown 29"}, // Ctrl+D: the developer menu

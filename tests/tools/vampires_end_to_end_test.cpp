@@ -40,14 +40,7 @@ TEST(VampiresEndToEnd, AtTheCornerTheBossSummonsMorphsAndSurvivesASaveAndLoad) {
     ASSERT_TRUE(writeDemoWalker(root));
     ASSERT_TRUE(writeDemoMonsters(root));
     ASSERT_TRUE(writeDemoVampires(root));
-    // The hero starts at the corner (the first location of the mission is the hero's placeholder).
-    const std::string mission = root + "/world/AWAKENING.msn";
-    std::string text = readWholeFile(mission);
-    const std::string origin = "\t0,0,0,0    // location";
-    const size_t at = text.find(origin);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, origin.size(), "\t0,6,0,34    // location");
-    std::ofstream(mission, std::ios::binary) << text;
+    ASSERT_TRUE(startHeroAt(root, 6, 34));
 
     std::vector<SInputLine> input = {{20, "keydown 29"}, // Ctrl+D: the developer menu
                                      {21, "keydown 32"},

@@ -117,6 +117,7 @@ TEST_F(BugSwarm, SetUpCompactsTheModelSlots) {
         EXPECT_EQ(bug.position.y, 0.0f);
     }
     EXPECT_EQ(swarm->getCollisionInfo(nullptr), eCollisionNone);
+    EXPECT_EQ(swarm->collisionOff, 1); // out of the set's collision tests
 }
 
 // Edges go in as given, at most eight per vertex and never twice; the 701st vertex is fatal.
@@ -194,6 +195,29 @@ TEST_F(BugSwarm, FlagsTurnOnAndHitsTakeNothing) {
     swarm->takeHit(&hit);
     EXPECT_EQ(swarm->hitPoints, full);
     EXPECT_EQ(swarm->getDeathState(), 0);
+}
+
+// A hero in a skinned body 7 away: the swarm creeps up to him, starts on him and every bug reaches the
+// body and bites. The box-man's lowest points stand 1.0 above the floor, higher than the 0.5 within which
+// a bug on the floor counts as arrived.
+TEST_F(BugSwarm, TheSwarmCreepsUpToTheHeroAndClimbsHim) {
+    loadFloor();
+    CPreyHero* hero = addHero({0.5f, 0, 7.0f});
+    hero->modelInstance.setModelName("wolfbrn.dfm");
+    hero->modelInstance.preCache();
+    playState(hero, 0);
+    hero->modelInstance.updatePose();
+    hero->hitPoints = 1000.0f;
+    CBugs* swarm = addSwarm({0, 0, 0}, 30);
+    int frame = 0;
+    for (; frame < 300 && swarm->bugsOnBody() < swarm->count; ++frame)
+        swarm->process(kStep);
+    EXPECT_EQ(swarm->swarmMode, 1);
+    EXPECT_EQ(swarm->swarmTarget, hero);
+    EXPECT_EQ(swarm->bugsOnBody(), swarm->count);
+    EXPECT_LT(frame, 300);
+    ASSERT_FALSE(hero->hits.empty());
+    EXPECT_EQ(hero->hits.back().attacker.get(), swarm);
 }
 
 // On a body, 20 bugs bite 1.0 every 0.2 s; every bug rides its edge between the two skinned points.

@@ -106,6 +106,28 @@ TEST_F(Gargoyle, FacedItStaysStone) {
     }
 }
 
+// The second rush (state 4) has no logic of its own: its motion runs back into the rush, so a gargoyle that
+// took it comes out of it and still freezes when the hero faces it again.
+TEST_F(Gargoyle, AfterTheSecondRushItStillFreezesWhenFaced) {
+    loadFloor();
+    hero = addHero({0, 0, 25});
+    hero->orient = CVector(0, 0, 0); // his back to it
+    hero->updateOrientation();
+    auto* gargoyle = addMonster<CListeningGargoyle>({0, 0, 0});
+    gargoyle->victim = hero;
+    gargoyle->lookTimer = 100.0f;
+    playState(gargoyle, 4);
+    int frame = 0;
+    for (; frame < 60 && state(gargoyle) == 4; ++frame)
+        gargoyle->process(kStep);
+    EXPECT_LT(frame, 60) << "never out of the second rush";
+    hero->orient = CVector(0, kPi, 0); // facing it
+    hero->updateOrientation();
+    for (frame = 0; frame < 60 && state(gargoyle) != CGargoyle::kStoneState; ++frame)
+        gargoyle->process(kStep);
+    EXPECT_EQ(state(gargoyle), CGargoyle::kStoneState);
+}
+
 // A hero beyond the guard distance: it walks home while 1.0 or more from its home base, else turns to stone.
 TEST_F(Gargoyle, OutOfRangeItGoesHomeOrToStone) {
     for (bool withHome : {true, false}) {

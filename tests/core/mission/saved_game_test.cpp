@@ -8,6 +8,7 @@
 #include "core/mission/mission.h"
 #include "core/script/script.h"
 #include "core/seams/hero_seams.h"
+#include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
@@ -29,9 +30,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,10 +54,20 @@ std::string scriptBlock() {
     return textOf(out);
 }
 
-// A running mission: a hero made at its placeholder, a door and a lever that refers to it.
-void startMission() {
+// A running mission: a hero made at its placeholder, a door and a lever that refers to it; its set has
+// the lights given.
+void startMission(const std::vector<SSetFileLight>& lights = {}) {
     // Its set, in the tree the test runs in.
-    ASSERT_TRUE(writeOneRoomSet(std::filesystem::current_path().string(), "a.set"));
+    const std::string root = std::filesystem::current_path().string();
+    ASSERT_TRUE(writeOneRoomSet(root, "a.set"));
+    if (!lights.empty()) {
+        SSetFile set;
+        set.geometry = "room.geo";
+        set.skyOn = 0;
+        set.lights = lights;
+        std::ofstream(std::filesystem::path(root) / "models" / "a.set", std::ios::binary)
+            << writeSetFile(set);
+    }
     CMissionFileWriter w;
     w.rootName = "NOSCRIPT";
     w.sets = {"a.set"};
@@ -124,9 +137,10 @@ TEST_F(SavedGame, ARunningMissionSavesAndLoadsBackFieldByField) {
     gGame.totalTime = 100.25f;
     gGame.bodyCount = 3;
     gGame.totalBodyCount = 7;
-    gSavedLightStates.count = 3;
+    gSavedLightStates.count = 3; // read from an earlier save and not yet taken by a set
     gSavedLightStates.on[0] = 1;
     gSavedLightStates.on[2] = 1;
+    gSavedLightStates.waiting = 1;
     std::string first = savedText();
 
     gSit.clear();
@@ -149,6 +163,42 @@ TEST_F(SavedGame, ARunningMissionSavesAndLoadsBackFieldByField) {
     EXPECT_EQ(gSavedLightStates.on[2], 1);
     EXPECT_EQ(gSavedLightStates.waiting, 1);
     EXPECT_EQ(savedText(), first); // load then save: byte for byte
+}
+
+// A spot light switched off in play is saved off, not as the last loaded game had it, and a freshly
+// loaded set starts with it off.
+TEST_F(SavedGame, ASpotLightSwitchedInPlayComesBackSwitched) {
+    std::vector<SSetFileLight> lights(3);
+    lights[0].name = "lamp";
+    lights[1].name = "glow"; // an omni light: no on flag of its own in the saved states
+    lights[2].name = "torch";
+    for (SSetFileLight& light : lights) {
+        light.type = &light == &lights[1] ? 1 : 0;
+        light.mapWidth = light.mapHeight = 8;
+    }
+    startMission(lights);
+    gSet->initScene();
+    ASSERT_NE(gSet->masterSpotList[1], nullptr);
+    ASSERT_EQ(gSet->masterSpotList[0]->on, 1);
+    // A script's condition switches the lamp off; the condition itself is gone by the time of the save.
+    gEventList.setPersistentEvent("lampoff", 1);
+    gSet->processLights();
+    gEventList.clear();
+    ASSERT_EQ(gSet->masterSpotList[0]->on, 0);
+    const std::string text = savedText();
+    EXPECT_NE(text.find("Light state\n2\n0\n1\n"), std::string::npos);
+
+    gSet->releaseScene();
+    gSit.clear();
+    std::string refusal;
+    ASSERT_EQ(readText(text, refusal), 1) << refusal;
+    // The next game loop's start: the scene is built, then the saved states are applied.
+    gSet->initScene();
+    EXPECT_EQ(gSet->masterSpotList[0]->on, 1);
+    applySavedLightStates();
+    EXPECT_EQ(gSet->masterSpotList[0]->on, 0);
+    EXPECT_EQ(gSet->masterSpotList[1]->on, 1);
+    gSet->releaseScene();
 }
 
 SSavedGameParts partsOfVersion(int version) {
