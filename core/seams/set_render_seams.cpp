@@ -4,8 +4,6 @@
 #include "core/items/glass.h"
 #include "core/set/set.h"
 
-CVantorCamera gSetViewCamera;
-
 SetRenderTrace gSetRenderTrace = nullptr;
 
 void setRenderTrace(const char* step) {

@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// The one camera that renders every view.
-extern CVantorCamera gSetViewCamera;
-
 // ---------------------------------------------------------------------------------------------------------
 // The set frame's and scene's calls into subsystems not built yet. Every stand-in reports its name to
 // setRenderTrace; the frame and the scene report their own steps there too, so a test that installs

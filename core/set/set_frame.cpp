@@ -20,6 +20,7 @@
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
+#include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
 #include "core/set/world_grid.h"

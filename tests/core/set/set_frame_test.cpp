@@ -7,6 +7,7 @@
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set_lighting.h"
+#include "core/set/view_camera.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
 #include "tests/core/set/console_text.h"

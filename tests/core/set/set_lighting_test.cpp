@@ -6,6 +6,7 @@
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
+#include "core/set/view_camera.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
