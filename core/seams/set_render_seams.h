@@ -39,8 +39,7 @@ struct SSetRenderSeams {
     // The head bone "Bip01 Head" of an actor's skeleton: 0 when there is none, else its world frame
     // (origin and rotation) and its pitch.
     int (*findHeadBone)(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch);
-    // The set model at the origin, the director's overlay.
-    void (*drawSetModel)();
+    // The director's overlay.
     void (*drawDirectorOverlay)();
 };
 extern SSetRenderSeams gSetRenderSeams;
