@@ -47,7 +47,6 @@ const SSetRenderSeams kDefaults = {
     igniteFlameCan,
     []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
-    [] { setRenderTrace("[seam] director overlay"); },
 };
 } // namespace
 

@@ -39,8 +39,6 @@ struct SSetRenderSeams {
     // The head bone "Bip01 Head" of an actor's skeleton: 0 when there is none, else its world frame
     // (origin and rotation) and its pitch.
     int (*findHeadBone)(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch);
-    // The director's overlay.
-    void (*drawDirectorOverlay)();
 };
 extern SSetRenderSeams gSetRenderSeams;
 const SSetRenderSeams& defaultSetRenderSeams();

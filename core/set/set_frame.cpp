@@ -17,6 +17,7 @@
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
+#include "core/set/director.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
@@ -445,7 +446,7 @@ void CVantorSet::render() {
     }
     // 21.
     setRenderTrace("render: director overlay");
-    if (gGame.showRenderDebug) gSetRenderSeams.drawDirectorOverlay();
+    if (gGame.showRenderDebug) drawDirectorOverlay(this);
     // 22.
     setRenderTrace("render: last rendered places");
     for (int i = 0; i < setActors.count; ++i) {

@@ -276,7 +276,6 @@ TEST_F(SetFrameTest, RenderRunsItsTwentyThreeStepsInOrder) {
     EXPECT_LT(indexOf("render: background pass"), indexOf("blood decals: new"));
     EXPECT_LT(indexOf("render: background pass"), indexOf("effect decals: new"));
     EXPECT_LT(indexOf("effect decals: new"), indexOf("render: lights after background"));
-    EXPECT_LT(indexOf("render: director overlay"), indexOf("[seam] director overlay"));
     EXPECT_EQ(a.rendered, 1);
     EXPECT_EQ(a.renderedSecond, 1);
 }
