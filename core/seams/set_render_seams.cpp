@@ -45,7 +45,6 @@ const SSetRenderSeams kDefaults = {
     glassMirror,
     drawMirrorPane,
     igniteFlameCan,
-    []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
 };
 } // namespace

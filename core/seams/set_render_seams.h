@@ -34,8 +34,6 @@ struct SSetRenderSeams {
     void (*drawMirrorPane)(SMirror* mirror);
     // Flame cans are ignited (CFlameCan::ignite by default).
     void (*igniteFlameCan)(CVantorActor* can);
-    // The actor the action button would use (highlighted in the main pass); null for none.
-    CVantorActor* (*highlightedActor)();
     // The head bone "Bip01 Head" of an actor's skeleton: 0 when there is none, else its world frame
     // (origin and rotation) and its pitch.
     int (*findHeadBone)(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch);

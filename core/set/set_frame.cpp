@@ -9,6 +9,7 @@
 #include "core/base/fatal.h"
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
+#include "core/character/hero.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
@@ -72,6 +73,12 @@ struct SActorTime {
     CVantorActor* actor;
     uint32_t ticks;
 };
+
+// The actor the local hero's action button would use, when it has one: drawn highlighted.
+CVantorActor* heroActionTarget() {
+    const CHero* hero = localHero();
+    return hero && hero->heroActionType != 0 ? hero->heroActionActor : nullptr;
+}
 
 // The blast pass for one actor inside an explosion.
 void blastActor(CVantorActor* actor, float amount, const CVector& push) {
@@ -245,7 +252,7 @@ void CVantorSet::buildDrawList(int flags) {
 }
 
 void CVantorSet::renderActorPass(int second) {
-    CVantorActor* highlighted = gGame.letterboxMode != 0 ? nullptr : gSetRenderSeams.highlightedActor();
+    CVantorActor* highlighted = gGame.letterboxMode != 0 ? nullptr : heroActionTarget();
     const int bit = second ? eRenderSecond : eRenderMain;
     for (int i = drawList.count - 1; i >= 0; --i) {
         CVantorActor* actor = drawList.actors[i];

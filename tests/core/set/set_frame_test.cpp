@@ -200,7 +200,14 @@ TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
     a.colorScale[0] = b.colorScale[0] = 40000;
     add(&a);
     add(&b);
-    gSetRenderSeams.highlightedActor = []() -> CVantorActor* { return lit; };
+    // The local hero's action target is highlighted.
+    CStandInHero hero;
+    hero.heroActionType = 1;
+    hero.heroActionActor = lit;
+    CHero* const savedHero = heroes[0];
+    const int savedIndex = localHeroIndex;
+    heroes[0] = &hero;
+    localHeroIndex = 0;
     set->buildDrawList(-1);
     set->renderActorPass(0);
     EXPECT_EQ(a.seen, 60000);
@@ -209,6 +216,12 @@ TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
     gGame.letterboxMode = 1;
     set->renderActorPass(0);
     EXPECT_EQ(a.seen, 40000) << "no highlight in a cut-scene";
+    gGame.letterboxMode = 0;
+    hero.heroActionType = 0; // no action: no highlight
+    set->renderActorPass(0);
+    EXPECT_EQ(a.seen, 40000);
+    heroes[0] = savedHero;
+    localHeroIndex = savedIndex;
 }
 
 TEST_F(SetFrameTest, NinetyNineMirrorsDrawAndTheHundredthIsFatal) {
