@@ -1,7 +1,7 @@
-// The one view camera the set points at its cameras.
+// The set frame's and scene's remaining calls into other subsystems through one table, and the trace of
+// their steps that tests install.
 #pragma once
 
-#include "core/camera/light_buffer.h" // CVantorCamera, CVantorLight
 #include "core/light/mirror.h"
 
 #include <cstdint>
