@@ -4,7 +4,6 @@
 #include "core/model/cloth.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/skeleton.h"
-#include "core/seams/set_model_seams.h"
 #include "tests/fixtures/cth_writer.h"
 #include "tests/fixtures/dfm_writer.h"
 #include "tests/fixtures/skeleton_writer.h"
@@ -17,8 +16,6 @@
 
 namespace {
 
-void noTexture(SLongTextureHandle*) {}
-
 void BM_CapeStep(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     CTempTree tree;
@@ -28,7 +25,6 @@ void BM_CapeStep(benchmark::State& state) {
     fixture::CthFile file = fixture::capeCth(20);
     file.bones.resize(2); // the spine and the left thigh
     tree.write("models/cape.cth", fixture::writeCth(file));
-    gSetModel.selectTexture = noTexture;
     auto wearer = std::make_unique<CDeformableModelInstance>();
     wearer->setModelName("boxman.dfm");
     wearer->preCache();
@@ -52,7 +48,6 @@ void BM_CapeStep(benchmark::State& state) {
     cape.reset();
     wearer.reset();
     flushSkeletons();
-    gSetModel = defaultSetModelServices();
 }
 BENCHMARK(BM_CapeStep)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 

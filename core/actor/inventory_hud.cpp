@@ -71,8 +71,8 @@ std::vector<SArrowCorner> clipArrow(const std::vector<SArrowCorner>& in, int axi
         if (inside(a)) out.push_back(a);
         if (inside(a) != inside(b)) {
             const float t = (limit - along(a)) / (along(b) - along(a));
-            out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t,
-                           a.v + (b.v - a.v) * t});
+            out.push_back(
+                {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t});
         }
     }
     return out;
@@ -389,6 +389,8 @@ void drawItemModel(CVantorActor* item, CKeyFramedModelInstance* instance, int x,
         gRenderer->setShade(static_cast<int32_t>(alpha));
         mode = 0x267;
     }
+    // Lit by the set in world space, not in the frame of whatever object the set drew last.
+    gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
     instance->draw(0.0f, mode);
     gRenderer->setShade(0xFFFF);
     gRenderer->popTransform();

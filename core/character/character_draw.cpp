@@ -10,8 +10,6 @@
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/set_model_seams.h"
-#include "core/seams/skinned_model_seams.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"
 #include "engine/fixed/render_vertex.h"
@@ -168,7 +166,7 @@ void CCharacter::drawBurnGlow() {
         out.shade = out.green = out.blue = level;
         out.fog = gObjectFog;
     }
-    gSetModel.selectShortTexture(&gGlowTexture);
+    CVR::texture(&gGlowTexture);
     gRenderer->setAdditive(1);
     modelInstance.renderPolygons(kGlowMode, 1);
     gRenderer->setAdditive(0);
@@ -179,7 +177,7 @@ void CCharacter::drawElectrocution() {
     gRenderer->setShade(0xc000);
     if (static_cast<CVantorActor*>(this) == static_cast<CVantorActor*>(localHero()))
         gElectrocuteScroll += static_cast<uint32_t>(static_cast<int64_t>(gGame.frameTime * 8388608.0f));
-    gSetModel.selectShortTexture(&gBoltTextures[randomInt(0, 5)]);
+    CVR::texture(&gBoltTextures[randomInt(0, 5)]);
     static SPose saved;
     modelInstance.savePose(saved);
     modelInstance.scaleBones(1.1f, 0);
@@ -264,7 +262,7 @@ void CCharacter::drawPhantomEyes() {
 // Drawn with the body, inside the character's transform: the world's contact points are taken into body
 // space.
 void CCharacter::drawCollisionDebug() {
-    gSetModel.selectShortTexture(&gCollisionTexture);
+    CVR::texture(&gCollisionTexture);
     for (int row = 0; row < kCollisionDebugRows; ++row) {
         const int32_t level = 65535 * (kCollisionDebugRows - row) / kCollisionDebugRows;
         const CVector(*tables[2])[3] = {sweepDebug, floorDebug};

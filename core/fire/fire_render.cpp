@@ -3,7 +3,7 @@
 #include "core/camera/camera.h"
 #include "core/fire/fire.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"
@@ -110,7 +110,7 @@ int32_t fireFogAt(const CVector& position) {
 void fireLightRun(const CVector& position, int first, int count) {
     int32_t p[3];
     position.toFixed(p);
-    gSetModel.lightVertexColorRun(p, first, count);
+    gSet->lightVertexColorRun(p, nullptr, first, count);
 }
 
 namespace {

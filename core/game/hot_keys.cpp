@@ -15,8 +15,8 @@
 #include "core/game/game_hook.h"
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
-#include "core/items/crossbow.h"
 #include "core/game/input_name.h"
+#include "core/items/crossbow.h"
 #include "core/journal/field_notes.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
@@ -25,6 +25,7 @@
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
 #include "engine/render/renderer.h"
@@ -143,7 +144,8 @@ const char* toggleFlamingAmmo() {
         weapon->ammoType = 0;
         return "Flaming ammo disabled";
     }
-    if (!isActorOfTypeHash(weapon, CCrossbow::actorType.hash)) return "You can only use flaming ammo on the crossbow.";
+    if (!isActorOfTypeHash(weapon, CCrossbow::actorType.hash))
+        return "You can only use flaming ammo on the crossbow.";
     weapon->ammoType = 5;
     return "Flaming ammo enabled.";
 }

@@ -15,6 +15,7 @@
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "wincore/input.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "core/seams/game_loop_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "engine/2d/draw2d.h"
 #include "engine/render/renderer.h"
 #include "wincore/display/frame_buffer.h"
@@ -115,7 +116,8 @@ void transitionCentre(int& x, int& y) {
     if (!actor || gSet->currentCamera < 0) return;
     const CBoundingBox3D box = actor->getLocalBox();
     const CVector middle = actor->localToWorld((box.min + box.max) * 0.5f);
-    const int32_t world[3] = {static_cast<int32_t>(middle.x * 256.0f), static_cast<int32_t>(middle.y * 256.0f),
+    const int32_t world[3] = {static_cast<int32_t>(middle.x * 256.0f),
+                              static_cast<int32_t>(middle.y * 256.0f),
                               static_cast<int32_t>(middle.z * 256.0f)};
     const SFixedPoint screen = gSetViewCamera.projectPointMainView(world);
     if (screen.z == 0) return;

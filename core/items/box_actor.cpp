@@ -7,7 +7,6 @@
 #include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/set_model_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "sound/sndmain.h"
@@ -140,9 +139,9 @@ int CBoxActor::renderSecondPass() {
     const CKeyFramedModel* m = model.modelPtr;
     if (!m || m->polyCount <= 0) return 0;
     gRenderer->setShade(0xFFFF);
-    gSetFlatLighting = dontUseNormals ? 1 : 0;
+    gSet->flatLighting = dontUseNormals ? 1 : 0;
     const int visible = drawModel();
-    gSetFlatLighting = 0;
+    gSet->flatLighting = 0;
     return visible;
 }
 

@@ -8,7 +8,6 @@
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
-#include "core/seams/set_model_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ruru_model.h"
@@ -53,8 +52,8 @@ CMatrix transposed(const CMatrix& m) {
 
 // Sets the flat-lighting flag for the length of a drawing pass.
 struct SFlatLighting {
-    explicit SFlatLighting(int on) { gSetFlatLighting = on; }
-    ~SFlatLighting() { gSetFlatLighting = 0; }
+    explicit SFlatLighting(int on) { gSet->flatLighting = on; }
+    ~SFlatLighting() { gSet->flatLighting = 0; }
 };
 
 } // namespace
@@ -287,7 +286,7 @@ void CBodyPart::addFire(const CVector& point) {
 void CBodyPart::setup() {
     CVantorActor::setup();
     for (int i = 0; i < textureCount; ++i)
-        gSetModel.selectShortTexture(&textureList[i]);
+        CVR::texture(&textureList[i]);
     if (transparentGeometryFlag || fireCount > 0) drawSecondPass = 1;
 }
 
@@ -338,21 +337,21 @@ void CBodyPart::process(float dt) {
 }
 
 void CBodyPart::drawMesh(int32_t renderMode) {
-    gSetModel.rotateVertices(vertexCount, vertexList);
-    gSetModel.lightVertices(vertexCount, triCount, triList, vertexList, 3, normalList);
+    gSet->rotateVerticies(vertexCount, vertexList);
+    gSet->lightVerticies(vertexCount, triCount, triList, vertexList, 3, normalList);
     const bool shadow = gRenderer->isShadowMode() != 0;
     if (textureCount == 1 || shadow) {
-        if (!shadow) gSetModel.selectShortTexture(&textureList[0]);
-        gSetModel.drawTriList(triList, triCount, renderMode);
+        if (!shadow) CVR::texture(&textureList[0]);
+        gSet->drawTriList(triList, triCount, renderMode);
     } else {
         int current = -1;
         for (int t = 0; t < triCount; ++t) {
             const int texture = triTextureList[t];
             if (texture != current && texture >= 0 && texture < textureCount) {
-                gSetModel.selectShortTexture(&textureList[texture]);
+                CVR::texture(&textureList[texture]);
                 current = texture;
             }
-            gSetModel.drawTriList(&triList[t], 1, renderMode);
+            gSet->drawTriList(&triList[t], 1, renderMode);
         }
     }
     gRenderer->setClipping(1);

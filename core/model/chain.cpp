@@ -4,7 +4,7 @@
 #include "core/base/console.h"
 #include "core/math/approx.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
@@ -192,7 +192,7 @@ int CChain::renderSecondPass() {
     visible = getLocalBox().isVisible(false) ? 1 : 0;
     popTransform();
     if (!visible) return 0;
-    gSetModel.selectTexture(&texture);
+    CVR::texture(&texture);
     gRenderer->setScreenSpaceCulling(0);
     gRenderer->setShade(0xFFFF);
     gRenderer->setAdditive(0);
@@ -221,8 +221,8 @@ int CChain::renderSecondPass() {
             int32_t a[3], b[3];
             points[i].position.toFixed(a);
             points[i + 1].position.toFixed(b);
-            gSetModel.lightVertexColorRun(a, 0, 2);
-            gSetModel.lightVertexColorRun(b, 2, 2);
+            gSet->lightVertexColorRun(a, nullptr, 0, 2);
+            gSet->lightVertexColorRun(b, nullptr, 2, 2);
             gRenderer->translucentPoly(&poly.head);
         }
     }

@@ -5,7 +5,7 @@
 #include "core/base/fatal.h"
 #include "core/math/approx.h"
 #include "core/model/deformable_instance.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
 #include "support/stream/stream.h"
@@ -359,10 +359,10 @@ void CCloth::update(const CVector& position, const CVector& angles, float timeSt
     CMatrix m;
     m.fromEulerAngles(angles);
     CVector windForce(0, 0, 0);
-    const float windLength = gSetWind.length();
+    const float windLength = gSet->wind.length();
     if (windLength > 0) {
-        const float s = std::max(0.0f, -dot(gSetWind * (1.0f / windLength), column(m, 2)));
-        windForce = m.transformTransposed(gSetWind * s);
+        const float s = std::max(0.0f, -dot(gSet->wind * (1.0f / windLength), column(m, 2)));
+        windForce = m.transformTransposed(gSet->wind * s);
     }
     const CVector push = windForce + impulse;
     impulse = CVector(0, 0, 0);
@@ -428,7 +428,7 @@ void CCloth::saveJoinedLight(CDeformableModelInstance* wearer) {
 }
 
 void CCloth::render(CDeformableModelInstance* wearer) {
-    gSetModel.rotateVertices(vertexCount, vertexList);
+    gSet->rotateVerticies(vertexCount, vertexList);
     gRenderer->setScreenSpaceCulling(1);
     gRenderer->setShade(0xFFFF);
     const int32_t shade = saturateToInt(static_cast<double>(opacity) * 65535.0);
@@ -438,7 +438,7 @@ void CCloth::render(CDeformableModelInstance* wearer) {
             gRenderer->setShade(shade);
             mode = 0x267;
         }
-        gSetModel.selectTexture(&materialList[0]);
+        CVR::texture(&materialList[0]);
         auto seam = [&] {
             if (!wearer) return;
             for (int i = 0; i < fixedCount; ++i) {
@@ -449,9 +449,9 @@ void CCloth::render(CDeformableModelInstance* wearer) {
             }
         };
         if (generateBackFaces) {
-            gSetModel.lightVertices(vertexCount, polyCount, faceList, vertexList, 4, nullptr);
+            gSet->lightVerticies(vertexCount, polyCount, faceList, vertexList, 4, nullptr);
             seam();
-            gSetModel.drawFaceList(faceList, polyCount, mode);
+            gSet->drawFaceList(faceList, polyCount, mode);
             static SModelFace reversed[kClothBackFaces];
             const int n = std::min(polyCount, kClothBackFaces);
             for (int f = 0; f < n; ++f) {
@@ -459,15 +459,15 @@ void CCloth::render(CDeformableModelInstance* wearer) {
                 for (int k = 0; k < faceList[f].count; ++k)
                     reversed[f].entries[k] = faceList[f].entries[faceList[f].count - 1 - k];
             }
-            gSetModel.lightVertices(vertexCount, n, reversed, vertexList, 4, nullptr);
-            gSetModel.drawFaceList(reversed, n, mode);
+            gSet->lightVerticies(vertexCount, n, reversed, vertexList, 4, nullptr);
+            gSet->drawFaceList(reversed, n, mode);
         } else {
             const int half = polyCount / 2;
-            gSetModel.lightVertices(vertexCount, half, faceList, vertexList, 4, nullptr);
+            gSet->lightVerticies(vertexCount, half, faceList, vertexList, 4, nullptr);
             seam();
-            gSetModel.drawFaceList(faceList, half, mode);
-            gSetModel.lightVertices(vertexCount, half, faceList + half, vertexList, 4, nullptr);
-            gSetModel.drawFaceList(faceList + half, half, mode);
+            gSet->drawFaceList(faceList, half, mode);
+            gSet->lightVerticies(vertexCount, half, faceList + half, vertexList, 4, nullptr);
+            gSet->drawFaceList(faceList + half, half, mode);
         }
     }
     gRenderer->setScreenSpaceCulling(0);
@@ -512,7 +512,7 @@ void CCloth::drawBones() {
                 points[end * 13 + i][2] = toFixed(end ? bone.length : 0.0f);
             }
         }
-        gSetModel.rotateVertices(26, points);
+        gSet->rotateVerticies(26, points);
         for (int i = 0; i < 12; ++i) {
             drawLine3DIndexed(i, i + 1);
             drawLine3DIndexed(13 + i, 14 + i);

@@ -4,7 +4,6 @@
 #include "core/base/fatal.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
-#include "core/seams/skinned_model_seams.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
@@ -97,7 +96,7 @@ void CDeformableModel::renderPolygons(int lod, const int32_t* partStatus, const 
             }
         } else if (textureCount == 1 || shadowPass || noTextures || shadowLod) {
             if (selectTextures) CVR::texture(&set[0]);
-            gSkinnedModelSeam.drawGZFacetList(tris + start, count, renderMode);
+            gSet->drawGZFacetList(tris + start, count, renderMode);
         } else {
             int selected = -1;
             for (int t = start; t < start + count;) {
@@ -108,7 +107,7 @@ void CDeformableModel::renderPolygons(int lod, const int32_t* partStatus, const 
                     selected = textureOf[t];
                     CVR::texture(&set[selected]);
                 }
-                gSkinnedModelSeam.drawGZFacetList(tris + t, end - t, renderMode);
+                gSet->drawGZFacetList(tris + t, end - t, renderMode);
                 t = end;
             }
         }
@@ -128,7 +127,7 @@ void CDeformableModel::renderPolygons(int lod, const int32_t* partStatus, const 
                 selected = textureOf[c];
                 CVR::texture(&set[selected]);
             }
-            gSkinnedModelSeam.drawGZFacetList(tris + c, 1, renderMode);
+            gSet->drawGZFacetList(tris + c, 1, renderMode);
         }
     }
     gRenderer->setScreenSpaceCulling(0);
@@ -153,8 +152,9 @@ void CDeformableModelInstance::rotatePoints(int lod) {
 void CDeformableModelInstance::lightPoints(int lod) {
     ensurePoints(lod);
     const CDeformableModel* model = getModelPtr();
-    gSkinnedModelSeam.lightVertices(model->vertexCount[lod], model->triCount[lod], model->triList[lod],
-                                    points);
+    // Packed triangles (face kind -3) are read only: their face normals go to the set's normal table.
+    gSet->lightVerticies(model->vertexCount[lod], model->triCount[lod],
+                         const_cast<SPackedTri*>(model->triList[lod]), points, -3, nullptr);
 }
 
 void CDeformableModelInstance::fogPoints(int lod) {

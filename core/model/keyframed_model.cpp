@@ -3,7 +3,7 @@
 #include "core/model/keyframed_model.h"
 
 #include "core/base/fatal.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ruru_model.h"
 #include "support/stream/stream.h"
@@ -349,7 +349,7 @@ int32_t (*CKeyFramedModel::getFrameVertices(int frame) const)[3] {
 
 void CKeyFramedModel::preloadTextures() {
     for (int i = 0; i < materialCount; ++i)
-        gSetModel.selectTexture(&materialList[i]);
+        CVR::texture(&materialList[i]);
 }
 
 void CKeyFramedModel::draw(int frame, const int32_t* partFlags, int32_t renderMode) {
@@ -361,8 +361,8 @@ void CKeyFramedModel::draw(int frame, const int32_t* partFlags, int32_t renderMo
 void CKeyFramedModel::transformFrame(int frame) {
     if (polyCount < 1) return;
     int32_t(*row)[3] = getFrameVertices(frame);
-    gSetModel.rotateVertices(vertexCount, row);
-    gSetModel.lightVertices(vertexCount, polyCount, faceList, row, 4, vertexNormalList);
+    gSet->rotateVerticies(vertexCount, row);
+    gSet->lightVerticies(vertexCount, polyCount, faceList, row, 4, vertexNormalList);
 }
 
 void CKeyFramedModel::drawPolygons(const int32_t* partFlags, int32_t renderMode) {
@@ -380,8 +380,8 @@ void CKeyFramedModel::drawPolygons(const int32_t* partFlags, int32_t renderMode)
         const int n = partList[part].faceCount;
         if (!partFlags || partFlags[part]) {
             if (materialCount <= 1 || shadow) {
-                if (!shadow) gSetModel.selectTexture(&materialList[0]);
-                gSetModel.drawFaceList(faceList + first, n, renderMode);
+                if (!shadow) CVR::texture(&materialList[0]);
+                gSet->drawFaceList(faceList + first, n, renderMode);
             } else {
                 int runStart = first;
                 while (runStart < first + n) {
@@ -390,10 +390,10 @@ void CKeyFramedModel::drawPolygons(const int32_t* partFlags, int32_t renderMode)
                     while (runEnd < first + n && faceMaterialList[runEnd] == material)
                         ++runEnd;
                     if (material != current) {
-                        gSetModel.selectTexture(&materialList[material]);
+                        CVR::texture(&materialList[material]);
                         current = material;
                     }
-                    gSetModel.drawFaceList(faceList + runStart, runEnd - runStart, renderMode);
+                    gSet->drawFaceList(faceList + runStart, runEnd - runStart, renderMode);
                     runStart = runEnd;
                 }
             }

@@ -4,7 +4,7 @@
 #include "core/model/cloth.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
 
@@ -208,7 +208,7 @@ bool CMorphModel::rotatePoints(float weight, const CMorphModel& partners) {
         for (int a = 0; a < 3; ++a)
             blended[i][a] = saturateToInt(std::nearbyint(static_cast<double>(c[a]) * 256.0));
     }
-    gSetModel.rotateVertices(pointCount, blended);
+    gSet->rotateVerticies(pointCount, blended);
     uint32_t common = 0xFFFFFFFFu;
     bool anyOutside = false;
     for (int i = 0; i < pointCount; ++i) {
@@ -218,8 +218,8 @@ bool CMorphModel::rotatePoints(float weight, const CMorphModel& partners) {
         common &= word;
     }
     if (pointCount > 0 && common != 0) return false;
-    gSetModel.addProjectedBounds(0, pointCount);
-    gSetModel.lightVertices(pointCount, triCount, triList, blended, 3, nullptr);
+    gSet->addProjectedBounds(pointCount);
+    gSet->lightVerticies(pointCount, triCount, triList, blended, 3, nullptr);
     gRenderer->setClipping(anyOutside ? 1 : 0);
     return true;
 }
@@ -233,10 +233,10 @@ void CMorphModel::drawTris(float weight) {
     for (int t = 0; t < triCount; ++t) {
         const int texture = triList[t].opcode;
         if (texture != current && texture >= 0 && texture < textureCount) {
-            gSetModel.selectShortTexture(&textures[texture]);
+            CVR::texture(&textures[texture]);
             current = texture;
         }
-        gSetModel.drawTriList(&triList[t], 1, 0x267);
+        gSet->drawTriList(&triList[t], 1, 0x267);
     }
     gRenderer->endCapture();
     gRenderer->setScreenSpaceCulling(0);

@@ -2,7 +2,7 @@
 
 #include "core/base/fatal.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
 #include "engine/2d/palette.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ruru_model.h"
@@ -170,7 +170,7 @@ void CVantorPart::draw() {
     gRenderer->setPlaneCulling(0);
     const int perFrame = frameCount > 0 ? vertexCount / frameCount : 0;
     const int frame = currentFrame >= 0 && currentFrame < frameCount ? currentFrame : 0;
-    gSetModel.rotateVertices(perFrame, vertexList + static_cast<int64_t>(frame) * perFrame);
+    gSet->rotateVerticies(perFrame, vertexList + static_cast<int64_t>(frame) * perFrame);
     if (gRenderer->mirrored) gRenderer->setClipping(1);
     for (int i = 0; i < faceCount; ++i) {
         const SPartFace& face = faceList[i];

@@ -4,8 +4,6 @@
 #include "core/items/glass.h"
 #include "core/set/set.h"
 
-CVantorCamera gSetViewCamera;
-
 SetRenderTrace gSetRenderTrace = nullptr;
 
 void setRenderTrace(const char* step) {
@@ -47,10 +45,7 @@ const SSetRenderSeams kDefaults = {
     glassMirror,
     drawMirrorPane,
     igniteFlameCan,
-    []() -> CVantorActor* { return nullptr; },
     [](CVantorActor*, CVector*, CMatrix*, float*) { return 0; },
-    [] { setRenderTrace("[seam] set model"); },
-    [] { setRenderTrace("[seam] director overlay"); },
 };
 } // namespace
 

@@ -1,13 +1,10 @@
-// The one view camera the set points at its cameras.
+// The set frame's and scene's remaining calls into other subsystems through one table, and the trace of
+// their steps that tests install.
 #pragma once
 
-#include "core/camera/light_buffer.h" // CVantorCamera, CVantorLight
 #include "core/light/mirror.h"
 
 #include <cstdint>
-
-// The one camera that renders every view.
-extern CVantorCamera gSetViewCamera;
 
 // ---------------------------------------------------------------------------------------------------------
 // The set frame's and scene's calls into subsystems not built yet. Every stand-in reports its name to
@@ -37,14 +34,9 @@ struct SSetRenderSeams {
     void (*drawMirrorPane)(SMirror* mirror);
     // Flame cans are ignited (CFlameCan::ignite by default).
     void (*igniteFlameCan)(CVantorActor* can);
-    // The actor the action button would use (highlighted in the main pass); null for none.
-    CVantorActor* (*highlightedActor)();
     // The head bone "Bip01 Head" of an actor's skeleton: 0 when there is none, else its world frame
     // (origin and rotation) and its pitch.
     int (*findHeadBone)(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch);
-    // The set model at the origin, the director's overlay.
-    void (*drawSetModel)();
-    void (*drawDirectorOverlay)();
 };
 extern SSetRenderSeams gSetRenderSeams;
 const SSetRenderSeams& defaultSetRenderSeams();

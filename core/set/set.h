@@ -164,6 +164,7 @@ class CVantorSet {
     int32_t quickLightDirection[3] = {-37000, -37000, 37000};
     int32_t quickLightAmbient = 640;
     int32_t sparseNormals = 0;
+    int32_t flatLighting = 0; // while set, the vertex lighting uses no normals
     int32_t colorScale[3] = {65536, 65536, 65536};
     int32_t fogOverride = 0;           // the front end's fog override is on
     int32_t fogOverrideBounds[3] = {}; // its three bound values

@@ -9,6 +9,7 @@
 #include "core/base/fatal.h"
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
+#include "core/character/hero.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
@@ -17,9 +18,11 @@
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
+#include "core/set/director.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
+#include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
 #include "core/set/world_grid.h"
@@ -70,6 +73,12 @@ struct SActorTime {
     CVantorActor* actor;
     uint32_t ticks;
 };
+
+// The actor the local hero's action button would use, when it has one: drawn highlighted.
+CVantorActor* heroActionTarget() {
+    const CHero* hero = localHero();
+    return hero && hero->heroActionType != 0 ? hero->heroActionActor : nullptr;
+}
 
 // The blast pass for one actor inside an explosion.
 void blastActor(CVantorActor* actor, float amount, const CVector& push) {
@@ -243,7 +252,7 @@ void CVantorSet::buildDrawList(int flags) {
 }
 
 void CVantorSet::renderActorPass(int second) {
-    CVantorActor* highlighted = gGame.letterboxMode != 0 ? nullptr : gSetRenderSeams.highlightedActor();
+    CVantorActor* highlighted = gGame.letterboxMode != 0 ? nullptr : heroActionTarget();
     const int bit = second ? eRenderSecond : eRenderMain;
     for (int i = drawList.count - 1; i >= 0; --i) {
         CVantorActor* actor = drawList.actors[i];
@@ -444,7 +453,7 @@ void CVantorSet::render() {
     }
     // 21.
     setRenderTrace("render: director overlay");
-    if (gGame.showRenderDebug) gSetRenderSeams.drawDirectorOverlay();
+    if (gGame.showRenderDebug) drawDirectorOverlay(this);
     // 22.
     setRenderTrace("render: last rendered places");
     for (int i = 0; i < setActors.count; ++i) {

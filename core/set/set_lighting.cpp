@@ -1,13 +1,14 @@
 #include "core/set/set_lighting.h"
 
+#include "core/light/mirror.h"
 #include "core/light/point_light.h"
 
 #include "core/base/fatal.h"
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
 #include "core/math/approx.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/span.h"
 #include "engine/render/interpreter.h"
@@ -19,6 +20,7 @@
 
 SSetLights gSetLights;
 SLightingFrame gLightingFrame;
+void (*gModelServiceHook)(const SModelServiceCall& call) = nullptr;
 
 namespace {
 
@@ -141,6 +143,11 @@ void faceNormal(const int32_t (*points)[3], int a, int b, int c, int32_t out[3])
     std::copy(n, n + 3, out);
 }
 
+void report(SModelServiceCall::Kind kind, int count, const void* faces = nullptr, int32_t mode = 0,
+            int first = 0, int faceKind = 0, bool normals = false, const int32_t (*points)[3] = nullptr) {
+    if (gModelServiceHook) gModelServiceHook({kind, count, first, faceKind, normals, faces, mode, points});
+}
+
 bool vertexIndexOk(int i, int n) {
     return i >= 0 && i < n;
 }
@@ -207,6 +214,38 @@ void outlineFace(const SFaceRecord* face) {
     if (n < 2 || n > kMaxPolyIndices) return;
     for (int k = 0; k < n; ++k)
         gRenderer->drawLine(face->vertices()[k].index, face->vertices()[(k + 1) % n].index);
+}
+
+// The screen rectangle of vertices 0..n-1 into the dirty-rectangle collector, when there is one.
+void addBatchBounds(int n) {
+    CVantorCamera* collector = gRectCollector;
+    if (!collector || n <= 0) return;
+    const SClipWindow& w = ClipWindow;
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+    auto take = [&](int64_t x, int64_t y) {
+        x = std::clamp<int64_t>(x, w.left, w.right);
+        y = std::clamp<int64_t>(y, w.top, w.bottom);
+        x0 = std::min<int32_t>(x0, static_cast<int32_t>(x)),
+        x1 = std::max<int32_t>(x1, static_cast<int32_t>(x));
+        y0 = std::min<int32_t>(y0, static_cast<int32_t>(y)),
+        y1 = std::max<int32_t>(y1, static_cast<int32_t>(y));
+    };
+    for (int i = 0; i < n && i < GLOBAL_VERTEX_COUNT; ++i) {
+        const SRenderVertex& v = gRenderVertices[i];
+        if (!isOutside(v)) {
+            take(v.screenX >> 16, v.screenY >> 16);
+            continue;
+        }
+        if (v.z <= 0) {
+            // Behind the eye the projection turns over: the vertex may reach either edge.
+            take(w.left, w.top);
+            take(w.right, w.bottom);
+            continue;
+        }
+        take((static_cast<int64_t>(v.x) * w.xScale / v.z + w.xCentre) >> 16,
+             (static_cast<int64_t>(v.y) * w.yScale / v.z + w.yCentre) >> 16);
+    }
+    if (x0 <= x1) collector->addDirtyRect(x0, x1, y0, y1);
 }
 
 } // namespace
@@ -369,6 +408,7 @@ void CVantorSet::lightVertexColor(const int32_t point[3], const int32_t* normal,
 }
 
 void CVantorSet::lightVertexColorRun(const int32_t point[3], const int32_t* normal, int index, int n) {
+    report(SModelServiceCall::eColorRun, n, nullptr, 0, index);
     if (!vertexIndexOk(index, GLOBAL_VERTEX_COUNT)) return;
     lightVertexColor(point, normal, index, 0);
     const SRenderVertex& first = gRenderVertices[index];
@@ -378,48 +418,24 @@ void CVantorSet::lightVertexColorRun(const int32_t point[3], const int32_t* norm
 
 void CVantorSet::rotateVerticies(int n, const int32_t (*points)[3]) {
     checkBatch("rotate", n);
+    report(SModelServiceCall::eRotate, n, nullptr, 0, 0, 0, false, points);
     gRenderer->setClipping(1);
     bool allInside = true;
     for (int i = 0; i < n; ++i)
         if (projectPointToVertex(i, points[i])) allInside = false;
     if (allInside) gRenderer->setClipping(0);
-    addProjectedBounds(n);
+    addBatchBounds(n);
 }
 
 void CVantorSet::addProjectedBounds(int n) {
-    CVantorCamera* collector = gRectCollector;
-    if (!collector || n <= 0) return;
-    const SClipWindow& w = ClipWindow;
-    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
-    auto take = [&](int64_t x, int64_t y) {
-        x = std::clamp<int64_t>(x, w.left, w.right);
-        y = std::clamp<int64_t>(y, w.top, w.bottom);
-        x0 = std::min<int32_t>(x0, static_cast<int32_t>(x)),
-        x1 = std::max<int32_t>(x1, static_cast<int32_t>(x));
-        y0 = std::min<int32_t>(y0, static_cast<int32_t>(y)),
-        y1 = std::max<int32_t>(y1, static_cast<int32_t>(y));
-    };
-    for (int i = 0; i < n && i < GLOBAL_VERTEX_COUNT; ++i) {
-        const SRenderVertex& v = gRenderVertices[i];
-        if (!isOutside(v)) {
-            take(v.screenX >> 16, v.screenY >> 16);
-            continue;
-        }
-        if (v.z <= 0) {
-            // Behind the eye the projection turns over: the vertex may reach either edge.
-            take(w.left, w.top);
-            take(w.right, w.bottom);
-            continue;
-        }
-        take((static_cast<int64_t>(v.x) * w.xScale / v.z + w.xCentre) >> 16,
-             (static_cast<int64_t>(v.y) * w.yScale / v.z + w.yCentre) >> 16);
-    }
-    if (x0 <= x1) collector->addDirtyRect(x0, x1, y0, y1);
+    report(SModelServiceCall::eBounds, n);
+    addBatchBounds(n);
 }
 
 void CVantorSet::lightVerticies(int n, int faceCount, void* faces, const int32_t (*points)[3], int faceKind,
                                 const int32_t (*normals)[3]) {
     checkBatch("light", n);
+    report(SModelServiceCall::eLight, n, faces, 0, 0, faceKind, normals != nullptr, points);
     if (gRenderer->isShadowMode() || n <= 0) return;
     if (vertexLightMode >= 1 && vertexLightMode <= 3) {
         for (int i = 0; i < n; ++i) {
@@ -444,8 +460,10 @@ void CVantorSet::lightVerticies(int n, int faceCount, void* faces, const int32_t
             setVertexColor(gRenderVertices[i], uniformColor[0], uniformColor[1], uniformColor[2]);
         return;
     }
+    // Under the flat-lighting flag no normal is used, given or computed.
+    if (flatLighting) normals = nullptr;
     int32_t world[3];
-    if (!packedNormals || !faces || faceCount <= 0) {
+    if (!packedNormals || !faces || faceCount <= 0 || flatLighting) {
         for (int i = 0; i < n; ++i) {
             objectToWorld(points[i], world);
             if (!packedNormals && normals) {
@@ -547,6 +565,7 @@ void CVantorSet::setGamma(int32_t gamma) {
 }
 
 void CVantorSet::drawFaceList(const SFaceRecord* faces, int count, int32_t mode) {
+    report(SModelServiceCall::eFaces, count, faces, mode);
     if (gGame.lightDebug) return;
     constexpr int kFaceWords = 18;
     auto faceAt = [&](int i) {
@@ -562,6 +581,7 @@ void CVantorSet::drawFaceList(const SFaceRecord* faces, int count, int32_t mode)
 }
 
 void CVantorSet::drawTriList(const SFaceRecord* faces, int count, int32_t mode) {
+    report(SModelServiceCall::eTris, count, faces, mode);
     if (gGame.lightDebug) return;
     constexpr int kTriWords = 15;
     if (gGame.lightDebug2 && !gRenderer->isShadowMode())
@@ -574,6 +594,7 @@ void CVantorSet::drawTriList(const SFaceRecord* faces, int count, int32_t mode) 
 }
 
 void CVantorSet::drawGZFacetList(const SPackedTri* tris, int count, int32_t mode) {
+    report(SModelServiceCall::eFacets, count, tris, mode);
     if (gGame.lightDebug) return;
     if (!(gGame.lightDebug2 && !gRenderer->isShadowMode())) {
         gRenderer->vantorGZFacetList(tris, count, mode);

@@ -84,6 +84,20 @@ extern SLightingFrame gLightingFrame;
 // Intensity (0..0xFFFF) to its displayed value; CVantorSet::setGamma rebuilds it (gamma 1.0 until then).
 const int32_t* lightIntensityTable();
 
+// Test hook: while set, each model service of the set (batch transform and lighting, face, triangle and
+// facet lists, colour runs, projected bounds) reports its call here before it does its work as always.
+struct SModelServiceCall {
+    enum Kind { eRotate, eLight, eFaces, eTris, eFacets, eColorRun, eBounds } kind;
+    int count;                  // vertices (rotate, light, run, bounds) or faces
+    int first;                  // a colour run's first vertex
+    int faceKind;               // a lit batch's face kind
+    bool normals;               // a lit batch came with vertex normals
+    const void* faces;          // the face list drawn or lit
+    int32_t mode;               // a list's render mode
+    const int32_t (*points)[3]; // a transformed or lit batch's object points
+};
+extern void (*gModelServiceHook)(const SModelServiceCall& call);
+
 // The omni colour at a world point (world units) from the omni lights given: what a frame evaluates at
 // its reference point. Exposed for the water's tint and for tests.
 void omniColorAt(const CVector& point, C3DSLight* const* omni, int count, int32_t out[3]);

@@ -14,10 +14,12 @@
 #include "core/game/loading_indicator.h"
 #include "core/gore/gore.h"
 #include "core/light/filter.h"
+#include "core/model/keyframed_model.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
+#include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
 #include "core/set/world_grid.h"
@@ -30,7 +32,17 @@
 #include <cstring>
 #include <strings.h>
 
+CVantorCamera gSetViewCamera;
+
 namespace {
+
+// The set model the set file names, at the origin, lit by the set in world space.
+void drawSetModel() {
+    if (gSetKeyFramedModel.polyCount <= 0) return;
+    gRenderer->setObjectPosition(0.0f, 0.0f, 0.0f);
+    gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+    gSetKeyFramedModel.draw(0, nullptr, -1);
+}
 
 constexpr float kFullDistance = 9999.9f;
 
@@ -160,7 +172,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
     if (!shadow) {
         if (!gAccelerated) {
             buildMirrorList();
-            if (setModelOn) gSetRenderSeams.drawSetModel();
+            if (setModelOn) drawSetModel();
             if (skyOn) drawSky(&gSky, skyName, skyParam);
             gWater.buildVisibleTiles();
             if (!gWater.wavesOn) gWater.draw(1, gGame.frameTime, gGame.frameTicks);

@@ -8,6 +8,7 @@
 #include "core/light/point_light.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/waypoint.h"
 #include "shape/edittool.h"

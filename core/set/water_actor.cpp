@@ -4,7 +4,6 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
-#include "core/seams/set_model_seams.h"
 #include "core/set/set.h"
 #include "core/set/triangle.h"
 #include "core/set/water.h"
@@ -157,14 +156,14 @@ int CWaterActor::renderSecondPass() {
     }
     gRenderer->setShade(opacity);
     gRenderer->setAdditive(0);
-    gSetModel.selectShortTexture(waterPatchTexture(frame));
+    CVR::texture(waterPatchTexture(frame));
     int32_t points[kMaxWaterVertices][3];
     for (int i = 0; i < vertexCount; ++i) {
         points[i][0] = static_cast<int32_t>(vertices[i].local.x * 256);
         points[i][1] = static_cast<int32_t>(vertices[i].local.y * 256);
         points[i][2] = static_cast<int32_t>(vertices[i].local.z * 256);
     }
-    gSetModel.rotateVertices(vertexCount, points);
+    gSet->rotateVerticies(vertexCount, points);
     for (int i = 0; i < vertexCount; ++i) {
         gSet->omniTint(localToWorld(vertices[i].local), CVector(0, 0, 0), i);
         SRenderVertex& v = gRenderVertices[i];
@@ -176,7 +175,7 @@ int CWaterActor::renderSecondPass() {
         for (int i = 0; i < faceCount; ++i)
             gRenderer->texturedFace(reinterpret_cast<const SFaceRecord*>(&faces[i]), kTranslucentMode);
     } else {
-        gSetModel.drawFaceList(reinterpret_cast<const SFaceRecord*>(faces), faceCount, kStandardRenderMode);
+        gSet->drawFaceList(reinterpret_cast<const SFaceRecord*>(faces), faceCount, kStandardRenderMode);
     }
     gRenderer->setScreenSpaceCulling(0);
     popTransform();

@@ -5,7 +5,6 @@
 #include "core/fire/fire.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
-#include "core/seams/set_model_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
@@ -227,7 +226,7 @@ void CWeather::draw() {
             }
             int32_t fixed[3];
             drop.position.toFixed(fixed);
-            gSetModel.lightVertexColorRun(fixed, 0, 4);
+            gSet->lightVertexColorRun(fixed, nullptr, 0, 4);
             gRenderer->translucentFace(reinterpret_cast<const SFaceRecord*>(&face));
         }
         gRenderer->popTransform();

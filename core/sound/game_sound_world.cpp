@@ -3,8 +3,8 @@
 
 #include "core/event/event_list.h"
 #include "core/game/game.h"
-#include "core/seams/set_render_seams.h" // gSetViewCamera
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "core/set/water.h"
 
 namespace {

@@ -860,12 +860,16 @@ int drawTexturedSlots(int count, const int* slots, const int32_t plane[4], int32
     return gRenderer->texturedPoly(reinterpret_cast<const SPolyRecord*>(words), mode);
 }
 
+void (*gTextureSelectHook)(const char* name) = nullptr;
+
 void CVR::texture(STextureHandle* handle) {
+    if (gTextureSelectHook) gTextureSelectHook(handle->name);
     selectTexture(handle);
     recordCapturedTexture(handle->hint, handle->name, sizeof handle->name);
 }
 
 void CVR::texture(SLongTextureHandle* handle) {
+    if (gTextureSelectHook) gTextureSelectHook(handle->name);
     selectTexture(handle);
     recordCapturedTexture(handle->hint, handle->name, sizeof handle->name);
 }

@@ -194,6 +194,9 @@ extern CVantorRenderer* gRenderer;
 // zero: never culled).
 int drawTexturedSlots(int count, const int* slots, const int32_t plane[4], int32_t mode);
 
+// Test hook: while set, CVR::texture reports the name of each texture it selects.
+extern void (*gTextureSelectHook)(const char* name);
+
 class CVR {
   public:
     // Selects the texture (loading it into the cache when missing); while capturing also stores its hint

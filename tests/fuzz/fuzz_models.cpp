@@ -7,12 +7,14 @@
 // drawn and sent into the background. "P" a model-part stream, read at an offset and drawn.
 #include "core/actor/actor_type.h"
 #include "core/actor/property_io.h"
+#include "core/game/game.h"
 #include "core/model/body_part.h"
 #include "core/model/chain.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
 #include "core/model/vantor_part.h"
-#include "core/seams/set_model_seams.h"
+#include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 
@@ -21,16 +23,14 @@
 
 namespace {
 
-// The face lists and textures are checked for what they point at, not drawn.
-void touchFaces(const SFaceRecord* faces, int count, int32_t) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(faces);
+// The face lists are checked for what they point at; the set's light-debug switch keeps them from
+// being drawn (there is no frame to draw into).
+void touchFaces(const SModelServiceCall& c) {
+    if (c.kind != SModelServiceCall::eFaces) return;
+    const auto* bytes = static_cast<const uint8_t*>(c.faces);
     volatile int32_t sum = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < c.count; ++i)
         sum = sum + reinterpret_cast<const SFaceRecord*>(bytes + 72 * i)->count;
-}
-void touchTexture(SLongTextureHandle* handle) {
-    volatile char c = handle->name[63];
-    (void)c;
 }
 
 void fuzzKeyFramed(CInStream& in) {
@@ -62,11 +62,11 @@ void fuzzCloth(const uint8_t* data, size_t size) {
     char error[300];
     if (!cloth->read(&cth, "fuzz.cth", error, sizeof error, &mesh)) return;
     cloth->attach(CVector(0, 0, 0), CVector(0, 0.5f, 0), nullptr);
-    gSetWind = CVector(0, 0, -2);
+    gSet->wind = CVector(0, 0, -2);
     cloth->impulse = CVector(0.5f, 0, 0);
     for (int i = 0; i < 3; ++i)
         cloth->update(CVector(0, 0, 0.1f * i), CVector(0, 0.5f + 0.1f * i, 0), 0.03f, -1.0f, nullptr);
-    gSetWind = CVector(0, 0, 0);
+    gSet->wind = CVector(0, 0, 0);
     cloth->render(nullptr);
     if (cloth->vertexCount > 0) {
         cloth->releaseCloth(0);
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 65536) return 0;
     static ScopedFatalThrow fatal;
     static const bool installed = [] {
-        gSetModel.drawFaceList = touchFaces;
-        gSetModel.selectTexture = touchTexture;
+        gModelServiceHook = touchFaces;
+        gGame.lightDebug = 1;
         return true;
     }();
     (void)installed;

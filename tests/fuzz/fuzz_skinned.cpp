@@ -3,11 +3,11 @@
 // posing, skinning, drawing, ray tests, shattering and cutting;
 // anything else a motion state line, then a little play over the box-man's motions. Refusals come back
 // through the checked cores and fatal texts through the fatal hook; only crashes and sanitizer reports fail.
+#include "core/game/game.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
 #include "core/model/motion_controller.h"
 #include "core/model/skeleton.h"
-#include "core/seams/skinned_model_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/skeleton_writer.h"
@@ -68,8 +68,8 @@ void fuzzModel(CInStream& in) {
     for (int lod = 0; lod < model->lodCount; ++lod)
         instance->generatePoints(lod);
     instance->getBoundingBox();
-    // Drawn (the facet lists dropped), hit, shattered and cut apart part by part.
-    gSkinnedModelSeam.drawGZFacetList = [](const SPackedTri*, int, int32_t) {};
+    // Drawn (the set's light-debug switch drops the facet lists), hit, shattered and cut apart part by part.
+    gGame.lightDebug = 1;
     for (int lod = 0; lod < model->lodCount; ++lod) {
         instance->ensurePoints(lod);
         instance->renderPolygons(0xCD, lod & 1);

@@ -20,6 +20,7 @@
 #include "tests/sound/sound_test_support.h"
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -228,7 +229,8 @@ TEST_F(SetQueries, FindFloorKeepsTheRayStateAndNamesOnlyPlatforms) {
     EXPECT_EQ(stepper.platform, nullptr); // stood on an actor that is no platform
     EXPECT_EQ(settings(), before);
 
-    under.classRecord = fakeActorType("CPlatform");
+    const std::unique_ptr<SActorType> platformType(fakeActorType("CPlatform"));
+    under.classRecord = platformType.get();
     stepper.findFloor(0.5f, nullptr);
     EXPECT_EQ(stepper.platform, &under);
     EXPECT_EQ(settings(), before);
@@ -543,7 +545,8 @@ TEST_F(Footsteps, LeavesAreThrownUpInCountsAndAngles) {
     floors(eGroundLeaves, eGroundLeaves);
     FakeActor walker(eCollisionCylinder, {-5, 0, 0});
     FakeActor shadow(eCollisionCylinder, {-5, 0, 0});
-    shadow.classRecord = fakeActorType("CShadow");
+    const std::unique_ptr<SActorType> shadowType(fakeActorType("CShadow"));
+    shadow.classRecord = shadowType.get();
     std::set<int> walkerCounts, shadowCounts;
     for (int i = 0; i < 60; ++i) {
         CVantorActor& who = i % 2 ? static_cast<CVantorActor&>(shadow) : walker;

@@ -16,6 +16,7 @@
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/item_models.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 class HudGolden : public ::testing::Test {
   protected:
+    CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     void SetUp() override {
         writeInventoryArt(tree.root());
         ASSERT_TRUE(fixture::writeItemModels(tree.root()));

@@ -111,10 +111,12 @@ TEST(InventoryEndToEnd, WeaponAndItemKeysShowTheirBoxesAndTheQuickSaveHoldsTheIn
     const SChange gun = change(item, weapon, 552, 392, 80);
     EXPECT_GT(gun.changed, 80 * 80 / 2);
     EXPECT_GE(gun.colours, 3);
-    // The same revolver box as before the item key (its backdrop may differ by a step of fade).
+    // The same revolver box as before the item key (its backdrop may differ by a step of fade). The
+    // revolver's own viewport is left out: the set lights it, and the HUD's light circles with time.
     int unlike = 0;
     for (int y = 480 - 96; y < 480; ++y)
         for (int x = 640 - 96; x < 640; ++x) {
+            if (x >= 552 && x < 552 + 80 && y >= 392 && y < 392 + 80) continue;
             const uint32_t a = before[static_cast<size_t>(y) * 640 + x],
                            b = weapon[static_cast<size_t>(y) * 640 + x];
             for (int shift = 0; shift <= 16; shift += 8)

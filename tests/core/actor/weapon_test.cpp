@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -120,7 +121,8 @@ TEST_F(Weapon, ADropTumblesForFiveSecondsAndBlocksPickUpWhileFast) {
     EXPECT_EQ(gun.canBePickedUpBy(&hero), 2);
 
     FakeActor boxcar(eCollisionBox), other(eCollisionBox);
-    boxcar.classRecord = fakeActorType("CBoxcar");
+    const std::unique_ptr<SActorType> boxcarType(fakeActorType("CBoxcar"));
+    boxcar.classRecord = boxcarType.get();
     EXPECT_EQ(gun.canBePickedUpBy(&boxcar), 3);
     const struct { int state, answer; } states[] = {{0, 3}, {3, 3}, {1, 0}, {2, 0}};
     for (const auto& s : states) {

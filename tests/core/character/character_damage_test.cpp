@@ -4,7 +4,6 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/seams/skinned_model_seams.h"
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/fixtures/gore_probe.h"
 
@@ -23,20 +22,15 @@ int liveExplosions() {
 
 namespace {
 
-// Shards the shattering drops, counted through the model seam.
-int glassShardsDropped = 0;
-void countShard(const CVector*, const int32_t*, const int32_t*, SLongTextureHandle*, int) {
-    ++glassShardsDropped;
+// Shards the shattering dropped into the effect pools' glass pool.
+int glassShardsDropped() {
+    return gGlassPool.next;
 }
 
 class CharacterDamage : public CharacterBody {
   protected:
-    void SetUp() override {
-        CharacterBody::SetUp();
-        gSkinnedModelSeam.spawnGlassParticle = countShard;
-    }
+    void SetUp() override { CharacterBody::SetUp(); }
     void TearDown() override {
-        gSkinnedModelSeam = defaultSkinnedModelSeam();
         gEventList.resetGameFlags();
         CharacterBody::TearDown();
     }
@@ -125,8 +119,6 @@ TEST_F(CharacterDamage, ReactionsByKind) {
     };
     for (const auto& c : cases) {
         gFire.reset();
-        glassShardsDropped = 0;
-        gSkinnedModelSeam.spawnGlassParticle = countShard;
         CCountingCharacter* man = makeBoxMan();
         SDamageInfo blow;
         blow.kind = c.kind;
@@ -134,8 +126,7 @@ TEST_F(CharacterDamage, ReactionsByKind) {
         man->takeHit(&blow);
         EXPECT_EQ(liveExplosions(), c.explosions) << c.kind;
         EXPECT_EQ(man->wasCreated == 2, c.outOfPlay == 1) << c.kind;
-        gSkinnedModelSeam.spawnGlassParticle = defaultSkinnedModelSeam().spawnGlassParticle;
-        EXPECT_EQ(glassShardsDropped > 0, c.glass == 1) << c.kind;
+        EXPECT_EQ(glassShardsDropped() > 0, c.glass == 1) << c.kind;
         EXPECT_FLOAT_EQ(man->electrocuteTimer, c.electrocute) << c.kind;
         gSit.clearActors();
     }

@@ -3,7 +3,7 @@
 #include "core/base/crt_rand.h"
 #include "core/game/game.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/skinned_model_seams.h"
+#include "core/set/set_lighting.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/fixed/fixed_view.h"
@@ -20,6 +20,7 @@
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ int gFacetLists = 0;
 
 class CharacterDraw : public CharacterBody {
   protected:
+    CSetSceneLight sceneLight; // bodies lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;
     uint32_t savedFog = gFogColor, savedColor = gColor;
@@ -57,7 +59,7 @@ class CharacterDraw : public CharacterBody {
         gFacetLists = 0;
     }
     void TearDown() override {
-        gSkinnedModelSeam = defaultSkinnedModelSeam();
+        gModelServiceHook = nullptr;
         CCharacter::stakeModel().setModelName("");
         flushKeyFramedModels();
         close3DTextures();
@@ -78,9 +80,8 @@ class CharacterDraw : public CharacterBody {
     CCountingCharacter* standIn(float x, float z) { return makeBoxMan({x, -1.8f, z}, 3.14159f); }
     // Counts the body's facet lists and lets the renderer draw them.
     static void countFacets() {
-        gSkinnedModelSeam.drawGZFacetList = [](const SPackedTri* tris, int count, int32_t mode) {
-            ++gFacetLists;
-            defaultSkinnedModelSeam().drawGZFacetList(tris, count, mode);
+        gModelServiceHook = [](const SModelServiceCall& c) {
+            if (c.kind == SModelServiceCall::eFacets) ++gFacetLists;
         };
     }
     static int selections(const std::string& texture) {
@@ -93,8 +94,8 @@ class CharacterDraw : public CharacterBody {
 
 TEST_F(CharacterDraw, CulledBodiesDrawNothing) {
     CRasterTarget target(kWidth, kHeight, 32);
+    CModelRecorder recorder; // texture selections; the facet lists are counted below
     countFacets();
-    CModelRecorder recorder;
     CCountingCharacter* seen = standIn(0.0f, 2.6f);
     CCountingCharacter* behind = standIn(0.0f, -20.0f);
     EXPECT_EQ(seen->render(), 1);

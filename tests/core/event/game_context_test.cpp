@@ -9,6 +9,7 @@
 #include "core/model/chain.h"
 #include "core/net/net_game.h"
 #include "core/script/script_context.h"
+#include "core/set/view_camera.h"
 #include "engine/file/data_path.h"
 #include "tests/fixtures/event_context.h"
 #include "tests/fixtures/file_hooks.h"

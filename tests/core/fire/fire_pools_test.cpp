@@ -3,7 +3,6 @@
 // holes' decal flag pairs.
 #include "tests/core/fire/fire_scene.h"
 
-#include "core/seams/skinned_model_seams.h"
 #include "core/set/weather.h"
 #include "tests/fixtures/fatal_catch.h"
 
@@ -260,7 +259,7 @@ TEST_F(FirePools, CallersReachThePools) {
     SLongTextureHandle texture;
     const CVector corners[3] = {{0, 1, 5}, {0.3f, 1, 5}, {0, 1.3f, 5}};
     const int32_t u[3] = {0, 0x100, 0}, v[3] = {0, 0, 0x100};
-    defaultSkinnedModelSeam().spawnGlassParticle(corners, u, v, &texture, 0xFFFF);
+    spawnGlassParticle(corners, u, v, &texture, 0xFFFF);
     EXPECT_EQ(gGlassPool.next, 1);
     EXPECT_EQ(gGlassPool.records[0].opacity, 0xFFFF);
 

@@ -21,6 +21,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ inline SFireWorldLog gFireWorldLog;
 
 class FireScene : public ::testing::Test {
   protected:
+    CSetSceneLight sceneLight; // the effects and their own point lights lit through the set
     SCameraStateGuard guard;
     float savedTime = gGame.frameTime;
     int savedTicks = gGame.frameTicks;
@@ -56,9 +58,13 @@ class FireScene : public ::testing::Test {
         gFireWorldLog = {};
         gFireWorld.addPointLight = [](SPointLight* light) {
             gFireWorldLog.lights.push_back(light->position);
+            defaultFireWorldServices().addPointLight(light);
         };
         gFireWorld.shakeScreen = [](float, float, float, float) { ++gFireWorldLog.shakes; };
-        gFireWorld.setLightingFrame = [](const CVector&, const CVector&) { ++gFireWorldLog.lightingFrames; };
+        gFireWorld.setLightingFrame = [](const CVector& position, const CVector& angles) {
+            ++gFireWorldLog.lightingFrames;
+            defaultFireWorldServices().setLightingFrame(position, angles);
+        };
         gFireWorld.renderGlobalParticles = [] { ++gFireWorldLog.globalParticles; };
         setFrame(1.0f / 30.0f);
         setRandomSeed(777);
@@ -117,9 +123,11 @@ class FireScene : public ::testing::Test {
         gFire.loadModels();
     }
     static void setFrame(float seconds) { gGame.slamDT(seconds); }
-    // n frames of the manager.
+    // n frames of the manager; each starts with no point lights, as a set frame does.
     static void frames(int n) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            gSetLights.clearFrameLights();
             gFire.process();
+        }
     }
 };

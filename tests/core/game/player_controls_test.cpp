@@ -7,6 +7,7 @@
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/controller/joystick.h"

@@ -22,6 +22,7 @@
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ constexpr int kWidth = 640, kHeight = 480;
 
 class CompanionGolden : public ::testing::Test {
   protected:
+    CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     CTempTree tree;
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;

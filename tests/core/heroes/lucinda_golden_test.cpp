@@ -15,6 +15,7 @@
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/item_models.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 
 #include <fstream>
 
@@ -24,6 +25,7 @@ constexpr int kWidth = 640, kHeight = 480;
 
 class LucindaGolden : public LucindaTest {
   protected:
+    CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;
     void SetUp() override {

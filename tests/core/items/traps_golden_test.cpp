@@ -17,6 +17,7 @@
 #include "tests/core/fire/fire_scene.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/trap_models.h"
 
@@ -116,6 +117,7 @@ TEST_F(TrapsGolden, EmittersSparksLightningAndLaser) {
 // The models alone, as the props' goldens draw them: the reference view from the origin along +z.
 class TrapModelsGolden : public ::testing::Test {
   protected:
+    CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;
     uint32_t savedFog = gFogColor, savedColor = gColor;

@@ -5,6 +5,7 @@
 #include "core/items/trash.h"
 #include "core/math/random.h"
 #include "core/set/world_grid.h"
+#include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/items/scenery_world.h"
@@ -213,6 +214,7 @@ TEST_F(RoomWorld, BackgroundPropsAreDrawnOnlyIntoTheBackgroundAndShadowsAsAsked)
     SCameraStateGuard guard;
     CRasterTarget target{640, 480, 32};
     setReferenceSceneView();
+    initTexture(); // the candle is really drawn: its texture goes through the cache
     CBackgroundActor* candle = add<CBackgroundActor>("Candle", {0, 0, 4});
     candle->setup();
     for (const Case& c : cases) {
@@ -226,6 +228,7 @@ TEST_F(RoomWorld, BackgroundPropsAreDrawnOnlyIntoTheBackgroundAndShadowsAsAsked)
             << c.flag << " " << c.shadowMode << " " << c.castShadows;
     }
     gRenderer->setShadowMode(0);
+    close3DTextures();
 }
 
 TEST_F(RoomWorld, BackgroundPropsCollideOnlyWhenAskedWithTheirModelWhenItHasCollision) {

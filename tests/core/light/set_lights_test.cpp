@@ -15,6 +15,7 @@
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/set_records.h"
+#include "core/set/view_camera.h"
 #include "engine/render/renderer.h"
 #include "tests/core/set/set_frame_fixture.h"
 

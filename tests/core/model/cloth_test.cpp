@@ -7,6 +7,7 @@
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
+#include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
@@ -32,7 +33,7 @@ class Cloths : public ::testing::Test {
     CTempTree tree;
     CModelRecorder recorder;
     void TearDown() override {
-        gSetWind = CVector(0, 0, 0);
+        gSet->wind = CVector(0, 0, 0);
         flushSkeletons();
     }
     // Writes the mesh and the cloth file and loads it; the fatal text or "".
@@ -222,7 +223,7 @@ TEST_F(Cloths, WindPushesOnlyAgainstTheWearersFacing) {
         file.fixed = {0, 1};
         ASSERT_EQ(load(cloth, pendulum(), file), "");
         cloth.attach(CVector(0, 0, 0), CVector(0, 0, 0), nullptr);
-        gSetWind = c.wind;
+        gSet->wind = c.wind;
         cloth.update(CVector(0, 0, 0), CVector(0, 0, 0), 0.05f, 9999, nullptr);
         const float z = cloth.clothVertices[2].position.z;
         if (c.sign == 0)

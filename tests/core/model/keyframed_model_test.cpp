@@ -3,6 +3,7 @@
 // against a brute-force test of every triangle.
 #include "core/model/keyframed_manager.h"
 
+#include "core/set/set_lighting.h"
 #include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
@@ -374,17 +375,16 @@ TEST_F(KeyFramedModels, InstancesDrawTheTruncatedFrame) {
     instance.preCache();
     CKeyFramedModel* model = instance.getModelPtr();
     int32_t(*drawn)[3] = nullptr;
-    SSetModelServices services = gSetModel;
     static int32_t(*seen)[3];
-    gSetModel.rotateVertices = [](int, const int32_t(*points)[3]) {
-        seen = const_cast<int32_t(*)[3]>(points);
+    gModelServiceHook = [](const SModelServiceCall& c) {
+        if (c.kind == SModelServiceCall::eRotate) seen = const_cast<int32_t(*)[3]>(c.points);
     };
     for (float frame : {0.9f, 1.9f, 7.0f}) {
         instance.draw(frame, -1);
         drawn = seen;
         EXPECT_EQ(drawn, model->vertexList + (frame < 1 ? 0 : 8)) << frame;
     }
-    gSetModel = services;
+    gModelServiceHook = nullptr;
 }
 
 // Every triangle of the model's faces in model space, tested one by one.

@@ -1,48 +1,58 @@
 #include "tests/core/model/model_recorder.h"
 
+#include "core/set/set_lighting.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/render/renderer.h"
 
 namespace {
 std::vector<SModelCall> gCalls;
 
-void rotate(int count, const int32_t (*)[3]) {
-    gCalls.push_back({"rotate " + std::to_string(count)});
+std::string listText(const char* what, int count, int32_t mode) {
+    return what + std::to_string(count) + (mode == -1 ? "" : " mode " + std::to_string(mode));
 }
-void light(int count, int, const SFaceRecord*, const int32_t (*)[3], int perFace,
-           const int32_t (*normals)[3]) {
-    gCalls.push_back(
-        {"light " + std::to_string(count) + "x" + std::to_string(perFace) + (normals ? " n" : "")});
+
+void record(const SModelServiceCall& c) {
+    const auto* faces = static_cast<const SFaceRecord*>(c.faces);
+    switch (c.kind) {
+    case SModelServiceCall::eRotate:
+        gCalls.push_back({"rotate " + std::to_string(c.count)});
+        break;
+    case SModelServiceCall::eLight:
+        gCalls.push_back({"light " + std::to_string(c.count) + "x" + std::to_string(c.faceKind) +
+                          (c.normals ? " n" : "")});
+        break;
+    case SModelServiceCall::eFaces:
+        gCalls.push_back({listText("faces ", c.count, c.mode), faces, gRenderer->planeCulling, gCullMode});
+        break;
+    case SModelServiceCall::eTris:
+        gCalls.push_back({listText("tris ", c.count, c.mode), faces, gRenderer->planeCulling, gCullMode});
+        break;
+    case SModelServiceCall::eFacets:
+        gCalls.push_back({listText("facets ", c.count, c.mode), faces, gRenderer->planeCulling, gCullMode});
+        break;
+    case SModelServiceCall::eColorRun:
+        gCalls.push_back({"run " + std::to_string(c.first) + "+" + std::to_string(c.count)});
+        break;
+    case SModelServiceCall::eBounds:
+        gCalls.push_back({"bounds 0+" + std::to_string(c.count)});
+        break;
+    }
 }
-void faces(const SFaceRecord* list, int count, int32_t mode) {
-    gCalls.push_back({"faces " + std::to_string(count) + (mode == -1 ? "" : " mode " + std::to_string(mode)),
-                      list, gRenderer->planeCulling, gCullMode});
-}
-void run(const int32_t*, int first, int count) {
-    gCalls.push_back({"run " + std::to_string(first) + "+" + std::to_string(count)});
-}
-void bounds(int first, int count) {
-    gCalls.push_back({"bounds " + std::to_string(first) + "+" + std::to_string(count)});
-}
-void texture(SLongTextureHandle* handle) {
-    gCalls.push_back({std::string("texture ") + handle->name});
-}
-void shortTexture(STextureHandle* handle) {
-    gCalls.push_back({std::string("texture ") + handle->name});
-}
-void tris(const SFaceRecord* list, int count, int32_t mode) {
-    gCalls.push_back({"tris " + std::to_string(count) + (mode == -1 ? "" : " mode " + std::to_string(mode)),
-                      list, gRenderer->planeCulling, gCullMode});
+
+void recordTexture(const char* name) {
+    gCalls.push_back({std::string("texture ") + name});
 }
 } // namespace
 
-CModelRecorder::CModelRecorder() : saved_(gSetModel) {
+CModelRecorder::CModelRecorder() {
     gCalls.clear();
-    gSetModel = {rotate, light, faces, run, bounds, texture, shortTexture, tris};
+    gModelServiceHook = record;
+    gTextureSelectHook = recordTexture;
 }
 
 CModelRecorder::~CModelRecorder() {
-    gSetModel = saved_;
+    gModelServiceHook = nullptr;
+    gTextureSelectHook = nullptr;
 }
 
 std::vector<SModelCall>& CModelRecorder::calls() {

@@ -1,14 +1,15 @@
-// Records the set's model drawing services (texture selections, face lists, vertex batches) for the
-// model tests, restoring the real services when it goes.
+// Records the set's model services (texture selections, face and triangle lists, vertex batches, colour
+// runs) for the model tests through the set's and the renderer's test hooks; the services still do their
+// work. The hooks are taken off when the recorder goes.
 #pragma once
 
-#include "core/seams/set_model_seams.h"
+#include "engine/2d/display_list.h"
 
 #include <string>
 #include <vector>
 
 struct SModelCall {
-    std::string what; // "texture <name>", "faces <count>", "rotate <count>", "light <count> <normals>"
+    std::string what; // "texture <name>", "faces <count>", "rotate <count>", "light <count>x<kind>[ n]"
     const SFaceRecord* faces = nullptr;
     int planeCulling = 0, cullMode = 0; // the renderer's at a face-list call
 };
@@ -25,7 +26,4 @@ class CModelRecorder {
     static std::string text();
     // Only the texture and face-list calls.
     static std::string drawText();
-
-  private:
-    SSetModelServices saved_;
 };

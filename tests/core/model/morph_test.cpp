@@ -3,6 +3,7 @@
 #include "core/model/morph.h"
 
 #include "core/model/keyframed_model.h"
+#include "core/set/set_lighting.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -117,12 +118,8 @@ TEST_F(Morphs, ShadesAtTheBlendPoints) {
     morph.getReady();
     static std::vector<std::string> drawnAt;
     drawnAt.clear();
-    SSetModelServices saved = gSetModel;
-    gSetModel.rotateVertices = [](int count, const int32_t(*points)[3]) {
-        // Every vertex in front of the camera and inside the view.
-        for (int i = 0; i < count; ++i)
-            gRenderVertices[i].screenX = 0;
-        drawnAt.push_back(std::to_string(points[0][0]));
+    gModelServiceHook = [](const SModelServiceCall& c) {
+        if (c.kind == SModelServiceCall::eRotate) drawnAt.push_back(std::to_string(c.points[0][0]));
     };
     for (float t : {0.0f, 0.5f, 1.5f}) {
         drawnAt.clear();
@@ -133,16 +130,12 @@ TEST_F(Morphs, ShadesAtTheBlendPoints) {
                                                               : std::vector<std::string>{"-768"};
         EXPECT_EQ(drawnAt, expected) << t;
     }
-    gSetModel = saved;
     // A partner beyond the other snapshot leaves the point where it is.
     morph.models[0].pointList[0].partner = 99;
     drawnAt.clear();
-    gSetModel.rotateVertices = [](int, const int32_t(*points)[3]) {
-        drawnAt.push_back(std::to_string(points[0][0]));
-    };
     morph.models[0].render(0.5f, morph.models[1]);
     EXPECT_EQ(drawnAt, std::vector<std::string>{"-256"});
-    gSetModel = saved;
+    gModelServiceHook = nullptr;
 }
 
 } // namespace

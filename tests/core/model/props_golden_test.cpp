@@ -19,6 +19,7 @@
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ int litPixels(const CRasterTarget& target) {
 
 class PropsGolden : public ::testing::Test {
   protected:
+    CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;
     uint32_t savedFog = gFogColor, savedColor = gColor;

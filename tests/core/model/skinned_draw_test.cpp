@@ -1,7 +1,7 @@
 // Drawing skinned models: the LOD choice, the runs handed to the facet lists with their textures, caps of
 // detached neighbours, opacity kept for per-vertex modes, one skinning for two renders, cylindrical u/v
 // and the "LOD is not set" fatals.
-#include "core/seams/skinned_model_seams.h"
+#include "core/set/set_lighting.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
@@ -32,9 +32,10 @@ class SkinnedDraw : public strip::StripTest {
         setReferenceSceneView();
         if (gFixedView.zoom == 0) gFixedView.zoom = 0x10000;
         gCalls.clear();
-        gSkinnedModelSeam.drawGZFacetList = [](const SPackedTri* tris, int count, int32_t mode) {
+        gModelServiceHook = [](const SModelServiceCall& c) {
+            if (c.kind != SModelServiceCall::eFacets) return;
             gCalls.push_back(
-                {static_cast<int>(tris - gListBase), count, mode,
+                {static_cast<int>(static_cast<const SPackedTri*>(c.faces) - gListBase), c.count, c.mode,
                  gCapturedTextures.last >= 0 ? gCapturedTextures.textures[gCapturedTextures.last].name : ""});
         };
         gRenderer->beginCapture(0); // texture selections are recorded in gCapturedTextures
@@ -42,7 +43,7 @@ class SkinnedDraw : public strip::StripTest {
     void TearDown() override {
         gRenderer->captureMode = 0;
         gRenderer->shadowMode = 0;
-        gSkinnedModelSeam = defaultSkinnedModelSeam();
+        gModelServiceHook = nullptr;
         gFixedView = savedView;
         ClipWindow = savedWindow;
     }

@@ -16,6 +16,7 @@
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ constexpr int kWidth = 640, kHeight = 480;
 
 class SkinnedGolden : public ::testing::Test {
   protected:
+    CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;
     uint32_t savedFog = gFogColor, savedColor = gColor;

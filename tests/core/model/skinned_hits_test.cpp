@@ -1,10 +1,11 @@
 // Hits on skinned models: exact segment fractions and gModelRayHit, detached parts, the bone nearest a
 // point, dismembering into a body-part actor, shattering into shards, the memory report, the world's
 // model collision table, and aiming a subtree.
+#include "core/fire/fire.h"
+#include "core/fire/fire_kinds.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/seams/model_collision_seams.h"
-#include "core/seams/skinned_model_seams.h"
 #include "tests/core/model/strip_model.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/temp_tree.h"
@@ -25,23 +26,36 @@ struct Shard {
 };
 std::vector<Shard> gShards;
 
+// The shards the last shattering started in the effect pools' glass pool, in order, with their world
+// corners; the pool is emptied for the next.
+void takeShards() {
+    gShards.clear();
+    for (int i = 0; i < gGlassPool.next; ++i) {
+        const CGlassParticle& p = gGlassPool.records[i];
+        Shard shard{{p.position + p.corners[0], p.position + p.corners[1], p.position + p.corners[2]},
+                    {p.u[0], p.u[1], p.u[2]},
+                    {p.v[0], p.v[1], p.v[2]},
+                    p.texture.name,
+                    p.opacity};
+        gShards.push_back(shard);
+    }
+    gFire.reset();
+}
+
+void expectNear(const CVector& a, const CVector& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5);
+    EXPECT_NEAR(a.y, b.y, 1e-5);
+    EXPECT_NEAR(a.z, b.z, 1e-5);
+}
+
 class SkinnedHits : public strip::StripTest {
   protected:
     void SetUp() override {
         strip::StripTest::SetUp();
+        gFire.reset();
         gShards.clear();
-        SSkinnedModelSeam& s = gSkinnedModelSeam;
-        s.spawnGlassParticle = [](const CVector corners[3], const int32_t u[3], const int32_t v[3],
-                                  SLongTextureHandle* texture, int value) {
-            Shard shard{{corners[0], corners[1], corners[2]},
-                        {u[0], u[1], u[2]},
-                        {v[0], v[1], v[2]},
-                        texture->name,
-                        value};
-            gShards.push_back(shard);
-        };
     }
-    void TearDown() override { gSkinnedModelSeam = defaultSkinnedModelSeam(); }
+    void TearDown() override { gFire.reset(); }
     // The three corners (vertex, u, v) of a face record.
     static std::array<int32_t, 9> corners(const CBodyPart& part, int triangle) {
         std::array<int32_t, 9> out{};
@@ -190,28 +204,29 @@ TEST_F(SkinnedHits, DismemberingMovesThePartIntoTheActor) {
 TEST_F(SkinnedHits, ShardsPerTriangleAndUncoveredCap) {
     instance->partTexture[0] = 1;
     instance->shatter({10, 0, 0}, {0, 0, 0}, 0);
+    takeShards();
     ASSERT_EQ(gShards.size(), 4u); // the four ordinary triangles, no cap
     // The arm's triangle (7,5,6) moved by (10,0,0).
     const Shard& arm = gShards[3];
-    EXPECT_EQ(arm.corners[0], CVector(10, 1, 1));
-    EXPECT_EQ(arm.corners[1], CVector(10, 0, 1));
-    EXPECT_EQ(arm.corners[2], CVector(11, 0, 1));
+    expectNear(arm.corners[0], CVector(10, 1, 1));
+    expectNear(arm.corners[1], CVector(10, 0, 1));
+    expectNear(arm.corners[2], CVector(11, 0, 1));
     EXPECT_EQ(arm.u[1], 65536);
     EXPECT_EQ(arm.texture, "s0_b");
     EXPECT_EQ(arm.value, 0xFFFF);
     EXPECT_EQ(gShards[2].texture, "s1_b"); // the body's third triangle in the body's set
 
     // The arm detached: the body's three triangles and its cap towards the arm.
-    gShards.clear();
     instance->partStatus[1] = 0;
     instance->shatter({0, 0, 0}, {0, 0, 0}, 0);
+    takeShards();
     ASSERT_EQ(gShards.size(), 4u);
-    EXPECT_EQ(gShards[3].corners[1], CVector(0, 1, 0)); // cap (0,2,1)
+    expectNear(gShards[3].corners[1], CVector(0, 1, 0)); // cap (0,2,1)
     EXPECT_EQ(gShards[3].texture, "s1_a");
 
     // Turned half a turn about y: x and z change sign.
-    gShards.clear();
     instance->shatter({0, 0, 0}, {0, 3.14159265f, 0}, 0);
+    takeShards();
     EXPECT_NEAR(gShards[0].corners[1].x, -1.0f, 1e-5); // vertex 1 at (1,0,0)
 }
 

@@ -6,6 +6,7 @@
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
+#include "core/set/view_camera.h"
 #include "core/set/weather.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/set/set_fakes.h"

@@ -7,6 +7,7 @@
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set_lighting.h"
+#include "core/set/view_camera.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
 #include "tests/core/set/console_text.h"
@@ -199,7 +200,14 @@ TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
     a.colorScale[0] = b.colorScale[0] = 40000;
     add(&a);
     add(&b);
-    gSetRenderSeams.highlightedActor = []() -> CVantorActor* { return lit; };
+    // The local hero's action target is highlighted.
+    CStandInHero hero;
+    hero.heroActionType = 1;
+    hero.heroActionActor = lit;
+    CHero* const savedHero = heroes[0];
+    const int savedIndex = localHeroIndex;
+    heroes[0] = &hero;
+    localHeroIndex = 0;
     set->buildDrawList(-1);
     set->renderActorPass(0);
     EXPECT_EQ(a.seen, 60000);
@@ -208,6 +216,12 @@ TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
     gGame.letterboxMode = 1;
     set->renderActorPass(0);
     EXPECT_EQ(a.seen, 40000) << "no highlight in a cut-scene";
+    gGame.letterboxMode = 0;
+    hero.heroActionType = 0; // no action: no highlight
+    set->renderActorPass(0);
+    EXPECT_EQ(a.seen, 40000);
+    heroes[0] = savedHero;
+    localHeroIndex = savedIndex;
 }
 
 TEST_F(SetFrameTest, NinetyNineMirrorsDrawAndTheHundredthIsFatal) {
@@ -275,7 +289,6 @@ TEST_F(SetFrameTest, RenderRunsItsTwentyThreeStepsInOrder) {
     EXPECT_LT(indexOf("render: background pass"), indexOf("blood decals: new"));
     EXPECT_LT(indexOf("render: background pass"), indexOf("effect decals: new"));
     EXPECT_LT(indexOf("effect decals: new"), indexOf("render: lights after background"));
-    EXPECT_LT(indexOf("render: director overlay"), indexOf("[seam] director overlay"));
     EXPECT_EQ(a.rendered, 1);
     EXPECT_EQ(a.renderedSecond, 1);
 }

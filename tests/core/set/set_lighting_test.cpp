@@ -6,6 +6,7 @@
 #include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
+#include "core/set/view_camera.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
@@ -445,6 +446,118 @@ TEST_F(SetLighting, DrawWrappersDrawNothingUnderTheLightDebugSwitch) {
     gSet->drawFlatPolygon(record);
     gGame.lightDebug = debug;
     EXPECT_NE(target.pixel(32, 24) & 0xFFFFFF, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Products of 16.16 values are taken in 64 bits: a colour scale of 4.0 on a full channel, and a static
+// pass ratio whose colour shifted left passes 2^31, still come out at full.
+TEST_F(SetLighting, LargeFixedPointProductsDoNotWrap) {
+    const int32_t p[3] = {0, 0, 0};
+    gSet->setColorScale(4 * kOne, 4 * kOne, 4 * kOne);
+    gSet->lightVertexColor(p, nullptr, 5, 1);
+    EXPECT_EQ(vertex(5).shade, 0xFFFF);
+    gSet->setColorScale(kOne, kOne, kOne);
+    gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+    gSetViewCamera.ambient = 0xC000; // 0xC000 << 16 is past INT32_MAX
+    gSet->staticPassActive = 1;
+    gSet->lightVertexColor(p, nullptr, 5, 0);
+    EXPECT_EQ(vertex(5).green, 0xFFFF); // the colour over the light that reaches it: 1.0, at most 0xFFFF
+}
+
+// The selection is made at the first query after a frame is set and kept until the next frame: a light
+// listed in between is not seen until then.
+TEST_F(SetLighting, LightsAreSelectedAtTheFirstQueryAfterAFrame) {
+    const CVector origin(0, 0, 0), boxMin(-1, -1, -1), boxMax(1, 1, 1), angles(0, 0, 0);
+    SPointLight first = pointLight({0, 2, 0}, 2 * 256), late = pointLight({0, -2, 0}, 2 * 256);
+    gSet->addPointLight(&first);
+    gSet->setLightingFrame(&origin, &angles, &boxMin, &boxMax, nullptr);
+    EXPECT_EQ(gLightingFrame.mode, eLightsCulled);
+    EXPECT_EQ(gLightingFrame.pointCount, 0); // nothing chosen before a query
+    const int32_t p[3] = {0, 0, 0};
+    gSet->sumLightAtPoint(p, nullptr);
+    EXPECT_EQ(gLightingFrame.mode, eLightsSelected);
+    ASSERT_EQ(gLightingFrame.pointCount, 1);
+    gSet->addPointLight(&late);
+    gSet->sumLightAtPoint(p, nullptr);
+    EXPECT_EQ(gLightingFrame.pointCount, 1);
+    gSet->setLightingFrame(&origin, &angles, &boxMin, &boxMax, nullptr);
+    gSet->sumLightAtPoint(p, nullptr);
+    EXPECT_EQ(gLightingFrame.pointCount, 2);
+}
+
+TEST_F(SetLighting, FlatLightingUsesNoNormals) {
+    gSet->sunDirection = CVector(0, -1, 0);
+    gSet->sunIntensity = 1.0f;
+    gSetViewCamera.ambient = 1000;
+    gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+    gObjectFog = 321;
+    const int32_t points[1][3] = {{0, 0, 0}}, up[1][3] = {{0, kOne, 0}};
+    gSet->lightVerticies(1, 0, nullptr, points, 4, up);
+    EXPECT_EQ(vertex(0).shade, 0xFFFF); // the sun on the face turned to it, and the ambient
+    gSet->flatLighting = 1;
+    gSet->lightVerticies(1, 0, nullptr, points, 4, up);
+    gSet->flatLighting = 0;
+    EXPECT_EQ(vertex(0).shade, 1000); // the ambient alone
+    EXPECT_EQ(vertex(0).fog, 321);
+}
+
+// A cube of 24 vertices (four a face, with the face's normal) at (10, 0, 0) under an omni light at its
+// centre (radius 4, colour 0.25, 0.125, 0), a sun from above at half strength and an ambient of 4096;
+// the renderer's light direction is (0, 0, 0), so the ambient's small normal term adds on +x and +z.
+TEST_F(SetLighting, ALitCubeUnderAnOmniLightAndTheSun) {
+    static const int32_t kNormals[6][3] = {{0, kOne, 0},  {0, -kOne, 0}, {kOne, 0, 0},
+                                           {-kOne, 0, 0}, {0, 0, kOne},  {0, 0, -kOne}};
+    int32_t points[24][3], normals[24][3];
+    for (int f = 0; f < 6; ++f) {
+        const int axis = f / 2, u = (axis + 1) % 3, w = (axis + 2) % 3;
+        for (int k = 0; k < 4; ++k) {
+            int32_t* p = points[f * 4 + k];
+            p[axis] = kNormals[f][axis] / 256; // +-256: one unit out along the normal
+            p[u] = k & 1 ? 256 : -256;
+            p[w] = k & 2 ? 256 : -256;
+            std::copy(kNormals[f], kNormals[f] + 3, normals[f * 4 + k]);
+        }
+    }
+    C3DSLight omni = omniLight({10, 0, 0}, 4, 0.25f, 0.125f, 0);
+    gSetLights.omni[0] = &omni;
+    gSetLights.omniCount = 1;
+    gSet->sunDirection = CVector(0, -1, 0);
+    gSet->sunIntensity = 0.5f;
+    gSetViewCamera.ambient = 4096;
+    const CVector origin(10, 0, 0), boxMin(-1, -1, -1), boxMax(1, 1, 1), angles(0, 0, 0);
+    // Omni colour at the centre: 43690 + 1.332 x colour x 65536 = 65513, 54601, 43690. A face colour is
+    // its light sum times that colour, plus the ambient.
+    struct Expected {
+        int32_t r, g, b;
+    };
+    const Expected top = {32756 + 4096, 27300 + 4096, 21845 + 4096}; // the sun's 32768
+    const Expected lit = {4094 + 4096, 3412 + 4096, 2730 + 4096};    // the ambient's term, 4096
+    const Expected dark = {4096, 4096, 4096};                        // the ambient alone
+    struct Case {
+        float heading;
+        Expected faces[6]; // top, bottom, +x, -x, +z, -z (object space)
+    };
+    const Case cases[] = {
+        {0.0f, {top, dark, lit, dark, lit, dark}},
+        // A quarter turn: object +z looks along world +x, object +x along world -z.
+        {static_cast<float>(M_PI / 2), {top, dark, dark, lit, lit, dark}},
+    };
+    for (const Case& c : cases) {
+        CMatrix turn;
+        turn.fromEulerAngles({0, c.heading, 0});
+        gSet->setLightingFrame(&origin, &angles, &boxMin, &boxMax, &turn);
+        gSet->lightVerticies(24, 0, nullptr, points, 4, normals);
+        for (int f = 0; f < 6; ++f)
+            for (int k = 0; k < 4; ++k) {
+                const SRenderVertex& v = vertex(f * 4 + k);
+                EXPECT_NEAR(v.shade, c.faces[f].r, 2) << c.heading << " face " << f;
+                EXPECT_NEAR(v.green, c.faces[f].g, 2) << c.heading << " face " << f;
+                EXPECT_NEAR(v.blue, c.faces[f].b, 2) << c.heading << " face " << f;
+            }
+    }
 }
 
 } // namespace

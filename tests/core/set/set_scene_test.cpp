@@ -2,9 +2,13 @@
 // refresh that keeps the previous camera, the spot-light limit and leak check of the scene build, and the
 // per-frame light switching by event conditions and by the moon.
 #include "core/event/event_list.h"
+#include "core/model/keyframed_model.h"
+#include "core/set/set_lighting.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/item_models.h"
+#include "tests/fixtures/kfm_writer.h"
 
 #include <cstring>
 
@@ -72,6 +76,31 @@ TEST_F(SetScene, ACameraChangeRunsItsElevenStepsInOrder) {
     EXPECT_EQ(set->staticPassActive, 0);
     EXPECT_FLOAT_EQ(set->recentCameraTimer, 0.5f);
     EXPECT_TRUE(tree.exists("backdrop/hall.fog")) << "the view's fog cache";
+}
+
+// With setModelOn the camera change's background pass draws the set model at the origin through the set's
+// lighting; without it the model stays undrawn.
+TEST_F(SetScene, TheSetModelIsDrawnIntoTheBackground) {
+    const float min[3] = {-1, 0, 4}, max[3] = {1, 1, 6};
+    tree.write("models/setmodel.kfm", fixture::writeKfm(fixture::boxKfm(min, max, "wall.raw")));
+    gSetKeyFramedModel.load("setmodel.kfm");
+    addCamera("hall");
+    set->initScene();
+    static int faces, lit;
+    gModelServiceHook = [](const SModelServiceCall& c) {
+        faces += c.kind == SModelServiceCall::eFaces;
+        lit += c.kind == SModelServiceCall::eLight;
+    };
+    for (int on : {0, 1}) {
+        faces = lit = 0;
+        set->setModelOn = on;
+        set->setCameraView(0);
+        EXPECT_EQ(faces > 0, on == 1) << on;
+        EXPECT_EQ(lit > 0, on == 1) << on;
+    }
+    gModelServiceHook = nullptr;
+    set->setModelOn = 0;
+    gSetKeyFramedModel.free();
 }
 
 TEST_F(SetScene, AnIndexOutsideTheCamerasIsFatal) {
