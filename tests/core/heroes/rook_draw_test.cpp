@@ -8,7 +8,7 @@
 #include "core/items/melee.h"
 #include "core/math/xform.h"
 #include "core/seams/item_seams.h"
-#include "core/seams/skinned_model_seams.h"
+#include "engine/raster/texture_cache.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
@@ -119,27 +119,25 @@ class CWorn {
     CDrawnWeapon<CMelee> sword_{6, &drawn};
 };
 
-// The hero facing the eye at the origin (which looks along +z), his body's facet lists counted and not
-// drawn; the model services (lantern, coat) recorded.
+// The hero facing the eye at the origin (which looks along +z); the model services (the body's facet
+// lists, lantern, coat) recorded.
 class RookDrawPass : public RookTest {
   protected:
     SCameraStateGuard camera;
     CRasterTarget target{640, 480, 32};
     CModelRecorder recorder;
     int32_t savedShadowMode = gRenderer->shadowMode;
-    static inline int facetLists = 0;
     void SetUp() override {
         RookTest::SetUp();
         initSinCosTables();
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
-        facetLists = 0;
-        gSkinnedModelSeam.lightVertices = [](int, int, const SPackedTri*, const int32_t(*)[3]) {};
-        gSkinnedModelSeam.drawGZFacetList = [](const SPackedTri*, int, int32_t) { ++facetLists; };
+        CModelRecorder::calls().clear();
+        initTexture(); // the body is really drawn: its textures go through the cache
     }
     void TearDown() override {
-        gSkinnedModelSeam = defaultSkinnedModelSeam();
         gRenderer->shadowMode = savedShadowMode;
+        close3DTextures();
         RookTest::TearDown();
     }
     CRook* facingTheEye(float z = 5.0f) {
@@ -148,6 +146,12 @@ class RookDrawPass : public RookTest {
         rook->updateOrientation();
         rook->modelInstance.buildBoneMatrices();
         return rook;
+    }
+    static int facetLists() {
+        int n = 0;
+        for (const SModelCall& call : CModelRecorder::calls())
+            if (call.what.rfind("facets ", 0) == 0) ++n;
+        return n;
     }
     static bool drew(const char* texture) {
         for (const SModelCall& call : CModelRecorder::calls())
@@ -177,7 +181,7 @@ TEST_F(RookDrawPass, TheWornWeaponIsPlacedByItsKindAndDrawnUnlessTheRightHandHol
         const CVector away(50, 50, 50);
         worn.weapon->setPositionAndOrient(away, CVector(0, 0, 0));
         EXPECT_EQ(rook->render(), 1);
-        EXPECT_GT(facetLists, 0);
+        EXPECT_GT(facetLists(), 0);
         EXPECT_EQ(worn.drawn.renders, c.wantFlag < 0 ? 0 : 1);
         if (c.wantFlag >= 0) {
             worn.weapon->setPositionAndOrient(away, CVector(0, 0, 0));
