@@ -138,6 +138,40 @@ uint32_t transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
 void alphaBlendRow32(uint32_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,
                      int count) {
     uint32_t a0 = (alpha >> 8) & 0xFF;
+    if (gBlendMode != 1) {
+        // Plain blending, the mode read once: the row's stores could otherwise alias it. Opaque pixels
+        // are copied through the palette, clear ones skipped.
+        const uint32_t* palette = gTexturePalette32;
+        const auto one = [&](int i) {
+            const uint32_t w = opacity[i] * a0;
+            if (w >= 65000) {
+                destination[i] = palette[source[i]];
+            } else if (w > 255) {
+                const uint32_t c = palette[source[i]], d = destination[i], k = w >> 8;
+                destination[i] =
+                    blendChannel(c, d, k, 16) | blendChannel(c, d, k, 8) | blendChannel(c, d, k, 0);
+            }
+        };
+        int i = 0;
+        if (a0 == 255) {
+            // Fully drawn: four pixels at a time, copied through the palette where all four are opaque.
+            for (; i + 4 <= count; i += 4) {
+                uint32_t four;
+                std::memcpy(&four, opacity + i, 4);
+                if (four == 0xFFFFFFFFu) {
+                    destination[i] = palette[source[i]];
+                    destination[i + 1] = palette[source[i + 1]];
+                    destination[i + 2] = palette[source[i + 2]];
+                    destination[i + 3] = palette[source[i + 3]];
+                } else if (four != 0) {
+                    one(i), one(i + 1), one(i + 2), one(i + 3);
+                }
+            }
+        }
+        for (; i < count; ++i)
+            one(i);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         uint32_t c = gTexturePalette32[source[i]];
         uint32_t out;

@@ -51,6 +51,28 @@ TEST(BlendRows, AlphaAndAdditive32) {
               packPixel16(((0xFF * 127) >> 8) << 16 | ((0x80 * 127) >> 8) << 8 | ((0x40 * 127) >> 8)));
 }
 
+// A long row blends as its pixels do one at a time, whatever mix of opaque, clear and partly opaque runs
+// it holds and at whatever alpha.
+TEST(BlendRows, ARowBlendsAsItsPixelsDoOneByOne) {
+    for (int i = 0; i < 256; ++i)
+        gTexturePalette32[i] = 0x00010203u * static_cast<uint32_t>(i) ^ 0x00804020u;
+    const std::vector<uint8_t> opacity = {255, 255, 255, 255, 0,   0,   0,   0,   255, 128, 255, 255, 1,
+                                          255, 255, 255, 255, 255, 255, 255, 255, 0,   255, 200, 255};
+    std::vector<uint8_t> source(opacity.size());
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 37 + 5);
+    for (uint32_t alpha : {0xFFFFu, 0xFF00u, 0x8000u, 0u}) {
+        for (int start : {0, 1, 3}) {
+            const int count = static_cast<int>(opacity.size()) - start;
+            std::vector<uint32_t> row(opacity.size(), 0x00445566u), reference = row;
+            alphaBlendRow32(row.data() + start, source.data() + start, opacity.data() + start, alpha, count);
+            for (int i = 0; i < count; ++i)
+                alphaBlendRow32(&reference[start + i], &source[start + i], &opacity[start + i], alpha, 1);
+            EXPECT_EQ(row, reference) << alpha << " from " << start;
+        }
+    }
+}
+
 class DepthTarget : public ::testing::Test {
   protected:
     static constexpr int W = 16, H = 400;
