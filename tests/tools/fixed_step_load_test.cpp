@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,9 +61,12 @@ class CSharedCore {
         pinned_ = true;
         for (int i = 0; i < hogs; ++i) {
             const pid_t pid = fork();
-            if (pid == 0)
-                for (volatile unsigned spin = 0;; spin = spin + 1) {
-                }
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that died
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
             if (pid > 0) hogs_.push_back(pid);
         }
     }
