@@ -87,10 +87,21 @@ void soundThreadMain(void*) {
         !platform::setThreadPriority(platform::currentThread(), platform::ThreadPriority::Highest);
     gThreadRunning = true;
     while (!gThreadStop) {
-        pollSound();
+        // Under a manual clock the passes follow its steps (soundPassOnClockStep), so what is mixed by a
+        // given program time never depends on how much of the machine this thread got.
+        if (!platform::isManualClock()) pollSound();
         if (!gThreadStop) platform::sleepMilliseconds(std::max(1, int(gThreadPeriod * 1000)));
     }
     gThreadRunning = false;
+}
+
+// One pass each time the manual clock moves, on the thread that moves it, while the sound thread runs.
+void soundPassOnClockStep() {
+    static thread_local bool inPass = false;
+    if (!gThreadRunning || gThreadStop || inPass) return;
+    inPass = true;
+    pollSound();
+    inPass = false;
 }
 
 int chooseDefaultSoundDevice() {
@@ -229,8 +240,11 @@ int startSoundThread(float periodSeconds) {
     gPriorityRefused = false;
     gThread = platform::createThread(soundThreadMain, nullptr);
     if (!gThread) return 0;
+    platform::setClockStepHook(soundPassOnClockStep);
+    // A wait on the thread, in real time: under a manual clock how soon it starts must not move the
+    // program's time.
     for (int i = 0; i < 100 && !gThreadRunning; ++i)
-        platform::sleepMilliseconds(10);
+        platform::sleepRealMilliseconds(10);
     // Raising a thread to the highest priority needs rights a user seldom has: the thread runs on.
     if (gThreadRunning && gPriorityRefused) soundLog("startSoundThread - highest thread priority refused\n");
     return gThreadRunning ? 1 : 0;
@@ -239,10 +253,11 @@ int startSoundThread(float periodSeconds) {
 int killSoundThread() {
     if (!gThread) return 1;
     gThreadStop = true;
+    platform::setClockStepHook(nullptr);
     // On the sound thread itself (a fatal error while it streams) it must not wait for itself.
     if (tIsSoundThread) return 1;
     for (int i = 0; i < 100 && gThreadRunning; ++i)
-        platform::sleepMilliseconds(10);
+        platform::sleepRealMilliseconds(10);
     if (gThreadRunning) {
         soundLog("killSoundThread - failed!\n");
         return 0;

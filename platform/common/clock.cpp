@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <time.h>
 
@@ -15,6 +18,7 @@ std::atomic<int64_t> gOffsetNanos{0}; // keeps the clock monotonic after a manua
 std::atomic<bool> gCounterAvailable{true};
 std::atomic<bool> gResolutionRefused{false};
 std::atomic<std::thread::id> gManualOwner{}; // the thread that took the clock over
+std::atomic<ClockStepHook> gStepHook{nullptr};
 
 int64_t realNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - gClockStart).count();
@@ -37,6 +41,15 @@ uint32_t millisecondClock() {
 
 uint32_t machineMillisecondClock() {
     if (gManual) return millisecondClock();
+    // A headless run may pin it, so the same input gives the same run.
+    const char* headless = std::getenv("MORVALE_HEADLESS");
+    const char* pinned = std::getenv("MORVALE_SEED");
+    if (headless && std::strcmp(headless, "1") == 0 && pinned && *pinned) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(pinned, &end, 10);
+        if (*end == '\0' && pinned[0] != '-' && value <= 0xFFFFFFFFul) return static_cast<uint32_t>(value);
+        std::fprintf(stderr, "[clock] MORVALE_SEED=%s is not a number 0..4294967295; ignored\n", pinned);
+    }
     struct timespec ts {};
     if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return millisecondClock();
     const uint64_t ms =
@@ -67,6 +80,10 @@ bool isManualClock() {
 }
 void stepClock(int64_t nanoseconds) {
     gManualNanos += nanoseconds;
+    if (ClockStepHook hook = gStepHook.load()) hook();
+}
+ClockStepHook setClockStepHook(ClockStepHook hook) {
+    return gStepHook.exchange(hook);
 }
 void setCounterAvailable(bool available) {
     gCounterAvailable = available;

@@ -68,6 +68,10 @@ void sleepMilliseconds(int milliseconds) {
         sched_yield();
         return;
     }
+    sleepRealMilliseconds(milliseconds);
+}
+
+void sleepRealMilliseconds(int milliseconds) {
     if (milliseconds <= 0) {
         sched_yield();
         return;

@@ -4,8 +4,11 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -125,6 +128,67 @@ TEST(ManualClock, MachineClockCountsFromTheMachineStart) {
     platform::stepClock(7'000'000LL);
     EXPECT_EQ(platform::machineMillisecondClock() - fixed, 7u);
     platform::setManualClock(false);
+}
+
+// Work that keeps pace with the program's time (the sound pass) runs on every step of the manual clock,
+// a present's or a sleep's, until it is cleared.
+TEST(ManualClock, TheStepHookRunsOnEveryStepUntilCleared) {
+    static int calls;
+    calls = 0;
+    const platform::ClockStepHook before = platform::setClockStepHook([] { ++calls; });
+    platform::setManualClock(true);
+    platform::stepClock(1'000'000LL);
+    platform::sleepMilliseconds(5);
+    platform::sleepRealMilliseconds(1); // a real wait never moves the clock
+    EXPECT_EQ(calls, 2);
+    EXPECT_NE(platform::setClockStepHook(before), nullptr);
+    platform::stepClock(1'000'000LL);
+    EXPECT_EQ(calls, 2);
+    platform::setManualClock(false);
+}
+
+// MORVALE_SEED pins the seed clock of a headless run; any other text, or a run with a window, keeps the
+// machine's count.
+TEST(ManualClock, AHeadlessRunMayPinTheSeedClock) {
+    struct Case {
+        const char* headless;
+        const char* seed;
+        bool pinned;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"1", "4242", true, 4242},     {"1", "0", true, 0},     {"1", "4294967295", true, 4294967295u},
+        {"1", "4294967296", false, 0}, {"1", "12x", false, 0},  {"1", "-1", false, 0},
+        {"1", "", false, 0},           {"0", "4242", false, 0}, {nullptr, "4242", false, 0}};
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> headless = saved("MORVALE_HEADLESS"), seed = saved("MORVALE_SEED");
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    const auto bootMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_BOOTTIME, &ts);
+        return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
+    };
+    for (const Case& c : cases) {
+        put("MORVALE_HEADLESS", c.headless);
+        put("MORVALE_SEED", c.seed);
+        const uint32_t low = bootMs();
+        const uint32_t read = platform::machineMillisecondClock();
+        const uint32_t high = bootMs();
+        if (c.pinned)
+            EXPECT_EQ(read, c.value) << c.seed;
+        else
+            EXPECT_TRUE(read - low <= high - low) << c.seed << " gave " << read;
+    }
+    put("MORVALE_HEADLESS", headless ? headless->c_str() : nullptr);
+    put("MORVALE_SEED", seed ? seed->c_str() : nullptr);
 }
 
 TEST(Libraries, LoadBindAndFail) {

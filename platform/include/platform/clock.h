@@ -12,7 +12,8 @@ int64_t readCounter();
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t millisecondClock();
 // Milliseconds since the machine started, wrapping at 2^32: differs from one process start to the
-// next, for seeding. Under the manual clock it is millisecondClock, so a test fixes it.
+// next, for seeding. Under the manual clock it is millisecondClock, so a test fixes it; a headless run
+// (MORVALE_HEADLESS=1) with MORVALE_SEED=<0..4294967295> gets that number.
 uint32_t machineMillisecondClock();
 
 // Asks for (and gives back) a 1 ms resolution of the millisecond clock; false when refused.
@@ -27,6 +28,11 @@ bool isManualClock();
 // True on the thread that last called setManualClock while the manual clock is on.
 bool isManualClockOwner();
 void stepClock(int64_t nanoseconds);
+// Called by stepClock after each step (a present's or a sleep's, on the thread that owns the clock): work
+// that must keep pace with the program's time rather than the machine's, such as the sound pass. Returns
+// the hook it replaces; null clears it.
+using ClockStepHook = void (*)();
+ClockStepHook setClockStepHook(ClockStepHook hook);
 void setCounterAvailable(bool available);
 void setClockResolutionRefused(bool refused);
 

@@ -31,6 +31,9 @@ void debugOutput(const char* text);
 // Sleeps the calling thread; 0 yields the processor. Under the test's manual clock it steps the clock by
 // the time and only yields.
 void sleepMilliseconds(int milliseconds);
+// Sleeps the calling thread in real time, also under the manual clock, which it never moves: for a wait
+// on another thread's progress, which must not change the program's time.
+void sleepRealMilliseconds(int milliseconds);
 
 // The directory of the running program file, with a trailing "/".
 std::string programDirectory();
