@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -558,13 +557,8 @@ TEST_F(LucindaUpdate, AnAmmoBagOpensWithTheMotionAndGivesItsRounds) {
 }
 
 TEST_F(LucindaUpdate, PushingHoldsWhileFireIsHeldAndTheBoxIsInReach) {
-    const float low[3] = {-1, 0, -1}, high[3] = {1, 2, 1};
-    std::ofstream(tree.root() + "/models/pushbox.kfm", std::ios::binary)
-        << fixture::writeKfm(fixture::boxKfm(low, high, "items.raw"));
-    CBoxActor* box = own(std::make_unique<CBoxActor>());
-    box->model.setModelName("pushbox.kfm");
-    box->setup();
-    box->canBePushed = 1;
+    CBoxActor* box = own(fixture::makePushBox(tree.root(), CVector(0, 0.5f, 3.0f)));
+    ASSERT_NE(box, nullptr);
     addToSet(box);
     struct Case {
         const char* name;
@@ -595,4 +589,50 @@ TEST_F(LucindaUpdate, PushingHoldsWhileFireIsHeldAndTheBoxIsInReach) {
     }
     hero->pushedObject = nullptr;
     box->pushedByActor = nullptr;
+}
+
+// Pushing with fire held: her outstretched hands walk into the box's near face and the box goes ahead of
+// them along her heading; released, she stops and the box stays where it was left.
+TEST_F(LucindaUpdate, HerPushMovesTheBoxAheadOfHerHands) {
+    // The near face just beyond her outstretched hands.
+    CBoxActor* box = own(fixture::makePushBox(tree.root(), CVector(0, 0.5f, 2.1f)));
+    ASSERT_NE(box, nullptr);
+    addToSet(box);
+    ASSERT_EQ(hero->findObjectToPush(), 1);
+    ASSERT_EQ(hero->pushedObject.get(), box);
+    hero->modelInstance.setDesiredState(kLucindaPush, 1);
+    SHeroControls fire;
+    fire.fire = 1;
+    float handsZ = 0.0f;
+    int pushes = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        const float boxBefore = box->position.z;
+        hold(1, fire);
+        handsZ = hero->getHandsCentre().z;
+        // Never behind the hands: a push moves the box by what of the hands' path lies inside it (and 1
+        // percent more), so the near face ends just past them.
+        const float face = box->position.z - 1.0f;
+        EXPECT_GE(face, handsZ - 0.05f) << "frame " << frame;
+        if (box->position.z > boxBefore) {
+            ++pushes;
+            EXPECT_LE(face - handsZ, 0.005f) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(hero->currentState(), kLucindaPush);
+    EXPECT_GT(pushes, 30);
+    EXPECT_GT(hero->position.z, 1.0f) << "she walked on behind the box";
+    EXPECT_GT(box->position.z, 3.1f);
+    EXPECT_NEAR(box->position.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(box->position.y, 0.5f, 1e-3f);
+
+    // Released, the push ends at once, she comes to a stand and the box stays where it was left.
+    const CVector left = box->position;
+    const float stoppedAt = hero->position.z;
+    hold(1, SHeroControls{});
+    EXPECT_EQ(hero->pushedObject.get(), nullptr);
+    EXPECT_EQ(box->pushedByActor.get(), nullptr);
+    hold(30, SHeroControls{});
+    EXPECT_EQ(hero->currentState(), kLucindaStand);
+    EXPECT_NEAR(hero->position.z, stoppedAt, 0.15f);
+    EXPECT_FLOAT_EQ(box->position.z, left.z);
 }
