@@ -36,6 +36,12 @@ class CAimDummy : public CEnemy {
     int getDeathState() override { return deathState; }
 };
 
+// A grabber that holds her where she stands.
+class CHoldingDummy : public CAimDummy {
+  public:
+    int pushedBy(CVantorActor*, const CVector&) override { return 1; }
+};
+
 int count(const std::vector<std::string>& names, const std::string& name) {
     return static_cast<int>(std::count(names.begin(), names.end(), name));
 }
@@ -72,12 +78,20 @@ class LucindaUpdate : public LucindaTest {
 };
 
 TEST_F(LucindaUpdate, SpeedsAtFullWeightOfEachState) {
+    // Her controls never ask for the strafe states, so those rows ask the motion for them every frame; the
+    // strafe motions' own root movement is not hers (a control state moves by its speeds alone).
     struct Case {
         const char* name;
         int forward, back, run;
-        float perSecond; // along her heading
+        int state;                                 // asked for before each frame, -1 for none
+        float forwardPerSecond, sidewaysPerSecond; // along her heading and to her right
     } cases[] = {
-        {"walk", 1, 0, 0, 4.2428571f}, {"run", 1, 0, 1, 12.222222f}, {"back up", 0, 1, 0, -2.1052632f}};
+        {"walk", 1, 0, 0, -1, 4.2428571f, 0.0f},
+        {"run", 1, 0, 1, -1, 12.222222f, 0.0f},
+        {"back up", 0, 1, 0, -1, -2.1052632f, 0.0f},
+        {"strafe left", 0, 0, 0, kLucindaStrafeLeft, 0.0f, -2.0f},
+        {"strafe right", 0, 0, 0, kLucindaStrafeRight, 0.0f, 2.0f},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hero->position = CVector(0, 0, -15);
@@ -85,10 +99,19 @@ TEST_F(LucindaUpdate, SpeedsAtFullWeightOfEachState) {
         controls.forward = c.forward;
         controls.back = c.back;
         controls.run = c.run;
-        hold(15, controls); // the tween of 0.1 s is long over
-        const float before = hero->position.z;
-        hold(15, controls);
-        EXPECT_NEAR((hero->position.z - before) * 2.0f, c.perSecond, 1e-3f);
+        const auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (c.state >= 0) hero->modelInstance.setDesiredState(c.state, 0);
+                hold(1, controls);
+            }
+        };
+        frames(15); // the tween of 0.1 s is long over
+        const CVector before = hero->position;
+        frames(15);
+        if (c.state >= 0) EXPECT_EQ(hero->currentState(), c.state);
+        const CVector moved = hero->worldToLocalDir(hero->position - before) * 2.0f;
+        EXPECT_NEAR(moved.z, c.forwardPerSecond, 1e-3f);
+        EXPECT_NEAR(moved.x, c.sidewaysPerSecond, 1e-3f);
         hold(15, SHeroControls{});
     }
 }
@@ -635,4 +658,43 @@ TEST_F(LucindaUpdate, HerPushMovesTheBoxAheadOfHerHands) {
     EXPECT_EQ(hero->currentState(), kLucindaStand);
     EXPECT_NEAR(hero->position.z, stoppedAt, 0.15f);
     EXPECT_FLOAT_EQ(box->position.z, left.z);
+}
+
+// Held by a grabber of grab type 0 she turns by at most pi x dt a frame until she faces it, or, when it is
+// behind her shoulders, until her back is to it; other grab types leave her heading alone.
+TEST_F(LucindaUpdate, HeldSheTurnsToFaceHerGrabberOrPutsHerBackToIt) {
+    CHoldingDummy* grabber = own(std::make_unique<CHoldingDummy>());
+    const float most = kPi * kStep;
+    struct Case {
+        const char* name;
+        float bearing; // of the grabber from her heading, 5 away
+        int grabType;
+        float firstTurn, heading; // after one frame, and after a second
+    } cases[] = {
+        {"just to one side", 0.05f, 0, 0.05f, 0.05f},
+        {"ahead to one side", 1.0f, 0, most, 1.0f},
+        {"ahead to the other side", -1.0f, 0, -most, -1.0f},
+        {"behind to one side: her back to it", 2.5f, 0, -most, 2.5f - kPi},
+        {"behind to the other side: her back to it", -2.5f, 0, most, kPi - 2.5f},
+        {"grab type 1", 1.0f, 1, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->position = CVector(0, 0, 0);
+        hero->orient = CVector(0, 0, 0);
+        hero->updateOrientation();
+        grabber->position =
+            hero->localToWorld(CVector(5.0f * std::sin(c.bearing), 0, 5.0f * std::cos(c.bearing)));
+        grabber->updateOrientation();
+        hero->grabbedBy = grabber;
+        hero->grabbedType = c.grabType;
+        hold(1, SHeroControls{});
+        EXPECT_NEAR(hero->orient.y, c.firstTurn, 1e-4f);
+        hold(29, SHeroControls{});
+        EXPECT_EQ(hero->grabbedBy.get(), grabber);
+        EXPECT_NEAR(wrapAngle(hero->orient.y - c.heading), 0.0f, 1e-3f);
+        EXPECT_NEAR(hero->position.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(hero->position.z, 0.0f, 1e-4f);
+    }
+    hero->grabbedBy = nullptr;
 }
