@@ -205,9 +205,10 @@ void CLucinda::pushBox() {
     }
     CBoxActor* box = as<CBoxActor>(pushedObject.get());
     if (!box || modelInstance.getMarkerPosition() <= 1.0f) return;
-    const CVector now = getHandsCentre();
-    const CVector moved = now - handsCentreAtStart;
-    if (worldToLocalDir(moved).z > 0.0f) box->push(now, moved);
+    const CVector moved = getHandsCentre() - handsCentreAtStart;
+    // The push follows the hands' path from where they were, so it moves the box by what of the path lies
+    // inside it.
+    if (worldToLocalDir(moved).z > 0.0f) box->push(handsCentreAtStart, moved);
 }
 
 void CLucinda::controlMotion(float dt, float forward, float strafe, CVector* controlMove) {

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -35,6 +34,12 @@ class CAimDummy : public CEnemy {
     CBoundingBox3D getLocalBox() override { return {{-1, 0, -1}, {1, 4, 1}}; }
     CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionBox; }
     int getDeathState() override { return deathState; }
+};
+
+// A grabber that holds her where she stands.
+class CHoldingDummy : public CAimDummy {
+  public:
+    int pushedBy(CVantorActor*, const CVector&) override { return 1; }
 };
 
 int count(const std::vector<std::string>& names, const std::string& name) {
@@ -73,12 +78,20 @@ class LucindaUpdate : public LucindaTest {
 };
 
 TEST_F(LucindaUpdate, SpeedsAtFullWeightOfEachState) {
+    // Her controls never ask for the strafe states, so those rows ask the motion for them every frame; the
+    // strafe motions' own root movement is not hers (a control state moves by its speeds alone).
     struct Case {
         const char* name;
         int forward, back, run;
-        float perSecond; // along her heading
+        int state;                                 // asked for before each frame, -1 for none
+        float forwardPerSecond, sidewaysPerSecond; // along her heading and to her right
     } cases[] = {
-        {"walk", 1, 0, 0, 4.2428571f}, {"run", 1, 0, 1, 12.222222f}, {"back up", 0, 1, 0, -2.1052632f}};
+        {"walk", 1, 0, 0, -1, 4.2428571f, 0.0f},
+        {"run", 1, 0, 1, -1, 12.222222f, 0.0f},
+        {"back up", 0, 1, 0, -1, -2.1052632f, 0.0f},
+        {"strafe left", 0, 0, 0, kLucindaStrafeLeft, 0.0f, -2.0f},
+        {"strafe right", 0, 0, 0, kLucindaStrafeRight, 0.0f, 2.0f},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hero->position = CVector(0, 0, -15);
@@ -86,10 +99,19 @@ TEST_F(LucindaUpdate, SpeedsAtFullWeightOfEachState) {
         controls.forward = c.forward;
         controls.back = c.back;
         controls.run = c.run;
-        hold(15, controls); // the tween of 0.1 s is long over
-        const float before = hero->position.z;
-        hold(15, controls);
-        EXPECT_NEAR((hero->position.z - before) * 2.0f, c.perSecond, 1e-3f);
+        const auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (c.state >= 0) hero->modelInstance.setDesiredState(c.state, 0);
+                hold(1, controls);
+            }
+        };
+        frames(15); // the tween of 0.1 s is long over
+        const CVector before = hero->position;
+        frames(15);
+        if (c.state >= 0) EXPECT_EQ(hero->currentState(), c.state);
+        const CVector moved = hero->worldToLocalDir(hero->position - before) * 2.0f;
+        EXPECT_NEAR(moved.z, c.forwardPerSecond, 1e-3f);
+        EXPECT_NEAR(moved.x, c.sidewaysPerSecond, 1e-3f);
         hold(15, SHeroControls{});
     }
 }
@@ -558,13 +580,8 @@ TEST_F(LucindaUpdate, AnAmmoBagOpensWithTheMotionAndGivesItsRounds) {
 }
 
 TEST_F(LucindaUpdate, PushingHoldsWhileFireIsHeldAndTheBoxIsInReach) {
-    const float low[3] = {-1, 0, -1}, high[3] = {1, 2, 1};
-    std::ofstream(tree.root() + "/models/pushbox.kfm", std::ios::binary)
-        << fixture::writeKfm(fixture::boxKfm(low, high, "items.raw"));
-    CBoxActor* box = own(std::make_unique<CBoxActor>());
-    box->model.setModelName("pushbox.kfm");
-    box->setup();
-    box->canBePushed = 1;
+    CBoxActor* box = own(fixture::makePushBox(tree.root(), CVector(0, 0.5f, 3.0f)));
+    ASSERT_NE(box, nullptr);
     addToSet(box);
     struct Case {
         const char* name;
@@ -595,4 +612,89 @@ TEST_F(LucindaUpdate, PushingHoldsWhileFireIsHeldAndTheBoxIsInReach) {
     }
     hero->pushedObject = nullptr;
     box->pushedByActor = nullptr;
+}
+
+// Pushing with fire held: her outstretched hands walk into the box's near face and the box goes ahead of
+// them along her heading; released, she stops and the box stays where it was left.
+TEST_F(LucindaUpdate, HerPushMovesTheBoxAheadOfHerHands) {
+    // The near face just beyond her outstretched hands.
+    CBoxActor* box = own(fixture::makePushBox(tree.root(), CVector(0, 0.5f, 2.1f)));
+    ASSERT_NE(box, nullptr);
+    addToSet(box);
+    ASSERT_EQ(hero->findObjectToPush(), 1);
+    ASSERT_EQ(hero->pushedObject.get(), box);
+    hero->modelInstance.setDesiredState(kLucindaPush, 1);
+    SHeroControls fire;
+    fire.fire = 1;
+    float handsZ = 0.0f;
+    int pushes = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        const float boxBefore = box->position.z;
+        hold(1, fire);
+        handsZ = hero->getHandsCentre().z;
+        // Never behind the hands: a push moves the box by what of the hands' path lies inside it (and 1
+        // percent more), so the near face ends just past them.
+        const float face = box->position.z - 1.0f;
+        EXPECT_GE(face, handsZ - 0.05f) << "frame " << frame;
+        if (box->position.z > boxBefore) {
+            ++pushes;
+            EXPECT_LE(face - handsZ, 0.005f) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(hero->currentState(), kLucindaPush);
+    EXPECT_GT(pushes, 30);
+    EXPECT_GT(hero->position.z, 1.0f) << "she walked on behind the box";
+    EXPECT_GT(box->position.z, 3.1f);
+    EXPECT_NEAR(box->position.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(box->position.y, 0.5f, 1e-3f);
+
+    // Released, the push ends at once, she comes to a stand and the box stays where it was left.
+    const CVector left = box->position;
+    const float stoppedAt = hero->position.z;
+    hold(1, SHeroControls{});
+    EXPECT_EQ(hero->pushedObject.get(), nullptr);
+    EXPECT_EQ(box->pushedByActor.get(), nullptr);
+    hold(30, SHeroControls{});
+    EXPECT_EQ(hero->currentState(), kLucindaStand);
+    EXPECT_NEAR(hero->position.z, stoppedAt, 0.15f);
+    EXPECT_FLOAT_EQ(box->position.z, left.z);
+}
+
+// Held by a grabber of grab type 0 she turns by at most pi x dt a frame until she faces it, or, when it is
+// behind her shoulders, until her back is to it; other grab types leave her heading alone.
+TEST_F(LucindaUpdate, HeldSheTurnsToFaceHerGrabberOrPutsHerBackToIt) {
+    CHoldingDummy* grabber = own(std::make_unique<CHoldingDummy>());
+    const float most = kPi * kStep;
+    struct Case {
+        const char* name;
+        float bearing; // of the grabber from her heading, 5 away
+        int grabType;
+        float firstTurn, heading; // after one frame, and after a second
+    } cases[] = {
+        {"just to one side", 0.05f, 0, 0.05f, 0.05f},
+        {"ahead to one side", 1.0f, 0, most, 1.0f},
+        {"ahead to the other side", -1.0f, 0, -most, -1.0f},
+        {"behind to one side: her back to it", 2.5f, 0, -most, 2.5f - kPi},
+        {"behind to the other side: her back to it", -2.5f, 0, most, kPi - 2.5f},
+        {"grab type 1", 1.0f, 1, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->position = CVector(0, 0, 0);
+        hero->orient = CVector(0, 0, 0);
+        hero->updateOrientation();
+        grabber->position =
+            hero->localToWorld(CVector(5.0f * std::sin(c.bearing), 0, 5.0f * std::cos(c.bearing)));
+        grabber->updateOrientation();
+        hero->grabbedBy = grabber;
+        hero->grabbedType = c.grabType;
+        hold(1, SHeroControls{});
+        EXPECT_NEAR(hero->orient.y, c.firstTurn, 1e-4f);
+        hold(29, SHeroControls{});
+        EXPECT_EQ(hero->grabbedBy.get(), grabber);
+        EXPECT_NEAR(wrapAngle(hero->orient.y - c.heading), 0.0f, 1e-3f);
+        EXPECT_NEAR(hero->position.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(hero->position.z, 0.0f, 1e-4f);
+    }
+    hero->grabbedBy = nullptr;
 }

@@ -7,11 +7,9 @@
 #include "core/set/set.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/fixtures/item_models.h"
-#include "tests/fixtures/kfm_writer.h"
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -90,17 +88,10 @@ TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
 // hero's heading; released, the hero stops and the box stays where it was left.
 TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
     loadWorld();
-    const float low[3] = {-1, 0, -1}, high[3] = {1, 2, 1};
-    std::ofstream(tree.root() + "/models/pushbox.kfm", std::ios::binary)
-        << fixture::writeKfm(fixture::boxKfm(low, high, "items.raw"));
-    auto owner = std::make_unique<CBoxActor>();
+    // The near face just beyond his outstretched hands.
+    std::unique_ptr<CBoxActor> owner = fixture::makePushBox(tree.root(), CVector(0, 0.5f, 2.1f));
+    ASSERT_NE(owner, nullptr);
     CBoxActor* box = owner.get();
-    std::strcpy(box->name, "PushBox");
-    box->model.setModelName("pushbox.kfm");
-    box->canBePushed = 1;
-    box->position = CVector(0, 0.5f, 2.1f); // the near face just beyond his outstretched hands
-    box->updateOrientation();
-    box->setup();
     owned.push_back(std::move(owner));
     CRook* rook = makeRook();
     addToSet(box);
