@@ -14,6 +14,45 @@ CVector normalised(const CVector& v) {
     return length > 0.0f ? v * (1.0f / length) : CVector(0, 0, 0);
 }
 
+// The eight corners of the local box turned by the actor's matrix, moved to its position.
+CBoundingBox3D turnedBox(const CVantorActor& actor, const CBoundingBox3D& local) {
+    CBoundingBox3D box;
+    box.setEmpty();
+    for (int i = 0; i < 8; ++i)
+        box.addPoint(actor.localToWorldDir(local.getCorner(i)));
+    box.min += actor.position;
+    box.max += actor.position;
+    return box;
+}
+
+// Whether turnedBox(actor, local) surely misses query.
+bool turnedBoxIsApart(const CVantorActor& actor, const CBoundingBox3D& local, const CBoundingBox3D& query) {
+    // Per axis the turned corners lie within the turned centre +- the absolute matrix times the half size.
+    // The padding, far wider than the rounding of the corner sums, keeps the bound around the exact box;
+    // a NaN anywhere compares false and leaves the answer to the exact box.
+    const float* m = actor.matrix.m;
+    const float centre[3] = {(local.min.x + local.max.x) * 0.5f, (local.min.y + local.max.y) * 0.5f,
+                             (local.min.z + local.max.z) * 0.5f};
+    const float half[3] = {std::fabs(local.max.x - local.min.x) * 0.5f,
+                           std::fabs(local.max.y - local.min.y) * 0.5f,
+                           std::fabs(local.max.z - local.min.z) * 0.5f};
+    const float at[3] = {actor.position.x, actor.position.y, actor.position.z};
+    const float low[3] = {query.min.x, query.min.y, query.min.z};
+    const float high[3] = {query.max.x, query.max.y, query.max.z};
+    for (int a = 0; a < 3; ++a) {
+        const float* row = m + 3 * a;
+        float mid = 0.0f, reach = 0.0f, size = 0.0f;
+        for (int j = 0; j < 3; ++j) {
+            mid += row[j] * centre[j];
+            reach += std::fabs(row[j]) * half[j];
+            size += std::fabs(row[j] * centre[j]);
+        }
+        const float pad = 1e-5f * (size + reach + std::fabs(at[a])) + 1e-30f;
+        if (high[a] < at[a] + mid - reach - pad || at[a] + mid + reach + pad < low[a]) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom, float top, float radius,
@@ -61,15 +100,17 @@ float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom,
     return 2.0f;
 }
 
+bool CVantorActor::worldBoxOverlaps(const SCollisionInfo* info, int collisionType, const CBoundingBox3D& query) {
+    if (collisionType != eCollisionBox && collisionType != eCollisionCustom)
+        return getWorldBox(info, collisionType).overlaps(query);
+    const CBoundingBox3D local = getLocalBox();
+    return !turnedBoxIsApart(*this, local, query) && turnedBox(*this, local).overlaps(query);
+}
+
 CBoundingBox3D CVantorActor::getWorldBox(const SCollisionInfo* info, int collisionType) {
     CBoundingBox3D box;
     if (collisionType == eCollisionBox || collisionType == eCollisionCustom) {
-        const CBoundingBox3D local = getLocalBox();
-        box.setEmpty();
-        for (int i = 0; i < 8; ++i)
-            box.addPoint(localToWorldDir(local.getCorner(i)));
-        box.min += position;
-        box.max += position;
+        box = turnedBox(*this, getLocalBox());
     } else if (collisionType == eCollisionCylinder) {
         const float r = info->cylinderRadius;
         box.min = CVector(position.x - r, position.y + info->cylinderBottom, position.z - r);
@@ -85,7 +126,6 @@ float CVantorActor::rayIntersect(const CVector& start, const CVector& delta, SAc
     if (collisionType == eCollisionNone) return 2.0f;
     // Checked before the box cull, so a wrong type is reported wherever the actor stands.
     if (collisionType < 0 || collisionType > 3) FATAL("CVantorActor::rayIntersect - Invalid collision type!");
-    const CBoundingBox3D world = getWorldBox(info, collisionType);
     CBoundingBox3D own;
     if (!segmentBox) {
         const CVector end = start + delta;
@@ -93,7 +133,7 @@ float CVantorActor::rayIntersect(const CVector& start, const CVector& delta, SAc
         own.max = CVector(std::fmax(start.x, end.x), std::fmax(start.y, end.y), std::fmax(start.z, end.z));
         segmentBox = &own;
     }
-    if (!segmentBox->overlaps(world)) return 2.0f;
+    if (!worldBoxOverlaps(info, collisionType, *segmentBox)) return 2.0f;
     const CVector s = worldToLocal(start), d = worldToLocalDir(delta);
     CVector normal(0, 0, 0);
     float t;

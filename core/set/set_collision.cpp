@@ -264,7 +264,7 @@ float CVantorSet::getFloorHeight(const CVector& point, float radius) {
         const CollisionType type = askActor(actor, &info);
         if (type == eCollisionNone) continue;
         checkCollisionType(type);
-        if (!actor->getWorldBox(&info, type).overlaps(query)) continue;
+        if (!actor->worldBoxOverlaps(&info, type, query)) continue;
         if (!ray.boxCollisionOnly && info.keyFramedModelInstancePtr) {
             checkExactCollision(info.keyFramedModelInstancePtr);
             float relative = h - actor->position.y;
@@ -317,7 +317,7 @@ float CVantorSet::sweepCylinder(float x, float z, float dx, float dz, float radi
             const CollisionType type = askActor(actor, &info);
             if (type == eCollisionNone) continue;
             checkCollisionType(type);
-            if (!actor->getWorldBox(&info, type).overlaps(box)) continue;
+            if (!actor->worldBoxOverlaps(&info, type, box)) continue;
             const CVector& p = actor->position;
             if (info.keyFramedModelInstancePtr) {
                 checkExactCollision(info.keyFramedModelInstancePtr);
