@@ -107,9 +107,6 @@ class CVantorActor {
     // The world box the set culls with for a collision type: box and custom types the rotated local box,
     // cylinders the info's cylinder, any other type a point far away (1e8) that overlaps nothing.
     CBoundingBox3D getWorldBox(const SCollisionInfo* info, int collisionType);
-    // Whether getWorldBox(info, collisionType) overlaps query, the same answer in fewer steps: a turned box
-    // far from the query is ruled out by its centre and reach before its eight corners are turned.
-    bool worldBoxOverlaps(const SCollisionInfo* info, int collisionType, const CBoundingBox3D& query);
     // The segment start..start+delta against this actor tested as collisionType (the local box, the info's
     // cylinder, the custom test, gating an exact model test unless the set's ray state asks for boxes only).
     // Fraction along delta, 2.0 for none. segmentBox (the segment's world box) may be null.

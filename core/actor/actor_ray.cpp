@@ -1,6 +1,7 @@
 // The actor's world box by collision type and the exact ray test against one actor.
 #include "core/actor/actor.h"
 #include "core/actor/actor_local.h"
+#include "core/actor/actor_world_box.h"
 #include "core/base/fatal.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/set/set.h"
@@ -14,7 +15,8 @@ CVector normalised(const CVector& v) {
     return length > 0.0f ? v * (1.0f / length) : CVector(0, 0, 0);
 }
 
-// The eight corners of the local box turned by the actor's matrix, moved to its position.
+} // namespace
+
 CBoundingBox3D turnedBox(const CVantorActor& actor, const CBoundingBox3D& local) {
     CBoundingBox3D box;
     box.setEmpty();
@@ -25,35 +27,26 @@ CBoundingBox3D turnedBox(const CVantorActor& actor, const CBoundingBox3D& local)
     return box;
 }
 
-// Whether turnedBox(actor, local) surely misses query.
 bool turnedBoxIsApart(const CVantorActor& actor, const CBoundingBox3D& local, const CBoundingBox3D& query) {
     // Per axis the turned corners lie within the turned centre +- the absolute matrix times the half size.
     // The padding, far wider than the rounding of the corner sums, keeps the bound around the exact box;
-    // a NaN anywhere compares false and leaves the answer to the exact box.
+    // a NaN anywhere compares false and leaves the answer to the exact box. x and z first: they part most.
     const float* m = actor.matrix.m;
-    const float centre[3] = {(local.min.x + local.max.x) * 0.5f, (local.min.y + local.max.y) * 0.5f,
-                             (local.min.z + local.max.z) * 0.5f};
-    const float half[3] = {std::fabs(local.max.x - local.min.x) * 0.5f,
-                           std::fabs(local.max.y - local.min.y) * 0.5f,
-                           std::fabs(local.max.z - local.min.z) * 0.5f};
-    const float at[3] = {actor.position.x, actor.position.y, actor.position.z};
-    const float low[3] = {query.min.x, query.min.y, query.min.z};
-    const float high[3] = {query.max.x, query.max.y, query.max.z};
-    for (int a = 0; a < 3; ++a) {
-        const float* row = m + 3 * a;
-        float mid = 0.0f, reach = 0.0f, size = 0.0f;
-        for (int j = 0; j < 3; ++j) {
-            mid += row[j] * centre[j];
-            reach += std::fabs(row[j]) * half[j];
-            size += std::fabs(row[j] * centre[j]);
-        }
-        const float pad = 1e-5f * (size + reach + std::fabs(at[a])) + 1e-30f;
-        if (high[a] < at[a] + mid - reach - pad || at[a] + mid + reach + pad < low[a]) return true;
-    }
-    return false;
+    const float cx = (local.min.x + local.max.x) * 0.5f, cy = (local.min.y + local.max.y) * 0.5f,
+                cz = (local.min.z + local.max.z) * 0.5f;
+    const float hx = std::fabs(local.max.x - local.min.x) * 0.5f, hy = std::fabs(local.max.y - local.min.y) * 0.5f,
+                hz = std::fabs(local.max.z - local.min.z) * 0.5f;
+    const auto apart = [&](const float* row, float at, float low, float high) {
+        const float mid = row[0] * cx + row[1] * cy + row[2] * cz;
+        const float reach = std::fabs(row[0]) * hx + std::fabs(row[1]) * hy + std::fabs(row[2]) * hz;
+        const float size = std::fabs(row[0] * cx) + std::fabs(row[1] * cy) + std::fabs(row[2] * cz);
+        const float pad = 1e-5f * (size + reach + std::fabs(at)) + 1e-30f;
+        return high < at + mid - reach - pad || at + mid + reach + pad < low;
+    };
+    return apart(m, actor.position.x, query.min.x, query.max.x) ||
+           apart(m + 6, actor.position.z, query.min.z, query.max.z) ||
+           apart(m + 3, actor.position.y, query.min.y, query.max.y);
 }
-
-} // namespace
 
 float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom, float top, float radius,
                                CVector* normal) {
@@ -100,11 +93,12 @@ float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom,
     return 2.0f;
 }
 
-bool CVantorActor::worldBoxOverlaps(const SCollisionInfo* info, int collisionType, const CBoundingBox3D& query) {
+bool worldBoxOverlaps(CVantorActor* actor, const SCollisionInfo* info, int collisionType,
+                      const CBoundingBox3D& query) {
     if (collisionType != eCollisionBox && collisionType != eCollisionCustom)
-        return getWorldBox(info, collisionType).overlaps(query);
-    const CBoundingBox3D local = getLocalBox();
-    return !turnedBoxIsApart(*this, local, query) && turnedBox(*this, local).overlaps(query);
+        return actor->getWorldBox(info, collisionType).overlaps(query);
+    const CBoundingBox3D local = actor->getLocalBox();
+    return !turnedBoxIsApart(*actor, local, query) && turnedBox(*actor, local).overlaps(query);
 }
 
 CBoundingBox3D CVantorActor::getWorldBox(const SCollisionInfo* info, int collisionType) {
@@ -133,7 +127,7 @@ float CVantorActor::rayIntersect(const CVector& start, const CVector& delta, SAc
         own.max = CVector(std::fmax(start.x, end.x), std::fmax(start.y, end.y), std::fmax(start.z, end.z));
         segmentBox = &own;
     }
-    if (!worldBoxOverlaps(info, collisionType, *segmentBox)) return 2.0f;
+    if (!worldBoxOverlaps(this, info, collisionType, *segmentBox)) return 2.0f;
     const CVector s = worldToLocal(start), d = worldToLocalDir(delta);
     CVector normal(0, 0, 0);
     float t;

@@ -242,7 +242,7 @@ TEST_F(LucindaUpdate, AimPicksTheNearestInSightAndTheFirstOfATie) {
         CVector at;
         int deathState;
     } placed[] = {
-        {"far", {8, 0, 14}, 0},           // 16.1 away
+        {"far", {10, 0, 20}, 0},          // 22.4 away
         {"near right", {6, 0, 8}, 0},     // 10
         {"dead blocker", {0, 0, 4}, 1},   // no target, but it stops rays
         {"hidden", {0, 0, 9}, 0},         // 9, behind the blocker
