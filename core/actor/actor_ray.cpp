@@ -34,7 +34,8 @@ bool turnedBoxIsApart(const CVantorActor& actor, const CBoundingBox3D& local, co
     const float* m = actor.matrix.m;
     const float cx = (local.min.x + local.max.x) * 0.5f, cy = (local.min.y + local.max.y) * 0.5f,
                 cz = (local.min.z + local.max.z) * 0.5f;
-    const float hx = std::fabs(local.max.x - local.min.x) * 0.5f, hy = std::fabs(local.max.y - local.min.y) * 0.5f,
+    const float hx = std::fabs(local.max.x - local.min.x) * 0.5f,
+                hy = std::fabs(local.max.y - local.min.y) * 0.5f,
                 hz = std::fabs(local.max.z - local.min.z) * 0.5f;
     const auto apart = [&](const float* row, float at, float low, float high) {
         const float mid = row[0] * cx + row[1] * cy + row[2] * cz;

@@ -1,6 +1,6 @@
 #include "core/actor/actor.h"
-#include "core/actor/actor_world_box.h"
 #include "core/actor/actor_type.h"
+#include "core/actor/actor_world_box.h"
 #include "core/actor/damage_info.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
@@ -390,8 +390,7 @@ float CVantorSet::sweepCylinder(float x, float z, float dx, float dz, float radi
                     ray.hitActor = actor;
                 }
             } else if (type == eCollisionBox) {
-                if (sweepFaces(&r, turnedBoxFaces(actor)))
-                    ray.hitActor = actor;
+                if (sweepFaces(&r, turnedBoxFaces(actor))) ray.hitActor = actor;
             } else if (type == eCollisionCylinder) {
                 const float actorBottom = p.y + info.cylinderBottom, actorTop = p.y + info.cylinderTop;
                 if (!(actorBottom < top && bottom < actorTop)) continue;

@@ -242,11 +242,11 @@ TEST_F(LucindaUpdate, AimPicksTheNearestInSightAndTheFirstOfATie) {
         CVector at;
         int deathState;
     } placed[] = {
-        {"far", {10, 0, 20}, 0},          // 22.4 away
-        {"near right", {6, 0, 8}, 0},     // 10
-        {"dead blocker", {0, 0, 4}, 1},   // no target, but it stops rays
-        {"hidden", {0, 0, 9}, 0},         // 9, behind the blocker
-        {"near left", {-6, 0, 8}, 0},     // 10, a tie
+        {"far", {10, 0, 20}, 0},        // 22.4 away
+        {"near right", {6, 0, 8}, 0},   // 10
+        {"dead blocker", {0, 0, 4}, 1}, // no target, but it stops rays
+        {"hidden", {0, 0, 9}, 0},       // 9, behind the blocker
+        {"near left", {-6, 0, 8}, 0},   // 10, a tie
     };
     CAimDummy* dummies[5] = {};
     for (int i = 0; i < 5; ++i) {

@@ -467,12 +467,11 @@ TEST_F(SetQueries, BoxFacesFaceOutward) {
     EXPECT_EQ(gSet->getHitActor(), nullptr);
 }
 
-
 // The quick overlap test answers as the eight turned corners do, also for boxes that just touch the query
 // or miss it by the least float step, far from the origin, turned at odd angles and given inside out.
 TEST_F(SetQueries, QuickBoxOverlapAgreesWithTheTurnedCorners) {
-    const CBoundingBox3D boxes[] = {{{-1, 0, -1}, {1, 2, 1}}, {{-0.01f, -3, 2}, {0.01f, 7, 2.5f}},
-                                    {{1, 1, 1}, {-1, -1, -1}}};
+    const CBoundingBox3D boxes[] = {
+        {{-1, 0, -1}, {1, 2, 1}}, {{-0.01f, -3, 2}, {0.01f, 7, 2.5f}}, {{1, 1, 1}, {-1, -1, -1}}};
     const CVector orients[] = {{0, 0, 0}, {0, 1.5707963f, 0}, {0.3f, 1.1f, -0.7f}, {-1.5707963f, 0, 0}};
     const CVector places[] = {{0, 0, 0}, {1000.5f, -3, 250.25f}, {-0.001f, 1e-4f, 7}};
     SCollisionInfo info{};
@@ -488,7 +487,7 @@ TEST_F(SetQueries, QuickBoxOverlapAgreesWithTheTurnedCorners) {
                 for (int axis = 0; axis < 3; ++axis)
                     for (int side = 0; side < 2; ++side)
                         for (int step = 0; step < 2; ++step) {
-                            // A unit query beside the box on one side of one axis, touching it or one step off.
+                            // A unit query beside the box along one axis, touching it or one step off.
                             CBoundingBox3D query = world;
                             float& near = side ? (&query.min.x)[axis] : (&query.max.x)[axis];
                             float& far = side ? (&query.max.x)[axis] : (&query.min.x)[axis];
