@@ -1,6 +1,7 @@
 // The actor's world box by collision type and the exact ray test against one actor.
 #include "core/actor/actor.h"
 #include "core/actor/actor_local.h"
+#include "core/actor/actor_world_box.h"
 #include "core/base/fatal.h"
 #include "core/seams/model_collision_seams.h"
 #include "core/set/set.h"
@@ -15,6 +16,38 @@ CVector normalised(const CVector& v) {
 }
 
 } // namespace
+
+CBoundingBox3D turnedBox(const CVantorActor& actor, const CBoundingBox3D& local) {
+    CBoundingBox3D box;
+    box.setEmpty();
+    for (int i = 0; i < 8; ++i)
+        box.addPoint(actor.localToWorldDir(local.getCorner(i)));
+    box.min += actor.position;
+    box.max += actor.position;
+    return box;
+}
+
+bool turnedBoxIsApart(const CVantorActor& actor, const CBoundingBox3D& local, const CBoundingBox3D& query) {
+    // Per axis the turned corners lie within the turned centre +- the absolute matrix times the half size.
+    // The padding, far wider than the rounding of the corner sums, keeps the bound around the exact box;
+    // a NaN anywhere compares false and leaves the answer to the exact box. x and z first: they part most.
+    const float* m = actor.matrix.m;
+    const float cx = (local.min.x + local.max.x) * 0.5f, cy = (local.min.y + local.max.y) * 0.5f,
+                cz = (local.min.z + local.max.z) * 0.5f;
+    const float hx = std::fabs(local.max.x - local.min.x) * 0.5f,
+                hy = std::fabs(local.max.y - local.min.y) * 0.5f,
+                hz = std::fabs(local.max.z - local.min.z) * 0.5f;
+    const auto apart = [&](const float* row, float at, float low, float high) {
+        const float mid = row[0] * cx + row[1] * cy + row[2] * cz;
+        const float reach = std::fabs(row[0]) * hx + std::fabs(row[1]) * hy + std::fabs(row[2]) * hz;
+        const float size = std::fabs(row[0] * cx) + std::fabs(row[1] * cy) + std::fabs(row[2] * cz);
+        const float pad = 1e-5f * (size + reach + std::fabs(at)) + 1e-30f;
+        return high < at + mid - reach - pad || at + mid + reach + pad < low;
+    };
+    return apart(m, actor.position.x, query.min.x, query.max.x) ||
+           apart(m + 6, actor.position.z, query.min.z, query.max.z) ||
+           apart(m + 3, actor.position.y, query.min.y, query.max.y);
+}
 
 float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom, float top, float radius,
                                CVector* normal) {
@@ -61,15 +94,18 @@ float intersectCylinderSegment(const CVector& s, const CVector& d, float bottom,
     return 2.0f;
 }
 
+bool worldBoxOverlaps(CVantorActor* actor, const SCollisionInfo* info, int collisionType,
+                      const CBoundingBox3D& query) {
+    if (collisionType != eCollisionBox && collisionType != eCollisionCustom)
+        return actor->getWorldBox(info, collisionType).overlaps(query);
+    const CBoundingBox3D local = actor->getLocalBox();
+    return !turnedBoxIsApart(*actor, local, query) && turnedBox(*actor, local).overlaps(query);
+}
+
 CBoundingBox3D CVantorActor::getWorldBox(const SCollisionInfo* info, int collisionType) {
     CBoundingBox3D box;
     if (collisionType == eCollisionBox || collisionType == eCollisionCustom) {
-        const CBoundingBox3D local = getLocalBox();
-        box.setEmpty();
-        for (int i = 0; i < 8; ++i)
-            box.addPoint(localToWorldDir(local.getCorner(i)));
-        box.min += position;
-        box.max += position;
+        box = turnedBox(*this, getLocalBox());
     } else if (collisionType == eCollisionCylinder) {
         const float r = info->cylinderRadius;
         box.min = CVector(position.x - r, position.y + info->cylinderBottom, position.z - r);
@@ -85,7 +121,6 @@ float CVantorActor::rayIntersect(const CVector& start, const CVector& delta, SAc
     if (collisionType == eCollisionNone) return 2.0f;
     // Checked before the box cull, so a wrong type is reported wherever the actor stands.
     if (collisionType < 0 || collisionType > 3) FATAL("CVantorActor::rayIntersect - Invalid collision type!");
-    const CBoundingBox3D world = getWorldBox(info, collisionType);
     CBoundingBox3D own;
     if (!segmentBox) {
         const CVector end = start + delta;
@@ -93,7 +128,7 @@ float CVantorActor::rayIntersect(const CVector& start, const CVector& delta, SAc
         own.max = CVector(std::fmax(start.x, end.x), std::fmax(start.y, end.y), std::fmax(start.z, end.z));
         segmentBox = &own;
     }
-    if (!segmentBox->overlaps(world)) return 2.0f;
+    if (!worldBoxOverlaps(this, info, collisionType, *segmentBox)) return 2.0f;
     const CVector s = worldToLocal(start), d = worldToLocalDir(delta);
     CVector normal(0, 0, 0);
     float t;

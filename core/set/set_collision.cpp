@@ -1,5 +1,6 @@
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/actor/actor_world_box.h"
 #include "core/actor/damage_info.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
@@ -45,6 +46,63 @@ void boxTriangles(const CBoundingBox3D& box, const CMatrix& m, const CVector& po
         out[f * 2].setTriangle(corner[q[0]], corner[q[1]], corner[q[2]]);
         out[f * 2 + 1].setTriangle(corner[q[0]], corner[q[2]], corner[q[3]]);
     }
+}
+
+// The turned boxes met last, kept by owner address in a fixed table: the world box and, once asked for, the
+// twelve faces. An entry serves only when the local box, matrix and position it was made from match bit for
+// bit, so a moved, turned, resized or freed owner simply makes its entry again: the table gives what
+// turnedBox and boxTriangles would.
+struct STurnedBoxEntry {
+    CBoundingBox3D local;
+    CMatrix matrix;
+    CVector position;
+    bool made = false, facesMade = false;
+    CBoundingBox3D world;
+    CVantorTriangle faces[12];
+};
+constexpr size_t kTurnedBoxSlots = 1024;
+STurnedBoxEntry turnedBoxTable[kTurnedBoxSlots];
+
+STurnedBoxEntry& turnedBoxEntry(const CVantorActor& actor, const CBoundingBox3D& local) {
+    const auto address = reinterpret_cast<uintptr_t>(&actor);
+    STurnedBoxEntry& slot = turnedBoxTable[((address >> 4) * 0x9E3779B1u >> 8) % kTurnedBoxSlots];
+    if (!slot.made || std::memcmp(&slot.local, &local, sizeof local) != 0 ||
+        std::memcmp(&slot.matrix, &actor.matrix, sizeof actor.matrix) != 0 ||
+        std::memcmp(&slot.position, &actor.position, sizeof actor.position) != 0) {
+        slot.local = local;
+        slot.matrix = actor.matrix;
+        slot.position = actor.position;
+        slot.world = turnedBox(actor, local);
+        slot.made = true;
+        slot.facesMade = false;
+    }
+    return slot;
+}
+
+// The actor's twelve box faces as it stands (boxTriangles of its local box, matrix and position).
+const CVantorTriangle* turnedBoxFaces(CVantorActor* actor) {
+    const CBoundingBox3D local = actor->getLocalBox();
+    STurnedBoxEntry& entry = turnedBoxEntry(*actor, local);
+    if (!entry.facesMade) {
+        boxTriangles(local, actor->matrix, actor->position, entry.faces);
+        entry.facesMade = true;
+    }
+    return entry.faces;
+}
+
+// worldBoxOverlaps, the exact box of a near turned box taken from the table.
+bool overlapsInSet(CVantorActor* actor, SCollisionInfo* info, int type, const CBoundingBox3D& query) {
+    if (type != eCollisionBox && type != eCollisionCustom) return worldBoxOverlaps(actor, info, type, query);
+    const CBoundingBox3D local = actor->getLocalBox();
+    return !turnedBoxIsApart(*actor, local, query) && turnedBoxEntry(*actor, local).world.overlaps(query);
+}
+
+// Sweeps the cylinder against a box's twelve faces; whether one of them shortened the sweep.
+int sweepFaces(SCylinderSweep* sweep, const CVantorTriangle* faces) {
+    const float before = sweep->fraction;
+    for (int f = 0; f < 12; ++f)
+        faces[f].sweepCylinder(sweep);
+    return sweep->fraction < before;
 }
 
 void checkCollisionType(int type) {
@@ -264,7 +322,7 @@ float CVantorSet::getFloorHeight(const CVector& point, float radius) {
         const CollisionType type = askActor(actor, &info);
         if (type == eCollisionNone) continue;
         checkCollisionType(type);
-        if (!actor->getWorldBox(&info, type).overlaps(query)) continue;
+        if (!overlapsInSet(actor, &info, type, query)) continue;
         if (!ray.boxCollisionOnly && info.keyFramedModelInstancePtr) {
             checkExactCollision(info.keyFramedModelInstancePtr);
             float relative = h - actor->position.y;
@@ -275,12 +333,11 @@ float CVantorSet::getFloorHeight(const CVector& point, float radius) {
                 ray.hitNormal = CVector(0, 1, 0);
             }
         } else if (type == eCollisionBox) {
-            CVantorTriangle faces[12];
-            boxTriangles(actor->getLocalBox(), actor->matrix, actor->position, faces);
-            for (const CVantorTriangle& face : faces)
-                if (face.raiseFloorHeight(q, radius, &h)) {
+            const CVantorTriangle* faces = turnedBoxFaces(actor);
+            for (int f = 0; f < 12; ++f)
+                if (faces[f].raiseFloorHeight(q, radius, &h)) {
                     stoodOn = actor;
-                    ray.hitNormal = -face.normal;
+                    ray.hitNormal = -faces[f].normal;
                 }
         } else if (type == eCollisionCustom) {
             const float relative = h - actor->position.y;
@@ -317,7 +374,7 @@ float CVantorSet::sweepCylinder(float x, float z, float dx, float dz, float radi
             const CollisionType type = askActor(actor, &info);
             if (type == eCollisionNone) continue;
             checkCollisionType(type);
-            if (!actor->getWorldBox(&info, type).overlaps(box)) continue;
+            if (!overlapsInSet(actor, &info, type, box)) continue;
             const CVector& p = actor->position;
             if (info.keyFramedModelInstancePtr) {
                 checkExactCollision(info.keyFramedModelInstancePtr);
@@ -333,7 +390,7 @@ float CVantorSet::sweepCylinder(float x, float z, float dx, float dz, float radi
                     ray.hitActor = actor;
                 }
             } else if (type == eCollisionBox) {
-                if (sweepCylinderAgainstBox(&r, actor->getLocalBox(), p, actor->matrix)) ray.hitActor = actor;
+                if (sweepFaces(&r, turnedBoxFaces(actor))) ray.hitActor = actor;
             } else if (type == eCollisionCylinder) {
                 const float actorBottom = p.y + info.cylinderBottom, actorTop = p.y + info.cylinderTop;
                 if (!(actorBottom < top && bottom < actorTop)) continue;
@@ -390,10 +447,7 @@ int CVantorSet::sweepCylinderAgainstBox(SCylinderSweep* sweep, const CBoundingBo
                                         const CVector& position, const CMatrix& matrix) {
     CVantorTriangle faces[12];
     boxTriangles(localBox, matrix, position, faces);
-    const float before = sweep->fraction;
-    for (const CVantorTriangle& face : faces)
-        face.sweepCylinder(sweep);
-    return sweep->fraction < before;
+    return sweepFaces(sweep, faces);
 }
 
 float CVantorSet::traceBallistic(const CVector& start, const CVector& launch) {

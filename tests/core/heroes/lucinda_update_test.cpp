@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -253,6 +254,38 @@ TEST_F(LucindaUpdate, AimScoresFollowTheWindowsAWallAndDeath) {
     EXPECT_NEAR(scoreAimTarget(hero, dummy, kNewAimWindow), 5.0f, 1e-4f);
     dummy->deathState = 1;
     EXPECT_EQ(scoreAimTarget(hero, dummy, kNewAimWindow), -1.0f);
+}
+
+// The pick over the set's list: the nearest target in sight, a nearer hidden one passed over, and of two
+// at the same distance the one listed first.
+TEST_F(LucindaUpdate, AimPicksTheNearestInSightAndTheFirstOfATie) {
+    struct Placed {
+        const char* name;
+        CVector at;
+        int deathState;
+    } placed[] = {
+        {"far", {10, 0, 20}, 0},        // 22.4 away
+        {"near right", {6, 0, 8}, 0},   // 10
+        {"dead blocker", {0, 0, 4}, 1}, // no target, but it stops rays
+        {"hidden", {0, 0, 9}, 0},       // 9, behind the blocker
+        {"near left", {-6, 0, 8}, 0},   // 10, a tie
+    };
+    CAimDummy* dummies[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        dummies[i] = own(std::make_unique<CAimDummy>());
+        std::snprintf(dummies[i]->name, sizeof dummies[i]->name, "%s", placed[i].name);
+        dummies[i]->position = placed[i].at;
+        dummies[i]->deathState = placed[i].deathState;
+        addToSet(dummies[i]);
+    }
+    ASSERT_EQ(scoreAimTarget(hero, dummies[3], kNewAimWindow), -1.0f);
+    ASSERT_NEAR(scoreAimTarget(hero, dummies[4], kNewAimWindow), 10.0f, 1e-4f);
+    EXPECT_EQ(chooseAimTarget(hero, nullptr), dummies[1]);
+    // Without the first of the tie the other one is the pick, and without both the far one.
+    dummies[1]->deathState = 1;
+    EXPECT_EQ(chooseAimTarget(hero, nullptr), dummies[4]);
+    dummies[4]->deathState = 1;
+    EXPECT_EQ(chooseAimTarget(hero, nullptr), dummies[0]);
 }
 
 TEST_F(LucindaUpdate, TheComputerFollowsRunsAndStandsByTask) {

@@ -1,5 +1,6 @@
 // The set's queries with actors: each collision type, ties with the grid and between actors, the ignore
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
+#include "core/actor/actor_world_box.h"
 #include "core/actor/damage_info.h"
 #include "core/character/character.h"
 #include "core/items/trigger.h"
@@ -464,6 +465,67 @@ TEST_F(SetQueries, BoxFacesFaceOutward) {
     EXPECT_EQ(gSet->getHitActor(), &crate);
     EXPECT_NEAR(gSet->getFloorHeight({0, 4.5f, 0}, 0.5f), -5.5f, 1e-5f);
     EXPECT_EQ(gSet->getHitActor(), nullptr);
+}
+
+// The quick overlap test answers as the eight turned corners do, also for boxes that just touch the query
+// or miss it by the least float step, far from the origin, turned at odd angles and given inside out.
+TEST_F(SetQueries, QuickBoxOverlapAgreesWithTheTurnedCorners) {
+    const CBoundingBox3D boxes[] = {
+        {{-1, 0, -1}, {1, 2, 1}}, {{-0.01f, -3, 2}, {0.01f, 7, 2.5f}}, {{1, 1, 1}, {-1, -1, -1}}};
+    const CVector orients[] = {{0, 0, 0}, {0, 1.5707963f, 0}, {0.3f, 1.1f, -0.7f}, {-1.5707963f, 0, 0}};
+    const CVector places[] = {{0, 0, 0}, {1000.5f, -3, 250.25f}, {-0.001f, 1e-4f, 7}};
+    SCollisionInfo info{};
+    int touching = 0;
+    for (const CBoundingBox3D& box : boxes)
+        for (const CVector& orient : orients)
+            for (const CVector& at : places) {
+                FakeActor actor(eCollisionBox, at);
+                actor.box = box;
+                actor.orient = orient;
+                actor.updateOrientation();
+                const CBoundingBox3D world = actor.getWorldBox(&info, eCollisionBox);
+                for (int axis = 0; axis < 3; ++axis)
+                    for (int side = 0; side < 2; ++side)
+                        for (int step = 0; step < 2; ++step) {
+                            // A unit query beside the box along one axis, touching it or one step off.
+                            CBoundingBox3D query = world;
+                            float& near = side ? (&query.min.x)[axis] : (&query.max.x)[axis];
+                            float& far = side ? (&query.max.x)[axis] : (&query.min.x)[axis];
+                            near = side ? (&world.max.x)[axis] : (&world.min.x)[axis];
+                            if (step) near = std::nextafter(near, side ? 1e9f : -1e9f);
+                            far = near + (side ? 1.0f : -1.0f);
+                            const bool exact = world.overlaps(query);
+                            touching += exact;
+                            EXPECT_EQ(worldBoxOverlaps(&actor, &info, eCollisionBox, query), exact)
+                                << "axis " << axis << " side " << side << " step " << step;
+                            EXPECT_EQ(worldBoxOverlaps(&actor, &info, eCollisionCustom, query), exact);
+                        }
+            }
+    EXPECT_EQ(touching, 3 * 4 * 3 * 6); // every touching query overlaps, no query a step off does
+}
+
+// The set keeps the faces of boxes it met: a box moved, grown or turned since is met where it now stands.
+TEST_F(SetQueries, AMovedGrownOrTurnedBoxIsMetWhereItNowStands) {
+    FakeActor crate(eCollisionBox, {0, 5, 0});
+    crate.box = CBoundingBox3D{{-1, 0, -1}, {1, 2, 3}};
+    addActor(&crate);
+    const auto top = [] { return gSet->getFloorHeight({0, 9.5f, 0}, 0); };
+    const auto sweep = [] { return gSet->sweepCylinder(-5, 0, 8, 0, 1, 5.5f, 6.5f); };
+    EXPECT_NEAR(top(), 7.0f, 1e-5f);
+    EXPECT_NEAR(sweep(), 3.0f / 8.0f, 1e-5f);
+    crate.position = CVector(1, 6, 0);
+    EXPECT_NEAR(top(), 8.0f, 1e-5f);
+    EXPECT_NEAR(sweep(), 4.0f / 8.0f, 1e-5f);
+    crate.box.max.y = 3;
+    EXPECT_NEAR(top(), 9.0f, 1e-5f);
+    crate.orient = CVector(-1.5707963f, 0, 0); // local +z up: the top at 6 + 3
+    crate.updateOrientation();
+    EXPECT_NEAR(top(), 9.0f, 1e-5f);
+    crate.box.max.z = 1.5f;
+    EXPECT_NEAR(top(), 7.5f, 1e-5f);
+    crate.position = CVector(4, 6, 1.5f); // x 3..5, z -1.5..1.5: the cylinder's axis stops at x 2
+    EXPECT_NEAR(sweep(), 7.0f / 8.0f, 1e-5f);
+    EXPECT_EQ(gSet->getHitActor(), &crate);
 }
 
 namespace {
