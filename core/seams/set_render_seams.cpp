@@ -4,12 +4,6 @@
 #include "core/items/glass.h"
 #include "core/set/set.h"
 
-SetRenderTrace gSetRenderTrace = nullptr;
-
-void setRenderTrace(const char* step) {
-    if (gSetRenderTrace) gSetRenderTrace(step);
-}
-
 namespace {
 int glassBreakable(CVantorActor* actor) {
     CGlass* glass = asGlass(actor);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/light/mirror.h"
+#include "core/set/render_trace.h"
 
 #include <cstdint>
 
@@ -17,9 +18,6 @@ class CMatrix;
 class CBoundingBox3D;
 struct SPointLight;
 
-using SetRenderTrace = void (*)(const char* step);
-extern SetRenderTrace gSetRenderTrace;
-void setRenderTrace(const char* step);
 
 // Stand-ins with behaviour a test replaces (each default reports its name and does the least).
 struct SSetRenderSeams {

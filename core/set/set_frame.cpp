@@ -19,6 +19,7 @@
 #include "core/seams/hero_seams.h"
 #include "core/seams/set_render_seams.h"
 #include "core/set/director.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"

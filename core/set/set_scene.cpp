@@ -16,6 +16,7 @@
 #include "core/light/filter.h"
 #include "core/model/keyframed_model.h"
 #include "core/seams/set_render_seams.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"

@@ -4,6 +4,7 @@
 
 #include "core/game/game.h"
 #include "core/seams/set_render_seams.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/view_camera.h"
