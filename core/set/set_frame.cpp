@@ -3,16 +3,20 @@
 // depth-map overlay.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/actor/damage_info.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
+#include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
+#include "core/items/flame_can.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
@@ -57,10 +61,8 @@ void drawEffectDecals(int all, int clear) {
     gFire.renderDecals(all, clear);
 }
 
-constexpr uint32_t kCharacter = hashActorTypeName("CCharacter");
 constexpr uint32_t kGlass = hashActorTypeName("CGlass");
 constexpr uint32_t kTrigger = hashActorTypeName("CTrigger");
-constexpr uint32_t kFlameCan = hashActorTypeName("CFlameCan");
 constexpr int kTimingLines = 20;
 
 // Milliseconds per second of frame time for a count of timer ticks.
@@ -83,16 +85,20 @@ CVantorActor* heroActionTarget() {
 
 // The blast pass for one actor inside an explosion.
 void blastActor(CVantorActor* actor, float amount, const CVector& push) {
-    if (isActorOfTypeHash(actor, kCharacter)) {
-        if (gSetRenderSeams.characterDeathState(actor) == 0)
-            gSetRenderSeams.characterTakeHit(actor, amount, push);
-    } else if (isActorOfTypeHash(actor, kGlass)) {
-        if (gSetRenderSeams.glassBreakable(actor)) gSetRenderSeams.glassShatter(actor, actor->position);
+    if (CCharacter* character = asCharacter(actor)) {
+        if (character->getDeathState() != 0) return; // dying, dead or playing dead
+        SDamageInfo damage;
+        damage.amount = amount;
+        damage.direction = push;
+        damage.kind = 4;
+        character->takeHit(&damage);
+    } else if (CGlass* glass = asGlass(actor)) {
+        if (glass->isBreakable()) glass->shatter(glass->position);
     } else if (isActorOfTypeHash(actor, kTrigger)) {
         CTrigger* trigger = static_cast<CTrigger*>(actor);
         if (trigger->whoTriggers == 7 && trigger->hitPoints > 0.0f) trigger->takeDamage(amount);
-    } else if (isActorOfTypeHash(actor, kFlameCan)) {
-        gSetRenderSeams.igniteFlameCan(actor);
+    } else if (CFlameCan* can = asFlameCan(actor)) {
+        can->ignite();
     }
 }
 

@@ -1,6 +1,9 @@
 // The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
 // hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
+#include "core/actor/damage_info.h"
 #include "core/fire/fire.h"
+#include "core/items/flame_can.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/light/point_light.h"
 #include "core/mission/mission.h"
@@ -10,11 +13,23 @@
 #include "core/set/view_camera.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
+#include "tests/core/character/test_character.h"
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <algorithm>
+
+// A walker that keeps the damage records it is given before taking them as every character does.
+class CBlastedWalker : public CTestWalker {
+    DECLARE_ACTOR_TYPE(CBlastedWalker)
+    std::vector<SDamageInfo> hits;
+    int takeHit(SDamageInfo* damage) override {
+        hits.push_back(*damage);
+        return CTestWalker::takeHit(damage);
+    }
+};
+IMPLEMENT_ACTOR_TYPE(CBlastedWalker, CTestWalker, 1)
 
 namespace {
 
@@ -65,16 +80,7 @@ TEST_F(SetFrameTest, NothingMovesWithoutFrameTimeAndDontProcessSkipsAnActor) {
     EXPECT_EQ(log, Steps{"a"});
 }
 
-// A record the registry does not hold, so the frame's is-a test sees the class by name.
-struct SBlastLog {
-    Steps events;
-} gBlast;
-
 TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
-    static SActorType* character = fakeActorType("CCharacter");
-    static SActorType* glass = fakeActorType("CGlass");
-    static SActorType* flameCan = fakeActorType("CFlameCan");
-    gBlast.events.clear();
     // One live blast under the origin (damage 40, reaching 8 around it); c3 stands far outside it.
     gFire.reset();
     CExplosion& blast = gExplosionPool.records[0];
@@ -82,44 +88,52 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     blast.timeLeft = 1.0f;
     blast.size = 16.0f;
     blast.damage = 40.0f;
-    gSetRenderSeams.characterDeathState = [](CVantorActor* a) { return a->name[1] - '0'; };
-    gSetRenderSeams.characterTakeHit = [](CVantorActor* a, float amount, const CVector& push) {
-        gBlast.events.push_back(std::string("hit ") + a->name + " " +
-                                std::to_string(static_cast<int>(amount)) + (push.y == 40.0f ? " up" : ""));
+    std::vector<std::unique_ptr<CVantorActor>> actors;
+    auto make = [&](const char* className, const char* actorName, const CVector& at = {0, 0, 0}) {
+        actors.emplace_back(createActor(className));
+        CVantorActor* a = actors.back().get();
+        std::snprintf(a->name, sizeof a->name, "%s", actorName);
+        a->position = at;
+        a->dontProcess = 1; // the blast pass reaches every set actor, processed or not
+        add(a);
+        return a;
     };
-    gSetRenderSeams.glassBreakable = [](CVantorActor* a) { return a->name[1] == 'b' ? 1 : 0; };
-    gSetRenderSeams.glassShatter = [](CVantorActor* a, const CVector&) {
-        gBlast.events.push_back(std::string("shatter ") + a->name);
-    };
-    gSetRenderSeams.igniteFlameCan = [](CVantorActor* a) {
-        gBlast.events.push_back(std::string("ignite ") + a->name);
-    };
-
     // c0 alive, c1 dying, c2 dead; c3 alive but far; gb breakable, gs not; t7 a type-7 trigger, t0 the
     // same spent, t3 another type; f a flame can; plain an actor of no such class.
-    FrameActor c0("c0"), c1("c1"), c2("c2"), c3("c3", {100, 0, 0}), gb("gb"), gs("gs"), f("f"),
-        plain("plain");
-    for (FrameActor* c : {&c0, &c1, &c2, &c3})
-        c->classRecord = character;
-    gb.classRecord = gs.classRecord = glass;
-    f.classRecord = flameCan;
-    CTrigger t7, t0, t3;
-    std::strcpy(t7.name, "t7");
-    std::strcpy(t0.name, "t0");
-    std::strcpy(t3.name, "t3");
-    t7.whoTriggers = t0.whoTriggers = 7;
-    t3.whoTriggers = 3;
-    t0.hitPoints = 0.0f;
-    for (CVantorActor* a :
-         std::initializer_list<CVantorActor*>{&c0, &c1, &c2, &c3, &gb, &gs, &t7, &t0, &t3, &f, &plain})
-        add(a);
+    CBlastedWalker* walkers[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = "c" + std::to_string(i);
+        walkers[i] = static_cast<CBlastedWalker*>(
+            make("CBlastedWalker", n.c_str(), i == 3 ? CVector(100, 0, 0) : CVector(0, 0, 0)));
+        walkers[i]->deathState = i == 3 ? 0 : i;
+    }
+    auto* gb = static_cast<CGlass*>(make("CGlass", "gb"));
+    auto* gs = static_cast<CGlass*>(make("CGlass", "gs"));
+    std::strcpy(gs->breakableCondition, "none");
+    auto* t7 = static_cast<CTrigger*>(make("CTrigger", "t7"));
+    auto* t0 = static_cast<CTrigger*>(make("CTrigger", "t0"));
+    auto* t3 = static_cast<CTrigger*>(make("CTrigger", "t3"));
+    t7->whoTriggers = t0->whoTriggers = 7;
+    t3->whoTriggers = 3;
+    t0->hitPoints = 0.0f;
+    auto* f = static_cast<CFlameCan*>(make("CFlameCan", "f"));
+    make("CTestCarriedProp", "plain");
     set->process();
     gFire.reset();
-    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "ignite f"}));
+    ASSERT_EQ(walkers[0]->hits.size(), 1u);
+    EXPECT_EQ(walkers[0]->hits[0].amount, 40.0f);
+    EXPECT_EQ(walkers[0]->hits[0].direction.y, 40.0f) << "pushed up, away from the blast below";
+    EXPECT_EQ(walkers[0]->hits[0].kind, 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(walkers[i]->hits.empty()) << walkers[i]->name;
+    EXPECT_EQ(gb->shattered, 1);
+    EXPECT_EQ(gs->shattered, 0);
+    EXPECT_EQ(f->onFire, 1);
     // The hit-point trigger takes the blast; the spent one and the other kind do not.
-    EXPECT_EQ(t7.hitPoints, 60.0f);
-    EXPECT_EQ(t0.hitPoints, 0.0f);
-    EXPECT_EQ(t3.hitPoints, 100.0f);
+    EXPECT_EQ(t7->hitPoints, 60.0f);
+    EXPECT_EQ(t0->hitPoints, 0.0f);
+    EXPECT_EQ(t3->hitPoints, 100.0f);
+    set->setActors.count = set->renderedActors.count = 0;
 }
 
 TEST_F(SetFrameTest, TimingModeTwoPrintsTheTwentySlowestSlowestFirst) {
