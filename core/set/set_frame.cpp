@@ -61,7 +61,6 @@ void drawEffectDecals(int all, int clear) {
     gFire.renderDecals(all, clear);
 }
 
-constexpr uint32_t kGlass = hashActorTypeName("CGlass");
 constexpr uint32_t kTrigger = hashActorTypeName("CTrigger");
 constexpr int kTimingLines = 20;
 
@@ -308,14 +307,13 @@ void CVantorSet::renderBackgroundPass(int flag) {
 void CVantorSet::buildMirrorList() {
     mirrorCount = 0;
     for (int i = 0; i < setActors.count; ++i) {
-        CVantorActor* actor = setActors.actors[i];
-        if (!isActorOfTypeHash(actor, kGlass)) continue;
-        SMirror* mirror = gSetRenderSeams.glassMirror(actor);
-        if (!mirror) continue;
-        const CBoundingBox3D box = actor->getLocalBox();
-        if (!gSetViewCamera.isBoxInFrustum(actor->position, actor->orient, box.min, box.max)) continue;
+        CGlass* pane = asGlass(setActors.actors[i]);
+        if (!pane || !pane->mirrorFlag) continue;
+        const CBoundingBox3D box = pane->getLocalBox();
+        if (!gSetViewCamera.isBoxInFrustum(pane->position, pane->orient, box.min, box.max)) continue;
         if (mirrorCount == kMaxMirrors) fatalError("CVantorSet::buildMirrorList - Too many mirrors");
-        mirrors[mirrorCount++] = mirror;
+        mirrorPanes[mirrorCount] = pane;
+        mirrors[mirrorCount++] = &pane->mirror;
     }
 }
 
@@ -439,7 +437,7 @@ void CVantorSet::render() {
     drawEffectDecals(0, 1);
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     for (int i = 0; i < setActors.count; ++i)
-        if (isActorOfTypeHash(setActors.actors[i], kGlass)) setActors.actors[i]->renderToBackground(0);
+        if (CGlass* pane = asGlass(setActors.actors[i])) pane->renderToBackground(0);
     gSetViewCamera.endBackgroundScene(1);
     // 17.
     setRenderTrace("render: lights after background");

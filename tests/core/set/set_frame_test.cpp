@@ -239,24 +239,30 @@ TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
 }
 
 TEST_F(SetFrameTest, NinetyNineMirrorsDrawAndTheHundredthIsFatal) {
-    static SActorType* glass = fakeActorType("CGlass");
-    static SMirror records[100];
-    gSetRenderSeams.glassMirror = [](CVantorActor* a) { return &records[a->listIndex]; };
-    std::vector<std::unique_ptr<FrameActor>> panes;
+    std::vector<std::unique_ptr<CVantorActor>> panes;
     gSetViewCamera.position = CVector(0, 0, -10);
     gSetViewCamera.beginScene(1); // caches the camera's view
     gSetViewCamera.endScene(1);
+    // A pane that is no mirror is not counted.
+    panes.emplace_back(createActor("CGlass"));
+    panes.back()->position = CVector(0, 0, 5);
+    add(panes.back().get());
     for (int i = 0; i < 100; ++i) {
-        panes.push_back(std::make_unique<FrameActor>("pane", CVector(0, 0, 5)));
-        panes.back()->classRecord = glass;
-        panes.back()->listIndex = i;
-        if (i < 99) add(panes.back().get());
+        panes.emplace_back(createActor("CGlass"));
+        auto* pane = static_cast<CGlass*>(panes.back().get());
+        pane->position = CVector(0, 0, 5);
+        pane->mirrorFlag = 1;
+        if (i < 99) add(pane);
     }
     EXPECT_EQ(fatalTextOf([&] { set->buildMirrorList(); }), "");
-    EXPECT_EQ(set->mirrorCount, 99);
+    ASSERT_EQ(set->mirrorCount, 99);
+    auto* first = static_cast<CGlass*>(panes[1].get());
+    EXPECT_EQ(set->mirrorPanes[0], first);
+    EXPECT_EQ(set->mirrors[0], &first->mirror);
     add(panes.back().get());
     EXPECT_EQ(fatalTextOf([&] { set->buildMirrorList(); }), "CVantorSet::buildMirrorList - Too many mirrors");
     set->mirrorCount = 0;
+    set->setActors.count = set->renderedActors.count = 0;
 }
 
 TEST_F(SetFrameTest, RenderWithoutACameraIsFatal) {
