@@ -18,10 +18,10 @@
 #include "core/items/flame_can.h"
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
+#include "core/math/xform.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/director.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
@@ -518,13 +518,30 @@ void CVantorSet::renderStaticLights() {
 
 namespace {
 
+// The bone "Bip01 Head" of a character's skeleton in world space: its origin, its rotation and its pitch;
+// false for an actor without a skeleton or a skeleton without that bone.
+bool findHeadBone(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch) {
+    CCharacter* character = asCharacter(actor);
+    const int bone = character ? character->findBodyBone("Bip01 Head") : -1;
+    if (bone < 0) return false;
+    const CXForm& frame = character->modelInstance.boneMatrices[bone];
+    *origin = character->localToWorld(getXFormTranslation(frame));
+    CMatrix local;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            local.m[r * 3 + c] = frame.r(r, c);
+    *rotation = character->matrix.multiply(local);
+    *pitch = rotation->toEulerAngles().x;
+    return true;
+}
+
 // The view from an actor's head into gFlashlightLight's depth frame, shown on the screen.
 void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     CVector origin(0.0f, 0.0f, 0.0f);
     CMatrix rotation;
     float pitch = 0.0f;
     if (!actor) return;
-    if (!gSetRenderSeams.findHeadBone(actor, &origin, &rotation, &pitch)) {
+    if (!findHeadBone(actor, &origin, &rotation, &pitch)) {
         static const CVantorActor* reported = nullptr; // said once, not every frame
         if (actor != reported) gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
         reported = actor;

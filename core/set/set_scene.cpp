@@ -16,7 +16,6 @@
 #include "core/items/glass.h"
 #include "core/light/filter.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"

@@ -1,5 +1,6 @@
 // The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
-// hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
+// hero drawn last, the mirror limit, the 23 render steps in order and the head view from a skeleton's
+// head bone, or none without one.
 #include "core/actor/damage_info.h"
 #include "core/fire/fire.h"
 #include "core/items/flame_can.h"
@@ -7,6 +8,7 @@
 #include "core/items/trigger.h"
 #include "core/light/point_light.h"
 #include "core/mission/mission.h"
+#include "core/model/skeleton.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set_lighting.h"
@@ -16,9 +18,11 @@
 #include "tests/core/character/test_character.h"
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/set_frame_fixture.h"
+#include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <algorithm>
+#include <cmath>
 
 // A walker that keeps the damage records it is given before taking them as every character does.
 class CBlastedWalker : public CTestWalker {
@@ -339,26 +343,49 @@ TEST_F(SetFrameTest, RenderAddsTheLightsThatAreOnAndKeepsTheLastRenderedPlace) {
 }
 
 TEST_F(SetFrameTest, AHeadViewWithoutAHeadBoneShowsNothingAndSaysSo) {
-    FrameActor monster("ghoul");
+    // An actor without a skeleton and a character without a model have no head bone.
+    FrameActor ghoul("ghoul");
+    std::unique_ptr<CVantorActor> bare(createActor("CTestWalker"));
+    std::strcpy(bare->name, "bare");
     gConsole->clear();
-    set->renderMonsterVision(&monster);
+    set->renderMonsterVision(&ghoul);
+    set->renderMonsterVision(bare.get());
     EXPECT_TRUE(consoleShows("ghoul has no Bip01 Head bone: no head view"));
+    EXPECT_TRUE(consoleShows("bare has no Bip01 Head bone: no head view"));
     EXPECT_EQ(indexOf("light begin scene"), -1);
-    gSetRenderSeams.findHeadBone = [](CVantorActor*, CVector* origin, CMatrix* rotation, float* pitch) {
-        *origin = CVector(1, 2, 3);
-        rotation->fromEulerAngles(CVector(0, 0, 0));
-        *pitch = 0.0f;
-        return 1;
-    };
+}
+
+TEST_F(SetFrameTest, AHeadViewLooksFromTheHeadBoneOfACharactersSkeleton) {
+    ASSERT_TRUE(writeDemoBoxMan(tree.root()));
+    flushSkeletons();
+    std::unique_ptr<CTestWalker> man(static_cast<CTestWalker*>(createActor("CTestWalker")));
+    std::strcpy(man->name, "man");
+    man->position = CVector(1, 0, 3);
+    man->orient = CVector(0, 0.5f, 0);
+    man->updateOrientation();
+    man->modelInstance.setModelName("boxman.dfm");
+    man->modelInstance.preCache();
+    CDeformableModelInstance& body = man->modelInstance;
+    body.setMotion(body.getMotionList()->findMotion("stand", 1), 0.0f);
+    body.updatePose();
+    const int head = man->findBodyBone("Bip01 Head");
+    ASSERT_GE(head, 0);
     const bool hadMap = gFlashlightLight.allocated(); // made at mission start
     if (!hadMap) gFlashlightLight.init();
-    set->renderMonsterVision(&monster);
+    set->renderMonsterVision(man.get());
     if (!hadMap) gFlashlightLight.freeBuffers();
     EXPECT_GE(indexOf("light depth view"), 0);
-    EXPECT_FLOAT_EQ(gFlashlightLight.position.y, 2.338f);
-    EXPECT_FLOAT_EQ(gFlashlightLight.position.z, 3.75f);
+    const CVector eye = man->boneToWorld(head, CVector(0, 0.338f, 0.75f));
+    EXPECT_NEAR(gFlashlightLight.position.x, eye.x, 1e-4f);
+    EXPECT_NEAR(gFlashlightLight.position.y, eye.y, 1e-4f);
+    EXPECT_NEAR(gFlashlightLight.position.z, eye.z, 1e-4f);
     EXPECT_FLOAT_EQ(gFlashlightLight.farDistance, 42.0f);
     EXPECT_FLOAT_EQ(gFlashlightLight.fieldOfView, 26.0f);
+    // The view turns with the actor's heading.
+    const CVector forward = gFlashlightLight.orientation.transform(CVector(0, 0, 1));
+    EXPECT_NEAR(std::atan2(forward.x, forward.z), 0.5f, 1e-4f);
+    man.reset();
+    flushSkeletons();
 }
 
 } // namespace
