@@ -11,9 +11,9 @@
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
+#include "core/items/glass.h"
 #include "core/light/mirror.h"
 #include "core/light/point_light.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/world_grid.h"
@@ -28,14 +28,12 @@
 
 namespace {
 
-SMirror gBenchMirror;
-
 struct SLitSet {
     CTempTree tree;
     CRasterTarget target{640, 480, 32};
     std::unique_ptr<CVantorSet> set = std::make_unique<CVantorSet>();
     CBenchActor actor;
-    FakeActor pane{eCollisionNone, CVector(32, 5, 40)};
+    CGlass pane;
     SPointLight points[4];
 
     SLitSet() {
@@ -57,12 +55,11 @@ struct SLitSet {
         set->setActors.actors[set->setActors.count++] = &actor;
         set->renderedActors.actors[set->renderedActors.count++] = &actor;
         // The mirror pane at the far side of the floor.
-        static SActorType* glass = fakeActorType("CGlass");
-        pane.classRecord = glass;
-        pane.box = CBoundingBox3D{{-8, -4, -0.1f}, {8, 4, 0.1f}};
+        pane.position = CVector(32, 1, 40);
+        pane.glassSize = CVector(16, 8, 0.1f);
+        pane.mirrorFlag = 1;
+        pane.mirror.setCorners({24, 1, 40}, {24, 9, 40}, {40, 9, 40}, {40, 1, 40});
         set->setActors.actors[set->setActors.count++] = &pane;
-        gBenchMirror.setCorners({24, 1, 40}, {24, 9, 40}, {40, 9, 40}, {40, 1, 40});
-        gSetRenderSeams.glassMirror = [](CVantorActor*) { return &gBenchMirror; };
         gFlashlightLight.init();
         std::snprintf(gFlashlightLight.name, sizeof gFlashlightLight.name, "Flashlight");
         gFlashlightLight.fieldOfView = 32.0f;
@@ -81,7 +78,6 @@ struct SLitSet {
     ~SLitSet() {
         set->releaseScene();
         gWorldGrid.clear();
-        gSetRenderSeams = defaultSetRenderSeams();
         gFlashlightLight.freeBuffers();
         gGame.shadowFlag = 0;
     }

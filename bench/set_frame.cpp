@@ -11,7 +11,6 @@
 #include "core/actor/actor.h"
 #include "core/camera/camera.h"
 #include "core/game/game.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "engine/2d/display_list.h"

@@ -12,7 +12,6 @@
 #include "core/camera/fog.h"
 #include "core/game/game.h"
 #include "core/light/filter.h"
-#include "core/seams/set_render_seams.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/span.h"
 #include "wincore/display/frame_buffer.h"

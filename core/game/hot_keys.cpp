@@ -23,7 +23,6 @@
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "core/set/weather.h"

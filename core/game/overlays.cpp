@@ -8,7 +8,6 @@
 #include "core/journal/field_notes.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "engine/2d/draw2d.h"

@@ -3,22 +3,27 @@
 // depth-map overlay.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/actor/damage_info.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
+#include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
+#include "core/items/flame_can.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
+#include "core/math/xform.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/director.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
@@ -56,10 +61,7 @@ void drawEffectDecals(int all, int clear) {
     gFire.renderDecals(all, clear);
 }
 
-constexpr uint32_t kCharacter = hashActorTypeName("CCharacter");
-constexpr uint32_t kGlass = hashActorTypeName("CGlass");
 constexpr uint32_t kTrigger = hashActorTypeName("CTrigger");
-constexpr uint32_t kFlameCan = hashActorTypeName("CFlameCan");
 constexpr int kTimingLines = 20;
 
 // Milliseconds per second of frame time for a count of timer ticks.
@@ -82,16 +84,20 @@ CVantorActor* heroActionTarget() {
 
 // The blast pass for one actor inside an explosion.
 void blastActor(CVantorActor* actor, float amount, const CVector& push) {
-    if (isActorOfTypeHash(actor, kCharacter)) {
-        if (gSetRenderSeams.characterDeathState(actor) == 0)
-            gSetRenderSeams.characterTakeHit(actor, amount, push);
-    } else if (isActorOfTypeHash(actor, kGlass)) {
-        if (gSetRenderSeams.glassBreakable(actor)) gSetRenderSeams.glassShatter(actor, actor->position);
+    if (CCharacter* character = asCharacter(actor)) {
+        if (character->getDeathState() != 0) return; // dying, dead or playing dead
+        SDamageInfo damage;
+        damage.amount = amount;
+        damage.direction = push;
+        damage.kind = 4;
+        character->takeHit(&damage);
+    } else if (CGlass* glass = asGlass(actor)) {
+        if (glass->isBreakable()) glass->shatter(glass->position);
     } else if (isActorOfTypeHash(actor, kTrigger)) {
         CTrigger* trigger = static_cast<CTrigger*>(actor);
         if (trigger->whoTriggers == 7 && trigger->hitPoints > 0.0f) trigger->takeDamage(amount);
-    } else if (isActorOfTypeHash(actor, kFlameCan)) {
-        gSetRenderSeams.igniteFlameCan(actor);
+    } else if (CFlameCan* can = asFlameCan(actor)) {
+        can->ignite();
     }
 }
 
@@ -301,14 +307,13 @@ void CVantorSet::renderBackgroundPass(int flag) {
 void CVantorSet::buildMirrorList() {
     mirrorCount = 0;
     for (int i = 0; i < setActors.count; ++i) {
-        CVantorActor* actor = setActors.actors[i];
-        if (!isActorOfTypeHash(actor, kGlass)) continue;
-        SMirror* mirror = gSetRenderSeams.glassMirror(actor);
-        if (!mirror) continue;
-        const CBoundingBox3D box = actor->getLocalBox();
-        if (!gSetViewCamera.isBoxInFrustum(actor->position, actor->orient, box.min, box.max)) continue;
+        CGlass* pane = asGlass(setActors.actors[i]);
+        if (!pane || !pane->mirrorFlag) continue;
+        const CBoundingBox3D box = pane->getLocalBox();
+        if (!gSetViewCamera.isBoxInFrustum(pane->position, pane->orient, box.min, box.max)) continue;
         if (mirrorCount == kMaxMirrors) fatalError("CVantorSet::buildMirrorList - Too many mirrors");
-        mirrors[mirrorCount++] = mirror;
+        mirrorPanes[mirrorCount] = pane;
+        mirrors[mirrorCount++] = &pane->mirror;
     }
 }
 
@@ -432,7 +437,7 @@ void CVantorSet::render() {
     drawEffectDecals(0, 1);
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     for (int i = 0; i < setActors.count; ++i)
-        if (isActorOfTypeHash(setActors.actors[i], kGlass)) setActors.actors[i]->renderToBackground(0);
+        if (CGlass* pane = asGlass(setActors.actors[i])) pane->renderToBackground(0);
     gSetViewCamera.endBackgroundScene(1);
     // 17.
     setRenderTrace("render: lights after background");
@@ -513,13 +518,30 @@ void CVantorSet::renderStaticLights() {
 
 namespace {
 
+// The bone "Bip01 Head" of a character's skeleton in world space: its origin, its rotation and its pitch;
+// false for an actor without a skeleton or a skeleton without that bone.
+bool findHeadBone(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch) {
+    CCharacter* character = asCharacter(actor);
+    const int bone = character ? character->findBodyBone("Bip01 Head") : -1;
+    if (bone < 0) return false;
+    const CXForm& frame = character->modelInstance.boneMatrices[bone];
+    *origin = character->localToWorld(getXFormTranslation(frame));
+    CMatrix local;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            local.m[r * 3 + c] = frame.r(r, c);
+    *rotation = character->matrix.multiply(local);
+    *pitch = rotation->toEulerAngles().x;
+    return true;
+}
+
 // The view from an actor's head into gFlashlightLight's depth frame, shown on the screen.
 void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     CVector origin(0.0f, 0.0f, 0.0f);
     CMatrix rotation;
     float pitch = 0.0f;
     if (!actor) return;
-    if (!gSetRenderSeams.findHeadBone(actor, &origin, &rotation, &pitch)) {
+    if (!findHeadBone(actor, &origin, &rotation, &pitch)) {
         static const CVantorActor* reported = nullptr; // said once, not every frame
         if (actor != reported) gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
         reported = actor;

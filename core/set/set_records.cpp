@@ -5,7 +5,6 @@
 #include "core/game/game.h"
 #include "core/light/filter.h"
 #include "core/math/matrix.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_text.h"
 

@@ -13,9 +13,10 @@
 #include "core/game/game.h"
 #include "core/game/loading_indicator.h"
 #include "core/gore/gore.h"
+#include "core/items/glass.h"
 #include "core/light/filter.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/set_render_seams.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
@@ -181,7 +182,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
     }
     for (int i = 0; i < mirrorCount; ++i) {
         mirrors[i]->maskZBuffer();
-        gSetRenderSeams.drawMirrorPane(mirrors[i]);
+        mirrorPanes[i]->drawPane();
         setupMirrorView(i);
         gWorldGrid.drawGrid(distance, 0);
         restoreMainView();

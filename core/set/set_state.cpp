@@ -6,7 +6,6 @@
 #include "core/character/character.h"
 #include "core/items/trigger.h"
 #include "core/light/point_light.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "core/set/water.h"

@@ -3,7 +3,6 @@
 // tables, refused camera numbers, panning) become exceptions through the fatal hook.
 #include "core/base/console.h"
 #include "core/game/game.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"

@@ -8,7 +8,6 @@
 
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
-#include "core/seams/set_render_seams.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/span.h"
 #include "tests/core/camera/camera_fixture.h"

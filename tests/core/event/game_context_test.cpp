@@ -17,7 +17,6 @@
 #include "tests/fixtures/temp_tree.h"
 
 #include "core/light/filter.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/weather.h"
 #include "tests/fixtures/filter_writer.h"

@@ -10,7 +10,7 @@
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/seams/game_loop_seams.h"
-#include "core/seams/set_render_seams.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "engine/file/file.h"
 #include "platform/input_script.h"

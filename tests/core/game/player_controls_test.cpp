@@ -5,7 +5,6 @@
 #include "core/mission/mission.h"
 #include "core/net/net_game.h"
 #include "core/seams/hero_seams.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "tests/fixtures/fatal_catch.h"

@@ -5,7 +5,6 @@
 #include "core/items/flame_can.h"
 #include "core/model/keyframed_manager.h"
 #include "core/seams/effects_seams.h"
-#include "core/seams/set_render_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/fire_props_world.h"
 #include "tests/fixtures/switch_models.h"
@@ -228,8 +227,19 @@ TEST_F(CratesAndCans, BlastsAndShotsReachCansThroughTheSetAndTheEffects) {
     EXPECT_EQ(gFireWorld.isFlameCan(crate), 0);
     gFireWorld.igniteFlameCan(c);
     EXPECT_EQ(c->onFire, 1);
+    // A blast under a second can reaches it through the set's process.
     CFlameCan* d = can();
-    gSetRenderSeams.igniteFlameCan(d);
+    gFire.reset();
+    CExplosion& blast = gExplosionPool.records[0];
+    blast.position = d->position - CVector(0, 1, 0);
+    blast.timeLeft = 1.0f;
+    blast.size = 16.0f;
+    blast.damage = 40.0f;
+    const float frameTime = gGame.frameTime;
+    gGame.frameTime = 1.0f / 30.0f;
+    gSet->process();
+    gGame.frameTime = frameTime;
+    gFire.reset();
     EXPECT_EQ(d->onFire, 1);
 }
 

@@ -1,6 +1,7 @@
 // The set's lights as engine lights: a spot light record's settings handed to its engine light, the
 // isLightOn condition reading the engine light found by the record's name, the static light's shadow
-// pass drawing its actors with the light as the masked light, and a pane's mirror view in the actor pass.
+// pass drawing its actors with the light as the masked light, a pane's mirror view in the actor pass and
+// the mirror's pane in the static draw.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "core/camera/light_buffer.h"
 #include "core/event/event_context.h"
 #include "core/game/game.h"
+#include "core/items/glass.h"
+#include "core/items/prop_draw.h"
 #include "core/light/mirror.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
@@ -110,13 +113,6 @@ TEST_F(SetLightPasses, TheSpotLightsShadowPassMasksItsActorsByTheLight) {
     resetRestoreMemory();
 }
 
-// A glass pane owning its mirror until the glass actors build theirs.
-class MirrorPane : public FrameActor {
-  public:
-    using FrameActor::FrameActor;
-    SMirror mirror;
-};
-
 TEST_F(SetLightPasses, AnActorIsDrawnAgainInTheViewOfAPanesMirror) {
     class ViewProbe : public FrameActor {
       public:
@@ -129,14 +125,14 @@ TEST_F(SetLightPasses, AnActorIsDrawnAgainInTheViewOfAPanesMirror) {
             return 1;
         }
     };
-    static SActorType* glass = fakeActorType("CGlass");
-    MirrorPane pane("pane", {0, 0, 5});
-    pane.classRecord = glass;
-    pane.mirror.setCorners({-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5});
+    // A mirror pane in the set (not drawn in the actor passes here), its mirror in the plane z = 5.
+    std::unique_ptr<CGlass> pane(static_cast<CGlass*>(createActor("CGlass")));
+    pane->position = CVector(0, 0, 5);
+    pane->mirrorFlag = 1;
+    pane->mirror.setCorners({-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5});
+    set->setActors.actors[set->setActors.count++] = pane.get();
     ViewProbe probe("probe", {0, 0, 2});
-    add(&pane);
     add(&probe);
-    gSetRenderSeams.glassMirror = [](CVantorActor* a) { return &static_cast<MirrorPane*>(a)->mirror; };
     gSetViewCamera.position = CVector(0, 0, -10);
     gSetViewCamera.beginScene(1); // the camera's view, for the pane's frustum test
     gSetViewCamera.endScene(1);
@@ -147,11 +143,39 @@ TEST_F(SetLightPasses, AnActorIsDrawnAgainInTheViewOfAPanesMirror) {
     set->renderActorPass(0);
     ASSERT_EQ(probe.views.size(), 2u) << "once in the main view, once in the mirror's";
     EXPECT_EQ(probe.views[0], nullptr);
-    EXPECT_EQ(probe.views[1], &pane.mirror);
+    EXPECT_EQ(probe.views[1], &pane->mirror);
     EXPECT_NEAR(probe.eyes[1].z, 20.0f, 1e-3) << "the eye reflected through the glass at z = 5";
     EXPECT_EQ(set->mirrorView, nullptr);
     EXPECT_NEAR(gRenderer->getCameraPosition().z, -10.0f, 1e-3) << "the main view back";
     set->mirrorCount = 0;
+    set->setActors.count = set->renderedActors.count = 0;
+}
+
+TEST_F(SetLightPasses, TheStaticDrawDrawsThePaneOfEachVisibleMirror) {
+    static int cutouts;
+    cutouts = 0;
+    const SPropDrawHooks savedDraw = gPropDraw;
+    gPropDraw.selectTexture = [](STextureHandle*) {};
+    gPropDraw.cutoutFace = [](const SFaceRecord*) { return ++cutouts; };
+    // A 2 x 2 mirror across the view at z = 5.
+    std::unique_ptr<CGlass> pane(static_cast<CGlass*>(createActor("CGlass")));
+    pane->position = CVector(0, -1, 5);
+    pane->glassSize = CVector(2, 2, 0.1f);
+    pane->mirrorFlag = 1;
+    pane->setup();
+    set->setActors.actors[set->setActors.count++] = pane.get();
+    gSetViewCamera.position = CVector(0, 0, -10);
+    gSetViewCamera.beginScene(1); // the camera's view, for the pane's frustum test
+    gSetViewCamera.endScene(1);
+    gRenderer->setCameraPosition(CVector(0, 0, -10));
+    gRenderer->setCameraOrientation(CVector(0, 0, 0));
+    set->drawStatic(100.0f, 0);
+    gPropDraw = savedDraw;
+    ASSERT_EQ(set->mirrorCount, 1);
+    EXPECT_EQ(set->mirrorPanes[0], pane.get());
+    EXPECT_EQ(cutouts, 4) << "the pane's four cells, colour-keyed";
+    set->mirrorCount = 0;
+    set->setActors.count = 0;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // A set made current for a test of its frame and scene: a small 32-bit screen, the view camera at 240
-// lines, a scratch data tree, recording seams, and every global the frame touches put back afterwards.
+// lines, a scratch data tree, the step recorder, and every global the frame touches put back afterwards.
 #pragma once
 
 #include "core/game/game.h"
-#include "core/seams/set_render_seams.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/view_camera.h"
@@ -62,7 +62,6 @@ class SetFrameTest : public ::testing::Test {
         int headViewDebug = gGame.headViewDebug, letterboxMode = gGame.letterboxMode;
         int showRenderDebug = gGame.showRenderDebug;
     } savedGame;
-    SSetRenderSeams savedSeams = gSetRenderSeams;
     SSetLights savedLights = gSetLights;
 
     void SetUp() override {
@@ -77,7 +76,6 @@ class SetFrameTest : public ::testing::Test {
     }
     void TearDown() override {
         gSetRenderTrace = nullptr;
-        gSetRenderSeams = savedSeams;
         gSetLights = savedLights;
         gSetViewCamera.freeBuffers();
         gSet = savedSet;

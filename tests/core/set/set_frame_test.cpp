@@ -1,20 +1,39 @@
 // The set's frame: the priority sweep, the blast pass by class, the timing lines, the draw list with the
-// hero drawn last, the mirror limit, the 23 render steps in order and the head view without a head bone.
+// hero drawn last, the mirror limit, the 23 render steps in order and the head view from a skeleton's
+// head bone, or none without one.
+#include "core/actor/damage_info.h"
 #include "core/fire/fire.h"
+#include "core/items/flame_can.h"
+#include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/light/point_light.h"
 #include "core/mission/mission.h"
+#include "core/model/skeleton.h"
 #include "core/seams/effects_seams.h"
 #include "core/seams/hero_seams.h"
 #include "core/set/set_lighting.h"
 #include "core/set/view_camera.h"
 #include "engine/render/renderer.h"
 #include "platform/clock.h"
+#include "tests/core/character/test_character.h"
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/set_frame_fixture.h"
+#include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/fatal_catch.h"
 
 #include <algorithm>
+#include <cmath>
+
+// A walker that keeps the damage records it is given before taking them as every character does.
+class CBlastedWalker : public CTestWalker {
+    DECLARE_ACTOR_TYPE(CBlastedWalker)
+    std::vector<SDamageInfo> hits;
+    int takeHit(SDamageInfo* damage) override {
+        hits.push_back(*damage);
+        return CTestWalker::takeHit(damage);
+    }
+};
+IMPLEMENT_ACTOR_TYPE(CBlastedWalker, CTestWalker, 1)
 
 namespace {
 
@@ -65,16 +84,7 @@ TEST_F(SetFrameTest, NothingMovesWithoutFrameTimeAndDontProcessSkipsAnActor) {
     EXPECT_EQ(log, Steps{"a"});
 }
 
-// A record the registry does not hold, so the frame's is-a test sees the class by name.
-struct SBlastLog {
-    Steps events;
-} gBlast;
-
 TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
-    static SActorType* character = fakeActorType("CCharacter");
-    static SActorType* glass = fakeActorType("CGlass");
-    static SActorType* flameCan = fakeActorType("CFlameCan");
-    gBlast.events.clear();
     // One live blast under the origin (damage 40, reaching 8 around it); c3 stands far outside it.
     gFire.reset();
     CExplosion& blast = gExplosionPool.records[0];
@@ -82,44 +92,52 @@ TEST_F(SetFrameTest, TheBlastReachesEachClassAsItShouldAndSkipsTheDead) {
     blast.timeLeft = 1.0f;
     blast.size = 16.0f;
     blast.damage = 40.0f;
-    gSetRenderSeams.characterDeathState = [](CVantorActor* a) { return a->name[1] - '0'; };
-    gSetRenderSeams.characterTakeHit = [](CVantorActor* a, float amount, const CVector& push) {
-        gBlast.events.push_back(std::string("hit ") + a->name + " " +
-                                std::to_string(static_cast<int>(amount)) + (push.y == 40.0f ? " up" : ""));
+    std::vector<std::unique_ptr<CVantorActor>> actors;
+    auto make = [&](const char* className, const char* actorName, const CVector& at = {0, 0, 0}) {
+        actors.emplace_back(createActor(className));
+        CVantorActor* a = actors.back().get();
+        std::snprintf(a->name, sizeof a->name, "%s", actorName);
+        a->position = at;
+        a->dontProcess = 1; // the blast pass reaches every set actor, processed or not
+        add(a);
+        return a;
     };
-    gSetRenderSeams.glassBreakable = [](CVantorActor* a) { return a->name[1] == 'b' ? 1 : 0; };
-    gSetRenderSeams.glassShatter = [](CVantorActor* a, const CVector&) {
-        gBlast.events.push_back(std::string("shatter ") + a->name);
-    };
-    gSetRenderSeams.igniteFlameCan = [](CVantorActor* a) {
-        gBlast.events.push_back(std::string("ignite ") + a->name);
-    };
-
     // c0 alive, c1 dying, c2 dead; c3 alive but far; gb breakable, gs not; t7 a type-7 trigger, t0 the
     // same spent, t3 another type; f a flame can; plain an actor of no such class.
-    FrameActor c0("c0"), c1("c1"), c2("c2"), c3("c3", {100, 0, 0}), gb("gb"), gs("gs"), f("f"),
-        plain("plain");
-    for (FrameActor* c : {&c0, &c1, &c2, &c3})
-        c->classRecord = character;
-    gb.classRecord = gs.classRecord = glass;
-    f.classRecord = flameCan;
-    CTrigger t7, t0, t3;
-    std::strcpy(t7.name, "t7");
-    std::strcpy(t0.name, "t0");
-    std::strcpy(t3.name, "t3");
-    t7.whoTriggers = t0.whoTriggers = 7;
-    t3.whoTriggers = 3;
-    t0.hitPoints = 0.0f;
-    for (CVantorActor* a :
-         std::initializer_list<CVantorActor*>{&c0, &c1, &c2, &c3, &gb, &gs, &t7, &t0, &t3, &f, &plain})
-        add(a);
+    CBlastedWalker* walkers[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = "c" + std::to_string(i);
+        walkers[i] = static_cast<CBlastedWalker*>(
+            make("CBlastedWalker", n.c_str(), i == 3 ? CVector(100, 0, 0) : CVector(0, 0, 0)));
+        walkers[i]->deathState = i == 3 ? 0 : i;
+    }
+    auto* gb = static_cast<CGlass*>(make("CGlass", "gb"));
+    auto* gs = static_cast<CGlass*>(make("CGlass", "gs"));
+    std::strcpy(gs->breakableCondition, "none");
+    auto* t7 = static_cast<CTrigger*>(make("CTrigger", "t7"));
+    auto* t0 = static_cast<CTrigger*>(make("CTrigger", "t0"));
+    auto* t3 = static_cast<CTrigger*>(make("CTrigger", "t3"));
+    t7->whoTriggers = t0->whoTriggers = 7;
+    t3->whoTriggers = 3;
+    t0->hitPoints = 0.0f;
+    auto* f = static_cast<CFlameCan*>(make("CFlameCan", "f"));
+    make("CTestCarriedProp", "plain");
     set->process();
     gFire.reset();
-    EXPECT_EQ(gBlast.events, (Steps{"hit c0 40 up", "shatter gb", "ignite f"}));
+    ASSERT_EQ(walkers[0]->hits.size(), 1u);
+    EXPECT_EQ(walkers[0]->hits[0].amount, 40.0f);
+    EXPECT_EQ(walkers[0]->hits[0].direction.y, 40.0f) << "pushed up, away from the blast below";
+    EXPECT_EQ(walkers[0]->hits[0].kind, 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(walkers[i]->hits.empty()) << walkers[i]->name;
+    EXPECT_EQ(gb->shattered, 1);
+    EXPECT_EQ(gs->shattered, 0);
+    EXPECT_EQ(f->onFire, 1);
     // The hit-point trigger takes the blast; the spent one and the other kind do not.
-    EXPECT_EQ(t7.hitPoints, 60.0f);
-    EXPECT_EQ(t0.hitPoints, 0.0f);
-    EXPECT_EQ(t3.hitPoints, 100.0f);
+    EXPECT_EQ(t7->hitPoints, 60.0f);
+    EXPECT_EQ(t0->hitPoints, 0.0f);
+    EXPECT_EQ(t3->hitPoints, 100.0f);
+    set->setActors.count = set->renderedActors.count = 0;
 }
 
 TEST_F(SetFrameTest, TimingModeTwoPrintsTheTwentySlowestSlowestFirst) {
@@ -225,24 +243,30 @@ TEST_F(SetFrameTest, TheHighlightedActorIsDrawnAHalfBrighter) {
 }
 
 TEST_F(SetFrameTest, NinetyNineMirrorsDrawAndTheHundredthIsFatal) {
-    static SActorType* glass = fakeActorType("CGlass");
-    static SMirror records[100];
-    gSetRenderSeams.glassMirror = [](CVantorActor* a) { return &records[a->listIndex]; };
-    std::vector<std::unique_ptr<FrameActor>> panes;
+    std::vector<std::unique_ptr<CVantorActor>> panes;
     gSetViewCamera.position = CVector(0, 0, -10);
     gSetViewCamera.beginScene(1); // caches the camera's view
     gSetViewCamera.endScene(1);
+    // A pane that is no mirror is not counted.
+    panes.emplace_back(createActor("CGlass"));
+    panes.back()->position = CVector(0, 0, 5);
+    add(panes.back().get());
     for (int i = 0; i < 100; ++i) {
-        panes.push_back(std::make_unique<FrameActor>("pane", CVector(0, 0, 5)));
-        panes.back()->classRecord = glass;
-        panes.back()->listIndex = i;
-        if (i < 99) add(panes.back().get());
+        panes.emplace_back(createActor("CGlass"));
+        auto* pane = static_cast<CGlass*>(panes.back().get());
+        pane->position = CVector(0, 0, 5);
+        pane->mirrorFlag = 1;
+        if (i < 99) add(pane);
     }
     EXPECT_EQ(fatalTextOf([&] { set->buildMirrorList(); }), "");
-    EXPECT_EQ(set->mirrorCount, 99);
+    ASSERT_EQ(set->mirrorCount, 99);
+    auto* first = static_cast<CGlass*>(panes[1].get());
+    EXPECT_EQ(set->mirrorPanes[0], first);
+    EXPECT_EQ(set->mirrors[0], &first->mirror);
     add(panes.back().get());
     EXPECT_EQ(fatalTextOf([&] { set->buildMirrorList(); }), "CVantorSet::buildMirrorList - Too many mirrors");
     set->mirrorCount = 0;
+    set->setActors.count = set->renderedActors.count = 0;
 }
 
 TEST_F(SetFrameTest, RenderWithoutACameraIsFatal) {
@@ -319,26 +343,49 @@ TEST_F(SetFrameTest, RenderAddsTheLightsThatAreOnAndKeepsTheLastRenderedPlace) {
 }
 
 TEST_F(SetFrameTest, AHeadViewWithoutAHeadBoneShowsNothingAndSaysSo) {
-    FrameActor monster("ghoul");
+    // An actor without a skeleton and a character without a model have no head bone.
+    FrameActor ghoul("ghoul");
+    std::unique_ptr<CVantorActor> bare(createActor("CTestWalker"));
+    std::strcpy(bare->name, "bare");
     gConsole->clear();
-    set->renderMonsterVision(&monster);
+    set->renderMonsterVision(&ghoul);
+    set->renderMonsterVision(bare.get());
     EXPECT_TRUE(consoleShows("ghoul has no Bip01 Head bone: no head view"));
+    EXPECT_TRUE(consoleShows("bare has no Bip01 Head bone: no head view"));
     EXPECT_EQ(indexOf("light begin scene"), -1);
-    gSetRenderSeams.findHeadBone = [](CVantorActor*, CVector* origin, CMatrix* rotation, float* pitch) {
-        *origin = CVector(1, 2, 3);
-        rotation->fromEulerAngles(CVector(0, 0, 0));
-        *pitch = 0.0f;
-        return 1;
-    };
+}
+
+TEST_F(SetFrameTest, AHeadViewLooksFromTheHeadBoneOfACharactersSkeleton) {
+    ASSERT_TRUE(writeDemoBoxMan(tree.root()));
+    flushSkeletons();
+    std::unique_ptr<CTestWalker> man(static_cast<CTestWalker*>(createActor("CTestWalker")));
+    std::strcpy(man->name, "man");
+    man->position = CVector(1, 0, 3);
+    man->orient = CVector(0, 0.5f, 0);
+    man->updateOrientation();
+    man->modelInstance.setModelName("boxman.dfm");
+    man->modelInstance.preCache();
+    CDeformableModelInstance& body = man->modelInstance;
+    body.setMotion(body.getMotionList()->findMotion("stand", 1), 0.0f);
+    body.updatePose();
+    const int head = man->findBodyBone("Bip01 Head");
+    ASSERT_GE(head, 0);
     const bool hadMap = gFlashlightLight.allocated(); // made at mission start
     if (!hadMap) gFlashlightLight.init();
-    set->renderMonsterVision(&monster);
+    set->renderMonsterVision(man.get());
     if (!hadMap) gFlashlightLight.freeBuffers();
     EXPECT_GE(indexOf("light depth view"), 0);
-    EXPECT_FLOAT_EQ(gFlashlightLight.position.y, 2.338f);
-    EXPECT_FLOAT_EQ(gFlashlightLight.position.z, 3.75f);
+    const CVector eye = man->boneToWorld(head, CVector(0, 0.338f, 0.75f));
+    EXPECT_NEAR(gFlashlightLight.position.x, eye.x, 1e-4f);
+    EXPECT_NEAR(gFlashlightLight.position.y, eye.y, 1e-4f);
+    EXPECT_NEAR(gFlashlightLight.position.z, eye.z, 1e-4f);
     EXPECT_FLOAT_EQ(gFlashlightLight.farDistance, 42.0f);
     EXPECT_FLOAT_EQ(gFlashlightLight.fieldOfView, 26.0f);
+    // The view turns with the actor's heading.
+    const CVector forward = gFlashlightLight.orientation.transform(CVector(0, 0, 1));
+    EXPECT_NEAR(std::atan2(forward.x, forward.z), 0.5f, 1e-4f);
+    man.reset();
+    flushSkeletons();
 }
 
 } // namespace

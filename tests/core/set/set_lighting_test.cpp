@@ -3,7 +3,6 @@
 #include "core/camera/compose.h"
 #include "core/camera/light_buffer.h"
 #include "core/game/game.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "core/set/view_camera.h"

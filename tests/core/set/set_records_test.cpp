@@ -1,7 +1,6 @@
 #include "core/base/console.h"
 #include "core/game/game.h"
 #include "core/light/filter.h"
-#include "core/seams/set_render_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_records.h"
 #include "tests/core/set/console_text.h"
