@@ -1,6 +1,7 @@
 // The SDL2 bottom: one borderless window showing the frame scaled by the largest whole factor, and the
 // window system's input turned into platform events.
 #include "platform/common/backend.h"
+#include "platform/input_script.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 
 class SdlBackend final : public Backend {
   public:
+    SdlBackend() { setUpScriptedRun(); }
     ~SdlBackend() override {
         closeWindow();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -58,6 +60,7 @@ class SdlBackend final : public Backend {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             translate(e);
+        runInputScript();
     }
 
     void systemKey(int usage, int, bool down) override {
@@ -105,6 +108,7 @@ class SdlBackend final : public Backend {
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst_);
         SDL_RenderPresent(renderer_);
+        afterScriptedPresent(frame.width, frame.height, frame.pixels.data());
     }
 
     // The frame's 0x00RRGGBB words go up as they are: a format of that layout the renderer holds
@@ -221,6 +225,9 @@ class SdlBackend final : public Backend {
 
     void translate(const SDL_Event& e) {
         Event out;
+        // A scripted run takes its keys and mouse from the script alone (the pointer the game warps
+        // would otherwise come back as moves a headless run never sees).
+        if (scriptedInput() && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) return;
         switch (e.type) {
         case SDL_QUIT:
             queueEvent(closeEvent());
