@@ -104,11 +104,17 @@ class SdlBackend final : public Backend {
                 h = std::max(1, static_cast<int>(frame.height * s));
             dst_ = {(ow - w) / 2, (oh - h) / 2, w, h};
         }
+        showAgain();
+        afterScriptedPresent(frame.width, frame.height, frame.pixels.data());
+    }
+
+    // The last frame uploaded, shown once more where it stood.
+    void showAgain() {
+        if (!renderer_ || !texture_) return;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst_);
         SDL_RenderPresent(renderer_);
-        afterScriptedPresent(frame.width, frame.height, frame.pixels.data());
     }
 
     // The frame's 0x00RRGGBB words go up as they are: a format of that layout the renderer holds
@@ -225,9 +231,14 @@ class SdlBackend final : public Backend {
 
     void translate(const SDL_Event& e) {
         Event out;
-        // A scripted run takes its keys and mouse from the script alone (the pointer the game warps
-        // would otherwise come back as moves a headless run never sees).
-        if (scriptedInput() && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) return;
+        // A scripted run takes its input from the script alone, as a headless run does: no keys, no
+        // pointer (the one the game warps would come back as moves), no focus changes, and an exposed
+        // window is shown again here rather than by the game, whose repaint would count as a frame.
+        if (scriptedInput() && e.type != SDL_QUIT) {
+            if (e.type != SDL_WINDOWEVENT) return;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) showAgain();
+            if (e.window.event != SDL_WINDOWEVENT_CLOSE) return;
+        }
         switch (e.type) {
         case SDL_QUIT:
             queueEvent(closeEvent());
