@@ -36,8 +36,8 @@ namespace {
 constexpr int kPixels = kBackdropWidth * kBackdropHeight;
 
 uint32_t paletteColour(const std::vector<uint8_t>& palette, uint8_t index) {
-    return static_cast<uint32_t>(palette[index * 3u]) << 16 | static_cast<uint32_t>(palette[index * 3u + 1]) << 8 |
-           palette[index * 3u + 2];
+    return static_cast<uint32_t>(palette[index * 3u]) << 16 |
+           static_cast<uint32_t>(palette[index * 3u + 1]) << 8 | palette[index * 3u + 2];
 }
 
 int channel(uint32_t colour, int c) {
@@ -116,7 +116,8 @@ TEST(MedianCut, OnlyBlackTakesTheBlackEntry) {
     // Much black (a sky-less background) and a few very dark colours that a shared entry would round away.
     std::vector<uint32_t> pixels(20000, 0);
     for (int i = 0; i < 2000; ++i)
-        pixels[static_cast<size_t>(i) * 10] = static_cast<uint32_t>(0x010000 * (i % 3) + 0x000100 * (i % 5) + 1);
+        pixels[static_cast<size_t>(i) * 10] =
+            static_cast<uint32_t>(0x010000 * (i % 3) + 0x000100 * (i % 5) + 1);
     for (int i = 0; i < 300; ++i)
         pixels[static_cast<size_t>(i) * 10 + 5] = static_cast<uint32_t>(i) * 0x00030201u;
     const SQuantisedPicture q = quantiseMedianCut(pixels, 16);
@@ -236,7 +237,8 @@ std::vector<SViewDump> renderApart(const std::string& root, const std::string& s
     const pid_t pid = fork();
     if (pid == 0) _exit(renderAndReplay(root, setFile, dump, change) ? 0 : 1);
     int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     std::ifstream in(dump, std::ios::binary);
     std::vector<SViewDump> views(static_cast<size_t>(cameras));
     for (SViewDump& v : views)
