@@ -4,6 +4,7 @@
 #include "core/actor/actor_type.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/deformable_model.h"
 #include "core/model/skeleton.h"
 #include "core/script/script.h"
 #include "engine/file/data_path.h"
@@ -31,9 +32,6 @@ namespace {
 
 // Registered classes the mission holds no actor of, each with its reason.
 const std::string kPlayedHero = "a played hero: the hero placeholder makes him from the heroNumber ";
-const std::string kNoSlot =
-    "the skeleton manager holds 40 skeletons; the demo's characters and the cloister's "
-    "take 38 and keep two free, and his body would need one more";
 const std::map<std::string, std::string> kNotInTheMission = {
     {"CRook", kPlayedHero + "9 (the default)"},
     {"CDrifter", kPlayedHero + "2"},
@@ -46,22 +44,6 @@ const std::map<std::string, std::string> kNotInTheMission = {
     {"CRifle", "a stand-in until its item is built: placing it would show the stand-in as the item"},
     {"CBodyPart", "made at run time when a body loses a part"},
     {"CVizierWeapon", "made by Quill for the hero who commands the Vizier"},
-    {"CBassPlayer", kNoSlot},
-    {"CDrummer", kNoSlot},
-    {"CEzra", kNoSlot},
-    {"CGargoyle", kNoSlot},
-    {"CGrandma", kNoSlot},
-    {"CHarwick", kNoSlot},
-    {"CHighPriestOfGardath", kNoSlot},
-    {"CHotDemon", kNoSlot},
-    {"CImp", kNoSlot},
-    {"CLarva", kNoSlot},
-    {"CMortlock", kNoSlot},
-    {"COstrow", kNoSlot},
-    {"CRobin", kNoSlot},
-    {"CSentinel", kNoSlot},
-    {"CSuccubus", kNoSlot},
-    {"CTentacle", kNoSlot},
 };
 
 // Runs mkdemo into root: its exit code and the seconds it took.
@@ -311,18 +293,24 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     gSit.load("AWAKENING.msn", 0);
     const bool started = gSit.createHeros(nullptr) && gSit.prepareRun();
     gMisses = nullptr;
-    int skeletons = 0;
+    int skeletons = 0, models = 0;
     for (int slot = 0; slot < kSkeletonSlots; ++slot)
         skeletons += gSkeletonManager.inUse[slot] != 0;
+    for (int slot = 0; slot < kDeformableModelSlots; ++slot)
+        models += gDeformableModelManager.inUse[slot] != 0;
     gSit.clear();
     gScript.clear();
     flushSkeletons();
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
-    // The cloister fills the skeleton manager but for two slots, kept for what play loads later.
-    std::printf("the demo mission loads %d skeletons of %d\n", skeletons, kSkeletonSlots);
-    EXPECT_LE(skeletons, kSkeletonSlots - 2);
+    // Every character class stands in the mission on the skeletons its bodies share, 36 of them: two slots
+    // stay free for the played heroes another heroNumber makes and two for what the demo adds next. The
+    // bodies take 53 of the 64 model slots; a rise in either count is a body to check against its limit.
+    std::printf("the demo mission loads %d skeletons of %d and %d deformable models of %d\n", skeletons,
+                kSkeletonSlots, models, kDeformableModelSlots);
+    EXPECT_LE(skeletons, kSkeletonSlots - 4);
+    EXPECT_LE(models, 53);
 }
 
 TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
