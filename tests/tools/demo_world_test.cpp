@@ -10,6 +10,7 @@
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/property_writer.h"
@@ -225,6 +226,22 @@ TEST(DemoWorldTable, AmendsARowOfAPlacedActorOnly) {
     EXPECT_NE(text.find("// actor name list\nCBell \"Bell\"\nCBell \"Bell2\"\n"), std::string::npos) << text;
 }
 
+TEST(DemoWorldTable, TheWriteLogFindsAPathWrittenAgainWithOtherBytes) {
+    CTempTree tree(false);
+    const fs::path models = fs::path(tree.root()) / "models";
+    CTreeWriteLog log;
+    ASSERT_TRUE(writeTreeFile(models / "crate.kfm", "crate"));
+    ASSERT_TRUE(writeTreeFile(models / "crate.kfm", "crate")); // the same bytes again: no harm
+    ASSERT_TRUE(writeTreeFile(models / "lid.kfm", "lid"));
+    EXPECT_TRUE(log.conflicts().empty());
+    // Another case is the same file to the game.
+    ASSERT_TRUE(writeTreeFile(models / "CRATE.KFM", "a crate of another shape"));
+    ASSERT_TRUE(writeTreeFile(models / "crate.kfm", "crate, third"));
+    ASSERT_EQ(log.conflicts().size(), 1u);
+    EXPECT_EQ(log.conflicts()[0], (models / "CRATE.KFM").string());
+    EXPECT_EQ(log.fileCount(), 2u);
+}
+
 TEST(DemoWorld, EveryCreatableClassHasAnActorInTheMission) {
     const std::string mission = fileText(demoTree() + "/world/AWAKENING.msn");
     std::set<std::string> placed;
@@ -311,6 +328,26 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
                 kSkeletonSlots, models, kDeformableModelSlots);
     EXPECT_LE(skeletons, kSkeletonSlots - 4);
     EXPECT_LE(models, 53);
+}
+
+TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {
+    // A later writer of a path would silently replace what an earlier one's readers expect. The script is
+    // the one file the groups build together: each adds its lines to the script the groups before it wrote.
+    const std::set<std::string> rewrittenOnPurpose = {"world/awakening.scr"};
+    CTempTree tree(false);
+    std::vector<std::string> conflicts;
+    size_t files = 0;
+    {
+        CTreeWriteLog log;
+        std::string error;
+        ASSERT_TRUE(writeDemoWorld(tree.root(), &error)) << error;
+        files = log.fileCount();
+        for (const std::string& path : log.conflicts())
+            if (!rewrittenOnPurpose.count(lower(fs::relative(path, tree.root()).generic_string())))
+                conflicts.push_back(fs::relative(path, tree.root()).generic_string());
+    }
+    EXPECT_GT(files, 400u);
+    EXPECT_TRUE(conflicts.empty()) << "written twice with other bytes:" << quotedList(conflicts);
 }
 
 TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
