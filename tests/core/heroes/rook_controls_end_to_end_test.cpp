@@ -1,0 +1,194 @@
+// The real program headless on the demo's start with the keyboard scheme: Ctrl by the floor key takes it,
+// W walks, Shift+W runs, the arrows turn and Q raises the flashlight; F6's quick save holds the hero where
+// an in-process run of the same key presses on the same floor puts him, with the key in his inventory, and
+// the frame with the flashlight up is golden.
+#include "core/game/game.h"
+#include "core/items/pickups.h"
+#include "core/mission/mission.h"
+#include "core/mission/saved_game.h"
+#include "core/set/world_grid.h"
+#include "tests/core/heroes/rook_fixture.h"
+#include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/png_reader.h"
+#include "wincore/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A key held from frame `down` until frame `up` (PC set-1 scan codes, +256 for the extended keys).
+struct SKeySpan {
+    int key, down, up;
+};
+
+constexpr float kStartX = 20.0f, kStartZ = 12.0f; // in the door camera's view, clear of the walls
+constexpr int kFirstPlayFrame = 30;               // "char 1" plays the mission from the developer menu
+constexpr SKeySpan kControls[] = {
+    {29, 60, 62},    // Ctrl, the fire button: the action button takes the floor key ahead of him
+    {17, 90, 114},   // W: a walk of 1.5 s
+    {42, 120, 144},  // Shift+W: a run of 1.5 s
+    {17, 120, 144},  //
+    {333, 150, 158}, // the right arrow: half a second of turning
+    {331, 170, 174}, // the left arrow: a quarter of a second back
+    {16, 186, 187},  // Q: the flashlight goes up
+};
+constexpr int kLightFrame = 186; // Q's frame above
+constexpr int kDumpFrame = 205, kSaveFrame = 210;
+
+// Replaces the location row (the line after the header) of the named actor's block in the demo mission.
+bool placeActor(const std::string& root, const std::string& className, const std::string& name, float x,
+                float z) {
+    const std::string path = root + "/world/AWAKENING.msn";
+    std::string text = readWholeFile(path);
+    const size_t block = text.find("{ " + className + " \"" + name + "\"");
+    if (block == std::string::npos) return false;
+    const size_t row = text.find('\n', block) + 1;
+    const size_t end = text.find('\n', row);
+    if (row == 0 || end == std::string::npos) return false;
+    char place[80];
+    std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location", x, z);
+    text.replace(row, end - row, place);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+struct SHeroPlace {
+    bool ok = false;
+    float x = 0, y = 0, z = 0, heading = 0;
+};
+
+// The location and the heading of the saved hero.
+SHeroPlace savedHero(const std::string& text) {
+    SHeroPlace place;
+    const size_t block = text.find("{ CRook \"Rook0\"");
+    if (block == std::string::npos) return place;
+    const size_t location = text.find('\n', block) + 1;
+    const size_t orient = text.find('\n', location) + 1;
+    int set = -1;
+    float pitch = 0, roll = 0; // the orient row ends with the heading
+    place.ok =
+        std::sscanf(text.c_str() + location, " %d,%f,%f,%f", &set, &place.x, &place.y, &place.z) == 4 &&
+        std::sscanf(text.c_str() + orient, " %f,%f,%f", &pitch, &roll, &place.heading) == 3;
+    return place;
+}
+
+// The sum of the channels over the pixels x0 <= x < x1, y0 <= y < y1.
+double brightness(const SPngImage& image, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = image.at(x, y);
+            sum += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
+        }
+    return sum;
+}
+
+class RookControlsEndToEnd : public RookTest {};
+
+TEST_F(RookControlsEndToEnd, TheSavedHeroStandsWhereTheSameKeysPutHimInProcessWithTheKeyAndTheLightUp) {
+    // The real program.
+    const std::string root = makeHeadlessRunTree("rook-controls", "logConsoleFlag=1\n");
+    ASSERT_FALSE(root.empty());
+    {
+        std::string settings = readWholeFile(root + "/system/morvale.ini");
+        const size_t control = settings.find("[Control]\n");
+        ASSERT_NE(control, std::string::npos);
+        settings.insert(control + 10, "gameControl=0\n"); // the keyboard scheme
+        std::ofstream(root + "/system/morvale.ini", std::ios::binary) << settings;
+        std::ofstream(root + "/world/AWAKENING.scr", std::ios::binary)
+            << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    }
+    ASSERT_TRUE(startHeroAt(root, kStartX, kStartZ));
+    ASSERT_TRUE(placeActor(root, "CKeyActor", "FloorKey", kStartX, kStartZ + 1.0f));
+    std::vector<SInputLine> input = playMissionInput();
+    for (const SKeySpan& span : kControls) {
+        input.push_back({span.down, "keydown " + std::to_string(span.key)});
+        input.push_back({span.up, "keyup " + std::to_string(span.key)});
+    }
+    input.push_back({kLightFrame - 2, "dump before.png"});
+    input.push_back({kDumpFrame, "dump flashlight.png"});
+    input.push_back({kSaveFrame, "keydown 64"}); // F6
+    input.push_back({kSaveFrame + 1, "keyup 64"});
+    input.push_back({kSaveFrame + 20, "close"});
+    std::stable_sort(input.begin(), input.end(),
+                     [](const SInputLine& a, const SInputLine& b) { return a.frame < b.frame; });
+    ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
+    std::string saved, refusal;
+    ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), saved, refusal), 1)
+        << refusal;
+    const SHeroPlace played = savedHero(saved);
+    ASSERT_TRUE(played.ok) << saved;
+
+    // The same key presses in process, frame by frame through the control pass, on the hall's floor.
+    SGeometryGrid grid = roomWithDoorwayGrid();
+    ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, grid)), "");
+    CRook* rook = makeRook(CVector(kStartX, 0, kStartZ));
+    auto key = std::make_unique<CKeyActor>();
+    std::strcpy(key->name, "FloorKey");
+    key->position = CVector(kStartX, 0, kStartZ + 1.0f);
+    key->updateOrientation();
+    key->setup();
+    CKeyActor* floorKey = key.get();
+    addToSet(floorKey);
+    owned.push_back(std::move(key));
+    ASSERT_EQ(localHero(), rook);
+    const int savedControl = gGame.gameControl;
+    gGame.gameControl = 0;
+    gGame.setDefaultKeys();
+    for (int frame = kFirstPlayFrame; frame < kSaveFrame; ++frame) {
+        for (const SKeySpan& span : kControls)
+            gKeyDown[span.key] = 0;
+        for (const SKeySpan& span : kControls)
+            gKeyDown[span.key] |= frame >= span.down && frame < span.up;
+        gGame.frameTime = 1.0f / 16.0f;
+        gGame.playerControls();
+        rook->process(1.0f / 16.0f);
+    }
+    std::memset(gKeyDown, 0, sizeof gKeyDown);
+    std::memset(gPreviousKeyDown, 0, sizeof gPreviousKeyDown);
+    gGame.gameControl = savedControl;
+    gGame.setDefaultKeys();
+    bool taken = false;
+    for (int i = 0; i < rook->inventories[0].count; ++i)
+        taken |= rook->inventories[0].items[i] == floorKey;
+    if (taken)
+        for (auto& actor : owned)
+            if (actor.get() == floorKey) (void)actor.release();
+    EXPECT_TRUE(taken);
+    // The program's passes and its presented frames, which the key presses are tied to, can fall one
+    // apart at a key's edge: the bound is one pass of walking and one of running (0.09 and 0.28 at this
+    // step).
+    EXPECT_NEAR(played.x, rook->position.x, 0.4f);
+    EXPECT_NEAR(played.z, rook->position.z, 0.4f);
+    EXPECT_NEAR(played.heading, rook->orient.y, 0.01f);
+    EXPECT_GT(std::hypot(played.x - kStartX, played.z - kStartZ), 3.0f) << "he walked and ran";
+    EXPECT_EQ(rook->flashlightOn, 1);
+
+    // The beam lights the floor ahead of him, at the right of the door camera's view.
+    SPngImage before, frame;
+    ASSERT_TRUE(readStoredPng(root + "/before.png", before));
+    ASSERT_TRUE(readStoredPng(root + "/flashlight.png", frame));
+    EXPECT_GT(brightness(frame, 440, 230, 640, 440), 1.5 * brightness(before, 440, 230, 640, 440));
+    const std::string problem =
+        compareGoldenFrame(frame.pixels, frame.width, frame.height, "rook_flashlight_run");
+    EXPECT_TRUE(problem.empty()) << problem;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+} // namespace
