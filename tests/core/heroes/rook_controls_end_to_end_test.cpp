@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,37 +102,57 @@ double brightness(const SPngImage& image, int x0, int y0, int x1, int y1) {
 
 class RookControlsEndToEnd : public RookTest {};
 
-TEST_F(RookControlsEndToEnd, TheSavedHeroStandsWhereTheSameKeysPutHimInProcessWithTheKeyAndTheLightUp) {
-    // The real program.
-    const std::string root = makeHeadlessRunTree("rook-controls", "logConsoleFlag=1\n");
-    ASSERT_FALSE(root.empty());
-    {
-        std::string settings = readWholeFile(root + "/system/morvale.ini");
-        const size_t control = settings.find("[Control]\n");
-        ASSERT_NE(control, std::string::npos);
-        settings.insert(control + 10, "gameControl=0\n"); // the keyboard scheme
-        std::ofstream(root + "/system/morvale.ini", std::ios::binary) << settings;
-        std::ofstream(root + "/world/AWAKENING.scr", std::ios::binary)
-            << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
-    }
-    ASSERT_TRUE(startHeroAt(root, kStartX, kStartZ));
-    ASSERT_TRUE(placeActor(root, "CKeyActor", "FloorKey", kStartX, kStartZ + 1.0f));
+// A headless tree of the demo's start with the keyboard scheme (Ctrl fires, F draws, Q is the light, E drops,
+// Enter uses the item), the mission kept playing with `script` before its loop; empty when it cannot be laid.
+std::string keyboardTree(const std::string& name, const std::string& script = "") {
+    const std::string root = makeHeadlessRunTree(name, "logConsoleFlag=1\n");
+    if (root.empty()) return "";
+    std::string settings = readWholeFile(root + "/system/morvale.ini");
+    const size_t control = settings.find("[Control]\n");
+    if (control == std::string::npos) return "";
+    settings.insert(control + 10, "gameControl=0\n");
+    std::ofstream(root + "/system/morvale.ini", std::ios::binary) << settings;
+    std::ofstream(root + "/world/AWAKENING.scr", std::ios::binary)
+        << script << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    return root;
+}
+
+// Plays the mission with the keys held as the spans say, with `extra` input lines (dumps), F6 at saveFrame;
+// the quick save's text, "" (with a test failure) when the run or the save fails.
+std::string playKeys(const std::string& root, const std::vector<SKeySpan>& keys, int saveFrame,
+                     const std::vector<SInputLine>& extra = {}) {
     std::vector<SInputLine> input = playMissionInput();
-    for (const SKeySpan& span : kControls) {
+    for (const SKeySpan& span : keys) {
         input.push_back({span.down, "keydown " + std::to_string(span.key)});
         input.push_back({span.up, "keyup " + std::to_string(span.key)});
     }
-    input.push_back({kLightFrame - 2, "dump before.png"});
-    input.push_back({kDumpFrame, "dump flashlight.png"});
-    input.push_back({kSaveFrame, "keydown 64"}); // F6
-    input.push_back({kSaveFrame + 1, "keyup 64"});
-    input.push_back({kSaveFrame + 20, "close"});
+    input.insert(input.end(), extra.begin(), extra.end());
+    input.push_back({saveFrame, "keydown 64"}); // F6
+    input.push_back({saveFrame + 1, "keyup 64"});
+    input.push_back({saveFrame + 20, "close"});
     std::stable_sort(input.begin(), input.end(),
                      [](const SInputLine& a, const SInputLine& b) { return a.frame < b.frame; });
-    ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
+    const int status = runHeadless(root, input, "7");
+    EXPECT_EQ(status, 0) << readWholeFile(root + "/stderr.txt");
     std::string saved, refusal;
-    ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), saved, refusal), 1)
-        << refusal;
+    if (status != 0 ||
+        expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), saved, refusal) != 1) {
+        ADD_FAILURE() << refusal;
+        return "";
+    }
+    return saved;
+}
+
+TEST_F(RookControlsEndToEnd, TheSavedHeroStandsWhereTheSameKeysPutHimInProcessWithTheKeyAndTheLightUp) {
+    // The real program.
+    const std::string root = keyboardTree("rook-controls");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(startHeroAt(root, kStartX, kStartZ));
+    ASSERT_TRUE(placeActor(root, "CKeyActor", "FloorKey", kStartX, kStartZ + 1.0f));
+    const std::string saved =
+        playKeys(root, std::vector<SKeySpan>(std::begin(kControls), std::end(kControls)), kSaveFrame,
+                 {{kLightFrame - 2, "dump before.png"}, {kDumpFrame, "dump flashlight.png"}});
+    ASSERT_FALSE(saved.empty());
     const SHeroPlace played = savedHero(saved);
     ASSERT_TRUE(played.ok) << saved;
 
