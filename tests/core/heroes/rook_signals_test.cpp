@@ -6,6 +6,7 @@
 #include "core/character/enemy.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/items/melee.h"
 #include "core/seams/item_seams.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
@@ -61,6 +62,27 @@ TEST_F(RookSignals, TwoSignalsInOneRunAreHandledInFrameOrder) {
     EXPECT_EQ(rook->inventories[0].items[0], k);
     EXPECT_EQ(dialogs(), "");
     releaseFromOwned(k);
+}
+
+// A sword goes straight into use when the hand closes on it; the pick-up motion's stash signal that
+// follows finds nothing to stash and no mismatch.
+TEST_F(RookSignals, ASwordPickedUpThroughTheWholeMotionIsWornWithoutAWarning) {
+    CRook* rook = makeRook();
+    auto blade = std::make_unique<CMelee>();
+    std::strcpy(blade->name, "Sword1");
+    blade->canGoInInventory = 1;
+    CMelee* sword = blade.get();
+    owned.push_back(std::move(blade));
+    rook->objectToPickUp = sword;
+    rook->actionPending = kPendingPickUp;
+    rook->modelInstance.setMotionByName("pickup", 0.0f);
+    rook->advanceMotion(0.05f); // frames 1 (the hand) and 2 (the stash) at 60 a second
+    EXPECT_EQ(dialogs(), "");
+    EXPECT_EQ(rook->actionPending, kPendingNone);
+    EXPECT_EQ(rook->weapon.get(), sword);
+    EXPECT_EQ(rook->gunDrawn, 1);
+    EXPECT_EQ(rook->inventories[0].count, 1);
+    releaseFromOwned(sword); // the inventory holds it now
 }
 
 TEST_F(RookSignals, MismatchedActionsAreWarnedAndKept) {
