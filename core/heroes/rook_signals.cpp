@@ -156,6 +156,9 @@ void CRook::pickUpSignal() {
         return;
     }
     actionPending = kPendingNone;
+    // The press that started the pick-up is used up: a fire control still held must not swing the
+    // weapon the hand has only now closed on.
+    controls.fire = 0;
     pickUpPendingObject(1);
     stowHeldItem(1);
     inventories[0].nextWeapon(found, 5, 1);

@@ -65,7 +65,7 @@ TEST_F(RookSignals, TwoSignalsInOneRunAreHandledInFrameOrder) {
 }
 
 // A sword goes straight into use when the hand closes on it; the pick-up motion's stash signal that
-// follows finds nothing to stash and no mismatch.
+// follows finds nothing to stash and no mismatch, and the press that started the pick-up swings nothing.
 TEST_F(RookSignals, ASwordPickedUpThroughTheWholeMotionIsWornWithoutAWarning) {
     CRook* rook = makeRook();
     auto blade = std::make_unique<CMelee>();
@@ -75,8 +75,11 @@ TEST_F(RookSignals, ASwordPickedUpThroughTheWholeMotionIsWornWithoutAWarning) {
     owned.push_back(std::move(blade));
     rook->objectToPickUp = sword;
     rook->actionPending = kPendingPickUp;
+    rook->controls.fire = 1; // the press that started the pick-up, still held
     rook->modelInstance.setMotionByName("pickup", 0.0f);
     rook->advanceMotion(0.05f); // frames 1 (the hand) and 2 (the stash) at 60 a second
+    gGame.frameTime = 0.05f;
+    rook->updateHero(0.05f); // the held press does not swing the sword
     EXPECT_EQ(dialogs(), "");
     EXPECT_EQ(rook->actionPending, kPendingNone);
     EXPECT_EQ(rook->weapon.get(), sword);
