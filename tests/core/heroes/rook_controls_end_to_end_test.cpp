@@ -9,9 +9,12 @@
 #include "core/set/world_grid.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/demo_rook_weapons.h"
+#include "tests/fixtures/fire_props_writer.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/png_reader.h"
 #include "wincore/input.h"
 
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +213,90 @@ TEST_F(RookControlsEndToEnd, TheSavedHeroStandsWhereTheSameKeysPutHimInProcessWi
     const std::string problem =
         compareGoldenFrame(frame.pixels, frame.width, frame.height, "rook_flashlight_run");
     EXPECT_TRUE(problem.empty()) << problem;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+} // namespace
+
+namespace {
+
+// The text of an actor's block in a saved game, from its opening line to its closing one ("" when missing).
+std::string savedBlock(const std::string& text, const std::string& className, const std::string& name) {
+    const std::string tag = className + " \"" + name + "\"";
+    const size_t open = text.find("{ " + tag);
+    const size_t close = open == std::string::npos ? open : text.find("} " + tag, open);
+    return close == std::string::npos ? "" : text.substr(open, close - open);
+}
+
+// The value on the line `after` lines below the line holding `marker` in `block`; -1000 when missing.
+float valueBelow(const std::string& block, const std::string& marker, int after) {
+    size_t at = block.find(marker);
+    for (int i = 0; i < after && at != std::string::npos; ++i)
+        at = block.find('\n', at + 1);
+    return at == std::string::npos ? -1000.0f : std::strtof(block.c_str() + at + 1, nullptr);
+}
+
+// The action button (Ctrl) by the sword on the floor takes it and wears it drawn; Ctrl again swings it,
+// with its sound, and no warning box stops the run.
+TEST(RookWeaponsEndToEnd, TheSwordIsPickedUpAndSwung) {
+    const std::string root = keyboardTree("rook-sword");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(writeDemoRookWeapons(root)); // "FloorSword" lies at (10, 0.1, 12)
+    ASSERT_TRUE(startHeroAt(root, 10.0f, 10.8f));
+    const std::string saved = playKeys(root, {{29, 60, 61}, {29, 100, 101}}, 130);
+    ASSERT_FALSE(saved.empty());
+    const std::string log = readWholeFile(root + "/stderr.txt");
+    const std::string hero = savedBlock(saved, "CRook", "Rook0");
+    EXPECT_NE(hero.find("{ CMelee \"FloorSword\""), std::string::npos) << hero;
+    EXPECT_NE(log.find("Loaded sample swordswing0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("toolkit: [Warning]"), std::string::npos) << log;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// The action button by "GateLever" pulls it: the lever turns to its far end.
+TEST(RookWeaponsEndToEnd, TheActionButtonTurnsTheLever) {
+    const std::string root = keyboardTree("rook-lever");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(writeDemoRookWeapons(root)); // "GateLever" stands at (14, 0, 8)
+    ASSERT_TRUE(startHeroAt(root, 14.0f, 6.8f));
+    const std::string saved = playKeys(root, {{29, 60, 61}}, 120);
+    ASSERT_FALSE(saved.empty());
+    const std::string lever = savedBlock(saved, "CLever", "GateLever");
+    // After the linked lever: the end vertex, the moving flag and the position it moves to.
+    EXPECT_EQ(valueBelow(lever, "// linkedLever", 3), 1.0f) << lever;
+    EXPECT_NE(readWholeFile(root + "/console.txt").find("toggling lever GateLever"), std::string::npos);
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// The action button by a crate lifts it: the hero carries it, off the floor and drawn to him.
+TEST(RookWeaponsEndToEnd, TheActionButtonLiftsACrate) {
+    const std::string root = keyboardTree("rook-crate");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(startHeroAt(root, 24.0f, 10.0f));
+    ASSERT_TRUE(joinDemoMission(root, [](CMissionFileWriter& mission) {
+        mission.types.push_back({"CCrate", 2});
+        SCrateText crate;
+        crate.name = "HallCrate";
+        crate.position = CVector(24, 0, 11.5f);
+        crate.model = "crate.kfm";
+        mission.actors.push_back({"CCrate", crate.name, writeCrateBlock(crate)});
+    }));
+    const std::string saved = playKeys(root, {{29, 60, 61}}, 120);
+    ASSERT_FALSE(saved.empty());
+    const std::string hero = savedBlock(saved, "CRook", "Rook0");
+    EXPECT_NE(hero.find("\"HallCrate\"\t\t// carry actor"), std::string::npos) << hero;
+    int set = -1;
+    float x = 0, y = 0, z = 0;
+    const std::string crate = savedBlock(saved, "CCrate", "HallCrate");
+    ASSERT_FALSE(crate.empty());
+    ASSERT_EQ(std::sscanf(crate.c_str() + crate.find('\n') + 1, " %d,%f,%f,%f", &set, &x, &y, &z), 4);
+    EXPECT_GT(y, 0.3f);
+    EXPECT_LT(z, 11.0f);
+    EXPECT_NE(readWholeFile(root + "/console.txt").find("Picking up heavy HallCrate crate"),
+              std::string::npos);
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }
