@@ -4,14 +4,18 @@
 #include "core/fire/beam_kinds.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
+#include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/seams/item_seams.h"
+#include "core/set/set_lighting.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/raster/vertex_light.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
@@ -27,7 +31,7 @@ class RookGolden : public RookTest {
     CRasterTarget target{640, 480, 32};
     void SetUp() override {
         RookTest::SetUp();
-        ASSERT_TRUE(writeFireArt(tree.root()));
+        ASSERT_TRUE(writeFireArt(tree.root()) && writeDemoLights(tree.root())); // beams, the cone's texture
         initSinCosTables();
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
@@ -84,6 +88,26 @@ TEST_F(RookGolden, TheAimedRevolversSight) {
     gFire.render();
     expectGoldenTarget(target, "rook_revolver_sight32");
     rook->weapon = nullptr;
+}
+
+// The raised flashlight's cone drawn by the second pass from the beam origin along the beam; lowered, the
+// second pass draws nothing of it.
+TEST_F(RookGolden, TheRaisedFlashlightsConeInTheSecondPass) {
+    CRook* rook = standing(0.6f);
+    const int before = gPolygonCount;
+    EXPECT_EQ(rook->renderSecondPass(), 1);
+    EXPECT_EQ(gPolygonCount, before) << "nothing while the light is down";
+    rook->flashlightOn = 1;
+    rook->flashlightRaise = 0.5f;
+    rook->updateFlashlight(0.25f); // 2 a second: all the way up
+    rook->modelInstance.buildBoneMatrices();
+    rook->render();
+    const int body = gPolygonCount;
+    EXPECT_EQ(rook->renderSecondPass(), 1);
+    EXPECT_EQ(gPolygonCount - body, 56) << "seven rings of eight quads";
+    expectGoldenTarget(target, "rook_light_cone32");
+    gSetLights.dynamicCount = 0;
+    gFlashlightLight.on = 0;
 }
 
 } // namespace
