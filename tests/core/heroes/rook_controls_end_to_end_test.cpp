@@ -1,7 +1,8 @@
-// The real program headless on the demo's start with the keyboard scheme: Ctrl by the floor key takes it,
-// W walks, Shift+W runs, the arrows turn and Q raises the flashlight; F6's quick save holds the hero where
+// The real program headless on the demo's start with the keyboard scheme. Ctrl by the floor key takes it,
+// W walks, Shift+W runs, the arrows turn and Q raises the flashlight: F6's quick save holds the hero where
 // an in-process run of the same key presses on the same floor puts him, with the key in his inventory, and
-// the frame with the flashlight up is golden.
+// the frame with the flashlight up is golden. Ctrl is also the action button that takes and swings a sword,
+// turns a lever and lifts a crate; Enter uses the selected item and E drops it.
 #include "core/game/game.h"
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
@@ -297,6 +298,31 @@ TEST(RookWeaponsEndToEnd, TheActionButtonLiftsACrate) {
     EXPECT_LT(z, 11.0f);
     EXPECT_NE(readWholeFile(root + "/console.txt").find("Picking up heavy HallCrate crate"),
               std::string::npos);
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// With the hero at half health and a tonic and a key in his inventory: '[' selects the tonic and Enter
+// uses it (25 back, the tonic used up); '[' selects the key and E drops it into the hall beside him.
+TEST(RookItemsEndToEnd, EnterUsesTheHealthItemAndEDropsTheKeyIntoTheHall) {
+    const std::string root = keyboardTree(
+        "rook-items",
+        "addItemToInventory($, Tonic0)\naddItemToInventory($, Key0)\nsetCharacterHealth($, 0.5)\n");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(startHeroAt(root, 24.0f, 10.0f));
+    const std::string saved = playKeys(root, {{26, 50, 51}, {28, 60, 61}, {26, 80, 81}, {18, 100, 101}}, 160);
+    ASSERT_FALSE(saved.empty());
+    const std::string hero = savedBlock(saved, "CRook", "Rook0");
+    EXPECT_EQ(valueBelow(hero, "// ParticleSystem4", 1), 75.0f) << "the hit points: 50 and the tonic's 25";
+    EXPECT_EQ(saved.find("\"Tonic0\""), std::string::npos) << "used up";
+    EXPECT_EQ(hero.find("\"Key0\""), std::string::npos) << hero;
+    const std::string key = savedBlock(saved, "CKeyActor", "Key0");
+    ASSERT_FALSE(key.empty());
+    int set = -1;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(key.c_str() + key.find('\n') + 1, " %d,%f,%f,%f", &set, &x, &y, &z), 4);
+    EXPECT_LT(std::hypot(x - 24.0f, z - 10.0f), 1.5f) << "beside him";
+    EXPECT_NE(readWholeFile(root + "/console.txt").find("Dropitem"), std::string::npos);
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }
