@@ -323,24 +323,14 @@ TEST_F(RookTest, AnOperatedTurretTurnsByTheControlsWithinItsStepLimits) {
 
 namespace {
 
-// A hero that lists the sounds he plays at himself.
-class CListeningRook : public CRook {
-  public:
-    std::vector<std::string> sounds;
-    SfxHandle playSfx(const char* sfx) override {
-        sounds.emplace_back(sfx);
-        return CRook::playSfx(sfx);
-    }
-};
-
 // The goggle view coming on switches a weapon's light off with "flashlit.wav", once; without a light on
 // the goggles play no such cue.
 TEST_F(RookTest, TheGogglesComingOnPutAWeaponsLightOut) {
     loadWorld();
     for (int lightOn : {1, 0}) {
         SCOPED_TRACE(lightOn);
-        auto owner = std::make_unique<CListeningRook>();
-        CListeningRook* rook = owner.get();
+        auto owner = std::make_unique<CRecordingRook>();
+        CRecordingRook* rook = owner.get();
         makeRook(CVector(0, 0, 0), std::move(owner));
         gGame.heroActionFlag = lightOn;
         gGame.headView = 1;
