@@ -67,6 +67,9 @@ void CRook::handleSignal(int signal) {
         takeAmmoBoxContents();
         break;
     case 21:
+        // A pick-up that took its weapon straight into use when the hand closed (signal 2) leaves nothing
+        // to stash: the motion's stash signal is then no mismatch and warns of nothing.
+        if (actionPending == kPendingNone && !hands[1].actor.get()) break;
         if (hands[1].actor.get() && hands[1].actor == weapon.get()) weapon = nullptr;
         stowHeldItem(1);
         if (actionPending == kPendingStash)
@@ -153,6 +156,9 @@ void CRook::pickUpSignal() {
         return;
     }
     actionPending = kPendingNone;
+    // The press that started the pick-up is used up: a fire control still held must not swing the
+    // weapon the hand has only now closed on.
+    controls.fire = 0;
     pickUpPendingObject(1);
     stowHeldItem(1);
     inventories[0].nextWeapon(found, 5, 1);

@@ -422,5 +422,9 @@ void CRook::updateGoggleSounds() {
         goggleSfx = gSound.playSfx2D(this, "goggle-on.wav");
         goggleLoopSfx = gSound.playSfx2D(this, "goggle-loop.wav@0");
         if (goggleLoopSfx) fadeSfx(goggleLoopSfx, 1.0f, 1.0f, 0);
+        if (gGame.heroActionFlag) { // putting the goggles on switches a weapon's light off
+            gGame.heroActionFlag = 0;
+            playSfx("flashlit.wav");
+        }
     }
 }

@@ -12,6 +12,16 @@
 #include <string>
 #include <vector>
 
+// A hero whose sounds at himself are recorded instead of played.
+class CRecordingRook : public CRook {
+  public:
+    std::vector<std::string> sounds;
+    SfxHandle playSfx(const char* sfx) override {
+        sounds.emplace_back(sfx);
+        return 0;
+    }
+};
+
 class RookTest : public ::testing::Test {
   protected:
     CTempTree tree;

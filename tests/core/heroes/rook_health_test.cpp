@@ -22,16 +22,6 @@
 
 namespace {
 
-// A hero whose cries are recorded instead of played.
-class CRecordingRook : public CRook {
-  public:
-    std::vector<std::string> sounds;
-    SfxHandle playSfx(const char* sfx) override {
-        sounds.emplace_back(sfx);
-        return 0;
-    }
-};
-
 // A carried actor the test can look for in the hands.
 class CHandProp : public CVantorActor {};
 

@@ -7,6 +7,7 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"
+#include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "shape/toolkit_frame.h"
@@ -63,6 +64,30 @@ TEST_F(RookSignals, TwoSignalsInOneRunAreHandledInFrameOrder) {
     EXPECT_EQ(rook->inventories[0].items[0], k);
     EXPECT_EQ(dialogs(), "");
     releaseFromOwned(k);
+}
+
+// A sword goes straight into use when the hand closes on it; the pick-up motion's stash signal that
+// follows finds nothing to stash and no mismatch, and the press that started the pick-up swings nothing.
+TEST_F(RookSignals, ASwordPickedUpThroughTheWholeMotionIsWornWithoutAWarning) {
+    CRook* rook = makeRook();
+    auto blade = std::make_unique<CMelee>();
+    std::strcpy(blade->name, "Sword1");
+    blade->canGoInInventory = 1;
+    CMelee* sword = blade.get();
+    owned.push_back(std::move(blade));
+    rook->objectToPickUp = sword;
+    rook->actionPending = kPendingPickUp;
+    rook->controls.fire = 1; // the press that started the pick-up, still held
+    rook->modelInstance.setMotionByName("pickup", 0.0f);
+    rook->advanceMotion(0.05f); // frames 1 (the hand) and 2 (the stash) at 60 a second
+    gGame.frameTime = 0.05f;
+    rook->updateHero(0.05f); // the held press does not swing the sword
+    EXPECT_EQ(dialogs(), "");
+    EXPECT_EQ(rook->actionPending, kPendingNone);
+    EXPECT_EQ(rook->weapon.get(), sword);
+    EXPECT_EQ(rook->gunDrawn, 1);
+    EXPECT_EQ(rook->inventories[0].count, 1);
+    releaseFromOwned(sword); // the inventory holds it now
 }
 
 TEST_F(RookSignals, MismatchedActionsAreWarnedAndKept) {

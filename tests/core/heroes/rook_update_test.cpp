@@ -8,9 +8,11 @@
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/fixtures/item_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -318,3 +320,29 @@ TEST_F(RookTest, AnOperatedTurretTurnsByTheControlsWithinItsStepLimits) {
         owned.clear();
     }
 }
+
+namespace {
+
+// The goggle view coming on switches a weapon's light off with "flashlit.wav", once; without a light on
+// the goggles play no such cue.
+TEST_F(RookTest, TheGogglesComingOnPutAWeaponsLightOut) {
+    loadWorld();
+    for (int lightOn : {1, 0}) {
+        SCOPED_TRACE(lightOn);
+        auto owner = std::make_unique<CRecordingRook>();
+        CRecordingRook* rook = owner.get();
+        makeRook(CVector(0, 0, 0), std::move(owner));
+        gGame.heroActionFlag = lightOn;
+        gGame.headView = 1;
+        run(rook, 3, kStep);
+        EXPECT_EQ(gGame.heroActionFlag, 0);
+        EXPECT_EQ(std::count(rook->sounds.begin(), rook->sounds.end(), "flashlit.wav"), lightOn);
+        gGame.headView = 0;
+        gSet->setActors.count = 0;
+        gSet->buildCollisionActorList();
+        heroes[0] = nullptr;
+        owned.clear();
+    }
+}
+
+} // namespace
