@@ -91,6 +91,17 @@ const std::string& demoTree() {
     return tree.root();
 }
 
+// Makes the demo tree the current directory, with the file hooks installed; *previous is the one to go
+// back to. False when the tree cannot be entered.
+bool enterDemoTree(fs::path* previous) {
+    std::error_code ec;
+    *previous = fs::current_path(ec);
+    fs::current_path(demoTree(), ec);
+    if (ec) return false;
+    installFileHooks();
+    return true;
+}
+
 // The class and name of every actor of the mission's name list.
 std::vector<std::pair<std::string, std::string>> missionActors(const std::string& mission) {
     std::vector<std::pair<std::string, std::string>> actors;
@@ -304,12 +315,8 @@ int recordMiss(SFileInfo* info) {
 }
 
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
-    const std::string root = demoTree();
-    std::error_code ec;
-    const fs::path previous = fs::current_path(ec);
-    fs::current_path(root, ec);
-    ASSERT_FALSE(ec);
-    installFileHooks();
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
     static const bool recording = (addGetFileInfoHook(recordMiss), true);
     (void)recording;
     std::vector<std::string> misses;
@@ -324,6 +331,7 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     gSit.clear();
     gScript.clear();
     flushSkeletons();
+    std::error_code ec;
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
@@ -566,12 +574,8 @@ class CStandIn : public CVantorActor {
 } // namespace
 
 TEST(DemoWorldLayout, TheDirectorPicksTheCameraOfTheHerosPlace) {
-    const std::string root = demoTree();
-    std::error_code ec;
-    const fs::path previous = fs::current_path(ec);
-    fs::current_path(root, ec);
-    ASSERT_FALSE(ec);
-    installFileHooks();
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
     gSet->load("demo.set");
     SDirectorServices services = defaultDirectorServices();
     services.setCameraView = [](CVantorSet* set, int camera) { set->currentCamera = camera; };
@@ -594,12 +598,12 @@ TEST(DemoWorldLayout, TheDirectorPicksTheCameraOfTheHerosPlace) {
         gDirector = SDirectorState();
         gSet->chooseCamera(&hero, 2);
         const int current = gSet->currentCamera;
-        ASSERT_GE(current, 0);
-        const std::string name = gSet->cameras[current].name;
+        const std::string name = current >= 0 ? gSet->cameras[current].name : "no camera";
         EXPECT_NE(std::find(c.cameras.begin(), c.cameras.end(), name), c.cameras.end())
             << "at (" << c.at.x << ", " << c.at.z << ") the director shows " << name;
     }
     gDirectorServices = defaultDirectorServices();
     gDirector = SDirectorState();
+    std::error_code ec;
     fs::current_path(previous, ec);
 }
