@@ -41,10 +41,12 @@ uint32_t millisecondClock() {
 
 uint32_t machineMillisecondClock() {
     if (gManual) return millisecondClock();
-    // A headless run may pin it, so the same input gives the same run.
+    // A headless or input-scripted run may pin it, so the same input gives the same run.
     const char* headless = std::getenv("MORVALE_HEADLESS");
+    const char* script = std::getenv("MORVALE_INPUT");
     const char* pinned = std::getenv("MORVALE_SEED");
-    if (headless && std::strcmp(headless, "1") == 0 && pinned && *pinned) {
+    const bool scripted = (headless && std::strcmp(headless, "1") == 0) || (script && *script);
+    if (scripted && pinned && *pinned) {
         char* end = nullptr;
         const unsigned long value = std::strtoul(pinned, &end, 10);
         if (*end == '\0' && pinned[0] != '-' && value <= 0xFFFFFFFFul) return static_cast<uint32_t>(value);

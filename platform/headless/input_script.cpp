@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/common/backend.h"
 #include "platform/png.h"
+#include "platform/system.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 struct ScriptedEvent {
     int frame = 0;
     bool dump = false;
+    int holdMilliseconds = 0; // after the frame is presented, real time passes with the game standing
     std::string file;
     Event event;
 };
@@ -26,6 +28,7 @@ struct ScriptedEvent {
 std::deque<ScriptedEvent> gSchedule; // in frame order
 int gPresented = 0;                  // frames presented since the script was loaded
 double gFixedStep = 0.0;
+bool gScripted = false; // MORVALE_INPUT's script loaded
 
 bool parseInt(const std::string& word, int low, int high, int& value) {
     if (word.empty() || word.size() > 10) return false;
@@ -88,6 +91,8 @@ const char* parseLine(const std::string& line, ScriptedEvent& out) {
         if (n < 5 || a.compare(n - 4, 4, ".png") != 0 || !b.empty()) return "dump needs one <file>.png";
         out.dump = true;
         out.file = a;
+    } else if (command == "hold") {
+        if (!parseInt(a, 1, 600000, out.holdMilliseconds) || !b.empty()) return "hold needs milliseconds";
     } else {
         return "unknown command";
     }
@@ -152,10 +157,15 @@ int pendingScriptedEvents() {
     return static_cast<int>(gSchedule.size());
 }
 
+bool scriptedInput() {
+    return gScripted;
+}
+
 namespace detail {
 
 void runInputScript() {
-    while (!gSchedule.empty() && gSchedule.front().frame <= gPresented && !gSchedule.front().dump) {
+    while (!gSchedule.empty() && gSchedule.front().frame <= gPresented && !gSchedule.front().dump &&
+           !gSchedule.front().holdMilliseconds) {
         queueEvent(gSchedule.front().event);
         gSchedule.pop_front();
     }
@@ -163,16 +173,22 @@ void runInputScript() {
 
 void afterScriptedPresent(int width, int height, const uint32_t* pixels) {
     const int presented = ++gPresented;
-    // Dumps of this frame first (and of frames already gone: they take the nearest later frame).
+    // Dumps of this frame first (and of frames already gone: they take the nearest later frame), then its
+    // holds: the frame stays on show for that long while neither the game nor its clock moves on.
+    int hold = 0;
     for (auto it = gSchedule.begin(); it != gSchedule.end() && it->frame <= presented;) {
         if (it->dump) {
             if (!writePng(it->file, width, height, pixels))
                 std::fprintf(stderr, "[input] cannot write %s\n", it->file.c_str());
             it = gSchedule.erase(it);
+        } else if (it->holdMilliseconds) {
+            hold += it->holdMilliseconds;
+            it = gSchedule.erase(it);
         } else {
             ++it;
         }
     }
+    if (hold) sleepRealMilliseconds(hold);
     if (gFixedStep > 0.0) stepClock(static_cast<int64_t>(std::llround(gFixedStep * 1e9)));
 }
 
@@ -187,8 +203,8 @@ void setUpScriptedRun() {
     }
     if (const char* script = std::getenv("MORVALE_INPUT"); script && *script) {
         std::string error;
-        if (!loadInputScriptFile(script, error))
-            std::fprintf(stderr, "[input] MORVALE_INPUT %s: %s; ignored\n", script, error.c_str());
+        gScripted = loadInputScriptFile(script, error);
+        if (!gScripted) std::fprintf(stderr, "[input] MORVALE_INPUT %s: %s; ignored\n", script, error.c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/mixing_audio.h"
 
 #include "platform/common/audio_local.h"
+#include "platform/input_script.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -125,9 +126,16 @@ void destroyReverb(MixingDevice* d) {
 }
 } // namespace
 
-// Headless runs have no sound card: the library is not asked.
+namespace {
+// Headless runs have no sound card, and a run at a fixed frame step plays by the program's clock, where
+// the library's voices would play by the wall clock: in neither is the library asked.
+bool libraryUnused() {
+    return detail::audioIsHeadless() || fixedStep() > 0.0;
+}
+} // namespace
+
 std::vector<std::string> mixingAudioDevices() {
-    if (detail::audioIsHeadless()) return {};
+    if (libraryUnused()) return {};
     std::vector<std::string> names = deviceNames();
     if (names.empty()) return names;
     names.insert(names.begin(), "Default");
@@ -135,8 +143,8 @@ std::vector<std::string> mixingAudioDevices() {
 }
 
 MixingDevice* openMixingDevice(int index, std::string* error) {
-    if (detail::audioIsHeadless()) {
-        fail(error, "no device in a headless run");
+    if (libraryUnused()) {
+        fail(error, "no device in a headless or fixed-step run");
         return nullptr;
     }
     std::string name;

@@ -1,7 +1,10 @@
 // SDL2 audio streams: devices opened without a callback, fed and drained through SDL's queue.
 #include "platform/common/audio_local.h"
 
+#include "platform/clock.h"
+
 #include <SDL.h>
+#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -14,32 +17,86 @@ bool startAudio() {
     return started;
 }
 
+// Under the program's manual clock (a scripted run) an output counts as played what that clock says, as a
+// headless one does, not what the device drained in real time: what the game reads back of its output
+// then follows nothing but the program's clock. The device still plays every byte queued.
+class ClockPacer {
+  public:
+    ClockPacer(int rate, size_t frameBytes) : rate_(rate), frameBytes_(frameBytes) {}
+    void queued(size_t bytes) {
+        advance();
+        if (!started_) openNanos_ = nanos();
+        started_ = true;
+        pending_ += bytes;
+    }
+    size_t pending() {
+        advance();
+        return pending_;
+    }
+    void clear() {
+        advance();
+        pending_ = 0;
+    }
+
+  private:
+    static int64_t nanos() { return int64_t(millisecondClock()) * 1000000; }
+    void advance() {
+        if (!started_) return;
+        const int64_t elapsed = std::max<int64_t>(0, nanos() - openNanos_);
+        const int64_t due = int64_t(static_cast<__int128>(elapsed) * rate_ / 1000000000) - playedFrames_;
+        if (due <= 0) return;
+        const size_t played = std::min(pending_ / frameBytes_, size_t(due)) * frameBytes_;
+        pending_ -= played;
+        playedFrames_ += due;
+    }
+    int rate_;
+    size_t frameBytes_;
+    bool started_ = false;
+    int64_t openNanos_ = 0, playedFrames_ = 0;
+    size_t pending_ = 0;
+};
+
 class SdlStream final : public AudioStream {
   public:
-    SdlStream(SDL_AudioDeviceID device, bool capture, int frameBytes)
-        : device_(device), capture_(capture), frameBytes_(size_t(frameBytes)) {}
+    SdlStream(SDL_AudioDeviceID device, bool capture, const AudioFormat& format)
+        : device_(device), capture_(capture), frameBytes_(size_t(format.frameBytes())),
+          pacer_(format.rate, frameBytes_) {}
     ~SdlStream() override { SDL_CloseAudioDevice(device_); }
     bool queue(const void* bytes, size_t size) override {
         if (capture_ || size % frameBytes_ != 0 || size > 0x7FFFFFFF) return false;
         if (SDL_QueueAudio(device_, bytes, Uint32(size)) != 0) return false;
         if (paused_) SDL_PauseAudioDevice(device_, 0);
         paused_ = false;
+        std::lock_guard lock(mutex_);
+        pacer_.queued(size);
         return true;
     }
-    size_t queued() override { return SDL_GetQueuedAudioSize(device_) / frameBytes_ * frameBytes_; }
+    size_t queued() override {
+        if (isManualClock() && !capture_) {
+            std::lock_guard lock(mutex_);
+            return pacer_.pending();
+        }
+        return SDL_GetQueuedAudioSize(device_) / frameBytes_ * frameBytes_;
+    }
     size_t dequeue(void* bytes, size_t size) override {
         if (!capture_) return 0;
         size = size / frameBytes_ * frameBytes_;
         if (size > 0x7FFFFFFF) size = 0x7FFFFFFF / frameBytes_ * frameBytes_;
         return SDL_DequeueAudio(device_, bytes, Uint32(size));
     }
-    void clear() override { SDL_ClearQueuedAudio(device_); }
+    void clear() override {
+        SDL_ClearQueuedAudio(device_);
+        std::lock_guard lock(mutex_);
+        pacer_.clear();
+    }
 
   private:
     SDL_AudioDeviceID device_;
     bool capture_;
     size_t frameBytes_;
     bool paused_ = true; // an output waits for its first bytes, so it does not open with silence
+    std::mutex mutex_;
+    ClockPacer pacer_;
 };
 
 } // namespace
@@ -84,7 +141,7 @@ AudioStream* openSdlAudio(int index, bool capture, const AudioFormat& format, st
         return nullptr;
     }
     if (capture) SDL_PauseAudioDevice(device, 0);
-    return new SdlStream(device, capture, format.frameBytes());
+    return new SdlStream(device, capture, format);
 }
 } // namespace detail
 

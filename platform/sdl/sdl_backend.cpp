@@ -1,6 +1,7 @@
 // The SDL2 bottom: one borderless window showing the frame scaled by the largest whole factor, and the
 // window system's input turned into platform events.
 #include "platform/common/backend.h"
+#include "platform/input_script.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 
 class SdlBackend final : public Backend {
   public:
+    SdlBackend() { setUpScriptedRun(); }
     ~SdlBackend() override {
         closeWindow();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -58,6 +60,7 @@ class SdlBackend final : public Backend {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             translate(e);
+        runInputScript();
     }
 
     void systemKey(int usage, int, bool down) override {
@@ -101,6 +104,13 @@ class SdlBackend final : public Backend {
                 h = std::max(1, static_cast<int>(frame.height * s));
             dst_ = {(ow - w) / 2, (oh - h) / 2, w, h};
         }
+        showAgain();
+        afterScriptedPresent(frame.width, frame.height, frame.pixels.data());
+    }
+
+    // The last frame uploaded, shown once more where it stood.
+    void showAgain() {
+        if (!renderer_ || !texture_) return;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst_);
@@ -221,6 +231,14 @@ class SdlBackend final : public Backend {
 
     void translate(const SDL_Event& e) {
         Event out;
+        // A scripted run takes its input from the script alone, as a headless run does: no keys, no
+        // pointer (the one the game warps would come back as moves), no focus changes, and an exposed
+        // window is shown again here rather than by the game, whose repaint would count as a frame.
+        if (scriptedInput() && e.type != SDL_QUIT) {
+            if (e.type != SDL_WINDOWEVENT) return;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) showAgain();
+            if (e.window.event != SDL_WINDOWEVENT_CLOSE) return;
+        }
         switch (e.type) {
         case SDL_QUIT:
             queueEvent(closeEvent());

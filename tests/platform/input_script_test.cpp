@@ -4,6 +4,7 @@
 #include "platform/events.h"
 #include "platform/input_script.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,8 @@ TEST_F(InputScript, ABadLineNamesItselfAndLeavesNoSchedule) {
         {"1 dump frame.bmp\n", "line 1: dump needs one <file>.png"},
         {"1 jump\n", "line 1: unknown command"},
         {"1 close now\n", "line 1: too many arguments"},
+        {"1 hold 0\n", "line 1: hold needs milliseconds"},
+        {"1 hold 600001\n", "line 1: hold needs milliseconds"},
         {"-1 close\n", "line 1: bad frame number"},
     };
     for (const auto& c : cases) {
@@ -107,6 +110,23 @@ TEST_F(InputScript, AFixedStepMovesTheClockAtEachPresentAndDumpsTheFrame) {
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_EQ(platform::pendingScriptedEvents(), 0);
     std::filesystem::remove(png);
+}
+
+TEST_F(InputScript, AHoldKeepsTheFrameOnShowWithoutMovingTheClock) {
+    std::string error;
+    ASSERT_TRUE(platform::loadInputScript("1 hold 150\n1 keydown 30\n2 keyup 30\n", error)) << error;
+    platform::setFixedStep(0.5);
+    const uint32_t pixel = 0;
+    const uint32_t start = platform::millisecondClock();
+    const auto before = std::chrono::steady_clock::now();
+    platform::detail::afterScriptedPresent(1, 1, &pixel);
+    const auto held = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(held, std::chrono::milliseconds(150));
+    EXPECT_EQ(platform::millisecondClock() - start, 500u); // only the frame's own step
+    const auto events = drain();                           // the frame's key still arrives
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].keyCode, 30);
+    EXPECT_EQ(platform::pendingScriptedEvents(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Scripted headless runs: a fixed frame step on the manual clock and a schedule of input events tied to
-// presented-frame numbers. The headless backend sets both up from MORVALE_FIXED_STEP and MORVALE_INPUT
-// when it starts; tests call the same functions in-process.
+// Scripted runs: a fixed frame step on the manual clock and a schedule of input events tied to
+// presented-frame numbers. The headless backend, and the window's when MORVALE_INPUT names a script, set
+// both up from MORVALE_FIXED_STEP and MORVALE_INPUT when they start; tests call the same functions
+// in-process.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ double fixedStep();
 //   press|release <left|right|middle> <x> <y>
 //   close                               the window is asked to close
 //   dump <file>.png                     the frame N presented is written there
+//   hold <milliseconds>                 frame N stays on show that long (1..600000) before the game goes
+//                                       on; the clock does not move meanwhile
 // Empty lines and lines starting with "#" are skipped. On a bad line the schedule is left empty and
 // `error` says which line and why.
 bool loadInputScript(const std::string& text, std::string& error);
@@ -29,6 +32,8 @@ bool loadInputScriptFile(const char* path, std::string& error);
 void clearInputScript();
 // Events still waiting in the schedule.
 int pendingScriptedEvents();
+// Whether MORVALE_INPUT named a script that loaded: the window then takes no input of its own.
+bool scriptedInput();
 
 namespace detail {
 // Called by the headless backend: queues the events now due; after each present, counts the frame,

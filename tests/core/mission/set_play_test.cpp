@@ -1,12 +1,14 @@
 // The real program plays the demo mission in its set: from the title menu the developer menu (Ctrl+D)
-// starts the mission, whose set file is loaded with its cameras, so the frames show the camera's grey
+// starts the mission, whose set file is loaded with its cameras, so the frames show the camera's rendered
 // backdrop (not the picture shown before) with the set's rain falling over it.
+#include "tests/fixtures/backdrop_render.h"
 #include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,29 +50,35 @@ TEST(SetPlay, TheDemoMissionShowsItsSetsBackdropWithRain) {
     ASSERT_TRUE(readStoredPng(root + "/menu.png", menu));
     ASSERT_TRUE(readStoredPng(root + "/play1.png", first));
     ASSERT_TRUE(readStoredPng(root + "/play2.png", second));
-    ASSERT_EQ(first.width, kGreyBackdropWidth);
-    ASSERT_EQ(first.height, kGreyBackdropHeight);
+    ASSERT_EQ(first.width, kBackdropWidth);
+    ASSERT_EQ(first.height, kBackdropHeight);
     const std::string backdrop = readWholeFile(root + "/backdrop/demo01.raw");
-    ASSERT_EQ(backdrop.size(), static_cast<size_t>(kGreyBackdropWidth * kGreyBackdropHeight));
+    const std::string palette = readWholeFile(root + "/backdrop/demo01.ACT");
+    ASSERT_EQ(backdrop.size(), static_cast<size_t>(kBackdropWidth * kBackdropHeight));
+    ASSERT_EQ(palette.size(), 768u);
 
-    // The first camera's backdrop under the set's ambient light: where the backdrop is lit the frame is
-    // brighter than where it is dark, region against region (the rain streaks over both).
+    // The first camera's backdrop under the set's light: where the backdrop is brighter the frame is
+    // brighter, the brightest third of its pixels against the darkest third (the rain streaks over both).
     auto grey = [](uint32_t pixel) {
         return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
     };
-    double sum[256] = {};
-    int count[256] = {};
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < kGreyBackdropWidth; ++x) {
-            const auto level =
-                static_cast<uint8_t>(backdrop[static_cast<size_t>(y) * kGreyBackdropWidth + x]);
-            sum[level] += grey(first.at(x, y));
-            ++count[level];
-        }
-    const int lit = greyBackdropLevel(0x007F00, 1), unlit = greyBackdropLevel(0x008100, 1); // up; down
-    ASSERT_GT(count[lit], 10000);
-    ASSERT_GT(count[unlit], 10000);
-    EXPECT_GT(sum[lit] / count[lit], sum[unlit] / count[unlit] + 30.0);
+    auto level = [&](size_t i) {
+        const auto index = static_cast<uint8_t>(backdrop[i]);
+        return static_cast<uint8_t>(palette[index * 3u]) + static_cast<uint8_t>(palette[index * 3u + 1]) +
+               static_cast<uint8_t>(palette[index * 3u + 2]);
+    };
+    std::vector<std::pair<int, size_t>> byLevel;
+    for (size_t i = 0; i < backdrop.size(); ++i)
+        if (level(i)) byLevel.push_back({level(i), i});
+    ASSERT_GT(byLevel.size(), 20000u);
+    std::sort(byLevel.begin(), byLevel.end());
+    const size_t third = byLevel.size() / 3;
+    double dark = 0, bright = 0;
+    for (size_t k = 0; k < third; ++k) {
+        dark += grey(first.pixels[byLevel[k].second]);
+        bright += grey(first.pixels[byLevel[byLevel.size() - 1 - k].second]);
+    }
+    EXPECT_GT(bright / third, dark / third + 10.0);
     int fromMenu = 0;
     for (size_t i = 0; i < first.pixels.size(); ++i)
         fromMenu += first.pixels[i] != menu.pixels[i];
