@@ -12,6 +12,7 @@
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/file_hooks.h"
@@ -259,6 +260,21 @@ TEST(DemoWorldTable, AmendsARowOfAPlacedActorOnly) {
     const std::string text = table.missionText();
     EXPECT_NE(text.find("// actorTypeList\n1\nCBell 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("// actor name list\nCBell \"Bell\"\nCBell \"Bell2\"\n"), std::string::npos) << text;
+}
+
+TEST(DemoWorldTable, MovesAGroupsPlacesButNotOnesLeftUnset) {
+    CMissionFileWriter bells;
+    for (const char* home : {"3,4,5", "0,0,0"})
+        bells.actors.push_back({"CBell", std::string("Bell") + home[0],
+                                CPropertyBlockWriter("CBell", "Bell")
+                                    .baseActor(8, 1, 2.5f, 0.5f, -3, 0.25f, 0, 1.5f, 0, 1, "bells")
+                                    .line(home, "homePos")
+                                    .finish()});
+    const CMissionFileWriter moved = movedGroup(bells, -64, 100);
+    EXPECT_EQ(rowValue(moved.actors[0].block, "location"), "1,-61.5,0.5,97");
+    EXPECT_EQ(rowValue(moved.actors[0].block, "homePos"), "-61,4,105");
+    EXPECT_EQ(rowValue(moved.actors[1].block, "location"), "1,-61.5,0.5,97");
+    EXPECT_EQ(rowValue(moved.actors[1].block, "homePos"), "0,0,0"); // not set yet: taken from the place
 }
 
 TEST(DemoWorld, EveryCreatableClassHasAnActorInTheMission) {
