@@ -1,24 +1,31 @@
 // The demo tree as mkdemo writes it, checked whole: every creatable actor class stands in the mission,
 // every file the mission names is in the tree, two writes give the same bytes, and real tools read its
 // sounds, pictures and palettes.
+#include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/deformable_model.h"
 #include "core/model/skeleton.h"
 #include "core/script/script.h"
+#include "core/set/director.h"
+#include "core/set/set.h"
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
+#include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/file_hooks.h"
+#include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/property_writer.h"
+#include "tests/fixtures/set_writer.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -64,6 +71,17 @@ const std::string& demoTree() {
         EXPECT_TRUE(written) << "mkdemo failed";
     }
     return tree.root();
+}
+
+// Makes the demo tree the current directory, with the file hooks installed; *previous is the one to go
+// back to. False when the tree cannot be entered.
+bool enterDemoTree(fs::path* previous) {
+    std::error_code ec;
+    *previous = fs::current_path(ec);
+    fs::current_path(demoTree(), ec);
+    if (ec) return false;
+    installFileHooks();
+    return true;
 }
 
 // The class and name of every actor of the mission's name list.
@@ -225,6 +243,21 @@ TEST(DemoWorldTable, AmendsARowOfAPlacedActorOnly) {
     EXPECT_NE(text.find("// actor name list\nCBell \"Bell\"\nCBell \"Bell2\"\n"), std::string::npos) << text;
 }
 
+TEST(DemoWorldTable, MovesAGroupsPlacesButNotOnesLeftUnset) {
+    CMissionFileWriter bells;
+    for (const char* home : {"3,4,5", "0,0,0"})
+        bells.actors.push_back({"CBell", std::string("Bell") + home[0],
+                                CPropertyBlockWriter("CBell", "Bell")
+                                    .baseActor(8, 1, 2.5f, 0.5f, -3, 0.25f, 0, 1.5f, 0, 1, "bells")
+                                    .line(home, "homePos")
+                                    .finish()});
+    const CMissionFileWriter moved = movedGroup(bells, -64, 100);
+    EXPECT_EQ(rowValue(moved.actors[0].block, "location"), "1,-61.5,0.5,97");
+    EXPECT_EQ(rowValue(moved.actors[0].block, "homePos"), "-61,4,105");
+    EXPECT_EQ(rowValue(moved.actors[1].block, "location"), "1,-61.5,0.5,97");
+    EXPECT_EQ(rowValue(moved.actors[1].block, "homePos"), "0,0,0"); // not set yet: taken from the place
+}
+
 TEST(DemoWorldTable, TheWriteLogFindsAPathWrittenAgainWithOtherBytes) {
     CTempTree tree(false);
     const fs::path models = fs::path(tree.root()) / "models";
@@ -295,12 +328,8 @@ int recordMiss(SFileInfo* info) {
 }
 
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
-    const std::string root = demoTree();
-    std::error_code ec;
-    const fs::path previous = fs::current_path(ec);
-    fs::current_path(root, ec);
-    ASSERT_FALSE(ec);
-    installFileHooks();
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
     static const bool recording = (addGetFileInfoHook(recordMiss), true);
     (void)recording;
     std::vector<std::string> misses;
@@ -317,6 +346,7 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     gSit.clear();
     gScript.clear();
     flushSkeletons();
+    std::error_code ec;
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
@@ -470,3 +500,153 @@ TEST(DemoWorld, ImageMagickReadsEveryPictureWithItsPalette) {
 }
 
 } // namespace
+
+// The layout: floors under the actors, geometry before every camera, the director's choice by place.
+namespace {
+
+// The height of the highest upward-facing triangle of the soup straight below or at (x, top, z); NAN when
+// there is none.
+float floorBelow(const CGeometrySoup& soup, float x, float top, float z) {
+    float best = NAN;
+    for (const SSoupTriangle& t : soup.triangles) {
+        const CVector &a = t.corner[0], &b = t.corner[1], &c = t.corner[2];
+        // Barycentric weights of (x, z) in the triangle's ground projection.
+        const double det = double(b.z - c.z) * (a.x - c.x) + double(c.x - b.x) * (a.z - c.z);
+        if (std::fabs(det) < 1e-9) continue; // upright: no floor
+        const double u = (double(b.z - c.z) * (x - c.x) + double(c.x - b.x) * (z - c.z)) / det;
+        const double v = (double(c.z - a.z) * (x - c.x) + double(a.x - c.x) * (z - c.z)) / det;
+        const double w = 1.0 - u - v;
+        const double eps = 1e-6;
+        if (u < -eps || v < -eps || w < -eps) continue;
+        const float y = float(u * a.y + v * b.y + w * c.y);
+        const double normalY = double(b.z - a.z) * (c.x - b.x) - double(b.x - a.x) * (c.z - b.z);
+        if (normalY <= 0 || y > top + 0.01f) continue;
+        if (std::isnan(best) || y > best) best = y;
+    }
+    return best;
+}
+
+// The distance along the ray to the nearest triangle of the soup, either side; infinity when none.
+float rayHit(const CGeometrySoup& soup, const CVector& from, const CVector& direction) {
+    float nearest = INFINITY;
+    for (const SSoupTriangle& t : soup.triangles) {
+        const CVector e1 = t.corner[1] - t.corner[0], e2 = t.corner[2] - t.corner[0];
+        const CVector p(direction.y * e2.z - direction.z * e2.y, direction.z * e2.x - direction.x * e2.z,
+                        direction.x * e2.y - direction.y * e2.x);
+        const float det = e1.x * p.x + e1.y * p.y + e1.z * p.z;
+        if (std::fabs(det) < 1e-9f) continue;
+        const CVector s = from - t.corner[0];
+        const float u = (s.x * p.x + s.y * p.y + s.z * p.z) / det;
+        const CVector q(s.y * e1.z - s.z * e1.y, s.z * e1.x - s.x * e1.z, s.x * e1.y - s.y * e1.x);
+        const float v = (direction.x * q.x + direction.y * q.y + direction.z * q.z) / det;
+        const float d = (e2.x * q.x + e2.y * q.y + e2.z * q.z) / det;
+        if (u >= 0 && v >= 0 && u + v <= 1 && d > 0) nearest = std::min(nearest, d);
+    }
+    return nearest;
+}
+
+// Actors that stand higher than a step above the floor below them, on purpose.
+const std::map<std::string, std::string> kAboveTheFloor = {
+    {"VampireBat1", "a flyer"},
+    {"VampireBat2", "a flyer"},
+    {"VampireBat3", "a flyer"},
+    {"Batman", "a flyer"},
+    {"Construct", "a flyer"},
+    {"Drip", "hangs from the hall's ceiling"},
+    {"VampireDrip", "drips from where its bay has no ceiling"},
+    {"VampireRocks", "falls from above"},
+    {"PassageBlade", "a pendulum hung from the hall's ceiling"},
+    {"LampSparks", "sparks from the lamp"},
+    {"YardLeaves", "leaves drifting down from high up"},
+    {"Marquee", "hung on the hall's back wall"},
+    {"DoorwayCone", "a cone of light from above"},
+    {"Barrel", "falls on its zone"},
+    {"Flicker", "a light on the hall's outer wall"},
+    {"BackWindow", "a pane in the hall's back wall"},
+    {"ShootTarget", "a target on a post"},
+    {"Turret0", "on its post"},
+    {"Projector", "on a stand the geometry does not model"},
+    {"wolfChain", "the chain's ring on its post"},
+};
+
+} // namespace
+
+TEST(DemoWorldLayout, EveryActorStandsOnAFloorButThoseHungOrFlying) {
+    const std::string mission = readWholeFile((fs::path(demoTree()) / "world" / "AWAKENING.msn").string());
+    const CGeometrySoup soup = demoWorldGeometry();
+    std::vector<std::string> floating;
+    int actors = 0;
+    for (size_t at = mission.find("\n{ "); at != std::string::npos; at = mission.find("\n{ ", at + 1)) {
+        const size_t quote = mission.find('"', at);
+        const std::string name = mission.substr(quote + 1, mission.find('"', quote + 1) - quote - 1);
+        int set = 0;
+        float x = 0, y = 0, z = 0;
+        if (std::sscanf(mission.c_str() + mission.find('\n', at + 1) + 1, " %d,%f,%f,%f", &set, &x, &y, &z) !=
+            4)
+            continue;
+        ++actors;
+        const float floor = floorBelow(soup, x, y, z);
+        const bool stands = !std::isnan(floor) && y - floor <= 1.5f;
+        if (!stands && !kAboveTheFloor.count(name)) {
+            char where[96];
+            std::snprintf(where, sizeof where, " %s (%g, %g, %g)", name.c_str(), x, y, z);
+            floating.push_back(where);
+        }
+    }
+    EXPECT_GT(actors, 150);
+    EXPECT_TRUE(floating.empty()) << "no floor within 1.5 below:" << quotedList(floating);
+}
+
+TEST(DemoWorldLayout, EveryCameraLooksAtGeometry) {
+    const CGeometrySoup soup = demoWorldGeometry();
+    for (const SSetFileCamera& camera : demoSet().cameras) {
+        // The view's forward axis is the third column of its rows.
+        const CVector forward(camera.rows[2], camera.rows[5], camera.rows[8]);
+        EXPECT_LT(rayHit(soup, camera.position, forward), 200.0f) << camera.name;
+    }
+}
+
+namespace {
+
+// A hero of a man's size for the director to look for.
+class CStandIn : public CVantorActor {
+  public:
+    CBoundingBox3D getLocalBox() override { return {{-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}}; }
+};
+
+} // namespace
+
+TEST(DemoWorldLayout, TheDirectorPicksTheCameraOfTheHerosPlace) {
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
+    gSet->load("demo.set");
+    SDirectorServices services = defaultDirectorServices();
+    services.setCameraView = [](CVantorSet* set, int camera) { set->currentCamera = camera; };
+    gDirectorServices = services;
+    const struct {
+        CVector at;
+        std::vector<std::string> cameras; // any of them
+    } cases[] = {
+        {{20, 0, 20}, {"demo01", "demo02"}},
+        {{20, 0, -30}, {"yard01", "yard02"}},
+        {{30, 0, -50}, {"yard01", "yard02"}},
+        {kDemoSideRoom.centre(), {"sideRoom"}},
+        {demoBay("graveCorner")->area.centre(), {"bayGrave"}},
+        {demoBay("gangCorner")->area.centre(), {"bayGang"}},
+        {kDemoGallery.centre(), {"gallery"}},
+    };
+    CStandIn hero;
+    for (const auto& c : cases) {
+        hero.position = c.at;
+        gDirector = SDirectorState();
+        gSet->chooseCamera(&hero, 2);
+        const int current = gSet->currentCamera;
+        const std::string name = current >= 0 ? gSet->cameras[current].name : "no camera";
+        EXPECT_NE(std::find(c.cameras.begin(), c.cameras.end(), name), c.cameras.end())
+            << "at (" << c.at.x << ", " << c.at.z << ") the director shows " << name;
+    }
+    gDirectorServices = defaultDirectorServices();
+    gDirector = SDirectorState();
+    std::error_code ec;
+    fs::current_path(previous, ec);
+}

@@ -4,6 +4,7 @@
 // cameras' enabled flags the script left, and nothing of it went through a stand-in.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/set_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,13 @@ TEST(SetScriptEndToEnd, TheOpeningWorksTheSetsCamerasAndLightsForReal) {
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root.string() + "/save/quicksavedgame.mor"), text, refusal),
               1)
         << refusal;
-    EXPECT_NE(text.find("// Set state version\n1\n// Camera count, enabled list\n2\n1\n0\n"), std::string::npos)
-        << text.substr(0, 2000);
+    // demo01 on, demo02 off, every other camera of the set as it was.
+    const size_t cameras = demoSet().cameras.size();
+    std::string enabled =
+        "// Set state version\n1\n// Camera count, enabled list\n" + std::to_string(cameras) + "\n1\n0\n";
+    for (size_t i = 2; i < cameras; ++i)
+        enabled += "1\n";
+    EXPECT_NE(text.find(enabled), std::string::npos) << text.substr(0, 2000);
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
