@@ -1,8 +1,8 @@
 // The second hero in the demo room: 50 CDrifters in their coats, each wearing a revolver and pointing his
 // left arm where it fires (manual aim), half walking and half turning, among 20 ghouls. One set process has
 // a goal of 8 ms on one core.
-#include "bench/hero_hall.h"
 #include "core/heroes/drifter.h"
+#include "bench/hero_hall.h"
 #include "core/enemies/ghoul.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"

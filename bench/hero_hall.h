@@ -39,8 +39,7 @@ inline void loadRoom() {
 
 // Hero i, named "<prefix><i>", at spot(i) and set up; `equip` arms it before it is told to walk (the even
 // ones) or turn (the odd ones) and goes into the set's actor and character lists.
-template <class Hero, class Equip>
-std::unique_ptr<Hero> makeHero(const char* prefix, int i, Equip&& equip) {
+template <class Hero, class Equip> std::unique_ptr<Hero> makeHero(const char* prefix, int i, Equip&& equip) {
     auto hero = std::make_unique<Hero>();
     std::snprintf(hero->name, sizeof hero->name, "%s%d", prefix, i);
     hero->position = spot(i);

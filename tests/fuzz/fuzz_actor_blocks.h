@@ -142,7 +142,8 @@ template <class T> void readSaveReload(int version, const uint8_t* data, size_t 
 // One block of class T read at `version` into an actor the mission knows while it reads; one that names it
 // saves, reads back and saves the same text, and the actor is then set up and runs 30 timed frames, known
 // to the mission. `after` runs once the reading is over, while the actor still stands.
-template <class T, class After> void readSaveRunKnown(int version, const uint8_t* data, size_t size, After&& after) {
+template <class T, class After>
+void readSaveRunKnown(int version, const uint8_t* data, size_t size, After&& after) {
     setLoadedVersionsToCurrent();
     T actor;
     readActorBlocks([&] {
@@ -166,7 +167,8 @@ using OwnedActor = std::unique_ptr<CVantorActor, void (*)(CVantorActor*)>;
 // names the actor saves, reads back into another fresh one and saves the same text, then `run` plays the
 // actor. The loaded versions are current again after; the caller owns the actor.
 template <class Run>
-OwnedActor readSaveRunKind(int kind, CVantorActor* (*make)(int), const uint8_t* data, size_t size, Run&& run) {
+OwnedActor readSaveRunKind(int kind, CVantorActor* (*make)(int), const uint8_t* data, size_t size,
+                           Run&& run) {
     OwnedActor actor(make(kind), destroyActor);
     CInStreamMemory in(data, static_cast<int>(size));
     readActorBlocks([&] {

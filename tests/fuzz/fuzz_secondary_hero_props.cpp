@@ -23,9 +23,8 @@ const char* const kClasses[] = {"CCommodore", "CMillstone", "CBoxcar", "CMirela"
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setUpActorBlockFuzzingOnce([] {
-        fixture::writeCompanionModels(std::filesystem::current_path().string());
-    });
+    setUpActorBlockFuzzingOnce(
+        [] { fixture::writeCompanionModels(std::filesystem::current_path().string()); });
     if (size < 2) return 0;
     setLoadedVersionsToCurrent();
     const char* className = kClasses[data[0] % 4];
