@@ -100,19 +100,13 @@ BENCHMARK(BM_SetProcessFiftyWalkers)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftyWerewolvesChasing(benchmark::State& state) {
     SBeastRoom& r = room();
-    r.enter(r.werewolves);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.werewolves);
+    measureChasing(state, r, r.werewolves);
 }
 BENCHMARK(BM_SetProcessFiftyWerewolvesChasing)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftyShadowBeastsChasing(benchmark::State& state) {
     SBeastRoom& r = room();
-    r.enter(r.shadows);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.shadows);
+    measureChasing(state, r, r.shadows);
 }
 BENCHMARK(BM_SetProcessFiftyShadowBeastsChasing)->Unit(benchmark::kMillisecond);
 

@@ -103,10 +103,7 @@ BENCHMARK(BM_SetProcessFiftyGargoylesStoneAndLife)->Unit(benchmark::kMillisecond
 
 void BM_SetProcessFiftyImpsChasing(benchmark::State& state) {
     SCreatureRoom& r = room();
-    r.enter(r.imps);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.imps);
+    measureChasing(state, r, r.imps);
 }
 BENCHMARK(BM_SetProcessFiftyImpsChasing)->Unit(benchmark::kMillisecond);
 

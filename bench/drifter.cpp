@@ -2,6 +2,7 @@
 // left arm where it fires (manual aim), half walking and half turning, among 20 ghouls. One set process has
 // a goal of 8 ms on one core.
 #include "core/heroes/drifter.h"
+#include "bench/hero_hall.h"
 #include "core/enemies/ghoul.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"
@@ -25,13 +26,9 @@
 
 namespace {
 
-constexpr int kHeroes = 50;
-constexpr int kEnemies = 20;
-constexpr float kStep = 1.0f / 30.0f;
+using namespace hero_hall;
 
-CVector spot(int i) {
-    return CVector(4.0f + 4.5f * static_cast<float>(i % 8), 0.0f, 4.0f + 4.5f * static_cast<float>(i / 8));
-}
+constexpr int kEnemies = 20;
 
 struct SHall {
     CTempTree tree;
@@ -44,30 +41,16 @@ struct SHall {
         if (!writeDrifterFiles(tree.root()) || !fixture::writeItemModels(tree.root()) ||
             !writeMonsterModel(tree.root(), "guul"))
             std::fprintf(stderr, "cannot write the bodies\n");
-        const std::string error =
-            loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid()));
-        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-        resetAllPathMaps();
-        gGame.frameTime = kStep;
+        loadRoom();
         for (int i = 0; i < kHeroes; ++i) {
-            auto drifter = std::make_unique<CDrifter>();
-            std::snprintf(drifter->name, sizeof drifter->name, "Drifter%d", i);
-            drifter->position = spot(i);
-            drifter->updateOrientation();
-            drifter->setup();
-            auto gun = std::make_unique<CGun>();
-            std::snprintf(gun->name, sizeof gun->name, "Gun%d", i);
-            gun->setup();
-            drifter->weapon = gun.get();
-            drifter->aimMode = 2;
-            if (i % 2 == 0)
-                drifter->controls.forward = 1;
-            else
-                drifter->controls.turn = (i % 4 == 1) ? 0.1f : -0.1f;
-            gSet->setActors.actors[gSet->setActors.count++] = drifter.get();
-            gSet->characters.actors[gSet->characters.count++] = drifter.get();
-            drifters.push_back(std::move(drifter));
-            guns.push_back(std::move(gun));
+            drifters.push_back(makeHero<CDrifter>("Drifter", i, [&](CDrifter& drifter) {
+                auto gun = std::make_unique<CGun>();
+                std::snprintf(gun->name, sizeof gun->name, "Gun%d", i);
+                gun->setup();
+                drifter.weapon = gun.get();
+                drifter.aimMode = 2;
+                guns.push_back(std::move(gun));
+            }));
         }
         ::heroes[0] = drifters[0].get();
         heroCount = 1;
@@ -83,15 +66,7 @@ struct SHall {
             gSet->enemies.actors[gSet->enemies.count++] = ghoul.get();
             ghouls.push_back(std::move(ghoul));
         }
-        gSet->buildCollisionActorList();
-        for (int frame = 0; frame < 30; ++frame)
-            step();
-    }
-    // The walkers turn as they go, so they stay in the room.
-    void step() {
-        for (auto& drifter : drifters)
-            if (drifter->controls.forward) drifter->controls.turn = 0.05f;
-        gSet->process();
+        warmUp(drifters);
     }
 };
 
@@ -101,13 +76,7 @@ SHall& hall() {
 }
 
 void BM_SetProcessFiftyDriftersAimingAmongTwentyGhouls(benchmark::State& state) {
-    SHall& h = hall();
-    for (auto _ : state)
-        h.step();
-    int walking = 0;
-    for (const auto& drifter : h.drifters)
-        walking += drifter->currentState() == kRookWalk;
-    state.counters["walking"] = walking;
+    measureSetProcess(state, hall().drifters, kRookWalk);
 }
 BENCHMARK(BM_SetProcessFiftyDriftersAimingAmongTwentyGhouls)->Unit(benchmark::kMillisecond);
 

@@ -167,11 +167,17 @@ struct SRoom {
     }
 };
 
-// The yardstick's set process, under the name every character benchmark reports it by.
-inline void measureWalkers(benchmark::State& state, SRoom& room) {
-    room.enter(room.walkers);
+// The set process with the hero and these actors in the room, measured.
+template <class T>
+void measureSetProcess(benchmark::State& state, SRoom& room, std::vector<std::unique_ptr<T>>& actors) {
+    room.enter(actors);
     for (auto _ : state)
         gSet->process();
+}
+
+// The yardstick's set process, under the name every character benchmark reports it by.
+inline void measureWalkers(benchmark::State& state, SRoom& room) {
+    measureSetProcess(state, room, room.walkers);
 }
 
 // How many of the actors still have a victim.
@@ -180,6 +186,13 @@ template <class T> int countChasing(const std::vector<std::unique_ptr<T>>& actor
     for (const auto& actor : actors)
         chasing += actor->victim.get() != nullptr;
     return chasing;
+}
+
+// The set process with these enemies in the room, measured; "chasing" counts those still after a victim.
+template <class T>
+void measureChasing(benchmark::State& state, SRoom& room, std::vector<std::unique_ptr<T>>& enemies) {
+    measureSetProcess(state, room, enemies);
+    state.counters["chasing"] = countChasing(enemies);
 }
 
 } // namespace bench_room

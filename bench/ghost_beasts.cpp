@@ -82,10 +82,7 @@ SGhostRoom& room() {
 
 void BM_SetProcessFiftyGhostsAndBeastsChasing(benchmark::State& state) {
     SGhostRoom& r = room();
-    r.enter(r.creatures);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.creatures);
+    measureChasing(state, r, r.creatures);
 }
 BENCHMARK(BM_SetProcessFiftyGhostsAndBeastsChasing)->Unit(benchmark::kMillisecond);
 

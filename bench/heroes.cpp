@@ -3,6 +3,7 @@
 // a goal of 6 ms on one core; one upper-body pose with a layer action and the flashlight raised, 20 us.
 // The left arm's target search among 20 enemies of 10 points each, 40 us; the gun raise, 5 us; a whole
 // hero frame with the revolver aimed and the flashlight on among them, 200 us.
+#include "bench/hero_hall.h"
 #include "core/game/game.h"
 #include "core/heroes/rook.h"
 #include "core/items/gun.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-constexpr int kHeroes = 50;
-constexpr float kStep = 1.0f / 30.0f;
+using namespace hero_hall;
 
 struct SHall {
     CTempTree tree;
@@ -37,37 +37,12 @@ struct SHall {
         installFileHooks();
         if (!writeRookFiles(tree.root()) || !fixture::writeItemModels(tree.root()))
             std::fprintf(stderr, "cannot write the hero's files\n");
-        const std::string error =
-            loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid()));
-        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-        resetAllPathMaps();
-        gGame.frameTime = kStep;
-        for (int i = 0; i < kHeroes; ++i) {
-            auto rook = std::make_unique<CRook>();
-            std::snprintf(rook->name, sizeof rook->name, "Rook%d", i);
-            rook->position = CVector(4.0f + 4.5f * static_cast<float>(i % 8), 0.0f,
-                                     4.0f + 4.5f * static_cast<float>(i / 8));
-            rook->updateOrientation();
-            rook->setup();
-            // Half walk, half turn on the spot; every hero keeps the others active.
-            if (i % 2 == 0)
-                rook->controls.forward = 1;
-            else
-                rook->controls.turn = (i % 4 == 1) ? 0.1f : -0.1f;
-            gSet->setActors.actors[gSet->setActors.count++] = rook.get();
-            gSet->characters.actors[gSet->characters.count++] = rook.get();
-            this->heroes.push_back(std::move(rook));
-        }
+        loadRoom();
+        // Every hero keeps the others active.
+        for (int i = 0; i < kHeroes; ++i)
+            this->heroes.push_back(makeHero<CRook>("Rook", i, [](CRook&) {}));
         ::heroes[0] = this->heroes[0].get();
-        gSet->buildCollisionActorList();
-        for (int frame = 0; frame < 30; ++frame)
-            step();
-    }
-    // The walkers turn as they go, so they stay in the room.
-    void step() {
-        for (auto& rook : heroes)
-            if (rook->controls.forward) rook->controls.turn = 0.05f;
-        gSet->process();
+        warmUp(this->heroes);
     }
 };
 
@@ -77,13 +52,7 @@ SHall& hall() {
 }
 
 void BM_SetProcessFiftyRooks(benchmark::State& state) {
-    SHall& h = hall();
-    for (auto _ : state)
-        h.step();
-    int walking = 0;
-    for (const auto& rook : h.heroes)
-        walking += rook->currentState() == kRookWalk;
-    state.counters["walking"] = walking;
+    measureSetProcess(state, hall().heroes, kRookWalk);
 }
 BENCHMARK(BM_SetProcessFiftyRooks)->Unit(benchmark::kMillisecond);
 

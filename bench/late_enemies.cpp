@@ -81,10 +81,7 @@ SLateRoom& room() {
 }
 
 void BM_SetProcessFiftyWalkers(benchmark::State& state) {
-    SLateRoom& r = room();
-    r.enter(r.walkers);
-    for (auto _ : state)
-        gSet->process();
+    measureWalkers(state, room());
 }
 BENCHMARK(BM_SetProcessFiftyWalkers)->Unit(benchmark::kMillisecond);
 
@@ -106,50 +103,51 @@ BENCHMARK(BM_SetProcessFiftyMobstersHalfFiring)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftySmileys(benchmark::State& state) {
     SLateRoom& r = room();
-    r.enter(r.smileys);
-    for (auto _ : state)
-        gSet->process();
+    measureSetProcess(state, r, r.smileys);
 }
 BENCHMARK(BM_SetProcessFiftySmileys)->Unit(benchmark::kMillisecond);
 
-// A mimic behind a plane actor, mirroring the hero each frame.
-void BM_MimicMirroring(benchmark::State& state) {
-    SLateRoom& r = room();
+// The room with the set's lists emptied: the mimic cases run their one mimic alone.
+void emptyRoom() {
+    room();
     gSet->setActors.count = 0;
     gSet->characters.count = 0;
+}
+
+// A mimic ten units before the hero, set up.
+void setUpMimic(CMimic& mimic) {
+    std::strcpy(mimic.name, "mimic");
+    mimic.position = CVector(20, 0, 30);
+    mimic.updateOrientation();
+    mimic.setup();
+}
+
+// A mimic behind a plane actor, mirroring the hero each frame.
+void BM_MimicMirroring(benchmark::State& state) {
+    emptyRoom();
     CVantorActor plane;
     std::strcpy(plane.name, "mirror1");
     plane.position = CVector(20, 0, 25);
     plane.updateOrientation();
     CMimic mimic;
-    std::strcpy(mimic.name, "mimic");
     std::strcpy(mimic.mirrorCondition, "TRUE");
-    mimic.position = CVector(20, 0, 30);
-    mimic.updateOrientation();
-    mimic.setup();
+    setUpMimic(mimic);
     mimic.mirrorPlaneActor = &plane;
     for (auto _ : state)
         mimic.process(kStep);
-    (void)r;
 }
 BENCHMARK(BM_MimicMirroring)->Unit(benchmark::kMicrosecond);
 
 // A mimic morphing into a ghoul; a new morph starts whenever one would hand over.
 void BM_MimicMorphing(benchmark::State& state) {
-    SLateRoom& r = room();
-    gSet->setActors.count = 0;
-    gSet->characters.count = 0;
+    emptyRoom();
     CMimic mimic;
-    std::strcpy(mimic.name, "mimic");
-    mimic.position = CVector(20, 0, 30);
-    mimic.updateOrientation();
-    mimic.setup();
+    setUpMimic(mimic);
     mimic.beginMorph();
     for (auto _ : state) {
         if (mimic.morphProgress + kStep >= 0.999f) mimic.morphProgress = 0.0f;
         mimic.process(kStep);
     }
-    (void)r;
 }
 BENCHMARK(BM_MimicMorphing)->Unit(benchmark::kMicrosecond);
 

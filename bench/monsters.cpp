@@ -131,10 +131,7 @@ BENCHMARK(BM_SetProcessFiftyWalkers)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftyGhoulsChasing(benchmark::State& state) {
     SMonsterRoom& r = room();
-    r.enter(r.ghouls);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.ghouls);
+    measureChasing(state, r, r.ghouls);
 }
 BENCHMARK(BM_SetProcessFiftyGhoulsChasing)->Unit(benchmark::kMillisecond);
 
@@ -200,10 +197,7 @@ void BM_SetProcessFiftySoldiersAndGhostsChasing(benchmark::State& state) {
     SMonsterRoom& r = room();
     // The rifle's shot asks its target for its body: the hero wears the box-man.
     r.hero.setCharacterModel("boxman.dfm", "");
-    r.enter(r.soldiers);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.soldiers);
+    measureChasing(state, r, r.soldiers);
 }
 BENCHMARK(BM_SetProcessFiftySoldiersAndGhostsChasing)->Unit(benchmark::kMillisecond);
 

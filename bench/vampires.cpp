@@ -78,10 +78,7 @@ BENCHMARK(BM_SetProcessFiftyWalkers)->Unit(benchmark::kMillisecond);
 
 void BM_SetProcessFiftyBatMenChasing(benchmark::State& state) {
     SVampireRoom& r = room();
-    r.enter(r.batmen);
-    for (auto _ : state)
-        gSet->process();
-    state.counters["chasing"] = countChasing(r.batmen);
+    measureChasing(state, r, r.batmen);
 }
 BENCHMARK(BM_SetProcessFiftyBatMenChasing)->Unit(benchmark::kMillisecond);
 

@@ -17,67 +17,23 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-struct SKnown {
-    CVantorActor* actor;
-    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnown() { gSit.removeActor(actor); }
-};
-
-template <class T> void readSaveRun(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T actor;
-    readActorBlocks([&] {
-        T::loadedVersion = version;
-        CInStreamMemory in(data, static_cast<int>(size));
-        {
-            SKnown known(&actor);
-            actor.load(&in);
-        }
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        const std::string first = savedBlockText(actor);
-        T copy;
-        std::strcpy(copy.name, actor.name);
-        {
-            SKnown known(&copy);
-            requireSameTextAfterReload(first, copy);
-        }
-        SKnown known(&actor);
-        actor.setup();
-        const float saved = gGame.frameTime;
-        for (int frame = 0; frame < 30; ++frame) {
-            gGame.frameTime = 1.0f / 30.0f;
-            actor.process(1.0f / 30.0f);
-        }
-        gGame.frameTime = saved;
-    });
-    setLoadedVersionsToCurrent();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         const std::string here = std::filesystem::current_path().string();
         writeDemoBoxMan(here);
         writeMonsterModel(here, "wolfbrn");
         writeMonsterModel(here, "shadowbeast");
-        ready = true;
-    }
+    });
     if (size < 1) return 0;
     switch (data[0] % 3) {
     case 0:
-        readSaveRun<CWerewolf>(1 + (data[0] / 3) % 6, data + 1, size - 1);
+        readSaveRunKnown<CWerewolf>(1 + (data[0] / 3) % 6, data + 1, size - 1);
         break;
     case 1:
-        readSaveRun<CShadow>(1, data + 1, size - 1);
+        readSaveRunKnown<CShadow>(1, data + 1, size - 1);
         break;
     default:
-        readSaveRun<CBugs>(1, data + 1, size - 1);
+        readSaveRunKnown<CBugs>(1, data + 1, size - 1);
         break;
     }
     return 0;

@@ -15,58 +15,33 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T::loadedVersion = version;
-    readActorBlocks([&] {
-        T actor;
-        CInStreamMemory in(data, static_cast<int>(size));
-        actor.load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        const std::string first = savedBlockText(actor);
-        T copy;
-        CInStreamMemory again(first.data(), static_cast<int>(first.size()));
-        copy.load(&again);
-        if (savedBlockText(copy) != first) std::abort();
-    });
-    setLoadedVersionsToCurrent();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        ready = true;
-    }
+    setUpActorBlockFuzzingOnce([] {});
     if (size < 1) return 0;
     const int pick = data[0] % 7;
     const int version = 1 + (data[0] / 7) % 2; // the classes of version 1 read their only version
+    // Nothing these classes attach looks them up by name: they are read without the mission knowing them.
     switch (pick) {
     case 0:
-        roundTrip<CGargoyle>(version, data + 1, size - 1);
+        readSaveReload<CGargoyle>(version, data + 1, size - 1, false);
         break;
     case 1:
-        roundTrip<CTentacle>(version, data + 1, size - 1);
+        readSaveReload<CTentacle>(version, data + 1, size - 1, false);
         break;
     case 2:
-        roundTrip<CLarva>(version, data + 1, size - 1);
+        readSaveReload<CLarva>(version, data + 1, size - 1, false);
         break;
     case 3:
-        roundTrip<CImp>(1, data + 1, size - 1);
+        readSaveReload<CImp>(1, data + 1, size - 1, false);
         break;
     case 4:
-        roundTrip<CArmour>(1, data + 1, size - 1);
+        readSaveReload<CArmour>(1, data + 1, size - 1, false);
         break;
     case 5:
-        roundTrip<CBeast>(1, data + 1, size - 1);
+        readSaveReload<CBeast>(1, data + 1, size - 1, false);
         break;
     default:
-        roundTrip<CMortlock>(1, data + 1, size - 1);
+        readSaveReload<CMortlock>(1, data + 1, size - 1, false);
         break;
     }
     return 0;

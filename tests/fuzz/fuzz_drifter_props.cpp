@@ -12,24 +12,8 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-// Keeps the hero known to the mission while a block reads.
-struct SKnownDrifter {
-    CVantorActor* actor;
-    explicit SKnownDrifter(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnownDrifter() { gSit.removeActor(actor); }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        writeDrifterFiles(std::filesystem::current_path().string());
-        ready = true;
-    }
+    setUpActorBlockFuzzingOnce([] { writeDrifterFiles(std::filesystem::current_path().string()); });
     if (size < 1) return 0;
     setLoadedVersionsToCurrent();
     const int version = 1 + data[0] % kDrifterVersion;
@@ -37,16 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CInStreamMemory in(data + 1, static_cast<int>(size - 1));
     readActorBlocks([&] {
         CDrifter::loadedVersion = version;
-        {
-            SKnownDrifter known(&drifter);
-            drifter.load(&in);
-        }
-        setLoadedVersionsToCurrent();
-        if (!drifter.name[0]) return;
-        CDrifter again;
-        std::strcpy(again.name, drifter.name);
-        SKnownDrifter known(&again);
-        requireSameTextAfterReload(savedBlockText(drifter), again);
+        readAndReloadKnown(drifter, in, [] { return std::make_unique<CDrifter>(); });
     });
     setLoadedVersionsToCurrent();
     return 0;

@@ -105,33 +105,21 @@ void exercise(CVantorActor* actor, int kind) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         initSinCosTables();
         drawNothing();
         static CTempTree* tree = new CTempTree();
         tree->write("models/question.kfm",
                     fixture::writeKfm(fixture::framedBoxesKfm({{{{-1, 0, -1}, {1, 2, 1}}}}, "x")));
-        ready = true;
-    }
+    });
     if (size < 1) return 0;
     const int kind = data[0] % 4;
     setLoadedVersionsToCurrent();
     setVersion(kind, data[0] / 4);
-    CVantorActor* actor = makeActor(kind);
-    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
-    readActorBlocks([&] {
-        actor->load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor->name[0]) return;
-        std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        requireSameTextAfterReload(savedBlockText(*actor), *again);
-        actor->wasCreated = 1;
-        exercise(actor, kind);
+    const OwnedActor actor = readSaveRunKind(kind, makeActor, data + 1, size - 1, [&](CVantorActor* read) {
+        read->wasCreated = 1;
+        exercise(read, kind);
     });
-    setLoadedVersionsToCurrent();
     gSit.deleteCount = 0;
-    destroyActor(actor);
     return 0;
 }

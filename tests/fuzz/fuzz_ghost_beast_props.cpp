@@ -15,39 +15,8 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-template <class T> void readSaveReload(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T::loadedVersion = version;
-    readActorBlocks([&] {
-        T actor;
-        CInStreamMemory in(data, static_cast<int>(size));
-        actor.load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        // Attached particle systems name their actor, which must be found by name; the mission forgets it
-        // before it goes (a fatal outcome unwinds through here too).
-        gSit.addActor(&actor);
-        struct SForget {
-            CVantorActor* a;
-            ~SForget() { gSit.removeActor(a); }
-        } forget{&actor};
-        const std::string first = savedBlockText(actor);
-        T copy;
-        requireSameTextAfterReload(first, copy);
-    });
-    setLoadedVersionsToCurrent();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        ready = true;
-    }
+    setUpActorBlockFuzzingOnce([] {});
     if (size < 1) return 0;
     const int version = 1 + (data[0] / 7) % 2;
     switch (data[0] % 7) {

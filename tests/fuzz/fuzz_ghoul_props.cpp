@@ -14,49 +14,24 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T::loadedVersion = version;
-    readActorBlocks([&] {
-        T actor;
-        CInStreamMemory in(data, static_cast<int>(size));
-        actor.load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        const std::string first = savedBlockText(actor);
-        T copy;
-        CInStreamMemory again(first.data(), static_cast<int>(first.size()));
-        copy.load(&again);
-        if (savedBlockText(copy) != first) std::abort();
-    });
-    setLoadedVersionsToCurrent();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        ready = true;
-    }
+    setUpActorBlockFuzzingOnce([] {});
     if (size < 1) return 0;
     const int pick = data[0] & 3;
     const int high = data[0] >> 2;
+    // Nothing these classes attach looks them up by name: they are read without the mission knowing them.
     switch (pick) {
     case 0:
-        roundTrip<CGhoul>(1 + high % 7, data + 1, size - 1);
+        readSaveReload<CGhoul>(1 + high % 7, data + 1, size - 1, false);
         break;
     case 1:
-        roundTrip<CBoneGuy>(1 + high % 5, data + 1, size - 1);
+        readSaveReload<CBoneGuy>(1 + high % 5, data + 1, size - 1, false);
         break;
     case 2:
-        roundTrip<CConstruct>(1 + high % 3, data + 1, size - 1);
+        readSaveReload<CConstruct>(1 + high % 3, data + 1, size - 1, false);
         break;
     default:
-        roundTrip<CDrone>(1 + high % 2, data + 1, size - 1);
+        readSaveReload<CDrone>(1 + high % 2, data + 1, size - 1, false);
         break;
     }
     return 0;

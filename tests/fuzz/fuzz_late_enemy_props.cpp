@@ -19,58 +19,23 @@
 
 namespace {
 
-struct SKnown {
-    CVantorActor* actor;
-    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnown() { gSit.removeActor(actor); }
-};
-
 template <class T> void readSaveRun(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T actor;
-    readActorBlocks([&] {
-        T::loadedVersion = version;
-        CInStreamMemory in(data, static_cast<int>(size));
-        {
-            SKnown known(&actor);
-            actor.load(&in);
-        }
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        const std::string first = savedBlockText(actor);
-        T copy;
-        std::strcpy(copy.name, actor.name);
-        {
-            SKnown known(&copy);
-            requireSameTextAfterReload(first, copy);
-        }
-        SKnown known(&actor);
-        actor.setup();
-        const float saved = gGame.frameTime;
-        for (int frame = 0; frame < 30; ++frame) {
-            gGame.frameTime = 1.0f / 30.0f;
-            actor.process(1.0f / 30.0f);
-        }
-        gGame.frameTime = saved;
+    readSaveRunKnown<T>(version, data, size, [] {
+        // A mimic that handed over leaves its monster in the mission and itself in the delete queue.
+        gSit.deleteCount = 0;
+        gSit.clearActors();
     });
-    // A mimic that handed over leaves its monster in the mission and itself in the delete queue.
-    gSit.deleteCount = 0;
-    gSit.clearActors();
-    setLoadedVersionsToCurrent();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         const std::string here = std::filesystem::current_path().string();
         writeDrifterFiles(here);
         for (const char* model : {"mobster1", "smiley", "guul"})
             writeMonsterModel(here, model);
-        ready = true;
-    }
+    });
     if (size < 1) return 0;
     const int high = data[0] / 3;
     switch (data[0] % 3) {

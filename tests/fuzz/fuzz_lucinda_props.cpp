@@ -15,25 +15,9 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-// Keeps the hero known to the mission while a block reads.
-struct SKnown {
-    CVantorActor* actor;
-    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnown() { gSit.removeActor(actor); }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        // The toolkit screen works in a folder of its own: her files go there.
-        writeLucindaFiles(std::filesystem::current_path().string());
-        ready = true;
-    }
+    // The toolkit screen works in a folder of its own: her files go there.
+    setUpActorBlockFuzzingOnce([] { writeLucindaFiles(std::filesystem::current_path().string()); });
     if (size < 1) return 0;
     setLoadedVersionsToCurrent();
     const int version = 1 + data[0] % kLucindaVersion;
@@ -41,30 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CInStreamMemory in(data + 1, static_cast<int>(size - 1));
     readActorBlocks([&] {
         CLucinda::loadedVersion = version;
-        {
-            SKnown known(&lucinda);
-            lucinda.load(&in);
-        }
-        setLoadedVersionsToCurrent();
-        if (!lucinda.name[0]) return;
-        const std::string first = savedBlockText(lucinda);
-        CLucinda again;
-        std::strcpy(again.name, lucinda.name);
-        {
-            SKnown known(&again);
-            requireSameTextAfterReload(first, again);
-        }
+        if (!readAndReloadKnown(lucinda, in, [] { return std::make_unique<CLucinda>(); })) return;
         // Her frames on an empty set, the references the block named dropped (nobody else is there).
         lucinda.objectToPickUp = lucinda.doorToOpen = lucinda.leverToPull = lucinda.ladderToClimb = nullptr;
         lucinda.hands[0].actor = lucinda.hands[1].actor = nullptr;
         lucinda.setup();
         lucinda.controlType = 0;
-        const float saved = gGame.frameTime;
-        for (int frame = 0; frame < 3; ++frame) {
-            gGame.frameTime = 1.0f / 30.0f;
-            lucinda.process(1.0f / 30.0f);
-        }
-        gGame.frameTime = saved;
+        processTimedFrames(lucinda, 3);
     });
     setLoadedVersionsToCurrent();
     return 0;

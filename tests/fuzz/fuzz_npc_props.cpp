@@ -16,78 +16,53 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T::loadedVersion = version;
-    readActorBlocks([&] {
-        T actor;
-        CInStreamMemory in(data, static_cast<int>(size));
-        actor.load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        const std::string first = savedBlockText(actor);
-        T copy;
-        CInStreamMemory again(first.data(), static_cast<int>(first.size()));
-        copy.load(&again);
-        if (savedBlockText(copy) != first) std::abort();
-    });
-    setLoadedVersionsToCurrent();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        ready = true;
-    }
+    setUpActorBlockFuzzingOnce([] {});
     if (size < 1) return 0;
     const int pick = data[0] % 13;
     const int step = data[0] / 13; // 0..19
     const uint8_t* block = data + 1;
     const size_t length = size - 1;
+    // Nothing these classes attach looks them up by name: they are read without the mission knowing them.
     switch (pick) {
     case 0:
-        roundTrip<CBasicNPC>(1, block, length);
+        readSaveReload<CBasicNPC>(1, block, length, false);
         break;
     case 1:
-        roundTrip<COstrow>(1, block, length);
+        readSaveReload<COstrow>(1, block, length, false);
         break;
     case 2:
-        roundTrip<CSearchParty>(1, block, length);
+        readSaveReload<CSearchParty>(1, block, length, false);
         break;
     case 3:
-        roundTrip<CHarwick>(1, block, length);
+        readSaveReload<CHarwick>(1, block, length, false);
         break;
     case 4:
-        roundTrip<CGrandma>(1, block, length);
+        readSaveReload<CGrandma>(1, block, length, false);
         break;
     case 5:
-        roundTrip<CUnion>(1, block, length);
+        readSaveReload<CUnion>(1, block, length, false);
         break;
     case 6:
-        roundTrip<CRobin>(1, block, length);
+        readSaveReload<CRobin>(1, block, length, false);
         break;
     case 7:
-        roundTrip<CHostage>(1 + step % 12, block, length);
+        readSaveReload<CHostage>(1 + step % 12, block, length, false);
         break;
     case 8:
-        roundTrip<CEzra>(1, block, length);
+        readSaveReload<CEzra>(1, block, length, false);
         break;
     case 9:
-        roundTrip<CHighPriestOfGardath>(1, block, length);
+        readSaveReload<CHighPriestOfGardath>(1, block, length, false);
         break;
     case 10:
-        roundTrip<CBassPlayer>(1, block, length);
+        readSaveReload<CBassPlayer>(1, block, length, false);
         break;
     case 11:
-        roundTrip<CDrummer>(1, block, length);
+        readSaveReload<CDrummer>(1, block, length, false);
         break;
     default:
-        roundTrip<CPassenger>(1 + step % 6, block, length);
+        readSaveReload<CPassenger>(1 + step % 6, block, length, false);
         break;
     }
     return 0;

@@ -81,9 +81,7 @@ struct SListedInSet {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         static CTempTree* tree = new CTempTree();
         fixture::writeMansionModels(tree->root());
         fixture::writeMachineModels(tree->root());
@@ -102,21 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hero->position = CVector(20, 0, 0);
         gSit.addActor(hero);
         heroes[0] = hero;
-        ready = true;
-    }
+    });
     if (size < 1) return 0;
     resetKnownVessels();
     const int kind = data[0] % 4;
     setLoadedVersionsToCurrent();
     setVersion(kind, data[0] / 4);
-    CVantorActor* actor = makeActor(kind);
-    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
-    readActorBlocks([&] {
-        actor->load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor->name[0]) return;
-        std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        requireSameTextAfterReload(savedBlockText(*actor), *again);
+    readSaveRunKind(kind, makeActor, data + 1, size - 1, [](CVantorActor* actor) {
         SListedInSet listed(actor);
         actor->setup();
         for (int frame = 0; frame < 4; ++frame) {
@@ -124,8 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             actor->process(1.0f / 30.0f);
         }
     });
-    setLoadedVersionsToCurrent();
-    destroyActor(actor);
     gEventList.clear();
     return 0;
 }

@@ -30,12 +30,6 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 
-struct SKnown {
-    CVantorActor* actor;
-    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnown() { gSit.removeActor(actor); }
-};
-
 void loadWorld() {
     CGeometrySoup s;
     s.addFloor({-20, 0, -20}, {20, 0, -20}, {20, 0, 40});
@@ -63,15 +57,12 @@ float signedUnit(uint8_t b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         const std::string here = std::filesystem::current_path().string();
         fixture::writeItemModels(here);
         writeRookFiles(here);
         loadWorld();
-        ready = true;
-    }
+    });
     if (size < 3) return 0;
     setLoadedVersionsToCurrent();
     const int version = 1 + data[0] % kRookVersion;
@@ -100,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readActorBlocks([&] {
         {
             CRook::loadedVersion = version;
-            SKnown known(&rook);
+            SKnownActor known(&rook);
             CInStreamMemory in(data + 3, static_cast<int>(blockSize));
             if (blockSize > 0) rook.load(&in);
         }
@@ -118,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rest += 3;
             restSize -= 3;
         }
-        SKnown known(&rook);
+        SKnownActor known(&rook);
         for (int frame = 0; frame < kMaxFrames && restSize >= 6; ++frame, rest += 6, restSize -= 6) {
             SPlayerControls& c = rook.controls;
             const uint8_t b = rest[0];

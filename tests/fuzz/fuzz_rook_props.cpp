@@ -13,25 +13,10 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-// Keeps the hero known to the mission while a block reads (its particle systems name it as owner).
-struct SKnown {
-    CVantorActor* actor;
-    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnown() { gSit.removeActor(actor); }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        // The toolkit screen works in a folder of its own: the hero's files go there.
-        writeRookFiles(std::filesystem::current_path().string());
-        ready = true;
-    }
+    // The toolkit screen works in a folder of its own: the hero's files go there; its particle systems name
+    // it as owner, so it is known to the mission while a block reads.
+    setUpActorBlockFuzzingOnce([] { writeRookFiles(std::filesystem::current_path().string()); });
     if (size < 1) return 0;
     setLoadedVersionsToCurrent();
     const int version = 1 + data[0] % kRookVersion;
@@ -39,19 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CInStreamMemory in(data + 1, static_cast<int>(size - 1));
     readActorBlocks([&] {
         CRook::loadedVersion = version;
-        {
-            SKnown known(&rook);
-            rook.load(&in);
-        }
-        setLoadedVersionsToCurrent();
-        if (!rook.name[0]) return;
-        const std::string first = savedBlockText(rook);
-        CRook again;
-        std::strcpy(again.name, rook.name);
-        SKnown known(&again);
-        CInStreamMemory back(first.data(), static_cast<int>(first.size()));
-        again.load(&back);
-        if (savedBlockText(again) != first) std::abort();
+        readAndReloadKnown(rook, in, [] { return std::make_unique<CRook>(); });
     });
     setLoadedVersionsToCurrent();
     return 0;

@@ -62,35 +62,23 @@ void setVersion(int kind, int pick) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         static CTempTree* tree = new CTempTree();
         fixture::writeSwitchModels(tree->root());
         CVantorActor* known = createActor("CLever");
         std::snprintf(known->name, sizeof known->name, "Known");
         gSit.addActor(known);
-        ready = true;
-    }
+    });
     if (size < 1) return 0;
     const int kind = data[0] % 5;
     setLoadedVersionsToCurrent();
     setVersion(kind, data[0] / 5);
-    CVantorActor* actor = makeActor(kind);
-    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
-    readActorBlocks([&] {
-        actor->load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor->name[0]) return;
-        std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        requireSameTextAfterReload(savedBlockText(*actor), *again);
+    readSaveRunKind(kind, makeActor, data + 1, size - 1, [](CVantorActor* actor) {
         actor->setup();
         for (int frame = 0; frame < 4; ++frame) {
             gEventList.process();
             actor->process(1.0f / 30.0f);
         }
     });
-    setLoadedVersionsToCurrent();
-    destroyActor(actor);
     return 0;
 }

@@ -55,25 +55,15 @@ void setVersion(int kind, int pick) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         static CTempTree* tree = new CTempTree();
         fixture::writeTrapModels(tree->root());
-        ready = true;
-    }
+    });
     if (size < 1) return 0;
     const int kind = data[0] % 4;
     setLoadedVersionsToCurrent();
     setVersion(kind, data[0] / 4);
-    CVantorActor* actor = makeActor(kind);
-    CInStreamMemory in(data + 1, static_cast<int>(size - 1));
-    readActorBlocks([&] {
-        actor->load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor->name[0]) return;
-        std::unique_ptr<CVantorActor, void (*)(CVantorActor*)> again(makeActor(kind), destroyActor);
-        requireSameTextAfterReload(savedBlockText(*actor), *again);
+    readSaveRunKind(kind, makeActor, data + 1, size - 1, [&](CVantorActor* actor) {
         actor->setup();
         if (CEmitter* e = kind == 0 ? static_cast<CEmitter*>(actor) : nullptr) e->inView = 1;
         for (float dt : {1.0f / 30.0f, 0.0f, 5.0f, -1.0f, 1.0f / 30.0f}) {
@@ -81,7 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             actor->process(dt);
         }
     });
-    setLoadedVersionsToCurrent();
-    destroyActor(actor);
     return 0;
 }

@@ -12,49 +12,27 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-template <class T> void roundTrip(int version, const uint8_t* data, size_t size) {
-    setLoadedVersionsToCurrent();
-    T::loadedVersion = version;
-    readActorBlocks([&] {
-        T actor;
-        CInStreamMemory in(data, static_cast<int>(size));
-        actor.load(&in);
-        setLoadedVersionsToCurrent();
-        if (!actor.name[0]) return;
-        T copy;
-        requireSameTextAfterReload(savedBlockText(actor), copy);
-    });
-    setLoadedVersionsToCurrent();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
-        ready = true;
-    }
+    setUpActorBlockFuzzingOnce([] {});
     if (size < 1) return 0;
     const int pick = data[0] % 5;
     const int choice = data[0] / 5;
+    // Nothing these classes attach looks them up by name: they are read without the mission knowing them.
     switch (pick) {
     case 0:
-        roundTrip<CVampireBoss>(1 + choice % 4, data + 1, size - 1);
+        readSaveReload<CVampireBoss>(1 + choice % 4, data + 1, size - 1, false);
         break;
     case 1:
-        roundTrip<CTVBat>(1 + choice % 5, data + 1, size - 1);
+        readSaveReload<CTVBat>(1 + choice % 5, data + 1, size - 1, false);
         break;
     case 2:
-        roundTrip<CDraculaBride>(1 + choice % 9, data + 1, size - 1);
+        readSaveReload<CDraculaBride>(1 + choice % 9, data + 1, size - 1, false);
         break;
     case 3:
-        roundTrip<CBatCreature>(1, data + 1, size - 1);
+        readSaveReload<CBatCreature>(1, data + 1, size - 1, false);
         break;
     default:
-        roundTrip<CBatman>(1 + choice % 3, data + 1, size - 1);
+        readSaveReload<CBatman>(1 + choice % 3, data + 1, size - 1, false);
         break;
     }
     return 0;

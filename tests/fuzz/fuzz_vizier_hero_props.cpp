@@ -21,35 +21,16 @@ namespace {
 
 const char* const kClasses[] = {"CMordant", "CVizier", "CVizierWeapon", "CQuill"};
 
-struct SKnown {
-    CVantorActor* actor;
-    explicit SKnown(CVantorActor* a) : actor(a) { gSit.addActor(a); }
-    ~SKnown() { gSit.removeActor(actor); }
-};
-
-// The hero as the local hero for the frames (the frame stops for a hero with none near).
-struct SLocal {
-    CHero* saved;
-    explicit SLocal(CHero* hero) : saved(heroes[0]) {
-        heroes[0] = hero;
-        localHeroIndex = 0;
-    }
-    ~SLocal() { heroes[0] = saved; }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        setUpActorBlockFuzzing();
+    setUpActorBlockFuzzingOnce([] {
         const std::string root = std::filesystem::current_path().string();
         fixture::writeMordantModels(root);
         fixture::writeVizierModels(root);
         fixture::writeQuillModels(root);
         fixture::writeGunModels(root);
-        ready = true;
-    }
+    });
     if (size < 2) return 0;
     setLoadedVersionsToCurrent();
     const char* className = kClasses[data[0] % 4];
@@ -60,22 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readActorBlocks([&] {
         CHero::loadedVersion = version;
         CVizier::loadedVersion = vizierVersion;
-        {
-            SKnown known(actor.get());
-            actor->load(&in);
-        }
-        setLoadedVersionsToCurrent();
-        if (!actor->name[0]) return;
-        const std::string first = savedBlockText(*actor);
-        std::unique_ptr<CVantorActor> again(createActor(className));
-        std::strcpy(again->name, actor->name);
-        {
-            SKnown known(again.get());
-            requireSameTextAfterReload(first, *again);
-        }
+        const auto make = [&] { return std::unique_ptr<CVantorActor>(createActor(className)); };
+        if (!readAndReloadKnown(*actor, in, make)) return;
         CHero* hero = asHero(actor.get());
         if (!hero) return;
-        SLocal local(hero);
+        SLocalHero local(hero);
         hero->setup();
         for (int frame = 0; frame < 4; ++frame)
             hero->process(1.0f / 30.0f);
