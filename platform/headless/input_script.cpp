@@ -6,6 +6,7 @@
 #include "platform/png.h"
 #include "platform/system.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,13 @@ std::deque<ScriptedEvent> gSchedule; // in frame order
 int gPresented = 0;                  // frames presented since the script was loaded
 double gFixedStep = 0.0;
 bool gScripted = false; // MORVALE_INPUT's script loaded
+std::FILE* gFrameLog = nullptr; // MORVALE_FRAME_LOG: each presented frame's number and wall-clock time
+
+int64_t wallNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool parseInt(const std::string& word, int low, int high, int& value) {
     if (word.empty() || word.size() > 10) return false;
@@ -173,6 +181,10 @@ void runInputScript() {
 
 void afterScriptedPresent(int width, int height, const uint32_t* pixels) {
     const int presented = ++gPresented;
+    if (gFrameLog) {
+        std::fprintf(gFrameLog, "%d %lld\n", presented, static_cast<long long>(wallNanos()));
+        std::fflush(gFrameLog);
+    }
     // Dumps of this frame first (and of frames already gone: they take the nearest later frame), then its
     // holds: the frame stays on show for that long while neither the game nor its clock moves on.
     int hold = 0;
@@ -193,6 +205,10 @@ void afterScriptedPresent(int width, int height, const uint32_t* pixels) {
 }
 
 void setUpScriptedRun() {
+    if (const char* log = std::getenv("MORVALE_FRAME_LOG"); log && *log && !gFrameLog) {
+        gFrameLog = std::fopen(log, "w");
+        if (!gFrameLog) std::fprintf(stderr, "[input] MORVALE_FRAME_LOG %s cannot be written; ignored\n", log);
+    }
     if (const char* step = std::getenv("MORVALE_FIXED_STEP"); step && *step) {
         char* end = nullptr;
         const double seconds = std::strtod(step, &end);

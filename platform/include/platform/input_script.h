@@ -40,8 +40,9 @@ namespace detail {
 // writes the dumps of that frame and steps the fixed clock.
 void runInputScript();
 void afterScriptedPresent(int width, int height, const uint32_t* pixels);
-// MORVALE_FIXED_STEP and MORVALE_INPUT, read once when the headless backend starts; a bad value is
-// reported on stderr and ignored.
+// MORVALE_FIXED_STEP and MORVALE_INPUT, read once when the backend starts; a bad value is reported on
+// stderr and ignored. MORVALE_FRAME_LOG names a file that gets a line "<frame> <nanoseconds>" for each
+// frame presented, the wall clock's time (for timing runs; the game's clock may be fixed-step).
 void setUpScriptedRun();
 } // namespace detail
 
