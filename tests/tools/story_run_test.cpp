@@ -2,7 +2,8 @@
 // by the input a player would give (tests/tools/data/story_input.txt): the hero walks from the hall's
 // corner, takes the floor key, opens the hall door with the action button, crosses the yard's zone into the
 // storm where the zombie rises from its grave, quick-saves and restores the quick save. A second run of the
-// same tree writes no cache and shows the same frames. The gallery run warps the hero into each bay.
+// same tree writes no cache and shows the same frames. The gallery run starts the hero at each bay's corner
+// in turn (tests/tools/data/gallery_input.txt): the script wakes the bay's group, which acts for seconds.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_layout.h"
@@ -10,11 +11,13 @@
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/png_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +40,10 @@ constexpr int kQuickLoadFrame = 520;
 
 std::string storyInput() {
     return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/story_input.txt";
+}
+
+std::string galleryInput() {
+    return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/gallery_input.txt";
 }
 
 // The story input's lines before `frame`, then a close; false when it cannot be written.
@@ -173,6 +180,67 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteFromStartAndASecondRunShowsTheSameFrames) {
     EXPECT_NE(second.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << second;
     ASSERT_TRUE(samePixels(root_ / kSaveShot, root_ / kRestoreShot, &differing));
     RecordProperty("restoredPixelsDiffering", differing);
+}
+
+// The bays with a group, and the event its corner raises.
+const struct {
+    const char* corner;
+    const char* event;
+} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},  {"ghoulCorner", "GHOULS"},   {"hauntCorner", "HAUNTS"},
+                    {"vampireCorner", "VAMPIRES"}, {"gangCorner", "GANGSTERS"}, {"beastCorner", "BEASTS"}};
+
+// The events the saved game lists as raised (a way point's) or persistent (the script's flags).
+std::vector<std::string> raisedEvents(const std::string& saved) {
+    std::vector<std::string> events;
+    for (const std::string heading : {"// eventCount, list\n", "// persistentEventCount, list\n"}) {
+        const size_t at = saved.find(heading);
+        if (at == std::string::npos) continue;
+        std::istringstream in(saved.substr(at + heading.size()));
+        int count = 0;
+        in >> count;
+        for (std::string event; count-- > 0 && in >> event;)
+            events.push_back(event);
+    }
+    return events;
+}
+
+TEST_F(StoryRun, EachBayWakesItsGroup) {
+    const fs::path mission = root_ / "world" / "AWAKENING.msn";
+    const std::string original = fileText(mission.string());
+    // The hero's placeholder is the mission's first actor, at the origin facing +z: he starts 4 units from
+    // the bay's corner towards the bay's middle, facing the corner, and walks up to it.
+    const std::string start = "\t0,0,0,0    // location\n\t0,0,0    // orient";
+    ASSERT_NE(original.find(start), std::string::npos);
+    for (const auto& bay : kGalleryBays) {
+        SCOPED_TRACE(bay.corner);
+        const SSavedPlace corner = savedPlace(original, "CWayPoint", bay.corner);
+        ASSERT_TRUE(corner.found);
+        const float toMiddle = demoBay(bay.corner)->area.centre().z > corner.z ? 4.0f : -4.0f;
+        char place[128];
+        std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,%g,0    // orient", corner.x,
+                      corner.z + toMiddle, toMiddle > 0 ? 3.14159274f : 0.0f);
+        std::string text = original;
+        text.replace(text.find(start), start.size(), place);
+        std::ofstream(mission, std::ios::binary) << text;
+        fs::remove(root_ / "save" / "quicksavedgame.mor");
+
+        ASSERT_EQ(runStory(root_, galleryInput()), 0) << log();
+        const std::string run = log();
+        EXPECT_EQ(run.find("[seam]"), std::string::npos) << run;
+        EXPECT_EQ(run.find("atal"), std::string::npos) << run;
+        std::string saved, refusal;
+        ASSERT_EQ(
+            expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
+            1)
+            << refusal;
+        const std::vector<std::string> events = raisedEvents(saved);
+        EXPECT_NE(std::find(events.begin(), events.end(), bay.event), events.end()) << console();
+        // He stands in the bay, on its floor.
+        const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+        ASSERT_TRUE(hero.found);
+        EXPECT_TRUE(demoBay(bay.corner)->area.holds(hero.x, hero.z)) << hero.x << ", " << hero.z;
+        EXPECT_GT(hero.y, -1.0f);
+    }
 }
 
 } // namespace
