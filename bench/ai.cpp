@@ -3,12 +3,12 @@
 #include "core/character/basic_enemy.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <benchmark/benchmark.h>

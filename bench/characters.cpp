@@ -6,13 +6,13 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <benchmark/benchmark.h>

@@ -6,13 +6,13 @@
 #include "core/heroes/mirela.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/companion_models.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +56,7 @@ struct SRoom {
         if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
         resetAllPathMaps();
         gGame.frameTime = kStep;
-        leader = seamCreateHeroOfClass("CStandInHero");
+        leader = static_cast<CHero*>(createActor("CStandInHero"));
         std::snprintf(leader->name, sizeof leader->name, "Leader");
         leader->position = CVector(20, 0, 20);
         leader->updateOrientation();

@@ -6,18 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "core/enemies/mobster.h"
-#include "core/items/flame.h"
-#include "core/items/vehicle.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
+#include "core/enemies/mobster.h"
+#include "core/items/box_actor.h"
 #include "core/items/door.h"
+#include "core/items/flame.h"
 #include "core/items/lever.h"
+#include "core/items/pickups.h"
+#include "core/items/vehicle.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "tests/fixtures/character_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 namespace {

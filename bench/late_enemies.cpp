@@ -3,6 +3,7 @@
 // of 50 plain walking box-men measured in the same run. 50 smileys: 2.5 ms. One mimic mirroring the hero:
 // 40 us a frame; one morphing into a ghoul: 150 us a frame.
 #include "bench/enemy_bench_room.h"
+#include "core/character/hero.h"
 #include "core/enemies/mimic.h"
 #include "core/enemies/mobster.h"
 #include "core/enemies/smiley.h"
@@ -10,7 +11,6 @@
 #include "core/items/tommy_gun.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"

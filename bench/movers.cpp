@@ -10,9 +10,9 @@
 #include "core/items/stairs.h"
 #include "core/items/teleport.h"
 #include "core/items/vehicle.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "tests/fixtures/mover_models.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 namespace {

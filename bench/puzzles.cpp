@@ -8,11 +8,11 @@
 #include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/mansion_puzzle.h"
 #include "core/puzzle/puzzle.h"
-#include "core/seams/hero_seams.h"
 #include "engine/2d/buffer_ops.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/puzzle_art.h"
 #include "tests/fixtures/puzzle_props.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 

@@ -8,10 +8,10 @@
 #include "core/items/trash.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/scenery_models.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <benchmark/benchmark.h>

@@ -9,15 +9,15 @@
 
 #include "core/character/character.h"
 #include "core/enemies/mobster.h"
-#include "core/items/lever.h"
-#include "core/items/vehicle.h"
 #include "core/event/event_list.h"
 #include "core/items/door.h"
 #include "core/items/flame.h"
+#include "core/items/lever.h"
 #include "core/items/trigger.h"
+#include "core/items/vehicle.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/switch_models.h"
 #include "tests/fixtures/temp_tree.h"
 

@@ -3,11 +3,11 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/fire/fire_world.h"
 #include "core/gore/gore.h"
 #include "core/items/flies.h"
 #include "core/math/crc32.h"
 #include "core/path/path_map.h"
-#include "core/seams/effects_seams.h"
 #include "engine/render/renderer.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "core/actor/actor_local.h"
 #include "core/actor/actor_world_box.h"
 #include "core/base/fatal.h"
-#include "core/seams/model_collision_seams.h"
+#include "core/model/model_collision.h"
 #include "core/set/set.h"
 
 #include <cmath>

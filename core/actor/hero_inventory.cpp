@@ -1,9 +1,10 @@
 #include "core/actor/hero_inventory.h"
 
 #include "core/actor/inventory.h"
+#include "core/actor/weapon.h"
+#include "core/character/hero.h"
+#include "core/items/pickups.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 
 #include <cstring>
 

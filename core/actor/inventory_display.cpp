@@ -5,10 +5,13 @@
 
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
+#include "core/items/ammo.h"
+#include "core/items/box_actor.h"
 #include "core/items/filmreel.h"
+#include "core/items/pickups.h"
+#include "core/items/trap.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "support/stream/stream.h"
 
 #include <cstdio>

@@ -3,9 +3,9 @@
 #include "core/actor/inventory.h"
 #include "core/actor/property_io.h"
 #include "core/camera/light_buffer.h"
+#include "core/character/hero.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

@@ -2,13 +2,13 @@
 // burn, with the victim check and the start of burning.
 #include "core/actor/damage_info.h"
 #include "core/character/basic_enemy.h"
+#include "core/character/hero.h"
+#include "core/fire/fire_world.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
-#include "core/seams/effects_seams.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/waypoint.h"
 
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/items/flame.h"
 #include "core/math/crc32.h"
 #include "core/model/keyframed_manager.h"
 #include "core/script/script.h"
-#include "core/seams/hero_seams.h"
 #include "core/sound/sound.h"
 
 #include <algorithm>

@@ -5,11 +5,11 @@
 #include "core/base/fatal.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

@@ -2,12 +2,12 @@
 // reactions of takeHit by kind and effect, and the death state read from the body's motion state.
 #include "core/actor/damage_info.h"
 #include "core/character/character.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/mission/mission.h"
-#include "core/seams/effects_seams.h"
-#include "core/seams/hero_seams.h"
 #include "core/sound/sound.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "core/actor/collision_type.h"
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/math/bounding_box.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/cube.h"
 #include "core/set/set.h"
 

@@ -3,13 +3,13 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 
 #include <algorithm>

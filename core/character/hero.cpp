@@ -8,7 +8,6 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/motion.h"
-#include "core/seams/hero_seams.h"
 
 #include <cmath>
 #include <cstdio>

@@ -24,7 +24,6 @@
 #include "core/net/net_game.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
@@ -287,7 +286,8 @@ class CGameEventContext final : public CEventContext {
     }
     void setLightFilterFrame(const char* light, int frame) override {
         CVantorLight* engineLight = nullptr;
-        if (C3DSLight* record = findSpotLight(light, &engineLight)) record->setFilterFrame(frame, engineLight);
+        if (C3DSLight* record = findSpotLight(light, &engineLight))
+            record->setFilterFrame(frame, engineLight);
     }
     int isLightOn(const char* light) override {
         CVantorLight* engineLight = nullptr;

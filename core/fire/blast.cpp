@@ -3,10 +3,10 @@
 #include "core/base/fatal.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

@@ -2,8 +2,8 @@
 #include "core/base/crt_rand.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
-#include "core/seams/effects_seams.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/camera/camera.h"
 #include "core/fire/fire_render.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game_loop.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

@@ -3,10 +3,10 @@
 #include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/math/random.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

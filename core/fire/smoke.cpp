@@ -4,10 +4,10 @@
 #include "core/camera/camera.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/ground/ground.h"
 #include "core/math/random.h"
-#include "core/seams/effects_seams.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
 

@@ -11,11 +11,9 @@
 #include "core/game/game_loop_local.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
-#include "core/puzzle/puzzle.h"
 #include "core/model/deformable_model.h"
+#include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -161,6 +159,22 @@ void developerOverlay() {
 
 } // namespace
 
+void drawLiveSoundList(int top, int lineHeight) {
+    int y = top;
+    for (SfxHandle handle = getFirstSfxHandle(); handle != 0; handle = getNextSfxHandle(handle)) {
+        SampleInfo info;
+        if (!getSfxSampleInfo(handle, &info)) continue;
+        drawString2D(info.name, 0, y);
+        y += lineHeight;
+    }
+}
+
+void drawHeapReport(int y) {
+    char report[256];
+    CEditorTools::getHeapReport(report, sizeof report);
+    drawString2D(report, 0, y);
+}
+
 void overlaySetLine(char* line, size_t size) {
     const int set = gSit.currentSet;
     const char* setName = set >= 0 && set < gSit.setCount ? gSit.setNames[set] : "(none)";
@@ -239,10 +253,10 @@ void draw2DPass() {
         gOverlayFrames = 0;
         gOverlayTime = 0.0f;
     }
-    if (gShowSoundList) seamDrawSoundList(55, 11);
+    if (gShowSoundList) drawLiveSoundList(55, 11);
     if (g.eventDebug) gEventList.drawDebugInfo();
     if (g.scriptDebug && g.showLightDepthMaps) gScript.drawDebugger(0, 240, w, h);
-    if (g.memoryDebug) seamDrawHeapReport(h - 66);
+    if (g.memoryDebug) drawHeapReport(h - 66);
     if (localHeroDeathState() == 2 && gThemeFont)
         gThemeFont->printCenteredBetween(0, w, h - 2 * gThemeFont->charCellHeight('X'), 248, 0,
                                          "You have failed");

@@ -43,6 +43,12 @@ class CGame {
     void debugKeys();
     void processTweakKeys();
     void setTweakVector(CVector* vector, float step);
+    // The cheats' gifts to the local hero's inventory (nothing without a local hero): an actor of the class
+    // (a weapon with 500 shots, or with a box name a CBoxActor prop of that name); and 500 shots of
+    // ammunition for the weapon class and index (the ammunition's ammoType). Fatal when the class, given
+    // no box name, is not a weapon.
+    void giveHeroWeapon(const char* className, const char* boxName);
+    void giveHeroAmmo(const char* weaponClassName, int weaponIndex);
     void showMessage(const char* text, float seconds);
     void clearMessages();
     void updateMessages();
@@ -101,7 +107,7 @@ class CGame {
     int gameControl = 1; // GameControlType: 0 Keyboard, 1 Keyboard/Mouse, 2 Gamepad, 3 Mouse
     int heroNumber = 9;
     int heroType = 0; // the hero class this machine's player plays in a network game (CLucinda)
-    int aimMode = 0; // 0 automatic aim, 2 manual aim
+    int aimMode = 0;  // 0 automatic aim, 2 manual aim
     int autoUseHealth = 0;
 
     // Game state.
@@ -125,6 +131,8 @@ class CGame {
     int gamma = 65536; // 16.16
     int letterboxMode = 0;
     int beamGlareFlag = 1; // 0: laser beams draw no glare sprites
+    int faceDrawingMode =
+        0; // the set's face drawing mode: 0 normally; Mirela's blade pass sets 2 for its draw
     int allowDamageFlag = 1, allowEnemyAttackFlag = 1;
     int loadingGame = 0;
     int controlsDisabled = 0;

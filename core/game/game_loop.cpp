@@ -27,8 +27,6 @@
 #include "core/particle/simple_particle_system.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
@@ -37,6 +35,7 @@
 #include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
+#include "engine/ini/settings.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/render/renderer.h"
@@ -54,6 +53,7 @@
 #include <cstdlib>
 
 int gFrameTicks = 0;
+void (*gSimulateStepHook)() = nullptr;
 
 void drawPicture(const char* name, int width, int height, uint32_t shade) {
     CAlphaBitmap picture;
@@ -221,7 +221,9 @@ void startOfRun() {
     gConsole->printf("System RAM: %d\n", clampToInt(gPhysicalMemory));
     gConsole->printf("Swap file: %d\n", clampToInt(gFreePageFile));
     gConsole->printf("\n");
-    gConsole->printf("%s\n", seamHeapReportLine());
+    char heapReport[256];
+    CEditorTools::getHeapReport(heapReport, sizeof heapReport);
+    gConsole->printf("%s\n", heapReport);
     gGameHook->printBanner();
     int stackMarker = 0;
     gConsole->printf("ESP: %08X\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(&stackMarker)));
@@ -414,8 +416,7 @@ void CGame::simulate() {
     setRandomSeed(network ? static_cast<uint32_t>(gNetGame.randomSeed) : static_cast<uint32_t>(crtRand()));
     updateScreenTransition();
     updateFade();
-    // Tests that follow the loop see each simulation step start here.
-    if (gLoopSeamTrace) gLoopSeamTrace("simulate");
+    if (gSimulateStepHook) gSimulateStepHook();
     timed("gFilterFX->process()", [] { gFilterFX.process(); });
     timed("gScript->process()", [] { gScript.process(); });
     if (skipCinematic) {
@@ -477,7 +478,7 @@ void CGame::slamDT(float seconds) {
 }
 
 void CGame::setGameRes() {
-    seamSelectRendererCard();
+    if (currentBoard != 0) apiSelectCard(currentBoard);
     if (FrameBuffer.height != gamePIXY || FrameBuffer.bitsPerPixel != gameBPP) {
         if (!setScreenResolution(gamePIXX, gamePIXY, gameBPP)) {
             gamePIXX = 640;

@@ -9,6 +9,9 @@ CVantorActor* focusActor();
 // Draws art\<name> (width x height) at the top left with the given brightness (0xFFFF full).
 void drawPicture(const char* name, int width, int height, uint32_t shade);
 
+// Test hook: called at the start of every simulation step (null in the game).
+extern void (*gSimulateStepHook)();
+
 // The 2D pass of doFrame over the drawn 3D frame (core/game/frame_2d.cpp).
 void draw2DPass();
 // Slew mode's step in place of the simulation (core/game/slew.cpp).
@@ -37,3 +40,7 @@ void overlaySoundLine(char* line, size_t size);
 void overlayPluginTextureLine(char* line, size_t size);
 // The live-sound list of the 2D pass (a cheat switches it).
 extern int gShowSoundList;
+// The sample name of every live sound in slot order at the left edge, one line per lineHeight pixels
+// from y = top; and the heap report line at y. Both draw into the locked frame.
+void drawLiveSoundList(int top, int lineHeight);
+void drawHeapReport(int y);

@@ -5,6 +5,7 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/actor/weapon.h"
+#include "core/base/fatal.h"
 #include "core/character/enemy.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
@@ -16,13 +17,17 @@
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
 #include "core/game/input_name.h"
+#include "core/items/ammo.h"
+#include "core/items/box_actor.h"
 #include "core/items/crossbow.h"
+#include "core/items/melee.h"
 #include "core/journal/field_notes.h"
 #include "core/math/vector.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
+#include "core/model/deformable_instance.h"
+#include "core/model/skeleton.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "core/set/weather.h"
@@ -39,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 int gActorDebugDisplay = 0;
 int gSetLightDisplay = 0;
@@ -153,6 +159,23 @@ void restoreHeroHealth() {
     if (CHero* hero = localHero()) hero->hitPoints = 100.0f;
 }
 
+// The big-head cheat: the head and breast bones of every character of the set whose model is bound, with
+// all the bones below them, grow or shrink by the factor.
+void scaleSetHeads(float factor) {
+    static const char* const kBones[] = {"Bip01 head", "bipltit02", "biprtit02"};
+    const SSetActorList& characters = gSet->characters;
+    for (int i = 0; i < characters.count; ++i) {
+        CCharacter* character = asCharacter(characters.actors[i]);
+        if (!character || !character->modelInstance.isBound()) continue;
+        CDeformableModelInstance& instance = character->modelInstance;
+        const CSkeleton* skeleton = instance.getSkeleton();
+        for (const char* name : kBones) {
+            const int bone = skeleton->findBone(name, 0);
+            if (bone >= 0) instance.scaleBoneTree(bone, factor);
+        }
+    }
+}
+
 void cheatAction(int index) {
     CGame& g = gGame;
     const bool dev = g.developerMode != 0;
@@ -214,7 +237,10 @@ void cheatAction(int index) {
         toggleMessage(g.enemiesFrozen, "Enemies frozen", "Enemies thawed");
         break;
     case 14:
-        seamGiveHeroWeapons();
+        for (const char* weapon : {"CGun", "CMelee", "CMeleeAxe", "CCross"})
+            g.giveHeroWeapon(weapon, nullptr);
+        g.giveHeroWeapon("CBoxActor", "Lantern");
+        g.giveHeroAmmo("CGun", 0);
         break;
     case 15:
         if (dev) raiseEventPrompt();
@@ -258,7 +284,7 @@ void cheatAction(int index) {
     case 28:
         g.bigHeadMode = !g.bigHeadMode;
         startSfx2D(g.bigHeadMode ? "burp2.wav" : "burp1.wav");
-        seamScaleHeads(g.bigHeadMode ? 4.0f : 0.25f);
+        scaleSetHeads(g.bigHeadMode ? 4.0f : 0.25f);
         break;
     case 29:
         if (dev) g.headViewDebug = !g.headViewDebug;
@@ -403,6 +429,45 @@ void CGame::debugKeys() {
         cheatAction(code);
     }
     if (developerMode && gKeyState->isDown(kCtrl) && gKeyState->wasPressed(19)) raiseEventPrompt();
+}
+
+void CGame::giveHeroWeapon(const char* className, const char* boxName) {
+    CHero* hero = localHero();
+    if (!hero) return;
+    CInventory& inventory = hero->inventories[0];
+    CVantorActor* actor = createActor(className);
+    if (auto* box = static_cast<CBoxActor*>(asActorOfType(actor, CBoxActor::actorType.hash));
+        box && boxName) {
+        std::snprintf(box->name, sizeof box->name, "%s", boxName);
+        box->setup();
+        if (strcasecmp(boxName, "Lantern") == 0) box->model.setModelName("Lantern.kfm");
+        box->model.preCache();
+        box->pickupType = 2; // the box kind of a carried prop: a hero's
+        inventory.addItem(box, 0);
+        return;
+    }
+    if (isActorOfTypeHash(actor, CMeleeAxe::actorType.hash))
+        std::strcpy(actor->name, "Axe");
+    else
+        gSit.makeUniqueActorName(actor);
+    actor->setup();
+    auto* weapon = static_cast<CWeapon*>(asActorOfType(actor, CWeapon::actorType.hash));
+    if (!weapon) FATAL("giveHeroWeapon - This is not a weapon");
+    weapon->ammoCount = 500;
+    weapon->pickedUp(hero);
+    inventory.addItem(weapon, 0);
+}
+
+void CGame::giveHeroAmmo(const char* weaponClassName, int weaponIndex) {
+    CHero* hero = localHero();
+    if (!hero) return;
+    auto* ammo = static_cast<CAmmo*>(createActor("CAmmo"));
+    gSit.makeUniqueActorName(ammo);
+    ammo->setup();
+    ammo->ammoType = weaponIndex;
+    ammo->setWeaponClass(weaponClassName);
+    ammo->ammoCount = 500;
+    hero->inventories[0].addItem(ammo, 0);
 }
 
 void CGame::setTweakVector(CVector* vector, float step) {

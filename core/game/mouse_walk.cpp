@@ -12,7 +12,6 @@
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/script/script.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "wincore/input.h"

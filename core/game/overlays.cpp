@@ -7,10 +7,11 @@
 #include "core/game/game_loop_local.h"
 #include "core/journal/field_notes.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
+#include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/render/renderer.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -102,9 +103,55 @@ void CGame::updateFade() {
     fadeAmount = fadeFrom + done * (fadeTo - fadeFrom);
 }
 
-// The quad over the 3D frame through the renderer's overlay polygon.
+namespace {
+// The last four slots of the vertex table carry the fade's corners.
+constexpr int kFadeSlot = GLOBAL_VERTEX_COUNT - 4;
+struct SFadeQuad {
+    SPolyRecord head;
+    int32_t index[4];
+};
+// The fade texture table: one entry, which every fade index uses.
+STextureHandle fadeTextureHandle() {
+    STextureHandle handle;
+    std::strcpy(handle.name, "FADE0.RAW");
+    return handle;
+}
+} // namespace
+
+// One screen-covering quad over the 3D frame through the renderer's overlay polygon: the fade texture,
+// tinted by the fade colour, at an opacity of fadeAmount.
 void CGame::drawFade() {
-    if (fadeAmount != 0.0f) seamDrawFadeQuad(fadeTexture, fadeAmount, fadeColour);
+    if (fadeAmount == 0.0f) return;
+    static STextureHandle texture = fadeTextureHandle();
+    const int w = FrameBuffer.width, h = FrameBuffer.height;
+    const int corners[4][4] = {{0, 0, 0, 0}, {w, 0, 255, 0}, {w, h, 255, 255}, {0, h, 0, 255}};
+    auto level = [](float value) { return static_cast<int32_t>(value * 65535.0f); };
+    SFadeQuad quad{};
+    quad.head.count = 4;
+    for (int i = 0; i < 4; ++i) {
+        SRenderVertex& v = gRenderVertices[kFadeSlot + i];
+        v = SRenderVertex{};
+        v.z = 256; // the screen plane
+        v.inverseZ = 0x7FFFFFFF / v.z;
+        v.screenX = corners[i][0] * 65536;
+        v.screenY = corners[i][1] * 65536;
+        v.u = corners[i][2] * 65536;
+        v.v = corners[i][3] * 65536;
+        v.shade = level(fadeColour[0]);
+        v.green = level(fadeColour[1]);
+        v.blue = level(fadeColour[2]);
+        v.fog = level(fadeAmount); // the opacity under the overlay's vertex alpha
+        quad.index[i] = kFadeSlot + i;
+    }
+    // The quad is already on the screen: no clipping and no culling while it is drawn.
+    const int32_t cull = gCullMode;
+    const int clipping = gRenderer->clipping;
+    CVR::texture(&texture);
+    gRenderer->setClipping(0);
+    setCullMode(0);
+    gRenderer->overlayPoly(&quad.head);
+    setCullMode(cull);
+    gRenderer->setClipping(clipping);
 }
 
 namespace {

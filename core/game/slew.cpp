@@ -5,7 +5,7 @@
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
+#include "core/set/view_camera.h"
 #include "wincore/input.h"
 
 #include <cmath>
@@ -24,6 +24,14 @@ float wrapSlewAngle(float angle) {
 
 int held(int key) {
     return gKeyState->isDown(key);
+}
+
+// The hero goes to the surface drawn under the mouse in the last frame (its depth from the set camera's
+// depth buffer), keeping its orientation. Where nothing was drawn the point would lie at the far end of
+// the depth range, so such a click leaves the hero where it is.
+void placeHeroUnderMouse(CHero* hero, int x, int y) {
+    if (gSetViewCamera.getScreenPoint(x, y).z == 0x7FFFFFFF) return;
+    hero->setPositionAndOrient(gSetViewCamera.getPixelWorldPos(x, y), hero->orient);
 }
 
 } // namespace
@@ -74,7 +82,7 @@ void runSlew() {
     applySlewKeys(slew);
     hero->setPositionAndOrient(slew.position, CVector(slew.pitch, slew.heading, slew.bank));
     if (gMouseButtons & 1) {
-        seamHeroPlaceUnderMouse(gMouseX, gMouseY);
+        placeHeroUnderMouse(hero, gMouseX, gMouseY);
         gMouseButtons &= ~1;
     }
 }

@@ -2,9 +2,9 @@
 
 #include "core/actor/damage_info.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/model/skeleton.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/render/interpreter.h"
@@ -170,12 +170,12 @@ int CMirela::render() {
         // The blades again, alone and brighter.
         for (int p = 0; p < kModelPartCount; ++p)
             if (p != leftBladePart && p != rightBladePart) modelInstance.partStatus[p] = 0;
-        const int32_t mode = gSeamFaceDrawingMode;
-        gSeamFaceDrawingMode = kBladeFaceMode;
+        const int32_t mode = gGame.faceDrawingMode;
+        gGame.faceDrawingMode = kBladeFaceMode;
         gRenderer->setAdditive(0);
         gRenderer->setShade(kBladeShade);
         if (drawn) drawAsCharacter();
-        gSeamFaceDrawingMode = mode;
+        gGame.faceDrawingMode = mode;
         std::copy(flags, flags + kModelPartCount, modelInstance.partStatus);
     }
     gSet->packedNormals = 0;

@@ -4,7 +4,7 @@
 #include "core/base/fatal.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
-#include "core/seams/item_seams.h"
+#include "core/items/ammo.h"
 #include "shape/edittool.h"
 
 #include <cmath>

@@ -9,10 +9,11 @@
 #include "core/game/game.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
+#include "core/items/ammo.h"
+#include "core/items/gun.h"
 #include "core/items/ladder.h"
 #include "core/math/random.h"
 #include "core/particle/simple_particle_system.h"
-#include "core/seams/item_seams.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 

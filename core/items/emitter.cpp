@@ -5,12 +5,12 @@
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/items/trap_effects.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

@@ -4,13 +4,13 @@
 #include "core/actor/weapon.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/items/crate.h"
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/set.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "core/items/trap_effects.h"
 
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/gore/gore.h"
-#include "core/seams/effects_seams.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 

@@ -3,6 +3,7 @@
 
 #include "core/actor/actor.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
@@ -10,7 +11,6 @@
 #include "core/game/game_loop.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "support/message/message.h"

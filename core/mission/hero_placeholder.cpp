@@ -2,8 +2,8 @@
 
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
+#include "core/character/hero.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 
 IMPLEMENT_ACTOR_TYPE(CHeroPlaceholder, CVantorActor, 2)
 
@@ -26,8 +26,13 @@ CHero* CHeroPlaceholder::createHero() {
 }
 
 CHero* CHeroPlaceholder::createHeroOfClass(const char* className) {
-    CHero* hero = seamCreateHeroOfClass(className);
-    if (!hero) FATAL("CHeroPlaceholder::createHero - failed.");
+    // An unknown class name is createActor's fatal error; a class that is not a hero is this one's.
+    CVantorActor* actor = createActor(className);
+    CHero* hero = asHero(actor);
+    if (!hero) {
+        destroyActor(actor);
+        FATAL("CHeroPlaceholder::createHero - failed.");
+    }
     gSit.makeUniqueActorName(hero);
     hero->position = position;
     hero->setIndex = setIndex;

@@ -1,6 +1,7 @@
 #include "core/mission/saved_game.h"
 
 #include "core/actor/property_io.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -10,7 +11,6 @@
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
 #include "core/script/script.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "engine/file/file.h"
 #include "shape/edittool.h"

@@ -69,11 +69,14 @@ void CDeformableModelInstance::preCache() {
     setup(loadDeformableModel(modelName));
 }
 
+// A model freed or reloaded since binding counts as unbound: its data may now be another model's.
+bool CDeformableModelInstance::isBound() const {
+    return modelPtr && modelPtr->generation == modelGeneration && modelPtr->skeleton &&
+           modelPtr->skeleton->generation == skeletonGeneration;
+}
+
 CDeformableModel* CDeformableModelInstance::getModelPtr() const {
-    // A model freed or reloaded since binding counts as unbound: its data may now be another model's.
-    const bool stale = modelPtr && (modelPtr->generation != modelGeneration || !modelPtr->skeleton ||
-                                    modelPtr->skeleton->generation != skeletonGeneration);
-    if (!modelPtr || stale) {
+    if (!isBound()) {
         if (!modelName[0])
             FATAL("CDeformableModelInstance::getModelPtr - modelPtr=NULL, and no name specified.");
         FATAL("Tried to do something with model %s, but modelPtr not set.  "
@@ -306,6 +309,16 @@ void CDeformableModelInstance::scaleBones(float factor, int rootBone) {
     pointsLOD = -1;
     for (int b = 0; b < skeleton->boneCount; ++b)
         if (underRoot(b, rootBone)) boneScale[b] *= factor;
+}
+
+void CDeformableModelInstance::scaleBoneTree(int rootBone, float factor) {
+    const CSkeleton* skeleton = getModelPtr()->skeleton;
+    pointsLOD = -1;
+    for (int b = 0; b < skeleton->boneCount; ++b)
+        if (underRoot(b, rootBone)) {
+            defaultBoneScale[b] *= factor;
+            boneScale[b] *= factor;
+        }
 }
 
 void CDeformableModelInstance::buildMatrices(const CVector& root, const CQuaternion* rotations,

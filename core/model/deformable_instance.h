@@ -64,6 +64,8 @@ class CDeformableModelInstance : public CMotionController {
     void preCache();
     void setup(CDeformableModel* model);
     CDeformableModel* getModelPtr() const;
+    // Whether a model is bound and still the one bound (getModelPtr would answer it).
+    bool isBound() const;
     CSkeleton* getSkeleton() const { return getModelPtr()->getSkeleton(); }
     void allocPointList();
     void resetPartStatus();
@@ -79,6 +81,9 @@ class CDeformableModelInstance : public CMotionController {
     void setSubtreeRotation(const CQuaternion& rotation, int rootBone);
     void rotateBones(const CQuaternion& rotation, float weight, int rootBone, BoneWeightFunction weightOf);
     void scaleBones(float factor, int rootBone);
+    // Multiplies the lasting scale (defaultBoneScale, which every pose starts from) and the current scale of
+    // the bone and every bone below it by the factor.
+    void scaleBoneTree(int rootBone, float factor);
     void buildBoneMatrices();
     CXForm computeBoneMatrix(int bone) const;
     CVector computeBonePosition(int bone) const;

@@ -1,5 +1,6 @@
 // The virtual director's state beside the set and the calls it makes into the set camera and renderer
-// (defaults: the director seams; tests swap in fakes). The director itself is CVantorSet::chooseCamera.
+// (defaults: the camera's and renderer's own; tests swap in fakes). The director itself is
+// CVantorSet::chooseCamera.
 #pragma once
 
 #include "core/set/set_records.h"

@@ -21,7 +21,6 @@
 #include "core/math/xform.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/director.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"

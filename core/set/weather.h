@@ -16,7 +16,7 @@ struct SWeatherDrop {
     float floor;
 };
 
-// What the weather calls outside the set; the defaults use the game sound, the effects seam and the
+// What the weather calls outside the set; the defaults use the game sound, the effect pools and the
 // current camera. Tests swap in recorders.
 struct SWeatherServices {
     SfxHandle (*playSfx2D)(const char* sfx);

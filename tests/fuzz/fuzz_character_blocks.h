@@ -4,9 +4,9 @@
 
 #include "core/actor/actor.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/character_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 

@@ -5,10 +5,10 @@
 #include "core/actor/weapon.h"
 #include "core/items/ammo.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set_lighting.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/gun_fixtures.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 

@@ -2,9 +2,9 @@
 // one block of a hero class with the character part at format 1. A block that reads is written at the
 // current version and read back. Property and fatal errors are outcomes.
 #include "core/character/hero.h"
-#include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/character_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 

@@ -10,12 +10,15 @@
 #include "core/items/teleport.h"
 #include "core/items/vehicle.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/course_writer.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/mover_models.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -45,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready) {
         static CTempTree tree;
         fixture::writeMoverModels(tree.root());
+        // The course a car's block names unless it names another.
+        writeTreeFile(std::filesystem::path(tree.root()) / "data" / "chicpath.pth",
+                      writeCourseFile(fixture::lapCourseKeys(), 1));
         setUpActorBlockFuzzing();
         ready = true;
     }

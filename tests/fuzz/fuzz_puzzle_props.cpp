@@ -11,10 +11,10 @@
 #include "core/puzzle/crypt_vessel.h"
 #include "core/puzzle/mansion_puzzle.h"
 #include "core/puzzle/reanimation_machine.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/puzzle_props.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 

@@ -5,6 +5,7 @@
 #include "core/actor/actor_type.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
+#include "core/model/deformable_model.h"
 #include "core/model/skeleton.h"
 #include "core/script/script.h"
 #include "core/set/director.h"
@@ -12,6 +13,7 @@
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/file_hooks.h"
@@ -38,9 +40,6 @@ namespace {
 
 // Registered classes the mission holds no actor of, each with its reason.
 const std::string kPlayedHero = "a played hero: the hero placeholder makes him from the heroNumber ";
-const std::string kNoSlot =
-    "the skeleton manager holds 40 skeletons; the demo's characters and the cloister's "
-    "take 38 and keep two free, and his body would need one more";
 const std::map<std::string, std::string> kNotInTheMission = {
     {"CRook", kPlayedHero + "9 (the default)"},
     {"CDrifter", kPlayedHero + "2"},
@@ -49,26 +48,9 @@ const std::map<std::string, std::string> kNotInTheMission = {
     {"CMillstone", kPlayedHero + "6"},
     {"CCommodore", kPlayedHero + "7"},
     {"CMordant", kPlayedHero + "8"},
-    {"CStandInHero", "made by the hero placeholder for a hero class that is not registered"},
-    {"CRifle", "a stand-in until its item is built: placing it would show the stand-in as the item"},
+    {"CRifle", "the weapon base under its own name, with no model of its own to lie in the world"},
     {"CBodyPart", "made at run time when a body loses a part"},
     {"CVizierWeapon", "made by Quill for the hero who commands the Vizier"},
-    {"CBassPlayer", kNoSlot},
-    {"CDrummer", kNoSlot},
-    {"CEzra", kNoSlot},
-    {"CGargoyle", kNoSlot},
-    {"CGrandma", kNoSlot},
-    {"CHarwick", kNoSlot},
-    {"CHighPriestOfGardath", kNoSlot},
-    {"CHotDemon", kNoSlot},
-    {"CImp", kNoSlot},
-    {"CLarva", kNoSlot},
-    {"CMortlock", kNoSlot},
-    {"COstrow", kNoSlot},
-    {"CRobin", kNoSlot},
-    {"CSentinel", kNoSlot},
-    {"CSuccubus", kNoSlot},
-    {"CTentacle", kNoSlot},
 };
 
 // Runs mkdemo into root: its exit code and the seconds it took.
@@ -261,6 +243,37 @@ TEST(DemoWorldTable, AmendsARowOfAPlacedActorOnly) {
     EXPECT_NE(text.find("// actor name list\nCBell \"Bell\"\nCBell \"Bell2\"\n"), std::string::npos) << text;
 }
 
+TEST(DemoWorldTable, MovesAGroupsPlacesButNotOnesLeftUnset) {
+    CMissionFileWriter bells;
+    for (const char* home : {"3,4,5", "0,0,0"})
+        bells.actors.push_back({"CBell", std::string("Bell") + home[0],
+                                CPropertyBlockWriter("CBell", "Bell")
+                                    .baseActor(8, 1, 2.5f, 0.5f, -3, 0.25f, 0, 1.5f, 0, 1, "bells")
+                                    .line(home, "homePos")
+                                    .finish()});
+    const CMissionFileWriter moved = movedGroup(bells, -64, 100);
+    EXPECT_EQ(rowValue(moved.actors[0].block, "location"), "1,-61.5,0.5,97");
+    EXPECT_EQ(rowValue(moved.actors[0].block, "homePos"), "-61,4,105");
+    EXPECT_EQ(rowValue(moved.actors[1].block, "location"), "1,-61.5,0.5,97");
+    EXPECT_EQ(rowValue(moved.actors[1].block, "homePos"), "0,0,0"); // not set yet: taken from the place
+}
+
+TEST(DemoWorldTable, TheWriteLogFindsAPathWrittenAgainWithOtherBytes) {
+    CTempTree tree(false);
+    const fs::path models = fs::path(tree.root()) / "models";
+    CTreeWriteLog log;
+    ASSERT_TRUE(writeTreeFile(models / "crate.kfm", "crate"));
+    ASSERT_TRUE(writeTreeFile(models / "crate.kfm", "crate")); // the same bytes again: no harm
+    ASSERT_TRUE(writeTreeFile(models / "lid.kfm", "lid"));
+    EXPECT_TRUE(log.conflicts().empty());
+    // Another case is the same file to the game.
+    ASSERT_TRUE(writeTreeFile(models / "CRATE.KFM", "a crate of another shape"));
+    ASSERT_TRUE(writeTreeFile(models / "crate.kfm", "crate, third"));
+    ASSERT_EQ(log.conflicts().size(), 1u);
+    EXPECT_EQ(log.conflicts()[0], (models / "CRATE.KFM").string());
+    EXPECT_EQ(log.fileCount(), 2u);
+}
+
 TEST(DemoWorld, EveryCreatableClassHasAnActorInTheMission) {
     const std::string mission = fileText(demoTree() + "/world/AWAKENING.msn");
     std::set<std::string> placed;
@@ -325,9 +338,11 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     gSit.load("AWAKENING.msn", 0);
     const bool started = gSit.createHeros(nullptr) && gSit.prepareRun();
     gMisses = nullptr;
-    int skeletons = 0;
+    int skeletons = 0, models = 0;
     for (int slot = 0; slot < kSkeletonSlots; ++slot)
         skeletons += gSkeletonManager.inUse[slot] != 0;
+    for (int slot = 0; slot < kDeformableModelSlots; ++slot)
+        models += gDeformableModelManager.inUse[slot] != 0;
     gSit.clear();
     gScript.clear();
     flushSkeletons();
@@ -335,9 +350,37 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
-    // The cloister fills the skeleton manager but for two slots, kept for what play loads later.
-    std::printf("the demo mission loads %d skeletons of %d\n", skeletons, kSkeletonSlots);
-    EXPECT_LE(skeletons, kSkeletonSlots - 2);
+    // Every character class stands in the mission on the skeletons its bodies share, 36 of them: two slots
+    // stay free for the played heroes another heroNumber makes and two for what the demo adds next. The
+    // bodies take 53 of the 64 model slots; a rise in either count is a body to check against its limit.
+    std::printf("the demo mission loads %d skeletons of %d and %d deformable models of %d\n", skeletons,
+                kSkeletonSlots, models, kDeformableModelSlots);
+    EXPECT_LE(skeletons, kSkeletonSlots - 4);
+    EXPECT_LE(models, 53);
+}
+
+TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {
+    // A later writer of a path would silently replace what an earlier one's readers expect. The script is
+    // the one file the groups build together: each adds its lines to the script the groups before it wrote.
+    // The stake and the shell are still two writers' (the effects' thrown stake and ejected shell, which
+    // the fire and beam goldens draw, and the ammunition's pick-up boxes, which the item tests use): one
+    // shape for both redraws one side's goldens.
+    const std::set<std::string> rewrittenOnPurpose = {"world/awakening.scr", "models/stake.kfm",
+                                                      "models/shell.kfm"};
+    CTempTree tree(false);
+    std::vector<std::string> conflicts;
+    size_t files = 0;
+    {
+        CTreeWriteLog log;
+        std::string error;
+        ASSERT_TRUE(writeDemoWorld(tree.root(), &error)) << error;
+        files = log.fileCount();
+        for (const std::string& path : log.conflicts())
+            if (!rewrittenOnPurpose.count(lower(fs::relative(path, tree.root()).generic_string())))
+                conflicts.push_back(fs::relative(path, tree.root()).generic_string());
+    }
+    EXPECT_GT(files, 400u);
+    EXPECT_TRUE(conflicts.empty()) << "written twice with other bytes:" << quotedList(conflicts);
 }
 
 TEST(DemoWorld, TwoWritesGiveTheSameBytes) {

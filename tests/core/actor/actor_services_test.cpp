@@ -10,13 +10,13 @@
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/math/random.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/water.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/set_fakes.h"
 #include "tests/fixtures/gore_probe.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/sound/sound_test_support.h"
 
 #include <cmath>
@@ -411,7 +411,7 @@ TEST_F(MeleeDamage, TriggersAndGlass) {
 namespace {
 
 // The real sound layer on a pull device with one sound per footstep surface, a grid floor whose ground type
-// the test picks, and the recording seams cleared.
+// the test picks, and the recording hooks cleared.
 class Footsteps : public SoundCoreTest {
   protected:
     void SetUp() override {

@@ -2,7 +2,7 @@
 // whose queued bytes go to a WAV file (MORVALE_AUDIO_DUMP): sox reads the file back and finds the step's
 // sound after the blocks queued before it started, whole, at its own pitch, with silence before it.
 #include "core/actor/actor.h"
-#include "core/seams/item_seams.h"
+#include "core/items/pickups.h"
 #include "core/sound/sound.h"
 #include "platform/audio.h"
 #include "platform/clock.h"

@@ -3,12 +3,14 @@
 // item box, its name and description; the small frame's halved boxes; the weapon box half faded.
 // A mismatch writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the picture.
 #include "core/actor/inventory.h"
+#include "core/actor/weapon.h"
 #include "core/font/font_set.h"
 #include "core/game/game.h"
+#include "core/items/ammo.h"
+#include "core/items/gun.h"
+#include "core/items/pickups.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/fixtures/font_writer.h"
@@ -17,6 +19,7 @@
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/item_models.h"
 #include "tests/fixtures/set_scene_light.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 

@@ -1,12 +1,13 @@
 // A hero's inventory in a saved game of the demo mission: written inside the hero's block, its items named
 // in the mission's list, claimed back from the mission when loaded and kept out of its actor list.
 #include "core/actor/inventory.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
+#include "core/items/gun.h"
+#include "core/items/pickups.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"

@@ -6,10 +6,9 @@
 #include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
+#include "core/items/hand_lights.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "engine/render/renderer.h"
@@ -20,6 +19,7 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/inventory_writer.h"
 #include "tests/fixtures/item_models.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>

@@ -4,19 +4,19 @@
 // bleed.
 #include "core/character/character.h"
 #include "core/enemies/mobster.h"
+#include "core/fire/fire.h"
+#include "core/items/door.h"
 #include "core/items/flame.h"
 #include "core/items/lever.h"
 #include "core/items/vehicle.h"
-#include "core/fire/fire.h"
-#include "core/items/door.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/script/script_context.h"
-#include "core/seams/hero_seams.h"
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/fixtures/character_models.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/gore_probe.h"
+#include "tests/fixtures/stand_in_hero.h"
 
 #include <cmath>
 

@@ -6,13 +6,13 @@
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/character/test_character.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>

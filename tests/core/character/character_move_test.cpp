@@ -4,7 +4,6 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/character/test_character.h"
@@ -13,6 +12,7 @@
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/skeleton_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>

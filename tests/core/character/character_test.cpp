@@ -1,23 +1,23 @@
 // The character's properties at every format version, its set-up, checksum, model change, the common
 // frame's activity test and the follow-slot table.
+#include "core/actor/property_io.h"
+#include "core/character/character.h"
 #include "core/enemies/mobster.h"
 #include "core/items/door.h"
 #include "core/items/flame.h"
 #include "core/items/lever.h"
 #include "core/items/vehicle.h"
-#include "core/actor/property_io.h"
-#include "core/character/character.h"
 #include "core/math/crc32.h"
 #include "core/mission/mission.h"
 #include "core/model/deformable_model.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/character/test_character.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/demo_boxman.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>

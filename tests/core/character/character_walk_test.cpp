@@ -1,17 +1,16 @@
 // Walking: the single step toward a point (direct or by path map), following with its hysteresis, facing,
 // the scripted walk's time limits, the door walk and wandering; and walks through random mazes.
-#include "core/enemies/mobster.h"
-#include "core/items/flame.h"
-#include "core/items/lever.h"
-#include "core/items/vehicle.h"
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/enemies/mobster.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/items/door.h"
+#include "core/items/flame.h"
+#include "core/items/lever.h"
+#include "core/items/vehicle.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
 #include "core/set/world_grid.h"
@@ -19,6 +18,7 @@
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "core/character/basic_enemy.h"
 #include "core/character/enemy.h"
+#include "core/character/hero.h"
 #include "core/character/npc.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 
 #include <string>
 #include <vector>

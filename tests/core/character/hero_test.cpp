@@ -5,11 +5,10 @@
 #include "core/base/console.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
+#include "core/items/pickups.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
-#include "core/seams/hero_seams.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/fixtures/character_writer.h"
@@ -17,6 +16,7 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/hero_writer.h"
 #include "tests/fixtures/skeleton_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>

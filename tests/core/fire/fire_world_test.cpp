@@ -3,8 +3,8 @@
 #include "core/camera/camera.h"
 #include "core/event/event_context.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/game/game.h"
-#include "core/seams/effects_seams.h"
 #include "core/set/train_ground.h"
 
 #include <gtest/gtest.h>

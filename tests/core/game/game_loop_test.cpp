@@ -6,13 +6,15 @@
 #include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
+#include "core/game/game_loop_local.h"
 #include "core/mission/mission.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "engine/file/file.h"
+#include "engine/ini/settings.h"
+#include "engine/plugin/renderer_plugin.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
@@ -21,6 +23,7 @@
 #include "tests/fixtures/inventory_art.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "tests/fixtures/wav_writer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -49,9 +53,9 @@ struct SLocalHero {
     }
 };
 
-// Whole loops on the headless test screen at a fixed step of 1/16 s, with the seams recording what
-// the loop asks of the missing subsystems. `onPass` runs at the network client frame of each doFrame
-// (both paths), with the pass number from 1.
+// Whole loops on the headless test screen at a fixed step of 1/16 s, recording the set's render steps
+// and the start of each simulation step ("simulate") in order. `onPass` runs at the start of each
+// simulation step (both paths of doFrame), with the pass number from 1.
 class GameLoop : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,15 +72,12 @@ class GameLoop : public ::testing::Test {
         trace_.clear();
         passes_ = 0;
         onPass_ = nullptr;
-        gLoopSeamTrace = [](const char* name) {
-            trace_.emplace_back(name);
-            // Each pass's simulation step starts with the filter movie.
-            if (std::string(name) == "simulate") {
-                ++passes_;
-                soundByPass_.push_back(isSoundActive());
-                steps_.push_back(gGame.frameTime);
-                if (onPass_) onPass_(passes_);
-            }
+        gSimulateStepHook = [] {
+            trace_.emplace_back("simulate");
+            ++passes_;
+            soundByPass_.push_back(isSoundActive());
+            steps_.push_back(gGame.frameTime);
+            if (onPass_) onPass_(passes_);
         };
         // The set records its own steps in the same list; one camera, so every pass draws the scene.
         gSetRenderTrace = [](const char* name) { trace_.emplace_back(name); };
@@ -90,7 +91,7 @@ class GameLoop : public ::testing::Test {
         gGame.letterboxMode = 0;
     }
     void TearDown() override {
-        gLoopSeamTrace = nullptr;
+        gSimulateStepHook = nullptr;
         gSetRenderTrace = nullptr;
         gSet->cameraCount = 0;
         gSet->cameras[0].reset();
@@ -340,6 +341,84 @@ TEST_F(GameLoop, F4InDeveloperModeSavesTheNextScreenshotReadableAsPcx) {
     }
     EXPECT_EQ(size, "640 480");
     EXPECT_FALSE(std::filesystem::exists("vantor4.pcx")); // one press, one picture
+}
+
+// The card chosen in the settings goes to the renderer plug-in when the game's display mode is set; card 0
+// (the settings' default) selects nothing.
+TEST_F(GameLoop, TheGameModeSelectsTheCardOfTheSettings) {
+    const int savedBoard = currentBoard, savedCard = gApiCard;
+    onPass_ = [](int) { gScript.halted = 1; };
+    const struct { int board, cardBefore, cardAfter; } cases[] = {{2, 0, 2}, {0, 5, 5}};
+    for (const auto& c : cases) {
+        currentBoard = c.board;
+        gApiCard = c.cardBefore;
+        EXPECT_EQ(gGame.run(), 1);
+        EXPECT_EQ(gApiCard, c.cardAfter) << "board " << c.board;
+    }
+    currentBoard = savedBoard;
+    gApiCard = savedCard;
+}
+
+// The start of a loop prints the heap report between the memory sizes and the hook's banner.
+TEST_F(GameLoop, TheStartPrintsTheHeapReportBeforeTheBanner) {
+    static std::string console;
+    onPass_ = [](int) {
+        console.clear();
+        for (char c : gConsole->text)
+            if (c) console += c;
+        gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    // The sanitizers' allocator keeps glibc's figures at zero: the report then says the heap is empty.
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(
+        console, report,
+        std::regex("Blocks: [0-9]+ Total: [0-9]+\\.[0-9]k Max: [0-9]+\\.[0-9]k|Heap is empty\\.")))
+        << console;
+    const size_t at = static_cast<size_t>(report.position(0));
+    EXPECT_LT(console.find("Swap file: "), at);
+    EXPECT_GT(console.find("GameHook enabled."), at);
+}
+
+// The live-sound list (from y = 55, 11 pixels a line) and the heap report (at height - 66) are drawn while
+// switched on: a frame drawn with them differs from one drawn without only in those two bands of text.
+TEST_F(GameLoop, TheSoundListAndTheHeapReportDrawTheirLinesOnly) {
+    screen_->write("sound/hum.wav", wavFile(pcm16Bytes(sineTone16(22050, 1, 22050, 300.0))));
+    static platform::PresentedFrame with, without;
+    onPass_ = [](int pass) {
+        if (pass == 2) {
+            gGame.memoryDebug = 1;
+            gShowSoundList = 1;
+            EXPECT_NE(startSfx2D("hum.wav"), 0);
+        }
+        if (pass == 4) {
+            EXPECT_TRUE(platform::readPresentedFrame(with)); // the frame of pass 3
+            gGame.memoryDebug = 0;
+            gShowSoundList = 0;
+        }
+        if (pass == 6) {
+            EXPECT_TRUE(platform::readPresentedFrame(without)); // the frame of pass 5
+            gScript.halted = 1;
+        }
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    gShowSoundList = 0;
+    ASSERT_EQ(with.width, 640);
+    ASSERT_EQ(without.height, 480);
+    int inList = 0, inReport = 0, elsewhere = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (with.at(x, y) == without.at(x, y)) continue;
+            if (y >= 55 && y < 66)
+                ++inList;
+            else if (y >= 480 - 66 && y < 480 - 55)
+                ++inReport;
+            else
+                ++elsewhere;
+        }
+    EXPECT_GT(inList, 0);
+    EXPECT_GT(inReport, 0);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(GameLoop, TimingModeOnePrintsEachStepsLabelInOrder) {

@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include "core/actor/inventory.h"
+#include "core/actor/weapon.h"
 #include "core/camera/compose.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
+#include "core/items/ammo.h"
+#include "core/items/box_actor.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
-#include "core/seams/game_loop_seams.h"
+#include "core/model/deformable_instance.h"
+#include "core/model/keyframed_manager.h"
+#include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "sound/sndmain.h"
 #include "tests/core/character/enemy_test_classes.h"
+#include "tests/fixtures/box_props.h"
+#include "tests/fixtures/character_models.h"
+#include "tests/fixtures/gun_fixtures.h"
+#include "tests/fixtures/melee_fixtures.h"
+#include "tests/fixtures/temp_tree.h"
 #include "wincore/input.h"
 
 #include <cstring>
@@ -26,11 +37,8 @@ class HotKeys : public ::testing::Test {
         const int saved[] = {gGame.gamma, gGame.showQuickHelp, gGame.slewMode, gGame.developerMode,
                              gGame.showDebugInfo};
         std::memcpy(saved_, saved, sizeof saved_);
-        trace_.clear();
-        gLoopSeamTrace = [](const char* name) { trace_.emplace_back(name); };
     }
     void TearDown() override {
-        gLoopSeamTrace = nullptr;
         std::memcpy(gKeyDown, savedKeys_, sizeof savedKeys_);
         gGame.gamma = saved_[0];
         gGame.showQuickHelp = saved_[1];
@@ -45,14 +53,8 @@ class HotKeys : public ::testing::Test {
         gGame.hotKeys();
         std::memset(gKeyDown, 0, sizeof gKeyDown);
     }
-    static bool traced(const char* name) {
-        for (const auto& t : trace_)
-            if (t == name) return true;
-        return false;
-    }
     uint8_t savedKeys_[kKeyCodeCount] = {};
     int saved_[5] = {};
-    static inline std::vector<std::string> trace_;
 };
 
 TEST_F(HotKeys, GammaStepsWithinItsRangeAndShowsItsValue) {
@@ -150,6 +152,74 @@ class HeroCheats : public HotKeys {
         gGame.debugKeys();
     }
 };
+
+// The armoury: the revolver, sword, axe and cross, each with 500 shots and carried by the hero, the
+// lantern prop and 500 revolver rounds, all in the local hero's inventory.
+TEST_F(HeroCheats, TheArmouryFillsTheInventory) {
+    CTempTree tree;
+    ASSERT_TRUE(fixture::writeGunModels(tree.root()));
+    ASSERT_TRUE(fixture::writeMeleeModels(tree.root()));
+    ASSERT_TRUE(fixture::writeBoxPropModels(tree.root()));
+    typeCode("ARMORY");
+    const CInventory& inventory = hero.inventories[0];
+    const char* classes[] = {"CGun", "CMelee", "CMeleeAxe", "CCross", "CBoxActor", "CAmmo"};
+    ASSERT_EQ(inventory.count, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(inventory.items[i]->getClassName(), classes[i]) << i;
+    for (int i = 0; i < 4; ++i) {
+        auto* weapon = static_cast<CWeapon*>(inventory.items[i]);
+        EXPECT_EQ(weapon->ammoCount, 500) << classes[i];
+        EXPECT_EQ(weapon->getCarrier(), &hero) << classes[i];
+    }
+    EXPECT_STREQ(inventory.items[2]->name, "Axe");
+    EXPECT_EQ(std::strncmp(inventory.items[0]->name, "Gun", 3), 0) << inventory.items[0]->name;
+    auto* lantern = static_cast<CBoxActor*>(inventory.items[4]);
+    EXPECT_STREQ(lantern->name, "Lantern");
+    EXPECT_STREQ(lantern->model.getModelName(), "Lantern.kfm");
+    EXPECT_NE(lantern->model.modelPtr, nullptr);
+    EXPECT_EQ(lantern->pickupType, 2);
+    auto* ammo = static_cast<CAmmo*>(inventory.items[5]);
+    EXPECT_STREQ(ammo->weaponClassName, "CGun");
+    EXPECT_EQ(ammo->ammoType, 0);
+    EXPECT_EQ(ammo->ammoCount, 500);
+    hero.inventories[0].clear();
+    flushKeyFramedModels();
+}
+
+// Big heads: the head and every bone below it grow four times on every character of the set whose model is
+// bound, and shrink back when the cheat is typed again; the other bones and unbound characters keep theirs.
+TEST_F(HeroCheats, BigHeadsScaleTheHeadsBoneTree) {
+    CTempTree tree;
+    ASSERT_TRUE(writeCharacterModels(tree.root()));
+    hero.modelInstance.setModelName("boxnub.dfm");
+    hero.modelInstance.preCache();
+    CTestFoeHero unbound;
+    const SSetActorList savedCharacters = gSet->characters;
+    gSet->characters.count = 2;
+    gSet->characters.actors[0] = &unbound;
+    gSet->characters.actors[1] = &hero;
+    const CSkeleton* skeleton = hero.modelInstance.getSkeleton();
+    const int head = skeleton->findBone("Bip01 Head", 1), nub = skeleton->findBone("Bip01 HeadNub", 1);
+    const int neck = skeleton->findBone("Bip01 Neck", 1), hand = skeleton->findBone("Bip01 L Hand", 1);
+    const float* scale = hero.modelInstance.defaultBoneScale;
+    const float start = scale[head];
+    const int savedBigHeads = gGame.bigHeadMode;
+    gGame.bigHeadMode = 0;
+    typeCode("BIGNOGGIN");
+    EXPECT_EQ(gGame.bigHeadMode, 1);
+    EXPECT_FLOAT_EQ(scale[head], 4 * start);
+    EXPECT_FLOAT_EQ(scale[nub], 4 * start);
+    EXPECT_FLOAT_EQ(hero.modelInstance.boneScale[head], 4 * start) << "the current pose too";
+    EXPECT_FLOAT_EQ(scale[neck], start);
+    EXPECT_FLOAT_EQ(scale[hand], start);
+    typeCode("BIGNOGGIN");
+    EXPECT_EQ(gGame.bigHeadMode, 0);
+    EXPECT_FLOAT_EQ(scale[head], start);
+    EXPECT_FLOAT_EQ(scale[nub], start);
+    gGame.bigHeadMode = savedBigHeads;
+    gSet->characters = savedCharacters;
+    hero.modelInstance.setModelName("");
+}
 
 TEST_F(HeroCheats, HealthIsRestored) {
     hero.hitPoints = 12.0f;

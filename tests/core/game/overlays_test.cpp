@@ -7,14 +7,23 @@
 #include "core/game/queued_picture.h"
 #include "core/game/slew.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "core/set/view_camera.h"
 #include "engine/2d/palette.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/span.h"
+#include "engine/raster/span_kernels.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/render/renderer.h"
 #include "platform/display.h"
 #include "sound/sndmain.h"
+#include "tests/core/camera/camera_fixture.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/picture_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
+#include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "tests/fixtures/wav_writer.h"
 #include "wincore/display/frame_buffer.h"
@@ -23,6 +32,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,6 +85,62 @@ TEST(DeveloperOverlay, NamesTheSetTheCameraAndTheLocalHeroesPlace) {
     gSet->currentCamera = savedCamera;
     gSet->cameras[0].name[0] = 0;
     gSet->cameras[0].cameraGroup = 0;
+}
+
+// A slew click puts the local hero on the surface drawn under the mouse, from the set camera's depth
+// buffer, keeping its orientation; a click where nothing was drawn leaves it in place.
+TEST(Slew, AClickPutsTheHeroOnTheSurfaceUnderTheMouse) {
+    CRasterTarget target(640, 480, 32);
+    SCameraStateGuard guard;
+    CVantorCamera& camera = gSetViewCamera;
+    const CVector savedPosition = camera.position;
+    const auto savedOrientation = camera.orientation;
+    camera.init(480);
+    camera.position = {10.0f, 2.0f, -5.0f};
+    camera.orientation.fromEulerAngles({0.2f, 0.7f, 0.0f});
+    camera.beginScene(0);
+    CHero* hero = static_cast<CHero*>(createActor("CStandInHero"));
+    heroes[0] = hero;
+    heroCount = 1;
+    localHeroIndex = 0;
+    const CVector orient(0.1f, 0.4f, 0.0f);
+    hero->setPositionAndOrient(CVector(1, 0, 1), orient);
+
+    // The surface 30 units along the ray through pixel (200, 300).
+    const CVector surface = camera.position + camera.getPixelRay(200, 300) * 30.0f;
+    int32_t fixed[3];
+    surface.toFixed(fixed);
+    const SFixedPoint screen = camera.projectPoint(fixed);
+    ASSERT_GT(screen.z, 0);
+    target.depth(200, 300) = 0x7FFFFFFFu / static_cast<uint32_t>(screen.z);
+    gMouseX = 200;
+    gMouseY = 300;
+    gMouseButtons = 1;
+    runSlew();
+    EXPECT_NEAR(hero->position.x, surface.x, 0.05);
+    EXPECT_NEAR(hero->position.y, surface.y, 0.05);
+    EXPECT_NEAR(hero->position.z, surface.z, 0.05);
+    EXPECT_FLOAT_EQ(hero->orient.x, orient.x);
+    EXPECT_FLOAT_EQ(hero->orient.y, orient.y);
+    EXPECT_EQ(gMouseButtons & 1, 0);
+
+    const CVector placed = hero->position;
+    target.depth(400, 100) = 0; // nothing drawn there
+    gMouseX = 400;
+    gMouseY = 100;
+    gMouseButtons = 1;
+    runSlew();
+    EXPECT_FLOAT_EQ(hero->position.x, placed.x);
+    EXPECT_FLOAT_EQ(hero->position.y, placed.y);
+    EXPECT_FLOAT_EQ(hero->position.z, placed.z);
+    EXPECT_EQ(gMouseButtons & 1, 0);
+
+    destroyActor(hero);
+    heroCount = 0;
+    gMouseX = gMouseY = 0;
+    camera.endScene(1);
+    camera.position = savedPosition;
+    camera.orientation = savedOrientation;
 }
 
 // The game's overlay state is put back after each case.
@@ -155,6 +222,52 @@ TEST_F(Overlays, AFadeReachesHalfWayAtHalfItsTime) {
     EXPECT_EQ(gGame.fadeActive, 0);
     gGame.stopFade();
     EXPECT_FLOAT_EQ(gGame.fadeAmount, 0.0f);
+}
+
+// The fade is one quad over the whole frame: the fade texture (white here) tinted by the fade colour and
+// laid over the frame at the fade's opacity.
+TEST_F(Overlays, TheFadeCoversTheFrameInItsColourAtItsOpacity) {
+    CTempTree tree;
+    std::vector<uint8_t> palette(768, 0);
+    palette[3] = palette[4] = palette[5] = 0xFF;
+    writeArtTexture8(tree.root(), "FADE0.RAW", std::vector<uint8_t>(64 * 64, 1), palette);
+    CRasterTarget target(640, 480, 32);
+    initTexture();
+    initSpanKernels();
+    const int32_t cullBefore = gCullMode;
+    const int clippingBefore = gRenderer->clipping;
+    const struct {
+        float colour[3];
+        float amount;
+        uint32_t expected; // over a blue frame
+    } cases[] = {
+        {{0, 0, 0}, 1.0f, 0x000000},    // the usual fade to black, complete
+        {{1, 0, 0}, 0.5f, 0x800080},    // half way to red
+        {{1, 0.5f, 0}, 1.0f, 0xFF8000}, // orange, complete
+        {{1, 1, 1}, 0.0f, 0x0000FF},    // no fade: nothing drawn
+    };
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
+                4)
+                return false;
+        return true;
+    };
+    for (const auto& c : cases) {
+        target.fillColour(0x0000FF);
+        gGame.fadeColour[0] = c.colour[0];
+        gGame.fadeColour[1] = c.colour[1];
+        gGame.fadeColour[2] = c.colour[2];
+        gGame.fadeAmount = c.amount;
+        gGame.drawFade();
+        for (auto [x, y] : {std::pair{0, 0}, {320, 240}, {639, 0}, {0, 479}, {639, 479}})
+            EXPECT_TRUE(near(target.pixel(x, y) & 0xFFFFFF, c.expected))
+                << std::hex << c.expected << " at " << std::dec << x << "," << y << ": " << std::hex
+                << target.pixel(x, y);
+    }
+    EXPECT_EQ(gCullMode, cullBefore);
+    EXPECT_EQ(gRenderer->clipping, clippingBefore);
+    close3DTextures();
 }
 
 TEST_F(Overlays, TheTransitionOpensClosesAndReportsDone) {

@@ -4,10 +4,10 @@
 #include "core/game/player_controls.h"
 #include "core/mission/mission.h"
 #include "core/net/net_game.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
@@ -237,8 +237,8 @@ TEST_F(Controls, TheMouseSchemePointStaysInsideTheCameraView) {
 }
 
 // The Mouse scheme on the 640 x 480 test screen with a local hero at the origin facing +z; the set
-// camera's ray is the seam's answer (the set has no geometry, so it hits nothing and ends on the world
-// point under the mouse).
+// camera's ray ends at the depth under the mouse (the set has no geometry, so it hits nothing and ends on
+// the world point under the mouse).
 class MouseWalk : public Controls {
   protected:
     void SetUp() override {

@@ -1,13 +1,14 @@
 // The four companion classes by name: the hero numbers that make them, and their blocks (the hero's
 // property exchange) read at several hero versions, saved, and read back to the same text.
 #include "core/actor/actor_type.h"
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/heroes/boxcar.h"
 #include "core/heroes/commodore.h"
 #include "core/heroes/millstone.h"
 #include "core/heroes/mirela.h"
+#include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/fixtures/hero_writer.h"
@@ -26,7 +27,7 @@ TEST_F(CompanionTest, HeroNumbersMakeTheCompanionClasses) {
         const char* className;
     } cases[] = {{1, "CMirela"}, {5, "CBoxcar"}, {6, "CMillstone"}, {7, "CCommodore"}};
     for (const auto& c : cases) {
-        std::unique_ptr<CHero> hero(seamCreateHeroOfClass(kHeroClassTable[c.heroNumber]));
+        std::unique_ptr<CHero> hero(CHeroPlaceholder().createHeroOfClass(kHeroClassTable[c.heroNumber]));
         ASSERT_NE(hero, nullptr);
         EXPECT_STREQ(hero->getActorType()->name, c.className);
         EXPECT_EQ(hero->getActorType()->parent, &CHero::actorType);

@@ -7,12 +7,12 @@
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 
 void CompanionTest::SetUp() {
     ASSERT_TRUE(fixture::writeCompanionModels(tree.root()));

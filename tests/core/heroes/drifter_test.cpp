@@ -2,8 +2,8 @@
 // of every version with its refusals.
 #include "core/actor/property_io.h"
 #include "core/game/game.h"
+#include "core/items/gun.h"
 #include "core/mission/mission.h"
-#include "core/seams/item_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/drifter_fixture.h"

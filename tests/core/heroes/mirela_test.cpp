@@ -1,9 +1,9 @@
 // CMirela: her model by the nudity setting, blade bones and parts, cloths, healing, refused grabs, the
 // blade strike and its sounds, the blade pass by fog and shadow, the rising state and her cries.
+#include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/heroes/mirela.h"
 #include "core/model/skeleton.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
@@ -28,7 +28,7 @@ class CMirelaProbe : public CRecording<CMirela> {
         for (int p = 0; p < kModelPartCount; ++p)
             d.partsOn += modelInstance.partStatus[p] != 0;
         d.bladesOn = modelInstance.partStatus[leftBladePart] && modelInstance.partStatus[rightBladePart];
-        d.faceMode = gSeamFaceDrawingMode;
+        d.faceMode = gGame.faceDrawingMode;
         draws.push_back(d);
         gObjectFog = fogAfterFirst;
         return 1;
@@ -172,7 +172,7 @@ TEST_F(MirelaTest, TheBladesAreDrawnAgainOnlyInLightFogOutsideShadows) {
         hero->clothDraws = 0;
         hero->fogAfterFirst = c.fog;
         gRenderer->shadowMode = c.shadow;
-        gSeamFaceDrawingMode = 0;
+        gGame.faceDrawingMode = 0;
         EXPECT_EQ(hero->render(), 1);
         ASSERT_EQ(hero->draws.size(), c.draws);
         EXPECT_EQ(hero->draws[0].partsOn, kModelPartCount); // every flag, as set up
@@ -182,7 +182,7 @@ TEST_F(MirelaTest, TheBladesAreDrawnAgainOnlyInLightFogOutsideShadows) {
             EXPECT_TRUE(hero->draws[1].bladesOn);
             EXPECT_EQ(hero->draws[1].faceMode, 2);
         }
-        EXPECT_EQ(gSeamFaceDrawingMode, 0);
+        EXPECT_EQ(gGame.faceDrawingMode, 0);
         EXPECT_EQ(gSet->packedNormals, 0);
         EXPECT_EQ(hero->clothDraws, 1);
         for (int p = 0; p < kModelPartCount; ++p)

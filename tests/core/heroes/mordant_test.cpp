@@ -1,10 +1,11 @@
 // CMordant: his two forms, the change by key and by condition, the blend drawn mid-change, his blocks
 // with a change under way, and an AI that only follows.
 #include "core/actor/actor_type.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/heroes/mordant.h"
+#include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/fixtures/vizier_hero_models.h"
@@ -32,7 +33,7 @@ class MordantTest : public CompanionTest {
 };
 
 TEST_F(MordantTest, HeroNumberEightMakesHimAndHisFormsShareTheMotions) {
-    std::unique_ptr<CHero> made(seamCreateHeroOfClass(kHeroClassTable[8]));
+    std::unique_ptr<CHero> made(CHeroPlaceholder().createHeroOfClass(kHeroClassTable[8]));
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getActorType()->name, "CMordant");
     EXPECT_EQ(made->getActorType()->parent, &CHero::actorType);

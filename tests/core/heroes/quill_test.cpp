@@ -2,11 +2,12 @@
 // one proxy, manual aim limits, his cries, and the blow against an enemy grabber.
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/heroes/quill.h"
 #include "core/heroes/vizier.h"
+#include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/fixtures/gun_fixtures.h"
@@ -39,7 +40,7 @@ class QuillTest : public CompanionTest {
 };
 
 TEST_F(QuillTest, HeroNumberThreeMakesHimAndANewQuillHoldsTheProxyAsHisWeapon) {
-    std::unique_ptr<CHero> made(seamCreateHeroOfClass(kHeroClassTable[3]));
+    std::unique_ptr<CHero> made(CHeroPlaceholder().createHeroOfClass(kHeroClassTable[3]));
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getActorType()->name, "CQuill");
     auto* quill = static_cast<CQuill*>(made.get());

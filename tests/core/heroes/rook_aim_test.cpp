@@ -2,7 +2,7 @@
 // distance, line of sight, dead and dormant targets, turn rates, the lock) and his gun raise.
 #include "core/heroes/rook.h"
 #include "core/items/gun.h"
-#include "core/seams/item_seams.h"
+#include "core/items/melee.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/heroes/rook_fixture.h"

@@ -2,14 +2,15 @@
 // pass handing on to the worn weapon, and the main pass through a recording of the model services (worn
 // weapon and its placement, the lantern prop at the flashlight, the laser sight, the coat cleared with the
 // body gone).
+#include "core/actor/weapon.h"
 #include "core/fire/beam_kinds.h"
 #include "core/fire/fire.h"
+#include "core/items/dynamite.h"
 #include "core/items/gun.h"
 #include "core/items/melee.h"
 #include "core/math/xform.h"
-#include "core/seams/item_seams.h"
-#include "engine/raster/texture_cache.h"
 #include "core/set/set.h"
+#include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/heroes/rook_fixture.h"

@@ -1,18 +1,21 @@
 // The hero's flashlight and carry placements against an independent reference built with Eigen from the
 // placements' own numbers, the crate layer weight by marker, the reach test and the hand services.
+#include "core/actor/weapon.h"
 #include "core/character/character.h"
 #include "core/enemies/mobster.h"
-#include "core/items/door.h"
-#include "core/items/flame.h"
-#include "core/items/lever.h"
-#include "core/items/vehicle.h"
-#include "core/actor/weapon.h"
 #include "core/game/game.h"
 #include "core/game/player_controls.h"
+#include "core/items/box_actor.h"
 #include "core/items/crate.h"
+#include "core/items/door.h"
+#include "core/items/flame.h"
+#include "core/items/gun.h"
+#include "core/items/lever.h"
+#include "core/items/pickups.h"
+#include "core/items/shotgun.h"
+#include "core/items/vehicle.h"
 #include "core/math/quaternion.h"
 #include "core/mission/mission.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set_lighting.h"
 #include "tests/core/heroes/main_hero_reference.h"
 #include "tests/core/heroes/rook_fixture.h"
@@ -25,7 +28,8 @@
 
 namespace {
 
-using heroref::euler, heroref::expectXForm, heroref::fromXForm, heroref::kPi, heroref::kTolerance, heroref::pose;
+using heroref::euler, heroref::expectXForm, heroref::fromXForm, heroref::kPi, heroref::kTolerance,
+    heroref::pose;
 
 // Slerp of the rotations, the translations linearly (the placement blend).
 Eigen::Affine3d blend(const Eigen::Affine3d& a, const Eigen::Affine3d& b, double t) {

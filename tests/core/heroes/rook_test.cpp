@@ -1,9 +1,11 @@
 // The main hero's class: construction and set-up on his box-man, the property block of every version
 // with its refusals, and the frame's quarter runs.
 #include "core/actor/property_io.h"
+#include "core/actor/weapon.h"
 #include "core/game/game.h"
+#include "core/items/gun.h"
+#include "core/items/pickups.h"
 #include "core/mission/mission.h"
-#include "core/seams/item_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/rook_fixture.h"

@@ -2,8 +2,8 @@
 // its motion signals, falls off the ledge with their landings and damage, grabs, and the draw and light keys.
 #include "core/game/game.h"
 #include "core/items/box_actor.h"
+#include "core/items/pickups.h"
 #include "core/mission/mission.h"
-#include "core/seams/item_seams.h"
 #include "core/set/set.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/fixtures/item_models.h"

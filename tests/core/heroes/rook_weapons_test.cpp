@@ -2,15 +2,16 @@
 // throw's fuse, charge and release, drawing and changing weapons through their draw states, reloading an
 // empty revolver from the inventory, and an inventory item dropped into the mission.
 #include "core/actor/inventory.h"
+#include "core/actor/weapon.h"
 #include "core/game/game.h"
 #include "core/items/ammo.h"
 #include "core/items/cross.h"
 #include "core/items/dynamite.h"
+#include "core/items/gun.h"
 #include "core/items/hand_lights.h"
 #include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
-#include "core/seams/item_seams.h"
 #include "tests/core/heroes/rook_fixture.h"
 
 #include <algorithm>

@@ -2,10 +2,11 @@
 // front and from the sky, the harmless hits, the weapon's readiness, its one Vizier and its fatal.
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/heroes/vizier.h"
+#include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/character/enemy_test_classes.h"
@@ -68,7 +69,7 @@ class VizierTest : public CompanionTest {
 };
 
 TEST_F(VizierTest, HeroNumberFourMakesHimAndHisModelHasHisStates) {
-    std::unique_ptr<CHero> made(seamCreateHeroOfClass(kHeroClassTable[4]));
+    std::unique_ptr<CHero> made(CHeroPlaceholder().createHeroOfClass(kHeroClassTable[4]));
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getActorType()->name, "CVizier");
     EXPECT_EQ(made->getActorType()->currentVersion, 2);

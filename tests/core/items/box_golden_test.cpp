@@ -8,11 +8,11 @@
 #include "core/items/spirit_mine.h"
 #include "core/mission/mission.h"
 #include "core/particle/simple_particle_system.h"
-#include "core/seams/hero_seams.h"
 #include "engine/ini/settings.h"
 #include "tests/core/gore/gore_golden_scene.h"
 #include "tests/fixtures/box_props.h"
 #include "tests/fixtures/golden_target.h"
+#include "tests/fixtures/stand_in_hero.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 // Crates and flame cans: the cached floor, riding on top of a moving actor, carrying, blowing up once;
 // the can's flame on its top, the fuse, re-ignition, burning across a save, and the saved blocks.
 #include "core/actor/property_io.h"
+#include "core/fire/fire_world.h"
 #include "core/items/crate.h"
 #include "core/items/flame_can.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/effects_seams.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/fire_props_world.h"
 #include "tests/fixtures/switch_models.h"

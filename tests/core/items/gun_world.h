@@ -5,15 +5,15 @@
 
 #include "core/character/npc.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/items/crate.h"
 #include "core/items/glass.h"
 #include "core/items/gun.h"
-#include "core/seams/effects_seams.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/core/set/set_fakes.h"
+#include "tests/fixtures/stand_in_hero.h"
 
 #include <cstdio>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "core/event/event_list.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/switch_models.h"
 #include "tests/fixtures/temp_tree.h"
 

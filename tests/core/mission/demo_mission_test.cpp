@@ -1,13 +1,13 @@
 // The demo tree's mission: loaded through the file layer, started, saved and loaded again.
 #include "core/actor/property_io.h"
+#include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/game/game_loop_local.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
 #include "core/script/script.h"
-#include "core/seams/game_loop_seams.h"
-#include "core/seams/hero_seams.h"
 #include "engine/raster/texture_cache.h"
 #include "platform/input_script.h"
 #include "support/stream/stream.h"
@@ -101,8 +101,7 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     passes = 0;
     timeAtSave = 0;
     atSave.clear();
-    gLoopSeamTrace = [](const char* name) {
-        if (std::string(name) != "simulate") return;
+    gSimulateStepHook = [] {
         switch (++passes) {
         case 2: {
             gEventList.setGameFlag("awakened", 1);
@@ -137,7 +136,7 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     if (ownsTextures) initTexture();
     gGame.playMission(0);
     if (ownsTextures) close3DTextures();
-    gLoopSeamTrace = nullptr;
+    gSimulateStepHook = nullptr;
     platform::setFixedStep(0);
     ASSERT_EQ(passes, 9);
     ASSERT_FALSE(atSave.empty());

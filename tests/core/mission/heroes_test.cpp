@@ -3,16 +3,16 @@
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
 #include "core/net/net_game.h"
-#include "core/seams/hero_seams.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/rook_boxman.h"
-#include "tests/fixtures/vizier_hero_models.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "tests/fixtures/vizier_hero_models.h"
 
 #include <gtest/gtest.h>
 
@@ -180,12 +180,27 @@ TEST_F(Heroes, AJoinWithATypedAddressThatIsNotDottedNumbersJoinsNothing) {
     EXPECT_STREQ(gJoinServerAddress, "127.0.0.1");
 }
 
+// A placeholder makes a hero of a registered hero class only: an unknown class name (from a mission's
+// "heroName") and a class that is not a hero end in their fatal errors.
+TEST(HeroPlaceholder, MakesOnlyRegisteredHeroClasses) {
+    CHeroPlaceholder placeholder;
+    placeholder.position = CVector(3, 0, 4);
+    CHero* hero = placeholder.createHeroOfClass("CStandInHero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FLOAT_EQ(hero->position.z, 4.0f);
+    destroyActor(hero);
+    EXPECT_EQ(fatalTextOf([&] { placeholder.createHeroOfClass("CNoSuchHero"); }),
+              "Can't create actor of unknown class type: CNoSuchHero");
+    EXPECT_EQ(fatalTextOf([&] { placeholder.createHeroOfClass("CHeroPlaceholder"); }),
+              "CHeroPlaceholder::createHero - failed.");
+}
+
 TEST_F(Heroes, EveryRegisteredClassSavesAndLoadsBack) {
     auto* placeholder = static_cast<CHeroPlaceholder*>(createActor("CHeroPlaceholder"));
     placeholder->index = 2;
     std::strcpy(placeholder->heroName, "CQuill");
     gSit.addActor(placeholder);
-    gSit.addActor(seamCreateHeroOfClass("CStandInHero"));
+    gSit.addActor(createActor("CStandInHero"));
     COutStreamMemory out;
     ASSERT_EQ(gSit.saveStream(&out), 1);
     std::string first(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));

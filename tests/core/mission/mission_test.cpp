@@ -5,7 +5,6 @@
 #include "core/event/event_list.h"
 #include "core/game/player_controls.h"
 #include "core/script/script.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "support/stream/stream.h"
@@ -15,6 +14,7 @@
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/set_writer.h"
+#include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <gtest/gtest.h>

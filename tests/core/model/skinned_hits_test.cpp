@@ -5,7 +5,7 @@
 #include "core/fire/fire_kinds.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
-#include "core/seams/model_collision_seams.h"
+#include "core/model/model_collision.h"
 #include "tests/core/model/strip_model.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/temp_tree.h"

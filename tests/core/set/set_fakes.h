@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/seams/model_collision_seams.h"
+#include "core/model/model_collision.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
@@ -86,6 +86,6 @@ class SetQueries : public ::testing::Test {
         gSet->resetRaytraceState();
         std::memset(gSet->ray.laserParams, 0, sizeof gSet->ray.laserParams);
         gSet->defaultGroundType = 2;
-        gModelCollision = defaultModelCollisionSeam();
+        gModelCollision = defaultModelCollisionServices();
     }
 };

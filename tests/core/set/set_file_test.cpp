@@ -575,10 +575,11 @@ TEST_F(SetLoad, TheDemoTreesSetLoads) {
     ASSERT_TRUE(writeProgramTree(tree.root(), options));
     gSet->geometryName[0] = 0;
     gSet->load("demo.set");
-    EXPECT_EQ(gSet->cameraCount, 2);
+    const SSetFile written = demoSet();
+    EXPECT_EQ(gSet->cameraCount, int(written.cameras.size()));
     EXPECT_EQ(gSet->lightCount, 3);
-    EXPECT_EQ(gSet->roomCount, 1);
-    EXPECT_EQ(gSet->directorBoxCount, 1);
+    EXPECT_EQ(gSet->roomCount, int(written.rooms.size()));
+    EXPECT_EQ(gSet->directorBoxCount, int(written.directorBoxes.size()));
     EXPECT_GT(gSet->cameras[0].pvsCount, 0);
     ASSERT_NE(gWorldGrid.cubes, nullptr);
     EXPECT_FALSE(consoleShows("unexpected"));

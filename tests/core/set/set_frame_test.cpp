@@ -3,14 +3,13 @@
 // head bone, or none without one.
 #include "core/actor/damage_info.h"
 #include "core/fire/fire.h"
+#include "core/fire/fire_world.h"
 #include "core/items/flame_can.h"
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
 #include "core/light/point_light.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
-#include "core/seams/effects_seams.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set_lighting.h"
 #include "core/set/view_camera.h"
 #include "engine/render/renderer.h"
@@ -20,6 +19,7 @@
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/stand_in_hero.h"
 
 #include <algorithm>
 #include <cmath>

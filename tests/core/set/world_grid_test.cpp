@@ -2,6 +2,7 @@
 // the solid sub-cells and the stamped volumes.
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/program_tree.h"
@@ -273,10 +274,15 @@ TEST(WorldGridFile, TheDemoTreeCarriesTheRoom) {
     CVantorRaytrace grid;
     EXPECT_EQ(grid.load("no_such.geo"), 0);
     ASSERT_EQ(grid.load("DEMO.GEO"), 1);
-    EXPECT_EQ(grid.countX, 7);
+    EXPECT_EQ(grid.countX, demoWorldGrid().count[0]);
     // Standing in the room: the wooden floor below, the ceiling above, the far wall ahead.
     int type = 0;
     EXPECT_EQ(grid.floorHeight({20, 1, 20}, &type, nullptr), 0.0f);
     EXPECT_EQ(type, 7);
     EXPECT_NEAR(grid.castSegment({20, 4, 20}, {20, 4, 60}, nullptr, nullptr), 0.5f, 1e-6f);
+    // Out through the doorway, across the yard and through the gate: nothing in the way to the exit's far
+    // wall at z -80; grass underfoot in the yard.
+    EXPECT_NEAR(grid.castSegment({20, 4, 20}, {20, 4, -84}, nullptr, nullptr), 100.0f / 104.0f, 1e-4f);
+    EXPECT_EQ(grid.floorHeight({20, 1, -30}, &type, nullptr), 0.0f);
+    EXPECT_EQ(type, 4);
 }

@@ -1,6 +1,7 @@
-// The collision services of the model classes, through one table that tests replace: the exact ray test of a
-// posed deformable model and the dominant bone of its triangle, and the key-framed models' ray, floor and
-// cylinder tests on the bound model's first frame.
+// The collision queries the actors and the set make of the model classes, through one table whose defaults
+// are the models' own and which tests replace (a test hook): the exact ray test of a posed deformable model
+// and the dominant bone of its triangle, and the key-framed models' ray, floor and cylinder tests on the
+// bound model's first frame.
 #pragma once
 
 #include "core/math/vector.h"
@@ -17,7 +18,7 @@ struct SExactMeshHit {
     int triangle;     // index of the triangle in that level
 };
 
-struct SModelCollisionSeam {
+struct SModelCollisionServices {
     // CDeformableModelInstance::exactRayTrace: fraction along delta (outside 0..1 for a miss); the
     // triangle code is the model part hit (what a stake in a character's mesh is fixed to).
     float (*deformableExactRayTrace)(CDeformableModelInstance* instance, const CVector& start,
@@ -37,7 +38,7 @@ struct SModelCollisionSeam {
                                          const CVector& angles);
 };
 
-// The table in force (the stand-ins unless a test replaced them). Main thread only.
-extern SModelCollisionSeam gModelCollision;
+// The table in force (the defaults unless a test replaced them). Main thread only.
+extern SModelCollisionServices gModelCollision;
 // The default table: the real queries of the skinned model and of the bound key-framed model.
-const SModelCollisionSeam& defaultModelCollisionSeam();
+const SModelCollisionServices& defaultModelCollisionServices();

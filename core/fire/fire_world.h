@@ -1,4 +1,5 @@
-// The services the effect pools need of other subsystems, in one table tests can replace.
+// The services the effect pools need of other subsystems, in one table whose defaults are the real
+// services and which tests replace with recorders (a test hook).
 #pragma once
 
 #include "core/actor/actor_ref.h"

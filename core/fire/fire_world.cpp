@@ -1,10 +1,10 @@
-#include "core/seams/effects_seams.h"
+#include "core/fire/fire_world.h"
 
 #include "core/character/character.h"
+#include "core/character/hero.h"
 #include "core/items/flame_can.h"
 #include "core/math/vector.h"
 #include "core/particle/simple_particle_system.h"
-#include "core/seams/hero_seams.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
 

@@ -1,4 +1,4 @@
-#include "core/seams/model_collision_seams.h"
+#include "core/model/model_collision.h"
 
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
@@ -33,12 +33,12 @@ void keyFramedSweep(CKeyFramedModelInstance* instance, SCylinderSweep* sweep, co
     instance->getModelPtr()->intersectCylinderXZ(0, sweep, angles);
 }
 
-const SModelCollisionSeam kDefault = {exactRay,     dominantBone,   keyFramedCollision,
-                                      keyFramedRay, keyFramedFloor, keyFramedSweep};
+const SModelCollisionServices kDefault = {exactRay,     dominantBone,   keyFramedCollision,
+                                          keyFramedRay, keyFramedFloor, keyFramedSweep};
 } // namespace
 
-SModelCollisionSeam gModelCollision = kDefault;
+SModelCollisionServices gModelCollision = kDefault;
 
-const SModelCollisionSeam& defaultModelCollisionSeam() {
+const SModelCollisionServices& defaultModelCollisionServices() {
     return kDefault;
 }
