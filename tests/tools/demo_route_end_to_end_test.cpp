@@ -2,6 +2,7 @@
 // the yard, where the yard's zone brings the storm and wakes the grave.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_layout.h"
+#include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/headless_run.h"
 
@@ -51,22 +52,6 @@ std::string demoRunTree(const std::string& name, float x, float z) {
     return root;
 }
 
-struct SPlace {
-    bool found = false;
-    float x = 0, y = 0, z = 0;
-};
-
-// Where the saved game puts the actor: its block's first line (a saved game has no row comments).
-SPlace savedPlace(const std::string& text, const std::string& className, const std::string& name) {
-    SPlace place;
-    const size_t block = text.find("{ " + className + " \"" + name + "\"\n");
-    int set = 0;
-    place.found =
-        block != std::string::npos && std::sscanf(text.c_str() + text.find('\n', block) + 1, " %d,%f,%f,%f",
-                                                  &set, &place.x, &place.y, &place.z) == 4;
-    return place;
-}
-
 TEST(DemoRouteEndToEnd, TheHeroWalksThroughTheHallDoorIntoTheYardsStorm) {
     const std::string root = demoRunTree("demo-route", 20, 10);
     ASSERT_FALSE(root.empty());
@@ -93,7 +78,7 @@ TEST(DemoRouteEndToEnd, TheHeroWalksThroughTheHallDoorIntoTheYardsStorm) {
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), text, refusal), 1)
         << refusal;
     // He stands in the yard: the door opened before him.
-    const SPlace hero = savedPlace(text, "CRook", "Rook0");
+    const SSavedPlace hero = savedPlace(text, "CRook", "Rook0");
     ASSERT_TRUE(hero.found);
     EXPECT_LT(hero.z, -4.0f);
     EXPECT_GT(hero.x, kDemoYard.x0);

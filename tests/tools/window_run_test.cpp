@@ -3,7 +3,7 @@
 // frame the script holds on show, the screen (ImageMagick's import) equals the headless run's frame, and
 // the sound the window's run played, read by sox, is what the headless run mixed.
 #include "tests/fixtures/child_process.h"
-#include "tests/fixtures/demo_world.h"
+#include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/virtual_display.h"
 
@@ -28,30 +28,14 @@ bool onPath(const char* tool) {
     return status == 0;
 }
 
-// The demo tree as mkdemo writes it, past the first-run screens, with the program beside it.
-bool writeRunnableDemo(const fs::path& root, std::string* error) {
-    if (!writeDemoWorld(root.string(), error)) return false;
-    std::string settings = fileText((root / "system" / "morvale.ini").string());
-    const size_t flag = settings.find("firstTimeFlag=1");
-    if (flag == std::string::npos) return false;
-    settings.replace(flag, 15, "firstTimeFlag=0");
-    std::ofstream(root / "system" / "morvale.ini", std::ios::binary) << settings;
-    std::error_code ec;
-    fs::create_directories(root / "run", ec);
-    fs::permissions(root / "run", fs::perms::owner_all, ec);
-    ec.clear();
-    fs::create_hard_link(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale", ec);
-    if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale", ec);
-    return !ec;
-}
-
 // START on the title menu, a walk forward, the frame to compare (held on show in the window's run),
 // then the window closes.
 constexpr int kShotFrame = 220;
 std::string inputScript(const std::string& shot, int holdMilliseconds) {
     std::string text = "80 keydown 28\n83 keyup 28\n190 keydown 17\n215 keyup 17\n";
     text += std::to_string(kShotFrame) + " dump " + shot + "\n";
-    if (holdMilliseconds) text += std::to_string(kShotFrame) + " hold " + std::to_string(holdMilliseconds) + "\n";
+    if (holdMilliseconds)
+        text += std::to_string(kShotFrame) + " hold " + std::to_string(holdMilliseconds) + "\n";
     return text + std::to_string(kShotFrame + 20) + " close\n";
 }
 
@@ -60,7 +44,8 @@ bool readPpm(const fs::path& path, SPngImage& image) {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int maximum = 0;
-    if (!(in >> magic >> image.width >> image.height >> maximum) || magic != "P6" || maximum != 255) return false;
+    if (!(in >> magic >> image.width >> image.height >> maximum) || magic != "P6" || maximum != 255)
+        return false;
     in.get();
     if (image.width <= 0 || image.height <= 0 || image.width > 8192 || image.height > 8192) return false;
     std::vector<unsigned char> bytes(size_t(image.width) * size_t(image.height) * 3);
@@ -69,11 +54,6 @@ bool readPpm(const fs::path& path, SPngImage& image) {
     for (size_t i = 0; i < image.pixels.size(); ++i)
         image.pixels[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
     return true;
-}
-
-std::vector<std::string> scriptedRun(const fs::path& root, const std::string& input) {
-    return {"XDG_RUNTIME_DIR=" + (root / "run").string(), "MORVALE_FIXED_STEP=0.0625", "MORVALE_SEED=7",
-            "MORVALE_INPUT=" + input, "ASAN_OPTIONS=detect_leaks=0"};
 }
 
 // Samples of a file as sox reads it (with `input` describing a raw file), as signed 16-bit words.
@@ -93,7 +73,8 @@ std::vector<int16_t> soxSamples(const fs::path& file, const std::string& input) 
 } // namespace
 
 TEST(WindowRun, TheWindowShowsAndPlaysWhatTheHeadlessRunMade) {
-    if (!onPath("Xvfb") || !onPath("import") || !onPath("sox")) GTEST_SKIP() << "Xvfb, ImageMagick or sox missing";
+    if (!onPath("Xvfb") || !onPath("import") || !onPath("sox"))
+        GTEST_SKIP() << "Xvfb, ImageMagick or sox missing";
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("window-run-" + std::to_string(getpid()));
     fs::remove_all(root);
     std::string error;
@@ -102,7 +83,7 @@ TEST(WindowRun, TheWindowShowsAndPlaysWhatTheHeadlessRunMade) {
 
     // The headless run.
     std::ofstream(root / "headless.txt") << inputScript((root / "headless.png").string(), 0);
-    std::vector<std::string> headlessEnv = scriptedRun(root, (root / "headless.txt").string());
+    std::vector<std::string> headlessEnv = scriptedRunEnvironment(root, (root / "headless.txt").string());
     headlessEnv.push_back("MORVALE_AUDIO_DUMP=" + (root / "audio").string());
     fs::create_directories(root / "audio");
     ASSERT_EQ(finishChild(spawnChild({program}, headlessEnv, root.string()), 600), 0)
@@ -113,7 +94,7 @@ TEST(WindowRun, TheWindowShowsAndPlaysWhatTheHeadlessRunMade) {
     CVirtualDisplay display;
     if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
     std::ofstream(root / "window.txt") << inputScript((root / "window.png").string(), 20000);
-    std::vector<std::string> env = scriptedRun(root, (root / "window.txt").string());
+    std::vector<std::string> env = scriptedRunEnvironment(root, (root / "window.txt").string());
     env.insert(env.end(), {"MORVALE_HEADLESS=0", "DISPLAY=" + display.name(), "SDL_AUDIODRIVER=disk",
                            "SDL_DISKAUDIOFILE=" + (root / "sdl.raw").string()});
     const pid_t game = spawnChild({program}, env, root.string());
@@ -126,9 +107,8 @@ TEST(WindowRun, TheWindowShowsAndPlaysWhatTheHeadlessRunMade) {
     int grabbed = -1;
     if (shown) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        commandOutput("import -display " + display.name() + " -window root -depth 8 'ppm:" +
-                          (root / "screen.ppm").string() +
-                          "' 2>&1",
+        commandOutput("import -display " + display.name() +
+                          " -window root -depth 8 'ppm:" + (root / "screen.ppm").string() + "' 2>&1",
                       &grabbed);
         std::this_thread::sleep_for(std::chrono::seconds(8)); // the device plays on meanwhile
         fs::copy_file(root / "sdl.raw", root / "mission.raw", fs::copy_options::overwrite_existing);
@@ -161,7 +141,8 @@ TEST(WindowRun, TheWindowShowsAndPlaysWhatTheHeadlessRunMade) {
         soxSamples(root / "mission.raw", "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L");
     size_t longest = 0;
     for (int n = 0; n < 8; ++n) {
-        const std::vector<int16_t> dump = soxSamples(root / "audio" / ("output-" + std::to_string(n) + ".wav"), "");
+        const std::vector<int16_t> dump =
+            soxSamples(root / "audio" / ("output-" + std::to_string(n) + ".wav"), "");
         size_t i = 0, j = 0;
         while (i < played.size() && j < dump.size()) {
             if (played[i] == dump[j])

@@ -1,0 +1,246 @@
+// The demo world's story run: the real program, headless, on the demo tree, played from the title's START
+// by the input a player would give (tests/tools/data/story_input.txt): the hero walks from the hall's
+// corner, takes the floor key, opens the hall door with the action button, crosses the yard's zone into the
+// storm where the zombie rises from its grave, quick-saves and restores the quick save. A second run of the
+// same tree writes no cache and shows the same frames. The gallery run starts the hero at each bay's corner
+// in turn (tests/tools/data/gallery_input.txt): the script wakes the bay's group, which acts for seconds.
+#include "core/mission/saved_game.h"
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_layout.h"
+#include "tests/fixtures/demo_run_tree.h"
+#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/png_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The frames the story input dumps (as "story-<name>.png" in the tree), each a golden picture.
+const char* const kGoldenShots[] = {"opening", "walk", "door", "yard", "rising"};
+// The frames dumped right after the quick save and right after the restore's load.
+const char* const kSaveShot = "story-saved.png";
+const char* const kRestoreShot = "story-restored.png";
+// A camera's run-time depth in data\demo.zth, and the set's cameras.
+constexpr uintmax_t kDepthBytesPerCamera = 12288;
+constexpr int kDemoCameras = 16;
+
+// The quick load's key: the story input up to it is the playthrough to the quick save.
+constexpr int kQuickLoadFrame = 520;
+
+std::string storyInput() {
+    return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/story_input.txt";
+}
+
+std::string galleryInput() {
+    return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/gallery_input.txt";
+}
+
+// The story input's lines before `frame`, then a close; false when it cannot be written.
+bool writeInputUpTo(const fs::path& file, int frame) {
+    std::string text;
+    for (const std::string& line : fileLines(storyInput()))
+        if (line.empty() || line[0] == '#' || std::stoi(line) < frame) text += line + "\n";
+    text += std::to_string(frame) + " close\n";
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+int runStory(const fs::path& root, const std::string& input) {
+    return finishChild(
+        spawnChild({(root / "morvale").string()}, scriptedRunEnvironment(root, input), root.string()), 900);
+}
+
+// The file's modification times below a folder, by name.
+std::map<std::string, fs::file_time_type> stamps(const fs::path& folder) {
+    std::map<std::string, fs::file_time_type> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        out[entry.path().filename().string()] = entry.last_write_time(ec);
+    return out;
+}
+
+// Positions of the texts in the log, in order; npos from the first one missing on.
+std::vector<size_t> inOrder(const std::string& log, const std::vector<std::string>& texts) {
+    std::vector<size_t> at;
+    size_t from = 0;
+    for (const std::string& text : texts) {
+        from = from == std::string::npos ? from : log.find(text, from);
+        at.push_back(from);
+    }
+    return at;
+}
+
+bool samePixels(const fs::path& a, const fs::path& b, int* differing) {
+    SPngImage first, second;
+    if (!readStoredPng(a.string(), first) || !readStoredPng(b.string(), second)) return false;
+    if (first.width != second.width || first.height != second.height) return false;
+    *differing = 0;
+    for (size_t i = 0; i < first.pixels.size(); ++i)
+        *differing += (first.pixels[i] & 0xFFFFFF) != (second.pixels[i] & 0xFFFFFF);
+    return true;
+}
+
+class StoryRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::path(MORVALE_BINARY_DIR) / ("story-run-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        std::string error;
+        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(root_, ec);
+    }
+    std::string log() const { return fileText((root_ / "stderr.txt").string()); }
+    std::string console() const { return fileText((root_ / "console.txt").string()); }
+
+    fs::path root_;
+};
+
+TEST_F(StoryRun, TheHeroPlaysTheRouteFromStartAndASecondRunShowsTheSameFrames) {
+    const uintmax_t depthBytes = fs::file_size(root_ / "data" / "demo.zth");
+    EXPECT_EQ(depthBytes, kDepthBytesPerCamera * kDemoCameras);
+    const auto dataBefore = stamps(root_ / "data");
+
+    // The playthrough up to the quick save (the quick load starts the console's log anew).
+    ASSERT_TRUE(writeInputUpTo(root_ / "to-save.txt", kQuickLoadFrame));
+    ASSERT_EQ(runStory(root_, (root_ / "to-save.txt").string()), 0) << log();
+    const std::string first = log();
+    EXPECT_EQ(first.find("[seam]"), std::string::npos) << first;
+    EXPECT_EQ(first.find("atal"), std::string::npos) << first;
+
+    // The key is taken before the door opens; the yard's zone wakes the grave, whose zombie sees him.
+    const std::string text = console();
+    const std::vector<size_t> order =
+        inOrder(text, {"Picking up FloorKey off ground", "YardZombie rising from the grave", "can see hero"});
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_NE(order[i], std::string::npos) << "line " << i << " of the route is missing\n" << text;
+    for (const char* sound : {"rain", "light?", "thndr?"})
+        EXPECT_EQ(text.find(std::string("Can't find wav: ") + sound + ".wav"), std::string::npos) << text;
+
+    // The pictures on the way.
+    for (const char* shot : kGoldenShots) {
+        SPngImage frame;
+        const fs::path dump = root_ / ("story-" + std::string(shot) + ".png");
+        ASSERT_TRUE(readStoredPng(dump.string(), frame)) << dump;
+        EXPECT_EQ(compareGoldenFrame(frame.pixels, frame.width, frame.height, std::string("story-") + shot),
+                  "");
+    }
+
+    // The quick save (F6) in the yard: the hero past the door, the key in his pocket, the zombie up.
+    std::string saved, refusal;
+    ASSERT_EQ(expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
+              1)
+        << refusal;
+    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+    ASSERT_TRUE(hero.found);
+    EXPECT_LT(hero.z, -4.0f);
+    EXPECT_TRUE(kDemoYard.holds(hero.x, hero.z)) << hero.x << ", " << hero.z;
+    EXPECT_NE(saved.find("\t\t{ CKeyActor \"FloorKey\"\n"), std::string::npos) << "the key is not carried";
+
+    // Caches: a fog table for each view shown, the run-time depth untouched.
+    for (const char* view : {"demo01", "demo02", "doorway", "yard01"})
+        EXPECT_TRUE(fs::exists(root_ / "backdrop" / (std::string(view) + ".fog"))) << view;
+    EXPECT_EQ(fs::file_size(root_ / "data" / "demo.zth"), depthBytes);
+    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
+
+    // The whole playthrough: it finds every cache and draws the same frames up to the save; F9 asks, the
+    // answer is yes, and the game goes on from the save.
+    const auto backdropsBefore = stamps(root_ / "backdrop");
+    std::vector<std::string> shots(std::begin(kGoldenShots), std::end(kGoldenShots));
+    shots.push_back("saved");
+    for (const std::string& shot : shots)
+        fs::rename(root_ / ("story-" + shot + ".png"), root_ / ("first-" + shot + ".png"));
+    ASSERT_EQ(runStory(root_, storyInput()), 0) << log();
+    const std::string second = log();
+    EXPECT_EQ(second.find("[seam]"), std::string::npos) << second;
+    EXPECT_EQ(second.find("atal"), std::string::npos) << second;
+    EXPECT_EQ(stamps(root_ / "backdrop"), backdropsBefore);
+    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
+    int differing = -1;
+    for (const std::string& shot : shots) {
+        ASSERT_TRUE(
+            samePixels(root_ / ("first-" + shot + ".png"), root_ / ("story-" + shot + ".png"), &differing))
+            << shot;
+        EXPECT_EQ(differing, 0) << shot;
+    }
+    EXPECT_NE(second.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << second;
+    ASSERT_TRUE(samePixels(root_ / kSaveShot, root_ / kRestoreShot, &differing));
+    RecordProperty("restoredPixelsDiffering", differing);
+}
+
+// The bays with a group, and the event its corner raises.
+const struct {
+    const char* corner;
+    const char* event;
+} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},  {"ghoulCorner", "GHOULS"},   {"hauntCorner", "HAUNTS"},
+                    {"vampireCorner", "VAMPIRES"}, {"gangCorner", "GANGSTERS"}, {"beastCorner", "BEASTS"}};
+
+// The events the saved game lists as raised (a way point's) or persistent (the script's flags).
+std::vector<std::string> raisedEvents(const std::string& saved) {
+    std::vector<std::string> events;
+    for (const std::string heading : {"// eventCount, list\n", "// persistentEventCount, list\n"}) {
+        const size_t at = saved.find(heading);
+        if (at == std::string::npos) continue;
+        std::istringstream in(saved.substr(at + heading.size()));
+        int count = 0;
+        in >> count;
+        for (std::string event; count-- > 0 && in >> event;)
+            events.push_back(event);
+    }
+    return events;
+}
+
+TEST_F(StoryRun, EachBayWakesItsGroup) {
+    const fs::path mission = root_ / "world" / "AWAKENING.msn";
+    const std::string original = fileText(mission.string());
+    // The hero's placeholder is the mission's first actor, at the origin facing +z: he starts 4 units from
+    // the bay's corner towards the bay's middle, facing the corner, and walks up to it.
+    const std::string start = "\t0,0,0,0    // location\n\t0,0,0    // orient";
+    ASSERT_NE(original.find(start), std::string::npos);
+    for (const auto& bay : kGalleryBays) {
+        SCOPED_TRACE(bay.corner);
+        const SSavedPlace corner = savedPlace(original, "CWayPoint", bay.corner);
+        ASSERT_TRUE(corner.found);
+        const float toMiddle = demoBay(bay.corner)->area.centre().z > corner.z ? 4.0f : -4.0f;
+        char place[128];
+        std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,%g,0    // orient", corner.x,
+                      corner.z + toMiddle, toMiddle > 0 ? 3.14159274f : 0.0f);
+        std::string text = original;
+        text.replace(text.find(start), start.size(), place);
+        std::ofstream(mission, std::ios::binary) << text;
+        fs::remove(root_ / "save" / "quicksavedgame.mor");
+
+        ASSERT_EQ(runStory(root_, galleryInput()), 0) << log();
+        const std::string run = log();
+        EXPECT_EQ(run.find("[seam]"), std::string::npos) << run;
+        EXPECT_EQ(run.find("atal"), std::string::npos) << run;
+        std::string saved, refusal;
+        ASSERT_EQ(
+            expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
+            1)
+            << refusal;
+        const std::vector<std::string> events = raisedEvents(saved);
+        EXPECT_NE(std::find(events.begin(), events.end(), bay.event), events.end()) << console();
+        // He stands in the bay, on its floor.
+        const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+        ASSERT_TRUE(hero.found);
+        EXPECT_TRUE(demoBay(bay.corner)->area.holds(hero.x, hero.z)) << hero.x << ", " << hero.z;
+        EXPECT_GT(hero.y, -1.0f);
+    }
+}
+
+} // namespace
