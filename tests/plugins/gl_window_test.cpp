@@ -22,6 +22,7 @@
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "platform/system.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/temp_tree.h"
@@ -37,10 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr const char* kChildFolder = "MORVALE_GL_WINDOW_FOLDER";
-
-bool onPath(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::vector<uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

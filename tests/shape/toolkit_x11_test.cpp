@@ -21,15 +21,12 @@
 #include "platform/platform.h"
 #include "shape/edittool.h"
 #include "shape/input_string.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/program_tree.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool onPath(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

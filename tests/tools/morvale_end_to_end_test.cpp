@@ -2,6 +2,7 @@
 // display when one can be started. Checks the order of start-up and shut-down from the error log, the
 // logo in the last presented frame, the settings written back, the single instance and the first run.
 #include "platform/png.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/frontend_art.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/png_reader.h"
@@ -355,11 +356,6 @@ TEST(MorvaleEndToEnd, MissingSettingsFileIsFatal) {
 }
 
 namespace {
-bool onPath(const char* program) {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 // The colour at a pixel of a picture file, through ImageMagick.
 bool pixelOf(const fs::path& picture, int x, int y, uint32_t& colour) {
     std::string command = "convert '" + picture.string() + "' -crop 1x1+" + std::to_string(x) + "+" +

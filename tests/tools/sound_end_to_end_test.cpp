@@ -3,6 +3,7 @@
 // the core's own mix of "XCORVASTMENU.wav" on channel 1 at 0.25, read back by sox.
 #include "sound/sound_device.h"
 #include "tests/fixtures/avi_writer.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/sound_devices.h"
@@ -30,18 +31,6 @@ std::string readAll(const fs::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// 16-bit samples of a sound file as sox reads it (`input` names its type when it has no header).
-std::vector<int16_t> soxSamples(const fs::path& file, const std::string& input = "") {
-    const fs::path raw = file.string() + ".samples";
-    const std::string command =
-        "sox " + input + " '" + file.string() + "' -t raw -e signed-integer -b 16 -L '" + raw.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    const std::string bytes = readAll(raw);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 size_t firstSound(const std::vector<int16_t>& s) {
@@ -149,9 +138,9 @@ TEST(SoundEndToEnd, HeadlessDumpHoldsTheMovieSoundAndTheMenuMusic) {
     const SAviMovie movie =
         testPatternMovie(options.movieWidth, options.movieHeight, options.movieFramesPerSecond,
                          options.movieFrames, options.movieAudioRate);
-    EXPECT_EQ(soxSamples(root / "audio" / "output-0.wav"), movie.audio);
+    EXPECT_EQ(soxSamples((root / "audio" / "output-0.wav").string()), movie.audio);
     // The sound system's output: after its silent start, the core's mix of the music.
-    expectMenuMusic(root, soxSamples(root / "audio" / "output-1.wav"));
+    expectMenuMusic(root, soxSamples((root / "audio" / "output-1.wav").string()));
     if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
@@ -174,6 +163,7 @@ TEST(SoundEndToEnd, WindowWithTheDiskDriverPlaysTheMenuMusic) {
     display.stop();
     ASSERT_TRUE(reached) << readAll(root / "stderr.txt") << readAll(root / "first-stderr.txt");
     EXPECT_EQ(status, 0);
-    expectMenuMusic(root, soxSamples(root / "sdl.raw", "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L"));
+    expectMenuMusic(
+        root, soxSamples((root / "sdl.raw").string(), "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L"));
     if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool onPath(const char* tool) {
-    int status = 0;
-    commandOutput(std::string("command -v ") + tool + " 2>/dev/null", &status);
-    return status == 0;
-}
-
 // START on the title menu, a walk forward, the frame to compare (held on show in the window's run),
 // then the window closes.
 constexpr int kShotFrame = 220;
@@ -54,20 +48,6 @@ bool readPpm(const fs::path& path, SPngImage& image) {
     for (size_t i = 0; i < image.pixels.size(); ++i)
         image.pixels[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
     return true;
-}
-
-// Samples of a file as sox reads it (with `input` describing a raw file), as signed 16-bit words.
-std::vector<int16_t> soxSamples(const fs::path& file, const std::string& input) {
-    const fs::path raw = file.string() + ".samples";
-    int status = 0;
-    commandOutput("sox " + input + " '" + file.string() + "' -t raw -e signed-integer -b 16 -L '" +
-                      raw.string() + "' 2>&1",
-                  &status);
-    if (status != 0) return {};
-    const std::string bytes = fileText(raw.string());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 } // namespace
@@ -138,11 +118,11 @@ TEST(WindowRun, TheWindowShowsAndPlaysWhatTheHeadlessRunMade) {
     // it, sample for sample, but for the silence the device plays whenever the game falls behind it (as it
     // does while the frame is held): at least two seconds of it, the torches burning.
     const std::vector<int16_t> played =
-        soxSamples(root / "mission.raw", "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L");
+        soxSamples((root / "mission.raw").string(), "-t raw -r 22050 -e signed-integer -b 16 -c 2 -L");
     size_t longest = 0;
     for (int n = 0; n < 8; ++n) {
         const std::vector<int16_t> dump =
-            soxSamples(root / "audio" / ("output-" + std::to_string(n) + ".wav"), "");
+            soxSamples((root / "audio" / ("output-" + std::to_string(n) + ".wav")).string());
         size_t i = 0, j = 0;
         while (i < played.size() && j < dump.size()) {
             if (played[i] == dump[j])
