@@ -3,12 +3,15 @@
 #include "core/actor/actor_type.h"
 #include "core/base/console.h"
 #include "core/camera/compose.h"
+#include "core/event/event_list.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
 #include "core/mission/mission.h"
 #include "core/net/net_game.h"
+#include "core/puzzle/audio_rec_puzzle.h"
+#include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
@@ -21,6 +24,7 @@
 #include "sound/sound_local.h"
 #include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/puzzle_art.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "tests/fixtures/wav_writer.h"
@@ -299,6 +303,45 @@ TEST_F(GameLoop, ThePauseMenusSaveGameAsksForANameAndSaves) {
     EXPECT_GT(getFileSize("save", "slot.mor"), 4);
     EXPECT_EQ(strcasecmp(lastFileName, "slot.mor"), 0);
     lastFileName[0] = 0;
+}
+
+// A puzzle screen open over the game: Escape closes it (no pause menu, and not the screen's own
+// "ExitFromPuzzle", which only its power switch raises); the hero's death closes it too.
+TEST_F(GameLoop, EscapeOrTheHerosDeathClosesAnOpenPuzzleScreen) {
+    ASSERT_TRUE(writeRecorderArt(screen_->root()));
+    ASSERT_TRUE(writeRecorderReels(screen_->root()));
+    gAudioRecPuzzle.reset(); // as the start-up does: the reels' model names
+    for (const bool dies : {false, true}) {
+        SCOPED_TRACE(dies ? "death" : "Escape");
+        const SLocalHero local(screen_->root());
+        static int openAfter = -1;
+        openAfter = -1;
+        passes_ = 0;
+        gScript.halted = 0;
+        gEventList.clear();
+        onPass_ = [dies](int pass) {
+            if (pass == 2) gEventList.runScript("activatePuzzle(audioRec)");
+            if (pass == 3) {
+                EXPECT_EQ(CPuzzle::active(), &gAudioRecPuzzle);
+                if (dies)
+                    localHero()->wasCreated = 2;
+                else
+                    gKeyState->pressKey(kKeyEsc);
+            }
+            if (pass == 4) {
+                openAfter = CPuzzle::active() != nullptr;
+                localHero()->wasCreated = 1;
+                gScript.halted = 1;
+            }
+        };
+        const size_t dialogs = toolkitDialogLog().size();
+        EXPECT_EQ(gGame.run(), 1);
+        EXPECT_EQ(passes_, 4);
+        EXPECT_EQ(openAfter, 0);
+        EXPECT_EQ(gEventList.isRaised("ExitFromPuzzle"), 0);
+        EXPECT_EQ(toolkitDialogLog().size(), dialogs) << "no menu opens";
+    }
+    gAudioRecPuzzle.reset();
 }
 
 TEST_F(GameLoop, ClosingTheWindowEndsEveryModalWaitAndTheLoop) {

@@ -5,6 +5,9 @@
 #include "core/model/keyframed_manager.h"
 #include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/puzzle.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/texture_cache.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/puzzle_art.h"
 #include "tests/fixtures/temp_tree.h"
@@ -14,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -241,6 +246,43 @@ TEST_F(AudioRecorder, AWiderScreenShowsTheArtAtItsOwnPixels) {
         for (int x = 0; x < 640; ++x)
             differ += pixelAt(x, y) != small[static_cast<size_t>(y) * 640 + x];
     EXPECT_EQ(differ, 0);
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The recorder as a frame shows it at 640 x 480 and 1024 x 768 (32 bits): the art at its own pixels, the
+// reels turned, the play lever forward, the pitch at 5 and the lever's pointer over it.
+TEST_F(AudioRecorder, MatchesItsGoldenFramesAtBothScreenSizes) {
+    initSinCosTables(); // fills fixed tables; nothing to restore
+    initTexture();
+    drag(318, 170, {330}); // the lever forward
+    drag(494, 318, {533}); // the pitch selector from 4 to 5
+    move(318, 170);
+    step();
+    const struct {
+        int width, height;
+        const char* name;
+    } cases[] = {{640, 480, "audio_rec640"}, {1024, 768, "audio_rec1024"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setScreenResolution(c.width, c.height, 32), 1);
+        for (int y = 0; y < c.height; ++y)
+            std::memset(FrameBuffer.rows[y], 0, static_cast<size_t>(c.width) * 4);
+        gAudioRecPuzzle.reelAngle = 0;
+        for (int i = 0; i < 8; ++i)
+            gAudioRecPuzzle.draw();
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                pixels[static_cast<size_t>(y) * c.width + x] = pixelAt(x, y);
+        const std::string problem = compareGoldenFrame(pixels, c.width, c.height, c.name);
+        EXPECT_TRUE(problem.empty()) << problem;
+    }
+    flushKeyFramedModels();
+    close3DTextures();
     ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
 }
 
