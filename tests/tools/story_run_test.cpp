@@ -1,9 +1,13 @@
 // The demo world's story run: the real program, headless, on the demo tree, played from the title's START
 // by the input a player would give (tests/tools/data/story_input.txt): the hero walks from the hall's
 // corner, takes the floor key, opens the hall door with the action button, crosses the yard's zone into the
-// storm where the zombie rises from its grave, quick-saves and restores the quick save. A second run of the
-// same tree writes no cache and shows the same frames. The gallery run starts the hero at each bay's corner
-// in turn (tests/tools/data/gallery_input.txt): the script wakes the bay's group, which acts for seconds.
+// storm where the zombie rises from its grave, runs round the pool to the side room, where the recorder's
+// screen opens and its power switch closes it, fires the revolver at the ghoul that followed him and
+// quick-saves, crosses the yard to the gate's lever, pulls it, walks through the risen gate into the exit
+// and the act ends with its statistics and the title, where Escape quits. A second run of the same tree
+// writes no cache, shows the same frames and restores the quick save with F9; a third loads it from the
+// title's "L O A D". The gallery run starts the hero at each bay's corner in turn
+// (tests/tools/data/gallery_input.txt): the script wakes the bay's group, which acts for seconds.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_layout.h"
@@ -27,16 +31,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // The frames the story input dumps (as "story-<name>.png" in the tree), each a golden picture.
-const char* const kGoldenShots[] = {"opening", "walk", "door", "yard", "rising"};
+const char* const kGoldenShots[] = {"opening",  "walk", "door",       "yard", "rising",
+                                    "recorder", "gate", "statistics", "title"};
 // The frames dumped right after the quick save and right after the restore's load.
-const char* const kSaveShot = "story-saved.png";
+const char* const kSaveShot = "first-saved.png";
 const char* const kRestoreShot = "story-restored.png";
 // A camera's run-time depth in data\demo.zth, and the set's cameras.
 constexpr uintmax_t kDepthBytesPerCamera = 12288;
 constexpr int kDemoCameras = 16;
 
-// The quick load's key: the story input up to it is the playthrough to the quick save.
-constexpr int kQuickLoadFrame = 520;
+// The input's frame after its quick save (F6 after the fight): the second run presses F9 there.
+constexpr int kQuickLoadFrame = 966;
+// The frames the title's load dumps, every fourth, as the loaded game's first frames.
+constexpr int kFirstLoadDump = 102, kLastLoadDump = 262;
+// The revolver's rounds when the hero starts.
+constexpr int kRevolverRounds = 6;
 
 std::string storyInput() {
     return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/story_input.txt";
@@ -46,11 +55,16 @@ std::string galleryInput() {
     return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/gallery_input.txt";
 }
 
-// The story input's lines before `frame`, then a close; false when it cannot be written.
-bool writeInputUpTo(const fs::path& file, int frame) {
+// The story input's lines before `frame`, then `then` one a frame from `frame` on (empty: nothing that
+// frame), then a close; false when it cannot be written.
+bool writeInputUpTo(const fs::path& file, int frame, const std::vector<std::string>& then = {}) {
     std::string text;
     for (const std::string& line : fileLines(storyInput()))
         if (line.empty() || line[0] == '#' || std::stoi(line) < frame) text += line + "\n";
+    for (const std::string& line : then) {
+        if (!line.empty()) text += std::to_string(frame) + " " + line + "\n";
+        ++frame;
+    }
     text += std::to_string(frame) + " close\n";
     std::ofstream out(file, std::ios::binary);
     out << text;
@@ -110,85 +124,6 @@ class StoryRun : public ::testing::Test {
     fs::path root_;
 };
 
-TEST_F(StoryRun, TheHeroPlaysTheRouteFromStartAndASecondRunShowsTheSameFrames) {
-    const uintmax_t depthBytes = fs::file_size(root_ / "data" / "demo.zth");
-    EXPECT_EQ(depthBytes, kDepthBytesPerCamera * kDemoCameras);
-    const auto dataBefore = stamps(root_ / "data");
-
-    // The playthrough up to the quick save (the quick load starts the console's log anew).
-    ASSERT_TRUE(writeInputUpTo(root_ / "to-save.txt", kQuickLoadFrame));
-    ASSERT_EQ(runStory(root_, (root_ / "to-save.txt").string()), 0) << log();
-    const std::string first = log();
-    EXPECT_EQ(first.find("[seam]"), std::string::npos) << first;
-    EXPECT_EQ(first.find("atal"), std::string::npos) << first;
-
-    // The key is taken before the door opens; the yard's zone wakes the grave, whose zombie sees him.
-    const std::string text = console();
-    const std::vector<size_t> order =
-        inOrder(text, {"Picking up FloorKey off ground", "YardZombie rising from the grave", "can see hero"});
-    for (size_t i = 0; i < order.size(); ++i)
-        EXPECT_NE(order[i], std::string::npos) << "line " << i << " of the route is missing\n" << text;
-    for (const char* sound : {"rain", "light?", "thndr?"})
-        EXPECT_EQ(text.find(std::string("Can't find wav: ") + sound + ".wav"), std::string::npos) << text;
-
-    // The pictures on the way.
-    for (const char* shot : kGoldenShots) {
-        SPngImage frame;
-        const fs::path dump = root_ / ("story-" + std::string(shot) + ".png");
-        ASSERT_TRUE(readStoredPng(dump.string(), frame)) << dump;
-        EXPECT_EQ(compareGoldenFrame(frame.pixels, frame.width, frame.height, std::string("story-") + shot),
-                  "");
-    }
-
-    // The quick save (F6) in the yard: the hero past the door, the key in his pocket, the zombie up.
-    std::string saved, refusal;
-    ASSERT_EQ(expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
-              1)
-        << refusal;
-    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
-    ASSERT_TRUE(hero.found);
-    EXPECT_LT(hero.z, -4.0f);
-    EXPECT_TRUE(kDemoYard.holds(hero.x, hero.z)) << hero.x << ", " << hero.z;
-    EXPECT_NE(saved.find("\t\t{ CKeyActor \"FloorKey\"\n"), std::string::npos) << "the key is not carried";
-
-    // Caches: a fog table for each view shown, the run-time depth untouched.
-    for (const char* view : {"demo01", "demo02", "doorway", "yard01"})
-        EXPECT_TRUE(fs::exists(root_ / "backdrop" / (std::string(view) + ".fog"))) << view;
-    EXPECT_EQ(fs::file_size(root_ / "data" / "demo.zth"), depthBytes);
-    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
-
-    // The whole playthrough: it finds every cache and draws the same frames up to the save; F9 asks, the
-    // answer is yes, and the game goes on from the save.
-    const auto backdropsBefore = stamps(root_ / "backdrop");
-    std::vector<std::string> shots(std::begin(kGoldenShots), std::end(kGoldenShots));
-    shots.push_back("saved");
-    for (const std::string& shot : shots)
-        fs::rename(root_ / ("story-" + shot + ".png"), root_ / ("first-" + shot + ".png"));
-    ASSERT_EQ(runStory(root_, storyInput()), 0) << log();
-    const std::string second = log();
-    EXPECT_EQ(second.find("[seam]"), std::string::npos) << second;
-    EXPECT_EQ(second.find("atal"), std::string::npos) << second;
-    EXPECT_EQ(stamps(root_ / "backdrop"), backdropsBefore);
-    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
-    int differing = -1;
-    for (const std::string& shot : shots) {
-        ASSERT_TRUE(
-            samePixels(root_ / ("first-" + shot + ".png"), root_ / ("story-" + shot + ".png"), &differing))
-            << shot;
-        EXPECT_EQ(differing, 0) << shot;
-    }
-    EXPECT_NE(second.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << second;
-    ASSERT_TRUE(samePixels(root_ / kSaveShot, root_ / kRestoreShot, &differing));
-    RecordProperty("restoredPixelsDiffering", differing);
-}
-
-// The bays with a group, and the event its corner raises.
-const struct {
-    const char* corner;
-    const char* event;
-} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},  {"ghoulCorner", "GHOULS"},   {"hauntCorner", "HAUNTS"},
-                    {"vampireCorner", "VAMPIRES"}, {"gangCorner", "GANGSTERS"}, {"beastCorner", "BEASTS"}};
-
 // The events the saved game lists as raised (a way point's) or persistent (the script's flags).
 std::vector<std::string> raisedEvents(const std::string& saved) {
     std::vector<std::string> events;
@@ -203,6 +138,144 @@ std::vector<std::string> raisedEvents(const std::string& saved) {
     }
     return events;
 }
+
+// The revolver's rounds in a saved game: its block's row after the carrier is the weapon state, then the
+// count. -1 when the block is not there.
+int savedRevolverRounds(const std::string& saved) {
+    const std::string block = "{ CGun \"Revolver0\"\n";
+    const size_t at = saved.find(block);
+    if (at == std::string::npos) return -1;
+    const size_t carrier = saved.find("// carriedByActor\n", at);
+    if (carrier == std::string::npos) return -1;
+    int state = 0, rounds = -1;
+    return std::sscanf(saved.c_str() + carrier + 18, " %d %d", &state, &rounds) == 2 ? rounds : -1;
+}
+
+// The program's shut-down steps in order, from its debug log.
+std::vector<std::string> shutDownSteps(const std::string& log) {
+    std::vector<std::string> steps;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("[debug] shut-down: ", 0) == 0) steps.push_back(line);
+    return steps;
+}
+
+TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
+    const uintmax_t depthBytes = fs::file_size(root_ / "data" / "demo.zth");
+    EXPECT_EQ(depthBytes, kDepthBytesPerCamera * kDemoCameras);
+    const auto dataBefore = stamps(root_ / "data");
+
+    // The whole route: the act ends, the title comes back and Escape there quits.
+    ASSERT_EQ(runStory(root_, storyInput()), 0) << log();
+    const std::string first = log();
+    EXPECT_EQ(first.find("[seam]"), std::string::npos) << first;
+    EXPECT_EQ(first.find("atal"), std::string::npos) << first;
+
+    // The key is taken before the door opens; the yard's zone wakes the grave, whose zombie sees him; the
+    // lever is pulled once the recorder is done.
+    const std::string text = console();
+    const std::vector<size_t> order =
+        inOrder(text, {"Picking up FloorKey off ground", "YardZombie rising from the grave", "can see hero",
+                       "CRook::doHeroAction - pull lever", "toggling lever GateLever"});
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_NE(order[i], std::string::npos) << "line " << i << " of the route is missing\n" << text;
+    for (const char* sound : {"rain", "light?", "thndr?", "lever-metal", "44-sh?c", "ric-dirt"})
+        EXPECT_EQ(text.find(std::string("Can't find wav: ") + sound + ".wav"), std::string::npos) << text;
+
+    // The pictures on the way: the recorder's screen (no set drawn), the yard with the risen gate, the
+    // statistics and the title after the act.
+    for (const char* shot : kGoldenShots) {
+        SPngImage frame;
+        const fs::path dump = root_ / ("story-" + std::string(shot) + ".png");
+        ASSERT_TRUE(readStoredPng(dump.string(), frame)) << dump;
+        EXPECT_EQ(compareGoldenFrame(frame.pixels, frame.width, frame.height, std::string("story-") + shot),
+                  "");
+    }
+
+    // The quick save (F6) after the fight, in the side room's doorway: the recorder done, the key in his
+    // pocket and rounds fired.
+    std::string saved, refusal;
+    ASSERT_EQ(expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
+              1)
+        << refusal;
+    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+    ASSERT_TRUE(hero.found);
+    EXPECT_NEAR(hero.x, kDemoSideRoom.x0, 4.0f);
+    EXPECT_TRUE(hero.z > kDemoSideDoorZ0 - 2 && hero.z < kDemoSideDoorZ1 + 2) << hero.z;
+    EXPECT_NE(saved.find("\t\t{ CKeyActor \"FloorKey\"\n"), std::string::npos) << "the key is not carried";
+    const std::vector<std::string> events = raisedEvents(saved);
+    EXPECT_NE(std::find(events.begin(), events.end(), "RECORDERDONE"), events.end()); // flags in capitals
+    const int rounds = savedRevolverRounds(saved);
+    EXPECT_GE(rounds, 0);
+    EXPECT_LT(rounds, kRevolverRounds);
+
+    // Caches: a fog table for each view shown, the run-time depth untouched.
+    for (const char* view : {"demo01", "demo02", "doorway", "yard01", "sideRoom"})
+        EXPECT_TRUE(fs::exists(root_ / "backdrop" / (std::string(view) + ".fog"))) << view;
+    EXPECT_EQ(fs::file_size(root_ / "data" / "demo.zth"), depthBytes);
+    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
+
+    // The playthrough to the quick save again: it finds every cache and draws the same frames; then F9
+    // asks, the answer is yes, and the game goes on from the save.
+    const auto backdropsBefore = stamps(root_ / "backdrop");
+    const std::vector<std::string> shots = {"opening", "walk", "door", "yard", "rising", "recorder", "saved"};
+    for (const std::string& shot : shots)
+        fs::rename(root_ / ("story-" + shot + ".png"), root_ / ("first-" + shot + ".png"));
+    const std::vector<std::string> firstShutDown = shutDownSteps(first);
+    ASSERT_TRUE(writeInputUpTo(root_ / "to-restore.txt", kQuickLoadFrame,
+                               {"keydown 67", "keyup 67", "", "", "", "", "", "keydown 28", "keyup 28", "", "",
+                                "", "", "", "", "", "", "", "", "", "", "", "", "", "", "dump story-restored.png"}));
+    ASSERT_EQ(runStory(root_, (root_ / "to-restore.txt").string()), 0) << log();
+    const std::string second = log();
+    EXPECT_EQ(second.find("[seam]"), std::string::npos) << second;
+    EXPECT_EQ(second.find("atal"), std::string::npos) << second;
+    EXPECT_EQ(stamps(root_ / "backdrop"), backdropsBefore);
+    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
+    // The shut-down's order is the same whether the title's Escape or the window's close ends the run.
+    EXPECT_EQ(shutDownSteps(second), firstShutDown);
+    int differing = -1;
+    for (const std::string& shot : shots) {
+        ASSERT_TRUE(
+            samePixels(root_ / ("first-" + shot + ".png"), root_ / ("story-" + shot + ".png"), &differing))
+            << shot;
+        EXPECT_EQ(differing, 0) << shot;
+    }
+    EXPECT_NE(second.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << second;
+    ASSERT_TRUE(samePixels(root_ / kSaveShot, root_ / kRestoreShot, &differing));
+    RecordProperty("restoredPixelsDiffering", differing);
+
+    // A third run loads the quick save from the title's "L O A D" (two down from START, Enter, and Enter in
+    // the file picker on its one saved game).
+    std::string loadInput;
+    for (const char* line : {"74 keydown 336", "75 keyup 336", "78 keydown 336", "79 keyup 336",
+                             "84 keydown 28", "85 keyup 28", "100 keydown 28", "101 keyup 28"})
+        loadInput += std::string(line) + "\n";
+    for (int frame = kFirstLoadDump; frame <= kLastLoadDump; frame += 4)
+        loadInput += std::to_string(frame) + " dump load-" + std::to_string(frame) + ".png\n";
+    loadInput += std::to_string(kLastLoadDump + 1) + " close\n";
+    std::ofstream(root_ / "load.txt", std::ios::binary) << loadInput;
+    ASSERT_EQ(runStory(root_, (root_ / "load.txt").string()), 0) << log();
+    const std::string third = log();
+    EXPECT_EQ(third.find("atal"), std::string::npos) << third;
+    EXPECT_NE(third.find("Select file to load"), std::string::npos) << third;
+    // The loaded game's frames: the one nearest the frame after the save.
+    int nearest = -1;
+    for (int frame = kFirstLoadDump; frame <= kLastLoadDump; frame += 4) {
+        int d = -1;
+        if (samePixels(root_ / kSaveShot, root_ / ("load-" + std::to_string(frame) + ".png"), &d) &&
+            (nearest < 0 || d < nearest))
+            nearest = d;
+    }
+    EXPECT_GE(nearest, 0) << "no frame of the loaded game was dumped";
+    RecordProperty("loadedPixelsDiffering", nearest);
+}
+
+// The bays with a group, and the event its corner raises.
+const struct {
+    const char* corner;
+    const char* event;
+} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},  {"ghoulCorner", "GHOULS"},   {"hauntCorner", "HAUNTS"},
+                    {"vampireCorner", "VAMPIRES"}, {"gangCorner", "GANGSTERS"}, {"beastCorner", "BEASTS"}};
 
 TEST_F(StoryRun, EachBayWakesItsGroup) {
     const fs::path mission = root_ / "world" / "AWAKENING.msn";
