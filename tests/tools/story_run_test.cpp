@@ -44,6 +44,8 @@ constexpr int kDemoCameras = 16;
 constexpr int kQuickLoadFrame = 966;
 // The frames the title's load dumps, every fourth, as the loaded game's first frames.
 constexpr int kFirstLoadDump = 102, kLastLoadDump = 262;
+// At most this many pixels of a restored game's frame differ from the frame after its save (of 307,200).
+constexpr int kRestoredPixelsDiffering = 20000;
 // The revolver's rounds when the hero starts.
 constexpr int kRevolverRounds = 6;
 
@@ -241,14 +243,17 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
         EXPECT_EQ(differing, 0) << shot;
     }
     EXPECT_NE(second.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << second;
+    // The restored frame shows the saved scene; what still differs (about 11,000 of 307,200 pixels) is the
+    // save's "Quick Save" message, the weapon box the load shows, and a figure by the doorway.
     ASSERT_TRUE(samePixels(root_ / kSaveShot, root_ / kRestoreShot, &differing));
     RecordProperty("restoredPixelsDiffering", differing);
+    EXPECT_LT(differing, kRestoredPixelsDiffering);
 
-    // A third run loads the quick save from the title's "L O A D" (two down from START, Enter, and Enter in
-    // the file picker on its one saved game).
+    // A third run loads the quick save from the title's "L O A D" (two down from START, Enter; in the file
+    // picker the quick save is the second, after the demo's own "DEMO.MOR").
     std::string loadInput;
-    for (const char* line : {"74 keydown 336", "75 keyup 336", "78 keydown 336", "79 keyup 336",
-                             "84 keydown 28", "85 keyup 28", "100 keydown 28", "101 keyup 28"})
+    for (const char* line : {"74 keydown 336", "75 keyup 336", "78 keydown 336", "79 keyup 336", "84 keydown 28",
+                             "85 keyup 28", "96 keydown 336", "97 keyup 336", "100 keydown 28", "101 keyup 28"})
         loadInput += std::string(line) + "\n";
     for (int frame = kFirstLoadDump; frame <= kLastLoadDump; frame += 4)
         loadInput += std::to_string(frame) + " dump load-" + std::to_string(frame) + ".png\n";
@@ -257,7 +262,7 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     ASSERT_EQ(runStory(root_, (root_ / "load.txt").string()), 0) << log();
     const std::string third = log();
     EXPECT_EQ(third.find("atal"), std::string::npos) << third;
-    EXPECT_NE(third.find("Select file to load"), std::string::npos) << third;
+    EXPECT_NE(third.find("toolkit: [Select file to load]  -> QUICKSAVEDGAME"), std::string::npos) << third;
     // The loaded game's frames: the one nearest the frame after the save.
     int nearest = -1;
     for (int frame = kFirstLoadDump; frame <= kLastLoadDump; frame += 4) {
@@ -268,6 +273,7 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     }
     EXPECT_GE(nearest, 0) << "no frame of the loaded game was dumped";
     RecordProperty("loadedPixelsDiffering", nearest);
+    EXPECT_LT(nearest, kRestoredPixelsDiffering);
 }
 
 // The bays with a group, and the event its corner raises.
