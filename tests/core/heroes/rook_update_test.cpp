@@ -1,6 +1,7 @@
 // The hero's update run on the fixture floor: locomotion by the controls, the floor key's pick-up through
 // its motion signals, falls off the ledge with their landings and damage, grabs, and the draw and light keys.
 #include "core/game/game.h"
+#include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
@@ -84,6 +85,72 @@ TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
             if (actor.get() == floorKey) (void)actor.release();
     EXPECT_EQ(rook->actionPending, kPendingNone);
     EXPECT_EQ(rook->hands[1].actor.get(), nullptr);
+}
+
+// The fire button by an ammunition bag rummages it: the bag opens as far as the rummage motion has come
+// to its marker, with its open sound once, until the motion's signal 19 hands the bag's rounds to the
+// inventory; the stash signal after it finds nothing in his hand, and he stands again with nothing pending.
+TEST_F(RookTest, RummagingABagOpensItAndTakesItsRoundsIntoTheInventory) {
+    loadWorld();
+    auto recorder = std::make_unique<CRecordingRook>();
+    CRecordingRook* rook = recorder.get();
+    makeRook(CVector(0, 0, 0), std::move(recorder));
+    struct CListenedBag : CAmmoBox {
+        std::vector<std::string> sounds;
+        SfxHandle playSfx(const char* sfx) override {
+            sounds.emplace_back(sfx);
+            return 0;
+        }
+    };
+    auto owner = std::make_unique<CListenedBag>();
+    CListenedBag* bag = owner.get();
+    std::strcpy(bag->name, "Bag");
+    std::strcpy(bag->weaponClassName, "CGun");
+    std::strcpy(bag->openSound, "zip.wav");
+    bag->ammoCount = 12;
+    bag->position = CVector(0, 0, 1);
+    bag->updateOrientation();
+    bag->setup();
+    addToSet(bag);
+    owned.push_back(std::move(owner));
+    run(rook, 20, kStep); // the action search runs every half second
+    ASSERT_EQ(rook->heroActionType, eHeroActionPickUp);
+    rook->controls.fire = 1;
+    run(rook, 1, kStep);
+    rook->controls.fire = 0;
+    EXPECT_EQ(rook->modelInstance.desiredState, kRookOpenAmmoBag);
+    EXPECT_EQ(rook->actionPending, kPendingPickUp);
+    EXPECT_NE(rookConsoleText().find("Rummaging Bag"), std::string::npos) << rookConsoleText();
+    float opened = 0.0f;
+    int frames = 0;
+    bool rummaging = false;
+    while (rook->objectToPickUp.get() == bag && frames++ < 60) {
+        EXPECT_EQ(bag->ammoCount, 12) << "the rounds stay in the bag until the signal";
+        run(rook, 1, kStep);
+        rummaging |= rook->currentState() == kRookOpenAmmoBag;
+        EXPECT_GE(bag->openPct, opened) << "frame " << frames;
+        opened = bag->openPct;
+    }
+    EXPECT_TRUE(rummaging);
+    // The fixture's rummage has its marker at frame 19 and signal 19 at frame 12: the bag stops opening
+    // where the signal leaves it, about 12/19 of the way.
+    EXPECT_GT(opened, 10.0f / 19.0f);
+    EXPECT_LE(opened, 12.0f / 19.0f + 1e-4f);
+    EXPECT_EQ(bag->sounds, std::vector<std::string>{"zip.wav"});
+    EXPECT_EQ(bag->ammoCount, 0);
+    EXPECT_EQ(rook->objectToPickUp.get(), nullptr);
+    EXPECT_EQ(rook->actionPending, kPendingStash);
+    CAmmo* rounds = nullptr;
+    for (int i = 0; i < rook->inventories[0].count; ++i)
+        if (CAmmo* a = actorAs<CAmmo>(rook->inventories[0].items[i])) rounds = a;
+    ASSERT_NE(rounds, nullptr);
+    EXPECT_EQ(rounds->ammoCount, 12);
+    EXPECT_STREQ(rounds->weaponClassName, "CGun");
+    run(rook, 30, kStep);
+    EXPECT_EQ(rook->actionPending, kPendingNone);
+    EXPECT_EQ(rook->currentState(), kRookStand);
+    EXPECT_EQ(bag->canBePickedUpBy(rook), 0) << "an emptied bag is not rummaged again";
+    EXPECT_EQ(rookConsoleText().find("rook line"), std::string::npos) << rookConsoleText();
 }
 
 // Pushing with fire held: the hands walk into the box's near face and the box goes ahead of them along the
