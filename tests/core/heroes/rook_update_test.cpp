@@ -61,17 +61,8 @@ TEST_F(RookTest, TheFireKeyPicksUpTheFloorKeyThroughThePickUpMotion) {
     CRook* rook = makeRook();
     auto key = std::make_unique<CKeyActor>();
     std::strcpy(key->name, "FloorKey");
-    key->position = CVector(0, 0, 1);
-    key->updateOrientation();
-    key->setup();
-    CKeyActor* floorKey = key.get();
-    addToSet(floorKey);
-    owned.push_back(std::move(key));
-    run(rook, 20, kStep); // the action search runs every half second
-    EXPECT_EQ(rook->heroActionType, eHeroActionPickUp);
-    rook->controls.fire = 1;
-    run(rook, 1, kStep);
-    rook->controls.fire = 0;
+    CKeyActor* floorKey = placeInSet(std::move(key), CVector(0, 0, 1));
+    pressFireOnTheFoundPickUp(rook);
     EXPECT_EQ(rook->actionPending, kPendingPickUp);
     EXPECT_EQ(rook->objectToPickUp.get(), floorKey);
     run(rook, 10, kStep);
@@ -108,16 +99,8 @@ TEST_F(RookTest, RummagingABagOpensItAndTakesItsRoundsIntoTheInventory) {
     std::strcpy(bag->weaponClassName, "CGun");
     std::strcpy(bag->openSound, "zip.wav");
     bag->ammoCount = 12;
-    bag->position = CVector(0, 0, 1);
-    bag->updateOrientation();
-    bag->setup();
-    addToSet(bag);
-    owned.push_back(std::move(owner));
-    run(rook, 20, kStep); // the action search runs every half second
-    ASSERT_EQ(rook->heroActionType, eHeroActionPickUp);
-    rook->controls.fire = 1;
-    run(rook, 1, kStep);
-    rook->controls.fire = 0;
+    placeInSet(std::move(owner), CVector(0, 0, 1));
+    pressFireOnTheFoundPickUp(rook);
     EXPECT_EQ(rook->modelInstance.desiredState, kRookOpenAmmoBag);
     EXPECT_EQ(rook->actionPending, kPendingPickUp);
     EXPECT_NE(rookConsoleText().find("Rummaging Bag"), std::string::npos) << rookConsoleText();
