@@ -329,6 +329,15 @@ int recordMiss(SFileInfo* info) {
     return 0;
 }
 
+// Sounds the code plays on the story route that no block names: a blast, the torches, the storm the yard's
+// zone brings, the lever held until the recorder is done.
+TEST(DemoWorld, TheSoundsTheRoutePlaysByCodeAreInTheTree) {
+    const fs::path sound = fs::path(demoTree()) / "sound";
+    for (const char* name :
+         {"xplode?.wav", "torch.wav", "rain.wav", "light1.wav", "thndr1.wav", "door-locked.wav"})
+        EXPECT_TRUE(folderHolds(sound, name)) << name;
+}
+
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     fs::path previous;
     ASSERT_TRUE(enterDemoTree(&previous));
