@@ -11,6 +11,7 @@
 #include "core/script/script.h"
 #include "core/set/director.h"
 #include "core/set/set.h"
+#include "core/set/waypoint.h"
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
@@ -327,6 +328,36 @@ std::vector<std::string>* gMisses = nullptr;
 int recordMiss(SFileInfo* info) {
     if (gMisses) gMisses->push_back(info->path);
     return 0;
+}
+
+// The way points a walker, the hostage and the patrols route by: every link joins two points within one
+// another's reach on the path map, as the characters test it when they choose where to head.
+TEST(DemoWorld, EveryWayPointLinkIsWithinPathMapReach) {
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
+    flushSkeletons();
+    gSit.load("AWAKENING.msn", 0);
+    ASSERT_TRUE(gSit.createHeros(nullptr) && gSit.prepareRun());
+    std::vector<std::string> unreachable;
+    int links = 0;
+    for (int i = 0; i < gSet->wayPoints.count; ++i) {
+        const auto* from = static_cast<const CWayPoint*>(gSet->wayPoints.actors[i]);
+        for (int k = 0; k < from->adjCount; ++k) {
+            const CVantorActor* to = from->adj[k].neighbour.get();
+            if (!to) continue;
+            ++links;
+            if (!wayPointReachable(from->position, to->position, 0, 0))
+                unreachable.push_back(std::string(from->name) + " -> " + to->name);
+        }
+    }
+    gSit.clear();
+    gScript.clear();
+    flushSkeletons();
+    std::error_code ec;
+    fs::current_path(previous, ec);
+    std::printf("the demo's way points hold %d links\n", links);
+    EXPECT_GT(links, 0);
+    EXPECT_TRUE(unreachable.empty()) << "links out of reach:" << quotedList(unreachable);
 }
 
 // Sounds the code plays on the story route that no block names: a blast, the torches, the storm the yard's
