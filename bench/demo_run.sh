@@ -7,7 +7,8 @@
 #   new game to first frame (START pressed to the mission's first frame)        <= 1.5 s
 #   mean frame time on the route (the mission's frames after its first second)   <= 4 ms
 #   slowest route frame (what a warm camera change costs at most)                 <= 50 ms
-# and the same figures for the gallery input (every group awake) when there is one. Build first with
+# and the same figures for the gallery input (every group awake) when there is one. Each input plays
+# twice: the first run builds the fog caches, so only the second's ("-warm") slowest frame is a warm one. Build first with
 # `./dev.sh release`; MORVALE_RELEASE_BIN overrides build/release/bin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,13 +41,14 @@ play() {
     (cd "$work/tree" && XDG_RUNTIME_DIR="$work/tree/run" MORVALE_HEADLESS=1 MORVALE_FIXED_STEP=0.0625 \
         MORVALE_SEED=7 MORVALE_INPUT="$work/$name.input" MORVALE_FRAME_LOG="$log" \
         taskset -c "$core" ./morvale >/dev/null 2>&1) || { echo "$name: the run failed" >&2; return 1; }
-    # The mission's first frame ends the longest wait after START (the new game's loading).
+    # The mission's first frame ends the first long wait after START (the new game's loading; later
+    # waits are a first view's fog cache or a quick load).
     awk -v start="$start_frame" -v name="$name" '
         { t[$1] = $2; last = $1 }
         END {
-            gap = 0; first = 0
-            for (f = start + 1; f <= last; ++f)
-                if (t[f] - t[f - 1] > gap) { gap = t[f] - t[f - 1]; first = f }
+            first = 0
+            for (f = start + 1; f <= last && !first; ++f)
+                if (t[f] - t[f - 1] > 100e6) first = f
             printf "%s: new game to first frame %.0f ms (goal 1500 ms)\n", name, (t[first] - t[start]) / 1e6
             from = first + 16; n = 0; sum = 0; worst = 0
             for (f = from + 1; f <= last; ++f) {
@@ -59,5 +61,13 @@ play() {
         }' "$log"
 }
 
+# The first run of each input builds the views' fog caches ("backdrop\<view>.fog", "data\demo.zth"); the
+# second finds them, so its camera changes are warm.
 play story "$story"
-if [ -f "$gallery" ]; then play gallery "$gallery"; else echo "gallery: no input $gallery"; fi
+play story-warm "$story"
+if [ -f "$gallery" ]; then
+    play gallery "$gallery"
+    play gallery-warm "$gallery"
+else
+    echo "gallery: no input $gallery"
+fi

@@ -232,11 +232,18 @@ void CFlame::drawGlow() {
 }
 
 void CFlame::renderToBackground(int flag) {
-    torchSoundOwner = 0;
+    // The set draws the background once for its view and again for each mirror in it. A mirror only adds
+    // to what the view decided: a torch the view shows keeps its light and its loop when a mirror does
+    // not show it.
+    const bool mirror = gSet && gSet->mirrorView;
+    if (!mirror) torchSoundOwner = 0;
     recomputeVisibility = 0;
     if (gRenderer->isShadowMode() || !flag) return;
-    visible = testVisible();
-    if (!visible || flameSize.length() <= 1.0f || globeScalar <= 0.0f || whichFlame != 0 || !gSet) return;
+    const int seen = testVisible();
+    visible = mirror ? (visible || seen) : seen;
+    if (!seen || torchSoundOwner || flameSize.length() <= 1.0f || globeScalar <= 0.0f || whichFlame != 0 ||
+        !gSet)
+        return;
     const SSetActorList& list = gSet->setActors;
     for (int i = 0; i < list.count; ++i) {
         CVantorActor* other = list.actors[i];

@@ -3,6 +3,7 @@
 // sounds, pictures and palettes.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/course/course.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/deformable_model.h"
@@ -10,12 +11,14 @@
 #include "core/script/script.h"
 #include "core/set/director.h"
 #include "core/set/set.h"
+#include "core/set/waypoint.h"
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_world.h"
+#include "tests/fixtures/demo_yard.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/property_writer.h"
@@ -327,6 +330,45 @@ int recordMiss(SFileInfo* info) {
     return 0;
 }
 
+// The way points a walker, the hostage and the patrols route by: every link joins two points within one
+// another's reach on the path map, as the characters test it when they choose where to head.
+TEST(DemoWorld, EveryWayPointLinkIsWithinPathMapReach) {
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
+    flushSkeletons();
+    gSit.load("AWAKENING.msn", 0);
+    ASSERT_TRUE(gSit.createHeros(nullptr) && gSit.prepareRun());
+    std::vector<std::string> unreachable;
+    int links = 0;
+    for (int i = 0; i < gSet->wayPoints.count; ++i) {
+        const auto* from = static_cast<const CWayPoint*>(gSet->wayPoints.actors[i]);
+        for (int k = 0; k < from->adjCount; ++k) {
+            const CVantorActor* to = from->adj[k].neighbour.get();
+            if (!to) continue;
+            ++links;
+            if (!wayPointReachable(from->position, to->position, 0, 0))
+                unreachable.push_back(std::string(from->name) + " -> " + to->name);
+        }
+    }
+    gSit.clear();
+    gScript.clear();
+    flushSkeletons();
+    std::error_code ec;
+    fs::current_path(previous, ec);
+    std::printf("the demo's way points hold %d links\n", links);
+    EXPECT_GT(links, 0);
+    EXPECT_TRUE(unreachable.empty()) << "links out of reach:" << quotedList(unreachable);
+}
+
+// Sounds the code plays on the story route that no block names: a blast, the torches, the storm the yard's
+// zone brings, the lever held until the recorder is done.
+TEST(DemoWorld, TheSoundsTheRoutePlaysByCodeAreInTheTree) {
+    const fs::path sound = fs::path(demoTree()) / "sound";
+    for (const char* name :
+         {"xplode?.wav", "torch.wav", "rain.wav", "light1.wav", "thndr1.wav", "door-locked.wav"})
+        EXPECT_TRUE(folderHolds(sound, name)) << name;
+}
+
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     fs::path previous;
     ASSERT_TRUE(enterDemoTree(&previous));
@@ -558,7 +600,7 @@ const std::map<std::string, std::string> kAboveTheFloor = {
     {"PassageBlade", "a pendulum hung from the hall's ceiling"},
     {"LampSparks", "sparks from the lamp"},
     {"YardLeaves", "leaves drifting down from high up"},
-    {"Marquee", "hung on the hall's back wall"},
+    {"Marquee", "hung over the yard's gate"},
     {"DoorwayCone", "a cone of light from above"},
     {"Barrel", "falls on its zone"},
     {"Flicker", "a light on the hall's outer wall"},
@@ -599,11 +641,56 @@ TEST(DemoWorldLayout, EveryActorStandsOnAFloorButThoseHungOrFlying) {
 
 TEST(DemoWorldLayout, EveryCameraLooksAtGeometry) {
     const CGeometrySoup soup = demoWorldGeometry();
-    for (const SSetFileCamera& camera : demoSet().cameras) {
+    for (const SSetFileCamera& camera : demoSet(true).cameras) {
         // The view's forward axis is the third column of its rows.
         const CVector forward(camera.rows[2], camera.rows[5], camera.rows[8]);
         EXPECT_LT(rayHit(soup, camera.position, forward), 200.0f) << camera.name;
     }
+}
+
+TEST(DemoWorldLayout, TheCarLapsInItsPenBehindTheFenceAndTheMarqueeHangsOverTheGate) {
+    CDemoWorldTable table;
+    std::string error;
+    ASSERT_TRUE(buildDemoWorldTable(demoTree(), &table, &error)) << error;
+    auto placed = [&](const char* name) {
+        for (const SDemoPlacement& p : table.placements())
+            if (p.name == name) return p;
+        ADD_FAILURE() << name << " is not placed";
+        return SDemoPlacement();
+    };
+    // The fence closes the pen's mouth from the yard's west wall to the hall's.
+    const SDemoPlacement fence = placed("YardFence");
+    float sx = 0, sy = 0, sz = 0;
+    ASSERT_EQ(std::sscanf(rowValue(fence.block, "size").c_str(), "%f,%f,%f", &sx, &sy, &sz), 3);
+    EXPECT_LE(fence.x - sx / 2, kDemoYardWest.x0);
+    EXPECT_GE(fence.x + sx / 2, -kDemoHallWallThickness);
+    EXPECT_GE(sy, 2.0f); // higher than the hero
+    const float fenceBack = fence.z + sz / 2;
+
+    const SDemoPlacement car = placed("Car");
+    EXPECT_EQ(rowValue(car.block, "courseName"), std::string("\"") + kDemoYardCarCourse + "\"");
+    fs::path previous;
+    ASSERT_TRUE(enterDemoTree(&previous));
+    CCourse course;
+    course.load(kDemoYardCarCourse);
+    std::error_code ec;
+    fs::current_path(previous, ec);
+    ASSERT_GE(course.keyCount, 2);
+    // The car's body reaches 5 ahead of and behind its place along the course.
+    for (int i = 0; i < course.keyCount; ++i) {
+        const CVector at = course.keys[i].position;
+        EXPECT_GT(at.z - 5, fenceBack) << "key " << i;
+        EXPECT_LT(at.z + 5, kDemoYardWest.z1) << "key " << i;
+        EXPECT_GT(at.x - 2.5f, kDemoYardWest.x0) << "key " << i;
+        EXPECT_LT(at.x + 2.5f, -kDemoHallWallThickness) << "key " << i;
+    }
+
+    // Its twelve bulbs, a unit apart along x, span the gate above the yard's wall.
+    const SDemoPlacement marquee = placed("Marquee");
+    EXPECT_LE(marquee.x, kDemoGateX0);
+    EXPECT_GE(marquee.x + 11, kDemoGateX1);
+    EXPECT_GT(marquee.y, kDemoYardWallHeight);
+    EXPECT_NEAR(marquee.z, kDemoYard.z0, 1.0f);
 }
 
 namespace {

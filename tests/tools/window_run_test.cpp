@@ -22,11 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// START on the title menu, a walk forward, the frame to compare (held on show in the window's run),
-// then the window closes.
-constexpr int kShotFrame = 220;
+// START on the title menu, a turn and a run (the hall's second camera, which sees the torches, takes
+// over), the frame to compare (held on show in the window's run), then the window closes.
+constexpr int kShotFrame = 250;
 std::string inputScript(const std::string& shot, int holdMilliseconds) {
-    std::string text = "80 keydown 28\n83 keyup 28\n190 keydown 17\n215 keyup 17\n";
+    std::string text = "80 keydown 28\n83 keyup 28\n200 move 612 240\n201 move 612 240\n210 keydown 42\n"
+                       "210 keydown 17\n245 keyup 17\n245 keyup 42\n";
     text += std::to_string(kShotFrame) + " dump " + shot + "\n";
     if (holdMilliseconds)
         text += std::to_string(kShotFrame) + " hold " + std::to_string(holdMilliseconds) + "\n";

@@ -328,3 +328,34 @@ TEST(RookItemsEndToEnd, EnterUsesTheHealthItemAndEDropsTheKeyIntoTheHall) {
 }
 
 } // namespace
+
+namespace {
+
+// The rounds in the saved revolver after the demo plays with the keyboard scheme, the revolver and its
+// bullets given and the keys held as `keys` say; -1 (with a failure) when the save does not read.
+int savedRevolverRoundsByKeys(const char* name, const std::vector<SKeySpan>& keys) {
+    const std::string root =
+        keyboardTree(name, "addItemToInventory($, Revolver0)\naddItemToInventory($, Bullets0)\n");
+    if (root.empty() || !writeDemoRookWeapons(root) || !startHeroAt(root, 20.0f, 12.0f)) {
+        ADD_FAILURE() << "no tree for " << name;
+        return -1;
+    }
+    const std::string saved = playKeys(root, keys, 200);
+    // The inventory's copy of the revolver: its weapon state, then its rounds, follow its carrier.
+    const float rounds = valueBelow(savedBlock(saved, "CGun", "Revolver0"), "// carriedByActor", 2);
+    EXPECT_NE(rounds, -1000.0f) << saved;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+    return static_cast<int>(rounds);
+}
+
+// F draws the revolver and Ctrl fires it at the armed trigger ahead of him: the saved revolver holds one
+// round less than after F alone.
+TEST(RookWeaponsEndToEnd, FDrawsTheRevolverAndCtrlFiresOneRound) {
+    const int held = savedRevolverRoundsByKeys("rook-keys-draw", {{33, 100, 101}});
+    const int fired = savedRevolverRoundsByKeys("rook-keys-fire", {{33, 100, 101}, {29, 180, 181}});
+    ASSERT_GT(held, 0);
+    EXPECT_EQ(fired, held - 1);
+}
+
+} // namespace

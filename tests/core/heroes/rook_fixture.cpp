@@ -93,6 +93,14 @@ void RookTest::run(CRook* rook, int frames, float step) {
     }
 }
 
+void RookTest::pressFireOnTheFoundPickUp(CRook* rook) {
+    run(rook, 20, 1.0f / 30.0f); // the action search runs every half second
+    ASSERT_EQ(rook->heroActionType, eHeroActionPickUp);
+    rook->controls.fire = 1;
+    run(rook, 1, 1.0f / 30.0f);
+    rook->controls.fire = 0;
+}
+
 void RookScreenTest::SetUp() {
     RookTest::SetUp();
     screen = std::make_unique<CToolkitScreen>();

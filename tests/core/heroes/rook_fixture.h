@@ -39,6 +39,19 @@ class RookTest : public ::testing::Test {
     void addToSet(CVantorActor* actor);
     // Runs the hero's frame `frames` times at the step.
     static void run(CRook* rook, int frames, float step);
+    // Sets the actor up at the point and adds it to the set's lists, kept until the end of the test.
+    template <class T> T* placeInSet(std::unique_ptr<T> actor, const CVector& at) {
+        T* placed = actor.get();
+        placed->position = at;
+        placed->updateOrientation();
+        placed->setup();
+        addToSet(placed);
+        owned.push_back(std::move(actor));
+        return placed;
+    }
+    // Runs the frames of the hero's first action search (1/30 s each), which must find a pick-up, and
+    // presses fire for one frame.
+    static void pressFireOnTheFoundPickUp(CRook* rook);
 };
 
 // Toolkit boxes on a headless screen, each answered with Enter at its first frame.

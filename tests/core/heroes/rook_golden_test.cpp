@@ -63,8 +63,8 @@ TEST_F(RookGolden, TheThrowPathSeenFromTheSide) {
     CDynamite dynamite;
     dynamite.setup();
     dynamite.weaponKind = 3;
-    dynamite.position = rook->localToWorld(CVector(0.3f, 1.5f, 0.2f));
     rook->weapon = &dynamite;
+    rook->placeWornWeapon(0); // where his last frame left it: the path leaves from the stick in his hand
     rook->layerActionIndex = 12; // empty hands to the throw aim, held
     rook->layerBlend = 1.0f;
     rook->tossSpeed = 8.0f;

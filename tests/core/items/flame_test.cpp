@@ -4,6 +4,7 @@
 #include "core/actor/property_io.h"
 #include "core/base/crt_rand.h"
 #include "core/items/flame.h"
+#include "core/light/mirror.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/fire_props_world.h"
 
@@ -370,6 +371,34 @@ TEST_F(Flames, OutShadowAndBackgroundDecideWhatIsDrawn) {
     const CBoundingBox3D box = f->getLocalBox();
     EXPECT_EQ(box.min, CVector(-0.5f, -0.1f, -0.5f));
     EXPECT_EQ(box.max, CVector(0.5f, 2.1f, 0.5f));
+}
+
+TEST_F(Flames, AMirrorThatDoesNotShowATorchLeavesItLitAndLooping) {
+    CHeardFlame* seen = flame({0, -1, 10});
+    CHeardFlame* behind = flame({0, -1, -20});
+    for (CFlame* f : {seen, behind})
+        f->renderToBackground(1);
+    ASSERT_EQ(seen->visible, 1);
+    ASSERT_EQ(seen->torchSoundOwner, 1);
+    ASSERT_EQ(behind->visible, 0);
+    // The same pass through a mirror looking back: it shows the torch behind, not the one in front.
+    SMirror mirror;
+    gSet->mirrorView = &mirror;
+    cameraAngles(0, 0x8000); // half a turn
+    for (CFlame* f : {seen, behind})
+        f->renderToBackground(1);
+    gSet->mirrorView = nullptr;
+    cameraAngles(0, 0);
+    EXPECT_EQ(seen->visible, 1);
+    EXPECT_EQ(seen->torchSoundOwner, 1);
+    EXPECT_EQ(behind->visible, 1);
+    EXPECT_EQ(behind->torchSoundOwner, 1); // 30 away from the other owner
+    EXPECT_EQ(seen->renderSecondPass(), 1);
+    // The next pass of the view itself decides anew.
+    for (CFlame* f : {seen, behind})
+        f->renderToBackground(1);
+    EXPECT_EQ(behind->visible, 0);
+    EXPECT_EQ(behind->torchSoundOwner, 0);
 }
 
 TEST_F(Flames, BlockAtEveryVersionAndTheSharedDescription) {
