@@ -1,10 +1,16 @@
-// The real program headless with heroNumber 0: she is the player's hero; the right button draws her gun,
-// the left fires, Q is pressed for the light; F6 saves her and F9 brings her back.
+// The real program headless with heroNumber 0: she is the player's hero; the right button draws the demo's
+// revolver, and "draw-f.wav" sounds in the mission's mix at that frame; the left fires, Q is pressed for the
+// light; F6 saves her and F9 brings her back.
 #include "core/mission/saved_game.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/lucinda_model.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +33,8 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
     }
     // The demo's opening ends its mission; this one plays on.
     std::ofstream(root / "world" / "AWAKENING.scr", std::ios::binary)
-        << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+        << "addItemToInventory($, Revolver0)\naddItemToInventory($, "
+           "Bullets0)\nfadeIn\n:play\nwait(1.0)\ngoto play\n";
     const std::vector<SInputLine> input = {{20, "keydown 29"},
                                            {21, "keydown 32"},
                                            {22, "keyup 32"},
@@ -44,13 +51,51 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
                                            {160, "keydown 67"},
                                            {161, "keyup 67"},
                                            {200, "close"}};
+    ASSERT_TRUE(writeDemoLucindaFiles(rootText)); // her sounds
+    fs::create_directories(root / "audio");
+    setenv("MORVALE_AUDIO_DUMP", (root / "audio").c_str(), 1); // the child takes it
     const int status = runHeadless(rootText, input);
+    unsetenv("MORVALE_AUDIO_DUMP");
     EXPECT_EQ(status, 0) << readWholeFile(rootText + "/stderr.txt");
     std::string text, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(rootText + "/save/quicksavedgame.mor"), text, refusal), 1)
         << refusal;
     EXPECT_NE(text.find("{ CLucinda \""), std::string::npos);
     EXPECT_EQ(text.find("{ CRook \""), std::string::npos);
+    // "draw-f.wav" (a 280 Hz tone of 0.2 s) in the mission's mix: it starts on the frame in which her draw
+    // blend passes 0.49, 1.1 x 0.49 s after the right button (frame 80 + 8.6). The mix is stereo at 22050
+    // Hz and ends when the window closes at frame 200, 16 frames a second.
+    if (onPath("sox")) {
+        const std::vector<int16_t> mix = soxSamples((root / "audio" / "output-1.wav").string());
+        constexpr size_t kWindow = 441; // 20 ms
+        std::vector<double> level;
+        for (size_t w = 0; 2 * (w + kWindow) <= mix.size(); w += kWindow) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < kWindow; ++i) {
+                const double phase = 2.0 * M_PI * 280.0 * static_cast<double>(w + i) / 22050.0;
+                re += mix[2 * (w + i)] * std::cos(phase);
+                im += mix[2 * (w + i)] * std::sin(phase);
+            }
+            level.push_back(std::sqrt(re * re + im * im) / kWindow);
+        }
+        double loudest = 0;
+        for (double l : level)
+            loudest = std::max(loudest, l);
+        size_t onset = 0;
+        while (onset < level.size() && level[onset] < loudest / 2)
+            ++onset;
+        ASSERT_GT(loudest, 1000.0) << "no draw-f.wav in the mix";
+        // Its onset, counted back from the end: the mix runs ahead of the frames by at most the mixer's
+        // queue, so the onset may show a few frames early; nothing of it before the button.
+        const double onsetFrame =
+            200.0 - static_cast<double>(mix.size() / 2 - onset * kWindow) / 22050.0 * 16.0;
+        EXPECT_NEAR(onsetFrame, 89.0, 4.0);
+        const size_t pressed = static_cast<size_t>(onset - (89 - 80) * 22050 / 16 / kWindow);
+        for (size_t w = 0; w < pressed && w < level.size(); ++w)
+            ASSERT_LT(level[w], loudest / 20) << "280 Hz before the draw, window " << w;
+    } else {
+        std::printf("sox missing: the draw sound is not looked for in the mix\n");
+    }
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }
