@@ -99,3 +99,52 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }
+
+// The demo's companion Lucinda (task "follow") follows the hero as he walks up the hall: the quick save has
+// her up the hall within her follow distance of where he stopped, and she never lost her way.
+TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
+    const std::string rootText = makeHeadlessRunTree("lucinda-follow", "logConsoleFlag=1\n");
+    ASSERT_FALSE(rootText.empty());
+    const fs::path root(rootText);
+    ASSERT_TRUE(writeDemoLucinda(rootText));
+    std::ofstream(root / "world" / "AWAKENING.scr", std::ios::binary)
+        << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
+    // The hero at (26, 0, 22) facing up the hall, she 3 to his left.
+    ASSERT_TRUE(startHeroAt(rootText, 26.0f, 22.0f));
+    {
+        const std::string path = rootText + "/world/AWAKENING.msn";
+        std::string mission = readWholeFile(path);
+        const size_t block = mission.find("{ CLucinda \"Lucinda\"");
+        ASSERT_NE(block, std::string::npos);
+        const size_t row = mission.find('\n', block) + 1;
+        mission.replace(row, mission.find('\n', row) - row, "\t0,23,0,22");
+        std::ofstream(path, std::ios::binary) << mission;
+    }
+    std::vector<SInputLine> input = playMissionInput();
+    input.insert(input.end(), {{100, "keydown 17"}, // W: he walks for 7.5 s
+                               {220, "keyup 17"},
+                               {260, "keydown 64"}, // F6
+                               {261, "keyup 64"},
+                               {280, "close"}});
+    ASSERT_EQ(runHeadless(rootText, input, "7"), 0) << readWholeFile(rootText + "/stderr.txt");
+    std::string text, refusal;
+    ASSERT_EQ(expandSavedGameFile(readWholeFile(rootText + "/save/quicksavedgame.mor"), text, refusal), 1)
+        << refusal;
+    auto place = [&](const std::string& head, float* x, float* z) {
+        const size_t block = text.find(head);
+        int set = 0;
+        float y = 0;
+        return block != std::string::npos &&
+               std::sscanf(text.c_str() + text.find('\n', block) + 1, " %d,%f,%f,%f", &set, x, &y, z) == 4;
+    };
+    float hx = 0, hz = 0, lx = 0, lz = 0;
+    ASSERT_TRUE(place("{ CRook \"", &hx, &hz));
+    ASSERT_TRUE(place("{ CLucinda \"Lucinda\"", &lx, &lz));
+    // He walked about 10 up the hall; she walked after him and stopped once within her follow distance, 4.
+    EXPECT_GT(hz - 22.0f, 8.0f) << hz;
+    EXPECT_GT(lz - 22.0f, 5.0f) << lx << "," << lz;
+    EXPECT_LT(std::hypot(hx - lx, hz - lz), 4.5f) << "hero " << hx << "," << hz << " her " << lx << "," << lz;
+    EXPECT_EQ(readWholeFile(rootText + "/console.txt").find("confused while walking"), std::string::npos);
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
+}
