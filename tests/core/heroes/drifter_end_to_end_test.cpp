@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,10 @@ TEST(DrifterEndToEnd, HeWalksDrawsBothPistolsFiresAndClimbsTheHallLadder) {
     EXPECT_NEAR(x, 8.0f, 0.05f);
     EXPECT_NEAR(z, 2.5f, 0.05f);
     EXPECT_GT(y, 1.0f);
+    float pitch = 0, bank = 0, heading = 0; // the orient row ends with the heading
+    const size_t orient = hero.find('\n', hero.find('\n') + 1) + 1;
+    ASSERT_EQ(std::sscanf(hero.c_str() + orient, " %f,%f,%f", &pitch, &bank, &heading), 3) << hero;
+    EXPECT_NEAR(std::cos(heading), -1.0f, 1e-3f) << heading << " (facing the ladder: -z)";
     EXPECT_NE(readWholeFile(root + "/console.txt").find("Climbing ladder HallLadder"), std::string::npos);
     // Two presses with the pistols drawn fired two of the revolver's six rounds (its weaponState, then
     // its ammoCount).
