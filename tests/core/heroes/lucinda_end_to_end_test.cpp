@@ -1,6 +1,6 @@
 // The real program headless with heroNumber 0: she is the player's hero; the right button draws the demo's
 // revolver, and "draw-f.wav" sounds in the mission's mix at that frame; the left fires, Q is pressed for the
-// light; F6 saves her and F9 brings her back.
+// light; F6 saves her, she walks on, and F9 brings her back to where she was saved.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/headless_run.h"
@@ -48,8 +48,12 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
                                            {131, "keyup 16"},
                                            {150, "keydown 64"},
                                            {151, "keyup 64"},
-                                           {160, "keydown 67"},
-                                           {161, "keyup 67"},
+                                           {152, "keydown 17"}, // W: a second's walk away
+                                           {168, "keyup 17"},
+                                           {172, "keydown 67"}, // F9 puts her back
+                                           {173, "keyup 67"},
+                                           {185, "keydown 64"},
+                                           {186, "keyup 64"},
                                            {200, "close"}};
     ASSERT_TRUE(writeDemoLucindaFiles(rootText)); // her sounds
     fs::create_directories(root / "audio");
@@ -60,8 +64,18 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
     std::string text, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(rootText + "/save/quicksavedgame.mor"), text, refusal), 1)
         << refusal;
-    EXPECT_NE(text.find("{ CLucinda \""), std::string::npos);
+    // The second quick save, after the restore: she stands where the first found her, at the start, and not
+    // a second's walk (about 4) on; her revolver is still hers.
+    const size_t block = text.find("{ CLucinda \"");
+    ASSERT_NE(block, std::string::npos);
     EXPECT_EQ(text.find("{ CRook \""), std::string::npos);
+    int set = -1;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find('\n', block) + 1, " %d,%f,%f,%f", &set, &x, &y, &z), 4);
+    EXPECT_LT(std::hypot(x, z), 0.3f) << x << "," << z;
+    const size_t gun = text.find("{ CGun \"Revolver0\"", block);
+    ASSERT_NE(gun, std::string::npos);
+    EXPECT_NE(text.find("// carriedByActor", gun), std::string::npos);
     // "draw-f.wav" (a 280 Hz tone of 0.2 s) in the mission's mix: it starts on the frame in which her draw
     // blend passes 0.49, 1.1 x 0.49 s after the right button (frame 80 + 8.6). The mix is stereo at 22050
     // Hz and ends when the window closes at frame 200, 16 frames a second.
