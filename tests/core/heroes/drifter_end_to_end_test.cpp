@@ -18,22 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The hero's placeholder turned to the heading (its orient row follows the location row startHeroAt wrote).
-bool turnHero(const std::string& root, float heading) {
-    const std::string path = root + "/world/AWAKENING.msn";
-    std::string text = readWholeFile(path);
-    const size_t block = text.find("{ CHeroPlaceholder \"HeroPlaceholder0\"");
-    const std::string origin = "\t0,0,0    // orient";
-    const size_t at = block == std::string::npos ? block : text.find(origin, block);
-    if (at == std::string::npos) return false;
-    char row[64];
-    std::snprintf(row, sizeof row, "\t0,0,%g    // orient", heading);
-    text.replace(at, origin.size(), row);
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
 // The text of an actor's block in a saved game, from its opening line to its closing one ("" when missing).
 std::string savedBlock(const std::string& text, const std::string& className) {
     const size_t open = text.find("{ " + className + " \"");
@@ -71,7 +55,7 @@ TEST(DrifterEndToEnd, HeWalksDrawsBothPistolsFiresAndClimbsTheHallLadder) {
            "goto play\n";
     // 5 in front of the ladder, facing it.
     ASSERT_TRUE(startHeroAt(root, 8.0f, 5.5f));
-    ASSERT_TRUE(turnHero(root, 3.14159265f));
+    ASSERT_TRUE(turnHeroTo(root, 3.14159265f));
     const std::vector<SInputLine> presses = {
         {40, "keydown 17"}, // W: a walk of a second toward the ladder
         {56, "keyup 17"},

@@ -3,8 +3,10 @@
 // light; F6 saves her, she walks on, and F9 brings her back to where she was saved.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/lucinda_model.h"
+#include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,8 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
         const double onsetFrame =
             200.0 - static_cast<double>(mix.size() / 2 - onset * kWindow) / 22050.0 * 16.0;
         EXPECT_NEAR(onsetFrame, 89.0, 4.0);
-        const size_t pressed = static_cast<size_t>(onset - (89 - 80) * 22050 / 16 / kWindow);
+        const size_t drawWindows = (89 - 80) * 22050 / 16 / kWindow; // from the button to the sound
+        const size_t pressed = onset > drawWindows ? onset - drawWindows : 0;
         for (size_t w = 0; w < pressed && w < level.size(); ++w)
             ASSERT_LT(level[w], loudest / 20) << "280 Hz before the draw, window " << w;
     } else {
@@ -114,8 +117,9 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }
 
-// The demo's companion Lucinda (task "follow") follows the hero as he walks up the hall: the quick save has
-// her up the hall within her follow distance of where he stopped, and she never lost her way.
+// The demo's companion Lucinda (task "follow") follows the hero as he walks along the hall's far wall in the
+// door camera's view: the frames before and after (both golden) show the two on the floor's far edge, and
+// the quick save has her within her follow distance of where he stopped; she never lost her way.
 TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     const std::string rootText = makeHeadlessRunTree("lucinda-follow", "logConsoleFlag=1\n");
     ASSERT_FALSE(rootText.empty());
@@ -123,20 +127,23 @@ TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     ASSERT_TRUE(writeDemoLucinda(rootText));
     std::ofstream(root / "world" / "AWAKENING.scr", std::ios::binary)
         << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
-    // The hero at (26, 0, 22) facing up the hall, she 3 to his left.
-    ASSERT_TRUE(startHeroAt(rootText, 26.0f, 22.0f));
+    // The hero at the far wall, (20, 0, 39), facing the door camera; she stands 4 to his left.
+    ASSERT_TRUE(startHeroAt(rootText, 20.0f, 39.0f));
+    ASSERT_TRUE(turnHeroTo(rootText, 3.14159265f));
     {
         const std::string path = rootText + "/world/AWAKENING.msn";
         std::string mission = readWholeFile(path);
         const size_t block = mission.find("{ CLucinda \"Lucinda\"");
         ASSERT_NE(block, std::string::npos);
         const size_t row = mission.find('\n', block) + 1;
-        mission.replace(row, mission.find('\n', row) - row, "\t0,23,0,22");
+        mission.replace(row, mission.find('\n', row) - row, "\t0,16,0,39");
         std::ofstream(path, std::ios::binary) << mission;
     }
     std::vector<SInputLine> input = playMissionInput();
-    input.insert(input.end(), {{100, "keydown 17"}, // W: he walks for 7.5 s
-                               {220, "keyup 17"},
+    input.insert(input.end(), {{95, "dump " + (root / "before.png").string()},
+                               {100, "keydown 17"}, // W: he walks for 3 s
+                               {148, "keyup 17"},
+                               {220, "dump " + (root / "after.png").string()},
                                {260, "keydown 64"}, // F6
                                {261, "keyup 64"},
                                {280, "close"}});
@@ -154,11 +161,18 @@ TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     float hx = 0, hz = 0, lx = 0, lz = 0;
     ASSERT_TRUE(place("{ CRook \"", &hx, &hz));
     ASSERT_TRUE(place("{ CLucinda \"Lucinda\"", &lx, &lz));
-    // He walked about 10 up the hall; she walked after him and stopped once within her follow distance, 4.
-    EXPECT_GT(hz - 22.0f, 8.0f) << hz;
-    EXPECT_GT(lz - 22.0f, 5.0f) << lx << "," << lz;
+    // He walked about 4 toward the camera; she walked after him and stopped within her follow distance, 4.
+    EXPECT_LT(hz, 36.0f) << hz;
+    EXPECT_LT(lz, 38.0f) << lx << "," << lz;
     EXPECT_LT(std::hypot(hx - lx, hz - lz), 4.5f) << "hero " << hx << "," << hz << " her " << lx << "," << lz;
     EXPECT_EQ(readWholeFile(rootText + "/console.txt").find("confused while walking"), std::string::npos);
+    for (const char* name : {"before", "after"}) {
+        SPngImage frame;
+        ASSERT_TRUE(readStoredPng((root / (std::string(name) + ".png")).string(), frame)) << name;
+        const std::string problem = compareGoldenFrame(frame.pixels, frame.width, frame.height,
+                                                       std::string("lucinda_follow_") + name);
+        EXPECT_TRUE(problem.empty()) << problem;
+    }
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }
