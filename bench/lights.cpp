@@ -1,9 +1,11 @@
 // Shadow-map light costs: a keep pass of a 2,000-triangle actor into a 256 x 256 map (goal 0.4 ms), the
-// repair of 64 dirty rectangles beside a memcpy of their bytes (goal 1.5 x), and the flashlight's cone
-// rasterised over a quarter of the light grid (goal 0.5 ms).
+// repair of 64 dirty rectangles against a memcpy of their bytes (goal 1.5 x, the "ratio" counter), and the
+// flashlight's cone rasterised over a quarter of the light grid (goal 0.5 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -73,38 +75,73 @@ void keepPassOfAnActor(benchmark::State& state) {
 BENCHMARK(keepPassOfAnActor)->Unit(benchmark::kMicrosecond);
 
 // 64 rectangles of 24 x 20 texels spread over the map, some overlapping.
+void setDirtyRectangles(CVantorLight& light) {
+    light.dirtyCount = 64;
+    for (int i = 0; i < 64; ++i) {
+        const int x = (i * 37) % 232, y = (i * 53) % 236;
+        light.dirty[i] = {x, x + 23, y, y + 19};
+    }
+}
+
+// The same rectangles' rows copied one memcpy each, master map to working map, as a plain loop over the
+// dirty list would (the widths come from the list, so each row is a real memcpy call).
+void memcpyTheRectangles(const CVantorLight& light) {
+    for (int i = 0; i < 64; ++i) {
+        const SDirtyRect& r = light.dirty[i];
+        const size_t bytes = static_cast<size_t>(r.x1 - r.x0 + 1) * 2;
+        for (int y = r.y0; y <= r.y1; ++y)
+            std::memcpy(light.depthMap + y * light.mapWidth + r.x0,
+                        light.masterMap + y * light.mapWidth + r.x0, bytes);
+    }
+}
+
+// The repair against the memcpy, timed in pairs on the same maps and the same rectangle list, the order
+// flipped every pair: both sides see the same caches and the same load of the machine, which two
+// benchmarks run one after the other do not (their ratio swung from 1.16 to 1.8 on a busy machine). The
+// ratio reported is the median of the pairs' ratios; the times are the medians of each side.
 void repairRectangles(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     CVantorLight light(256, 256);
     light.init();
     light.allocMasterZBuffer();
     light.collecting = 1;
+    for (int i = 0; i < 256 * 256; ++i)
+        light.masterMap[i] = static_cast<uint16_t>(i * 7);
+    constexpr int kRepeats = 16; // each timing covers 16 runs, well above the clock's resolution
+    std::vector<double> repairs, copies, ratios;
+    bool repairFirst = true;
     for (auto _ : state) {
-        light.dirtyCount = 64;
-        for (int i = 0; i < 64; ++i) {
-            const int x = (i * 37) % 232, y = (i * 53) % 236;
-            light.dirty[i] = {x, x + 23, y, y + 19};
+        double repair = 0, copy = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool timeRepair = (side == 0) == repairFirst;
+            const auto start = Clock::now();
+            for (int k = 0; k < kRepeats; ++k) {
+                setDirtyRectangles(light);
+                if (timeRepair)
+                    light.blitZBuffer();
+                else
+                    memcpyTheRectangles(light);
+                benchmark::ClobberMemory();
+            }
+            (timeRepair ? repair : copy) =
+                std::chrono::duration<double>(Clock::now() - start).count() / kRepeats;
         }
-        light.blitZBuffer();
-        benchmark::ClobberMemory();
+        repairFirst = !repairFirst;
+        repairs.push_back(repair);
+        copies.push_back(copy);
+        ratios.push_back(repair / copy);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64 * 24 * 20 * 2);
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["repair_us"] = median(repairs) * 1e6;
+    state.counters["memcpy_us"] = median(copies) * 1e6;
+    state.counters["ratio"] = median(ratios); // goal <= 1.5
     resetRestoreMemory();
 }
 BENCHMARK(repairRectangles)->Unit(benchmark::kMicrosecond);
-
-void memcpyOfTheRectangles(benchmark::State& state) {
-    std::vector<uint16_t> from(256 * 256, 7), to(256 * 256);
-    for (auto _ : state) {
-        for (int i = 0; i < 64; ++i) {
-            const int x = (i * 37) % 232, y = (i * 53) % 236;
-            for (int r = y; r < y + 20; ++r)
-                std::memcpy(&to[r * 256 + x], &from[r * 256 + x], 24 * 2);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64 * 24 * 20 * 2);
-}
-BENCHMARK(memcpyOfTheRectangles)->Unit(benchmark::kMicrosecond);
 
 // The flashlight from beside the camera, its cone crossing about a quarter of the 320 x 240 grid.
 void flashlightCone(benchmark::State& state) {
