@@ -95,10 +95,22 @@ void memcpyTheRectangles(const CVantorLight& light) {
     }
 }
 
-// The repair against the memcpy, timed in pairs on the same maps and the same rectangle list, the order
-// flipped every pair: both sides see the same caches and the same load of the machine, which two
-// benchmarks run one after the other do not (their ratio swung from 1.16 to 1.8 on a busy machine). The
-// ratio reported is the median of the pairs' ratios; the times are the medians of each side.
+// The same rows with the width known to the compiler (24 texels), which inlines each copy as a few moves.
+void fixedCopiesOfTheRectangles(const CVantorLight& light) {
+    for (int i = 0; i < 64; ++i) {
+        const SDirtyRect& r = light.dirty[i];
+        for (int y = r.y0; y <= r.y1; ++y)
+            std::memcpy(light.depthMap + y * light.mapWidth + r.x0,
+                        light.masterMap + y * light.mapWidth + r.x0, 24 * 2);
+    }
+}
+
+// The repair against the copies, timed side by side on the same maps and the same rectangle list, the
+// order turned every iteration: each side sees the same caches and the same load of the machine, which two
+// benchmarks run one after the other do not (their ratio swung from 1.16 to 1.8 on a busy machine). Each
+// side's best time is kept, as load only ever adds to it. "ratio" is the repair's against the fixed-width
+// copies (the goal, <= 1.5), "ratio_calls" against the memcpy calls; the time per iteration covers 16 runs
+// of each side.
 void repairRectangles(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     CVantorLight light(256, 256);
@@ -108,37 +120,34 @@ void repairRectangles(benchmark::State& state) {
     for (int i = 0; i < 256 * 256; ++i)
         light.masterMap[i] = static_cast<uint16_t>(i * 7);
     constexpr int kRepeats = 16; // each timing covers 16 runs, well above the clock's resolution
-    std::vector<double> repairs, copies, ratios;
-    bool repairFirst = true;
+    constexpr int kSides = 3;
+    void (*const sides[kSides])(CVantorLight&) = {
+        [](CVantorLight& l) { l.blitZBuffer(); },
+        [](CVantorLight& l) { memcpyTheRectangles(l); },
+        [](CVantorLight& l) { fixedCopiesOfTheRectangles(l); },
+    };
+    double best[kSides];
+    std::fill(std::begin(best), std::end(best), 1e9);
+    int first = 0;
     for (auto _ : state) {
-        double repair = 0, copy = 0;
-        for (int side = 0; side < 2; ++side) {
-            const bool timeRepair = (side == 0) == repairFirst;
+        for (int n = 0; n < kSides; ++n) {
+            const int side = (first + n) % kSides;
             const auto start = Clock::now();
             for (int k = 0; k < kRepeats; ++k) {
                 setDirtyRectangles(light);
-                if (timeRepair)
-                    light.blitZBuffer();
-                else
-                    memcpyTheRectangles(light);
+                sides[side](light);
                 benchmark::ClobberMemory();
             }
-            (timeRepair ? repair : copy) =
-                std::chrono::duration<double>(Clock::now() - start).count() / kRepeats;
+            best[side] =
+                std::min(best[side], std::chrono::duration<double>(Clock::now() - start).count() / kRepeats);
         }
-        repairFirst = !repairFirst;
-        repairs.push_back(repair);
-        copies.push_back(copy);
-        ratios.push_back(repair / copy);
+        first = (first + 1) % kSides;
     }
-    const auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["repair_us"] = median(repairs) * 1e6;
-    state.counters["memcpy_us"] = median(copies) * 1e6;
-    state.counters["ratio"] = median(ratios); // goal <= 1.5
+    state.counters["repair_us"] = best[0] * 1e6;
+    state.counters["memcpy_us"] = best[1] * 1e6;
+    state.counters["fixed_us"] = best[2] * 1e6;
+    state.counters["ratio"] = best[0] / best[2];
+    state.counters["ratio_calls"] = best[0] / best[1];
     resetRestoreMemory();
 }
 BENCHMARK(repairRectangles)->Unit(benchmark::kMicrosecond);
