@@ -7,8 +7,9 @@
 #   new game to first frame (START pressed to the mission's first frame)        <= 1.5 s
 #   mean frame time on the route (the mission's frames after its first second)   <= 4 ms
 #   slowest route frame (what a warm camera change costs at most)                 <= 50 ms
-# and the same figures for the gallery input (every group awake) when there is one. Each input plays
-# twice: the first run builds the fog caches, so only the second's ("-warm") slowest frame is a warm one. Build first with
+# and the same figures for the gallery input, the hero started on each bay's corner so that its group is
+# awake. Each input plays twice: the first run builds the fog caches, so only the second's ("-warm")
+# slowest frame is a warm one. Build first with
 # `./dev.sh release`; MORVALE_RELEASE_BIN overrides build/release/bin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +44,12 @@ play() {
         taskset -c "$core" ./morvale >/dev/null 2>&1) || { echo "$name: the run failed" >&2; return 1; }
     # The mission's first frame ends the first long wait after START (the new game's loading; later
     # waits are a first view's fog cache or a quick load).
-    awk -v start="$start_frame" -v name="$name" '
+    # Quick saves and loads (F6, F9 and the answer that follows) are left out of the slowest frame: it
+    # stands for a camera change.
+    local saves
+    saves=$(awk '$2 == "keydown" && ($3 == 64 || $3 == 67) {printf "%s ", $1}' "$input")
+    awk -v start="$start_frame" -v name="$name" -v saves="$saves" '
+        BEGIN { n = split(saves, s, " "); for (i = 1; i <= n; ++i) for (f = s[i]; f < s[i] + 30; ++f) skip[f] = 1 }
         { t[$1] = $2; last = $1 }
         END {
             first = 0
@@ -53,7 +59,7 @@ play() {
             from = first + 16; n = 0; sum = 0; worst = 0
             for (f = from + 1; f <= last; ++f) {
                 d = t[f] - t[f - 1]; sum += d; ++n
-                if (d > worst) { worst = d; at = f }
+                if (d > worst && !(f in skip)) { worst = d; at = f }
             }
             if (n == 0) { print name ": no frames after the first second"; exit 1 }
             printf "%s: mean frame time %.2f ms over %d frames (goal 4 ms)\n", name, sum / n / 1e6, n
@@ -65,9 +71,22 @@ play() {
 # second finds them, so its camera changes are warm.
 play story "$story"
 play story-warm "$story"
-if [ -f "$gallery" ]; then
-    play gallery "$gallery"
-    play gallery-warm "$gallery"
+# The gallery: the hero starts on each bay's corner way point in turn (as the story test's gallery run
+# places him), so the bay's group wakes as the mission starts and acts while he walks; a warm run each.
+mission="$work/tree/world/AWAKENING.msn"
+placeholder=$'\t0,0,0,0    // location'
+if [ -f "$gallery" ] && grep -qF "$placeholder" "$mission"; then
+    cp "$mission" "$work/mission.orig"
+    for corner in graveCorner ghoulCorner hauntCorner vampireCorner gangCorner beastCorner; do
+        place=$(awk -v head="{ CWayPoint \"$corner\"" 'index($0, head) == 1 { getline; print; exit }' \
+            "$work/mission.orig")
+        [ -n "$place" ] || { echo "gallery: no way point $corner" >&2; continue; }
+        awk -v from="$placeholder" -v to="$place" '!done && $0 == from { print to; done = 1; next } { print }' \
+            "$work/mission.orig" >"$mission"
+        play "gallery-$corner" "$gallery"
+        play "gallery-$corner-warm" "$gallery" | grep slowest
+    done
+    cp "$work/mission.orig" "$mission"
 else
-    echo "gallery: no input $gallery"
+    echo "gallery: no input $gallery, or the mission's hero placeholder moved"
 fi

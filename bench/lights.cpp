@@ -1,9 +1,11 @@
 // Shadow-map light costs: a keep pass of a 2,000-triangle actor into a 256 x 256 map (goal 0.4 ms), the
-// repair of 64 dirty rectangles beside a memcpy of their bytes (goal 1.5 x), and the flashlight's cone
-// rasterised over a quarter of the light grid (goal 0.5 ms).
+// repair of 64 dirty rectangles against a memcpy of their bytes (goal 1.5 x, the "ratio" counter), and the
+// flashlight's cone rasterised over a quarter of the light grid (goal 0.5 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -73,38 +75,82 @@ void keepPassOfAnActor(benchmark::State& state) {
 BENCHMARK(keepPassOfAnActor)->Unit(benchmark::kMicrosecond);
 
 // 64 rectangles of 24 x 20 texels spread over the map, some overlapping.
+void setDirtyRectangles(CVantorLight& light) {
+    light.dirtyCount = 64;
+    for (int i = 0; i < 64; ++i) {
+        const int x = (i * 37) % 232, y = (i * 53) % 236;
+        light.dirty[i] = {x, x + 23, y, y + 19};
+    }
+}
+
+// The same rectangles' rows copied one memcpy each, master map to working map, as a plain loop over the
+// dirty list would (the widths come from the list, so each row is a real memcpy call).
+void memcpyTheRectangles(const CVantorLight& light) {
+    for (int i = 0; i < 64; ++i) {
+        const SDirtyRect& r = light.dirty[i];
+        const size_t bytes = static_cast<size_t>(r.x1 - r.x0 + 1) * 2;
+        for (int y = r.y0; y <= r.y1; ++y)
+            std::memcpy(light.depthMap + y * light.mapWidth + r.x0,
+                        light.masterMap + y * light.mapWidth + r.x0, bytes);
+    }
+}
+
+// The same rows with the width known to the compiler (24 texels), which inlines each copy as a few moves.
+void fixedCopiesOfTheRectangles(const CVantorLight& light) {
+    for (int i = 0; i < 64; ++i) {
+        const SDirtyRect& r = light.dirty[i];
+        for (int y = r.y0; y <= r.y1; ++y)
+            std::memcpy(light.depthMap + y * light.mapWidth + r.x0,
+                        light.masterMap + y * light.mapWidth + r.x0, 24 * 2);
+    }
+}
+
+// The repair against the copies, timed side by side on the same maps and the same rectangle list, the
+// order turned every iteration: each side sees the same caches and the same load of the machine, which two
+// benchmarks run one after the other do not (their ratio swung from 1.16 to 1.8 on a busy machine). Each
+// side's best time is kept, as load only ever adds to it. "ratio" is the repair's against the fixed-width
+// copies (the goal, <= 1.5), "ratio_calls" against the memcpy calls; the time per iteration covers 16 runs
+// of each side.
 void repairRectangles(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     CVantorLight light(256, 256);
     light.init();
     light.allocMasterZBuffer();
     light.collecting = 1;
+    for (int i = 0; i < 256 * 256; ++i)
+        light.masterMap[i] = static_cast<uint16_t>(i * 7);
+    constexpr int kRepeats = 16; // each timing covers 16 runs, well above the clock's resolution
+    constexpr int kSides = 3;
+    void (*const sides[kSides])(CVantorLight&) = {
+        [](CVantorLight& l) { l.blitZBuffer(); },
+        [](CVantorLight& l) { memcpyTheRectangles(l); },
+        [](CVantorLight& l) { fixedCopiesOfTheRectangles(l); },
+    };
+    double best[kSides];
+    std::fill(std::begin(best), std::end(best), 1e9);
+    int first = 0;
     for (auto _ : state) {
-        light.dirtyCount = 64;
-        for (int i = 0; i < 64; ++i) {
-            const int x = (i * 37) % 232, y = (i * 53) % 236;
-            light.dirty[i] = {x, x + 23, y, y + 19};
+        for (int n = 0; n < kSides; ++n) {
+            const int side = (first + n) % kSides;
+            const auto start = Clock::now();
+            for (int k = 0; k < kRepeats; ++k) {
+                setDirtyRectangles(light);
+                sides[side](light);
+                benchmark::ClobberMemory();
+            }
+            best[side] =
+                std::min(best[side], std::chrono::duration<double>(Clock::now() - start).count() / kRepeats);
         }
-        light.blitZBuffer();
-        benchmark::ClobberMemory();
+        first = (first + 1) % kSides;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64 * 24 * 20 * 2);
+    state.counters["repair_us"] = best[0] * 1e6;
+    state.counters["memcpy_us"] = best[1] * 1e6;
+    state.counters["fixed_us"] = best[2] * 1e6;
+    state.counters["ratio"] = best[0] / best[2];
+    state.counters["ratio_calls"] = best[0] / best[1];
     resetRestoreMemory();
 }
 BENCHMARK(repairRectangles)->Unit(benchmark::kMicrosecond);
-
-void memcpyOfTheRectangles(benchmark::State& state) {
-    std::vector<uint16_t> from(256 * 256, 7), to(256 * 256);
-    for (auto _ : state) {
-        for (int i = 0; i < 64; ++i) {
-            const int x = (i * 37) % 232, y = (i * 53) % 236;
-            for (int r = y; r < y + 20; ++r)
-                std::memcpy(&to[r * 256 + x], &from[r * 256 + x], 24 * 2);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64 * 24 * 20 * 2);
-}
-BENCHMARK(memcpyOfTheRectangles)->Unit(benchmark::kMicrosecond);
 
 // The flashlight from beside the camera, its cone crossing about a quarter of the 320 x 240 grid.
 void flashlightCone(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Lucinda in the demo room: a player's frame with her revolver drawn, aiming among 50 targets beside a
 // wall in a coat of 400 particles (goal 0.5 ms on one core), and four computer-controlled Lucindas
-// following the player (goal 2 ms for the four).
+// following the player (goal 2 ms for the four, put back at their starts every 2 s so that they keep
+// walking).
 #include "core/heroes/lucinda.h"
 #include "bench/enemy_bench_room.h"
 #include "core/actor/actor.h"
@@ -122,13 +123,26 @@ void BM_FourCompanionsFollowing(benchmark::State& state) {
     gSet->buildCollisionActorList();
     ::heroes[0] = leader;
     localHeroIndex = 0;
-    for (auto _ : state)
-        for (CLucinda* follower : followers)
+    // Left alone they reach him within 3 s and three stand within their follow distance of 4 while the
+    // fourth walks against them; every 2 s they are put back where they started, so the four follow.
+    constexpr int kLeg = 60;
+    int64_t frames = 0, walking = 0;
+    for (auto _ : state) {
+        if (frames % kLeg == 0) {
+            state.PauseTiming();
+            for (int i = 0; i < 4; ++i)
+                followers[i]->setPositionAndOrient(CVector(4.0f + 3.0f * static_cast<float>(i), 0, 4.0f),
+                                                   CVector(0, 0, 0));
+            state.ResumeTiming();
+        }
+        for (CLucinda* follower : followers) {
             follower->process(kStep);
-    int walking = 0;
-    for (CLucinda* follower : followers)
-        walking += follower->controls.forward;
-    state.counters["following"] = walking;
+            walking += follower->controls.forward;
+        }
+        ++frames;
+    }
+    // The mean number of them walking or running in a frame.
+    state.counters["following"] = frames ? static_cast<double>(walking) / static_cast<double>(frames) : 0.0;
     gSet->setActors.count = gSet->characters.count = 0;
     gSet->buildCollisionActorList();
     ::heroes[0] = nullptr;

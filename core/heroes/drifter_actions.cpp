@@ -208,6 +208,9 @@ int CDrifter::tryClimbLadder() {
             if (local.x < box.min.x - 1.0f) continue;
             local.x = box.min.x;
         }
+        // The foot lies on the ladder's plane: from the hero's own place the turn toward it would have
+        // no direction, and he would turn to heading 0 whichever way the ladder faces.
+        local.z = 0.0f;
         const CVector foot = ladder->localToWorld(local);
         if (std::fabs(facingDot(this, ladder)) < kLadderFacing) continue;
         if (worldToLocal(ladder->position).z <= 0.0f) continue;
@@ -243,6 +246,7 @@ int CDrifter::tryDescendLadder() {
             if (local.x < box.min.x - 1.0f) continue;
             local.x = box.min.x;
         }
+        local.z = 0.0f; // on the ladder's plane, as for the climb up
         CVector foot = ladder->localToWorld(local);
         foot.y += height;
         const float facing = std::fabs(facingDot(this, ladder));

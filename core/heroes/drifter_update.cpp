@@ -1,6 +1,6 @@
 // CDrifter's update run: his breath and pick-up pause, permissions, the ladder, turret, grab, push and
-// script-walk modes, locomotion with his jump member, jump and fall physics with his rates and limits, and the draw and
-// weapon-light keys, in their fixed order.
+// script-walk modes, locomotion with his jump member, jump and fall physics with his rates and limits, and
+// the draw and weapon-light keys, in their fixed order.
 #include "core/actor/damage_info.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
@@ -321,8 +321,7 @@ void CDrifter::physicsStep(float dt) {
     if (position.y < floorHeight + 0.1f) onGround = 1;
 
     const bool airborne = state == kRookRunJumpAir || state == kRookStandJumpAir || state == kRookFalling;
-    // One landing a frame: the later quarter runs of the frame still see the airborne motion blending out.
-    if (airborne && onGround && !landedThisFrame) {
+    if (airborne && onGround && !landedThisFrame && !mainHeroLandingAsked(*this)) {
         landedThisFrame = 1;
         gConsole->printf("Splat at %3.2f fps\n", static_cast<double>(lastFallSpeed));
         const float impact = -lastFallSpeed;

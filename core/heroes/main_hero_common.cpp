@@ -9,8 +9,8 @@
 #include "core/items/box_actor.h"
 #include "core/items/dynamite.h"
 #include "core/items/lever.h"
-#include "core/mission/mission.h"
 #include "core/math/quaternion.h"
+#include "core/mission/mission.h"
 #include "core/set/set.h"
 
 #include <algorithm>
@@ -122,6 +122,12 @@ float mainHeroStateWeight(const CCharacter& hero, int state) {
 int mainHeroCurrentState(const CCharacter& hero) {
     if (!hero.modelInstance.getMotionList()) return -1;
     return hero.modelInstance.getCurrentMotion()->state;
+}
+
+bool mainHeroLandingAsked(const CCharacter& hero) {
+    const int asked = hero.modelInstance.desiredState;
+    return asked == kRookFallLand || asked == kRookHardLanding || asked == kRookFatalLanding ||
+           asked == kRookRunJumpLand || asked == kRookStandJumpLand;
 }
 
 float mainHeroFrameElevenMark(const CCharacter& hero) {
@@ -270,7 +276,8 @@ void mainHeroAutoAimArm(CHero& hero, const SMainHeroClass& heroClass, int hand, 
         const SRookBones& b = *heroClass.bones;
         const bool fromUpperArm =
             kind == kKindRevolver || (kind == kKindFlashlight && heroClass.flashlightAimsFromUpperArm);
-        const int bone = fromUpperArm ? (hand == 0 ? b.lUpperArm : b.rUpperArm) : (hand == 0 ? b.lHand : b.rHand);
+        const int bone =
+            fromUpperArm ? (hand == 0 ? b.lUpperArm : b.rUpperArm) : (hand == 0 ? b.lHand : b.rHand);
         const CVector originLocal = bone >= 0 ? hero.modelInstance.getBonePosition(bone) : CVector(0, 0, 0);
         const CVector origin = hero.localToWorld(originLocal);
         CMatrix turn;
@@ -292,7 +299,8 @@ void mainHeroAutoAimArm(CHero& hero, const SMainHeroClass& heroClass, int hand, 
                 if (!(p.z > 0.0f && p.z <= kTargetRange)) continue;
                 const CVector angles = directionToAngles(p);
                 const float tolerance = p.z < kWideRange ? kWidePitch : kNarrowPitch;
-                if (std::fabs(angles.x) > tolerance || angles.y < headingMin || angles.y > headingMax) continue;
+                if (std::fabs(angles.x) > tolerance || angles.y < headingMin || angles.y > headingMax)
+                    continue;
                 const float length = p.length();
                 const CVector n = p * (1.0f / length);
                 const float score = length / kTargetRange + (2.0f - (n.x * a.x + n.y * a.y + n.z * a.z));
@@ -393,8 +401,9 @@ void mainHeroUpdateTurnStep(CCharacter& hero, const SMainHeroClass& heroClass, S
     }
     if (s < 1.0f) {
         const float decay = (1.0f - s) * dt * 10.0f;
-        turn.standTwist = std::fabs(turn.standTwist) <= decay ? 0.0f
-                                                              : turn.standTwist - std::copysign(decay, turn.standTwist);
+        turn.standTwist = std::fabs(turn.standTwist) <= decay
+                              ? 0.0f
+                              : turn.standTwist - std::copysign(decay, turn.standTwist);
     }
     const int oldMotion = turn.turnStepMotion;
     turn.turnStepMotion =
@@ -486,7 +495,8 @@ void mainHeroReachAdjustment(CHero& hero, const SMainHeroClass& heroClass, CVect
     };
     auto rise = [&](float f0, float span) { return f < f0 ? f / f0 : 1.0f - (f - f0) / span; };
     if (state == heroClass.leverState) {
-        if (CLever* lever = actorAs<CLever>(hero.leverToPull.get())) memory.leverEnd = lever->getEndVertexPosition();
+        if (CLever* lever = actorAs<CLever>(hero.leverToPull.get()))
+            memory.leverEnd = lever->getEndVertexPosition();
         carryCentre = hero.worldToLocal(memory.leverEnd);
         const float weight = std::max(0.0f, f < 10.0f    ? f * 0.1f
                                             : f <= 15.0f ? 1.0f
@@ -562,7 +572,8 @@ CXForm mainHeroCarryXForm(CCharacter& hero, const SMainHeroClass& heroClass, CVa
         const int ownRows = heroClass.carryPoseCount;
         const int rows = ownRows + static_cast<int>(std::size(kSharedCarryPoses));
         for (int i = 0; i < rows; ++i) {
-            const SMainHeroCarryPose& pose = i < ownRows ? heroClass.carryPoses[i] : kSharedCarryPoses[i - ownRows];
+            const SMainHeroCarryPose& pose =
+                i < ownRows ? heroClass.carryPoses[i] : kSharedCarryPoses[i - ownRows];
             if (pose.kind != kind) continue;
             CXForm placement = xf(pose.posA, pose.anglesA);
             if (pose.blendState >= 0)
@@ -707,7 +718,8 @@ void mainHeroPushMode(CHero& hero, CVantorActor* box, float dt) {
     const CVector c = hero.worldToLocal(box->localToWorld((local.min + local.max) * 0.5f));
     const CVector h = (local.max - local.min) * 0.5f;
     const float b = wrapAngle(bearing(c));
-    if (c.z - std::sqrt(h.x * h.x + h.z * h.z) < 3.0f && c.y > 1.0f && c.y < 5.0f && std::fabs(b) < kPi / 4.0f) {
+    if (c.z - std::sqrt(h.x * h.x + h.z * h.z) < 3.0f && c.y > 1.0f && c.y < 5.0f &&
+        std::fabs(b) < kPi / 4.0f) {
         hero.pendingTurn += std::clamp(b, -kPi * dt, kPi * dt);
     } else {
         hero.modelInstance.setDesiredState(kRookStand, 0);

@@ -47,11 +47,11 @@ struct SMainHeroClass {
     // 4, 7 and 3); other kinds sit at the class's hand gun positions.
     const SMainHeroCarryPose* carryPoses;
     int carryPoseCount;
-    int lanternKind;    // the kind held at the right hand by the left arm's pitch (-1: none)
-    int rightHandKind;  // a kind placed after the right-hand bone whichever hand holds it (-1: none)
+    int lanternKind;   // the kind held at the right hand by the left arm's pitch (-1: none)
+    int rightHandKind; // a kind placed after the right-hand bone whichever hand holds it (-1: none)
     const SMainHeroPropPose* propPoses;
     int propPoseCount;
-    int crateAction;    // the layer action that holds a crate in both arms
+    int crateAction; // the layer action that holds a crate in both arms
     const CVector* leftHandGun;
     const CVector* rightHandGun;
     // Motion states of the reach adjustments.
@@ -110,6 +110,10 @@ template <class OnSignal> void mainHeroAdvanceMotion(CCharacter& hero, float dt,
 // The weight of a motion state and the current motion's state: 0 and -1 without motions.
 float mainHeroStateWeight(const CCharacter& hero, int state);
 int mainHeroCurrentState(const CCharacter& hero);
+// Whether a landing state is asked for already. One landing a fall: the runs after a landing, in its
+// frame and the next, still see the airborne motion until the landing motion takes over, and landing
+// again would put a soft landing over a hard one.
+bool mainHeroLandingAsked(const CCharacter& hero);
 
 // A layer-action time mark passed between two layer times (t0 below it, t1 at or above it).
 inline bool mainHeroMarkPassed(float t0, float t1, float mark) {

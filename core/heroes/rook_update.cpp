@@ -347,13 +347,7 @@ void CRook::physicsStep(float dt) {
     if (position.y < floorHeight + 0.1f) onGround = 1;
 
     const bool airborne = state == kRookRunJumpAir || state == kRookStandJumpAir || state == kRookFalling;
-    // One landing a fall: the runs after a landing, in its frame and the next, still see the airborne motion
-    // until the landing motion takes over, and landing again would put a soft landing over a hard one.
-    const int asked = modelInstance.desiredState;
-    const bool landingAsked = asked == kRookFallLand || asked == kRookHardLanding ||
-                              asked == kRookFatalLanding || asked == kRookRunJumpLand ||
-                              asked == kRookStandJumpLand;
-    if (airborne && onGround && !landedThisFrame && !landingAsked) {
+    if (airborne && onGround && !landedThisFrame && !mainHeroLandingAsked(*this)) {
         landedThisFrame = 1;
         gConsole->printf("Splat at %3.2f fps\n", static_cast<double>(lastFallSpeed));
         const float impact = -lastFallSpeed;

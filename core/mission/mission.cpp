@@ -190,7 +190,7 @@ void CVantorMission::load(const char* fileName, int keepCaches) {
     ensureHeroPlaceholder();
 }
 
-void CVantorMission::load(CInStream* stream, int keepCaches) {
+void CVantorMission::load(CInStream* stream, int keepCaches, std::string* goreRefusal) {
     CMissionReader r(stream);
     clear();
     if (!keepCaches) flushCaches();
@@ -297,7 +297,10 @@ void CVantorMission::load(CInStream* stream, int keepCaches) {
     currentSet = -1;
     gGore.reset();
     std::string goreError;
-    if (missionVersion > 6 && !gGore.load(stream, &goreError)) FATAL("%s", goreError.c_str());
+    if (missionVersion > 6 && !gGore.load(stream, &goreError)) {
+        if (!goreRefusal) FATAL("%s", goreError.c_str());
+        *goreRefusal = goreError;
+    }
 }
 
 CVantorActor* CVantorMission::getNextLoadedInventoryActor(const char* name) {

@@ -5,6 +5,8 @@
 #include "core/math/vector.h"
 #include "core/set/set_limits.h"
 
+#include <string>
+
 class CHero;
 class CInStream;
 class COutStream;
@@ -42,8 +44,9 @@ class CVantorMission {
     void clear();
     void clearActors();
 
-    // Reads the mission text (both passes). Format, version and count errors are fatal.
-    void load(CInStream* stream, int keepCaches);
+    // Reads the mission text (both passes). Format, version and count errors are fatal; so is a gore block
+    // that does not read, unless goreRefusal is given: a saved game's mission then takes its reason there.
+    void load(CInStream* stream, int keepCaches, std::string* goreRefusal = nullptr);
     // Opens world\<name>; fatal when it cannot be opened (a name leaving the folder counts as missing).
     void load(const char* fileName, int keepCaches);
     // Writes the mission text at version 7; answers 0 when a write failed.

@@ -126,7 +126,12 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         return 0;
     }
     skipStreamLines(in, 1);
-    gSit.load(in, keepCaches);
+    std::string goreRefusal;
+    gSit.load(in, keepCaches, &goreRefusal);
+    if (!goreRefusal.empty()) {
+        refusal = "Can't load saved game: " + goreRefusal;
+        return 0;
+    }
 
     scanLine(in, line);
     int count = -1, local = -1;

@@ -201,7 +201,7 @@ class CVantorSet {
     float drawDistance[kMaxSetActors] = {};   // squared camera distance of each drawList entry
     int32_t headViewActive = 0;               // a head view draws its depth frame
     CVantorActor* currentActor = nullptr;     // the actor being processed
-    CVector wind{0, 0, 0};                    // the set's wind, units a second
+    CVector wind{0, 0, 0};                    // the current view's fog drift, or what a prop blows
     CVector mainViewPosition, mainViewAngles; // the renderer's camera while a mirror view is up
     float mainViewFieldOfView = 0.0f;
 

@@ -173,6 +173,9 @@ void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
 void CVantorSet::process() {
     setRenderTrace("process");
     gSetLights.clearFrameLights();
+    // What actors ask of the lights while they move (a light-band trigger) is every light in world space,
+    // not what the last object drawn selected, whose point lights may belong to actors freed since.
+    setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
     const float frameTime = gGame.frameTime;
     if (frameTime <= 0.0f) return;
     const uint32_t start = readTimer();

@@ -68,6 +68,14 @@ void drawLightStaticMap(CVantorSet* set, CVantorLight* light) {
     light->endScene();
 }
 
+// The fog block in force for the view, and its drift as the set's wind: the set file gives each view its
+// wind only through the fog block the view uses.
+void makeFogCurrent(CVantorSet* set, const SFogBlock& block) {
+    set->currentFog = block;
+    setFog(block);
+    set->wind = CVector(block.fogVel[0], block.fogVel[1], block.fogVel[2]);
+}
+
 // Every master depth map handed out goes back to the pool.
 void emptyMasterPool() {
     setRenderTrace("empty master pool");
@@ -91,8 +99,7 @@ void CVantorSet::initScene() {
     mirrorCount = 0;
     clearFrameBuffer();
     gSetViewCamera.initScene();
-    setFog(fog);
-    currentFog = fog;
+    makeFogCurrent(this, fog);
     gSetViewCamera.setAmbientLight(defaultAmbient);
     for (int i = 0; i < kMaxSpotLights; ++i)
         if (masterSpotList[i])
@@ -216,8 +223,7 @@ void CVantorSet::setCameraView(int index) {
     setRenderTrace("camera: apply");
     C3DSCamera& camera = cameras[index];
     camera.apply(&gSetViewCamera);
-    currentFog = camera.useSetEnvironment ? fog : camera.fog;
-    setFog(currentFog);
+    makeFogCurrent(this, camera.useSetEnvironment ? fog : camera.fog);
     // 5. The static background.
     setRenderTrace("camera: static background");
     gWorldGrid.drawMode = 0;

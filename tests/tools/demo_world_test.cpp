@@ -609,6 +609,7 @@ const std::map<std::string, std::string> kAboveTheFloor = {
     {"Turret0", "on its post"},
     {"Projector", "on a stand the geometry does not model"},
     {"wolfChain", "the chain's ring on its post"},
+    {"PoolMist", "a particle box over the pool, its mist falling to the water"},
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // The demo's turret in the real program, headless at a fixed step: after the walker's first round the
-// script powers it for 20 s; it powers up and tracks him with its red sight, then searches and powers down,
-// its sight gone. It always finds its guard zone.
+// script powers it for 20 s; it powers up and tracks him with its red sight, then searches with its green
+// one and powers down, its sight gone. It always finds its guard zone. The game's mix, dumped as WAV, holds
+// the burst loop (the demo's 500 Hz tone) while it fires and then its tail (2,000 Hz), which sox finds.
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_walker.h"
 #include "tests/fixtures/headless_run.h"
@@ -42,10 +44,39 @@ SSightPixels sightPixels(const SPngImage& image) {
 
 constexpr int kFrames = 1000;
 
+// sox's RMS amplitude of the band lo..hi Hz over `length` seconds of the WAV from `start` (0 for silence,
+// where sox prints "nan"); -1 when sox fails.
+double bandLevel(const std::string& wav, double start, double length, int lo, int hi) {
+    int status = -1;
+    const std::string out =
+        commandOutput("sox '" + wav + "' -n trim " + std::to_string(start) + " " + std::to_string(length) +
+                          " sinc " + std::to_string(lo) + "-" + std::to_string(hi) + " stat 2>&1",
+                      &status);
+    const size_t at = out.find("RMS     amplitude:");
+    if (status != 0 || at == std::string::npos) return -1.0;
+    const double level = std::atof(out.c_str() + at + 18);
+    return std::isfinite(level) ? level : 0.0;
+}
+
+// The longest WAV in the folder: the mission's output (the title's and the menu's are short); "" if none.
+std::string longestDump(const fs::path& folder) {
+    std::string longest;
+    std::uintmax_t size = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".wav" && entry.file_size() > size) {
+            size = entry.file_size();
+            longest = entry.path().string();
+        }
+    return longest;
+}
+
 TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
     const std::string rootText = makeHeadlessRunTree("melee-e2e", "logConsoleFlag=1\n");
     ASSERT_FALSE(rootText.empty());
     const fs::path root = rootText;
+    const bool sox = onPath("sox");
+    fs::create_directories(root / "audio");
     ASSERT_TRUE(writeDemoWalker(rootText));
     ASSERT_TRUE(writeDemoMelee(rootText));
     std::vector<SInputLine> input = {
@@ -53,7 +84,10 @@ TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
     for (int frame = 200; frame < kFrames; frame += 16)
         input.push_back({frame, "dump f" + std::to_string(frame) + ".png"});
     input.push_back({kFrames, "close"});
+    // The program inherits the dump folder.
+    setenv("MORVALE_AUDIO_DUMP", (root / "audio").c_str(), 1);
     const int status = runHeadless(rootText, input);
+    unsetenv("MORVALE_AUDIO_DUMP");
     const std::string log = readWholeFile((root / "stderr.txt").string());
     ASSERT_EQ(status, 0) << log;
     const std::string console = readWholeFile((root / "console.txt").string());
@@ -61,7 +95,7 @@ TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
     // The sight by dump: none during the walker's first round, red while the turret tracks him, none
     // once it has searched and powered down.
     std::string timeline;
-    int quietBefore = 0, redWhileTracking = 0, quietAfter = 0;
+    int quietBefore = 0, redWhileTracking = 0, greenWhileSearching = 0, quietAfter = 0;
     for (int frame = 200; frame < kFrames; frame += 16) {
         SPngImage image;
         ASSERT_TRUE(readStoredPng((root / ("f" + std::to_string(frame) + ".png")).string(), image)) << frame;
@@ -70,11 +104,37 @@ TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
             " " + std::to_string(frame) + ":" + std::to_string(n.red) + "r" + std::to_string(n.green) + "g";
         if (frame < 360 && n.red + n.green == 0) ++quietBefore;
         if (frame >= 456 && frame < 632 && n.red > 40) ++redWhileTracking;
+        if (frame >= 648 && frame < 744 && n.green > 10) ++greenWhileSearching;
         if (frame >= 760 && n.red + n.green == 0) ++quietAfter;
     }
     EXPECT_EQ(quietBefore, 10) << timeline;
-    EXPECT_GE(redWhileTracking, 6) << timeline; // of 11 dumps; the beam may be hidden in some
+    EXPECT_GE(redWhileTracking, 6) << timeline;    // of 11 dumps; the beam may be hidden in some
+    EXPECT_GE(greenWhileSearching, 4) << timeline; // of 6 dumps
     EXPECT_EQ(quietAfter, 15) << timeline;
+
+    // The sound, second by second at the fixed step of 1/16 s: the loop while it fires, then the tail.
+    if (!sox) GTEST_SKIP() << "sox missing";
+    const std::string wav = longestDump(root / "audio");
+    ASSERT_FALSE(wav.empty()) << "no audio dump";
+    std::string levels;
+    int firstLoop = -1, lastLoop = -1, firstTail = -1, loudLoopSeconds = 0;
+    for (int second = 0; second < kFrames / 16; ++second) {
+        const double loop = bandLevel(wav, second, 1.0, 470, 530),
+                     tail = bandLevel(wav, second, 1.0, 1950, 2050);
+        ASSERT_GE(loop, 0.0) << wav;
+        levels += " " + std::to_string(second) + ":" + std::to_string(loop) + "/" + std::to_string(tail);
+        if (loop > 0.005) {
+            if (firstLoop < 0) firstLoop = second;
+            lastLoop = second;
+            ++loudLoopSeconds;
+        }
+        if (tail > 0.005 && firstTail < 0) firstTail = second;
+    }
+    EXPECT_GT(firstLoop, 200 / 16) << "no burst before the script's flag:" << levels;
+    EXPECT_GE(loudLoopSeconds, 5) << levels;
+    EXPECT_EQ(loudLoopSeconds, lastLoop - firstLoop + 1) << "one burst without a gap:" << levels;
+    EXPECT_GE(firstTail, lastLoop) << "the tail ends the burst:" << levels;
+    EXPECT_LE(firstTail, lastLoop + 1) << levels;
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }

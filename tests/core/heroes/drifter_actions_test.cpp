@@ -112,6 +112,28 @@ TEST_F(DrifterActions, TheButtonClimbsALadderUpAndLeavesItAtTheTop) {
     EXPECT_EQ(drifter->ladderToClimb.get(), nullptr);
 }
 
+// Whichever way the ladder faces, the glide turns him to face it: up from its foot, and down from its top
+// with the ladder's face away from him.
+TEST_F(DrifterActions, TheGlideTurnsHimToFaceTheLadderWhateverItsHeading) {
+    loadWorld();
+    for (float heading : {0.0f, 1.5707964f, kPi, -2.0f}) {
+        SCOPED_TRACE(heading);
+        for (bool top : {false, true}) {
+            gSet->setActors.count = 0; // one hero and one ladder at a time
+            CDrifter* drifter = makeDrifter(CVector(0, 0, 0));
+            drifter->setPositionAndOrient(CVector(0, 0, 0), CVector(0, heading, 0));
+            const CVector ahead = drifter->localToWorld(CVector(0.4f, 0, 3.0f));
+            placeLadder(top ? ahead - CVector(0, 10.0f, 0) : ahead, top ? heading : heading + kPi);
+            ASSERT_EQ(top ? drifter->tryDescendLadder() : drifter->tryClimbLadder(), 1);
+            EXPECT_NEAR(wrapAngle(drifter->snapHeading - heading), 0.0f, 1e-4f);
+            if (top) continue;
+            run(drifter, 32, kStep); // the glide, then the climb
+            EXPECT_EQ(drifter->currentState(), kDrifterClimbUp);
+            EXPECT_NEAR(wrapAngle(drifter->orient.y - heading), 0.0f, 1e-3f);
+        }
+    }
+}
+
 TEST_F(DrifterActions, TheButtonClimbsDownALadderFromItsTop) {
     loadWorld();
     // The ladder's foot stands 10 below him, 2 ahead, its face away from him: he stands behind its plane.

@@ -147,6 +147,11 @@ TEST_F(DrifterUpdate, OnlyTheFatalLandingCriesOut) {
         drifter->physicsStep(1.0f / 32.0f);
         EXPECT_EQ(drifter->modelInstance.desiredState, c.landing);
         EXPECT_EQ(drifter->count("fall-?.wav"), c.cries);
+        // The next frame still sees the falling motion blending out: no second, softer landing over it.
+        drifter->landedThisFrame = 0;
+        drifter->physicsStep(1.0f / 32.0f);
+        EXPECT_EQ(drifter->modelInstance.desiredState, c.landing);
+        EXPECT_EQ(drifter->count("fall-?.wav"), c.cries);
         clearSet();
     }
 }

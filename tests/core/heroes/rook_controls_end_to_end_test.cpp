@@ -15,6 +15,7 @@
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/keyboard_run.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/png_reader.h"
 #include "wincore/input.h"
@@ -36,11 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A key held from frame `down` until frame `up` (PC set-1 scan codes, +256 for the extended keys).
-struct SKeySpan {
-    int key, down, up;
-};
 
 constexpr float kStartX = 20.0f, kStartZ = 12.0f; // in the door camera's view, clear of the walls
 constexpr int kFirstPlayFrame = 30;               // "char 1" plays the mission from the developer menu
@@ -106,47 +102,6 @@ double brightness(const SPngImage& image, int x0, int y0, int x1, int y1) {
 }
 
 class RookControlsEndToEnd : public RookTest {};
-
-// A headless tree of the demo's start with the keyboard scheme (Ctrl fires, F draws, Q is the light, E drops,
-// Enter uses the item), the mission kept playing with `script` before its loop; empty when it cannot be laid.
-std::string keyboardTree(const std::string& name, const std::string& script = "") {
-    const std::string root = makeHeadlessRunTree(name, "logConsoleFlag=1\n");
-    if (root.empty()) return "";
-    std::string settings = readWholeFile(root + "/system/morvale.ini");
-    const size_t control = settings.find("[Control]\n");
-    if (control == std::string::npos) return "";
-    settings.insert(control + 10, "gameControl=0\n");
-    std::ofstream(root + "/system/morvale.ini", std::ios::binary) << settings;
-    std::ofstream(root + "/world/AWAKENING.scr", std::ios::binary)
-        << script << "fadeIn\n:play\nwait(1.0)\ngoto play\n";
-    return root;
-}
-
-// Plays the mission with the keys held as the spans say, with `extra` input lines (dumps), F6 at saveFrame;
-// the quick save's text, "" (with a test failure) when the run or the save fails.
-std::string playKeys(const std::string& root, const std::vector<SKeySpan>& keys, int saveFrame,
-                     const std::vector<SInputLine>& extra = {}) {
-    std::vector<SInputLine> input = playMissionInput();
-    for (const SKeySpan& span : keys) {
-        input.push_back({span.down, "keydown " + std::to_string(span.key)});
-        input.push_back({span.up, "keyup " + std::to_string(span.key)});
-    }
-    input.insert(input.end(), extra.begin(), extra.end());
-    input.push_back({saveFrame, "keydown 64"}); // F6
-    input.push_back({saveFrame + 1, "keyup 64"});
-    input.push_back({saveFrame + 20, "close"});
-    std::stable_sort(input.begin(), input.end(),
-                     [](const SInputLine& a, const SInputLine& b) { return a.frame < b.frame; });
-    const int status = runHeadless(root, input, "7");
-    EXPECT_EQ(status, 0) << readWholeFile(root + "/stderr.txt");
-    std::string saved, refusal;
-    if (status != 0 ||
-        expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), saved, refusal) != 1) {
-        ADD_FAILURE() << refusal;
-        return "";
-    }
-    return saved;
-}
 
 TEST_F(RookControlsEndToEnd, TheSavedHeroStandsWhereTheSameKeysPutHimInProcessWithTheKeyAndTheLightUp) {
     // The real program.
@@ -221,22 +176,6 @@ TEST_F(RookControlsEndToEnd, TheSavedHeroStandsWhereTheSameKeysPutHimInProcessWi
 } // namespace
 
 namespace {
-
-// The text of an actor's block in a saved game, from its opening line to its closing one ("" when missing).
-std::string savedBlock(const std::string& text, const std::string& className, const std::string& name) {
-    const std::string tag = className + " \"" + name + "\"";
-    const size_t open = text.find("{ " + tag);
-    const size_t close = open == std::string::npos ? open : text.find("} " + tag, open);
-    return close == std::string::npos ? "" : text.substr(open, close - open);
-}
-
-// The value on the line `after` lines below the line holding `marker` in `block`; -1000 when missing.
-float valueBelow(const std::string& block, const std::string& marker, int after) {
-    size_t at = block.find(marker);
-    for (int i = 0; i < after && at != std::string::npos; ++i)
-        at = block.find('\n', at + 1);
-    return at == std::string::npos ? -1000.0f : std::strtof(block.c_str() + at + 1, nullptr);
-}
 
 // The action button (Ctrl) by the sword on the floor takes it and wears it drawn; Ctrl again swings it,
 // with its sound, and no warning box stops the run.

@@ -1,16 +1,21 @@
 // The loops of the weapons of fire and light through the real sound core on a pull device: the flame
 // thrower's hiss for the length of a burst, the fuse's hiss (a relit fuse stops its first), the light gun's
-// whine while drawn, and every loop stopped with its weapon.
+// whine while drawn, the turret's burst loop and power sound, and every loop stopped with its weapon.
 #include "core/actor/actor_type.h"
+#include "core/event/event_list.h"
 #include "core/items/dynamite.h"
 #include "core/items/flame_thrower.h"
 #include "core/items/light_gun.h"
+#include "core/items/turret.h"
 #include "core/model/keyframed_manager.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
 #include "tests/fixtures/fire_weapon_fixtures.h"
+#include "tests/fixtures/melee_fixtures.h"
 #include "tests/sound/sound_test_support.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -23,6 +28,8 @@ class FireWeaponLoops : public SoundCoreTest {
         gSound.resetForTests();
         ASSERT_TRUE(fixture::writeFireWeaponModels(tree.root()));
         ASSERT_TRUE(fixture::writeFireWeaponSounds(tree.root()));
+        ASSERT_TRUE(fixture::writeMeleeModels(tree.root()));
+        ASSERT_TRUE(fixture::writeMeleeSounds(tree.root()));
         openPullDevice(driver, 16, 2, 22050);
         gSound.init();
         ASSERT_EQ(startSound(), 1);
@@ -107,6 +114,24 @@ TEST_F(FireWeaponLoops, TheWhinePlaysWhileTheLightGunIsDrawn) {
     ASSERT_TRUE(isSfxPlaying(again));
     destroyActor(gun);
     EXPECT_FALSE(isSfxPlaying(again));
+}
+
+TEST_F(FireWeaponLoops, ADeletedTurretStopsItsLoopAndPowerSound) {
+    CTurret* turret = new CTurret;
+    std::snprintf(turret->activateEvent, sizeof turret->activateEvent, "%s", "GUARD");
+    turret->setup();
+    gEventList.setPersistentEvent("GUARD", 1);
+    turret->burstTimer = 1.0f; // a burst under way: the loop starts with the power-up
+    turret->process(kStep);
+    const SfxHandle loop = turret->loopSfx, power = turret->animSfx;
+    EXPECT_TRUE(isSfxPlaying(loop));
+    EXPECT_TRUE(isSfxPlaying(power));
+    pollSound();
+    destroyActor(turret);
+    gEventList.setPersistentEvent("GUARD", 0);
+    gEventList.clear();
+    EXPECT_FALSE(isSfxPlaying(loop));
+    EXPECT_FALSE(isSfxPlaying(power));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A tommy-gun burst through the real sound layer and the machine's block output on the headless audio
 // bottom, dumped as WAV (MORVALE_AUDIO_DUMP): sox reads the loop's clicks back 0.09 to 0.112 s apart (its
-// 0.1 s at a pitch of 0.9 to 1.111 drawn anew each frame), none missing and none doubled.
+// 0.1 s at a pitch of 0.9 to 1.111 drawn anew each frame), then the tail's across the join, none missing and
+// none doubled.
 #include "core/items/tommy_gun.h"
 #include "core/model/keyframed_manager.h"
 #include "core/sound/sound.h"
@@ -11,6 +12,7 @@
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/sound/sound_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,22 +107,39 @@ TEST_F(TommyBurstWave, SoxHearsTheLoopsClicksEvenlyWhileThePitchWanders) {
     while (std::fread(&sample, sizeof sample, 1, file) == 1)
         left.push_back(sample);
     std::fclose(file);
-    // A click begins where a loud sample follows at least 0.05 s of quiet.
-    std::vector<double> onsets;
+    // A click begins where a loud sample follows at least 0.05 s of quiet; its peak over its 40 samples
+    // tells the loop's clicks from the tail's (half as loud).
+    struct SClick {
+        double at;
+        bool tail;
+    };
+    std::vector<SClick> clicks;
+    int loudest = 0;
     long quietSince = -100000;
     for (size_t i = 0; i < left.size(); ++i) {
         if (std::abs(left[i]) < 200) continue;
-        if (long(i) - quietSince > 1100) onsets.push_back(double(i) / 22050.0);
+        if (long(i) - quietSince > 1100) {
+            int peak = 0;
+            for (size_t k = i; k < i + 40 && k < left.size(); ++k)
+                peak = std::max(peak, std::abs(int(left[k])));
+            loudest = std::max(loudest, peak);
+            clicks.push_back({double(i) / 22050.0, double(peak) < 0.75 * loudest});
+        }
         quietSince = long(i);
     }
-    ASSERT_GE(onsets.size(), 2u);
-    for (size_t i = 1; i < onsets.size(); ++i) {
-        EXPECT_GE(onsets[i] - onsets[i - 1], 0.09 - 0.002) << "click " << i;
-        EXPECT_LE(onsets[i] - onsets[i - 1], 0.112 + 0.002) << "click " << i;
+    ASSERT_GE(clicks.size(), 2u);
+    for (size_t i = 1; i < clicks.size(); ++i) {
+        EXPECT_GE(clicks[i].at - clicks[i - 1].at, 0.09 - 0.002) << "click " << i;
+        EXPECT_LE(clicks[i].at - clicks[i - 1].at, 0.112 + 0.002) << "click " << i;
+        EXPECT_FALSE(clicks[i - 1].tail && !clicks[i].tail) << "a loop click after the tail, click " << i;
     }
-    // The loop ran 25 frames (24 held, the burst's last frame): nine clicks or so.
-    EXPECT_GE(onsets.size(), 8u);
-    EXPECT_LE(onsets.size(), 11u);
+    // The loop ran 25 frames (24 held, the burst's last frame): eight or nine clicks, then the tail's one or
+    // two, the first of them a shot after the loop's last: no gap and none doubled across the join.
+    const auto tails = std::count_if(clicks.begin(), clicks.end(), [](const SClick& c) { return c.tail; });
+    EXPECT_GE(tails, 1);
+    EXPECT_LE(tails, 2);
+    EXPECT_GE(clicks.size() - size_t(tails), 8u);
+    EXPECT_LE(clicks.size() - size_t(tails), 10u);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "core/actor/property_io.h"
 #include "core/fire/fire.h"
 #include "core/fire/laser_params.h"
+#include "core/game/game.h"
 #include "core/items/trigger.h"
+#include "core/light/point_light.h"
 #include "core/script/script_context.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"
@@ -428,35 +430,85 @@ TEST(TriggerBlock, RoundTripAndTheVersionSevenRadius) {
     }
 }
 
+namespace {
+
+// A lamp that hands its point light to the set in its own process, as a torch or a muzzle flash does (the
+// set's pass empties the frame's light lists first).
+class CLampProp : public CBoxProp {
+  public:
+    SPointLight light;
+    void process(float) override { gSet->addPointLight(&light); }
+};
+
+// The set's process pass at 1/30 s, after the event list's step, with the frame time put back after.
+struct SSetPass {
+    float savedFrameTime = gGame.frameTime;
+    SSetPass() { gGame.frameTime = 1.0f / 30.0f; }
+    ~SSetPass() { gGame.frameTime = savedFrameTime; }
+    void frame() {
+        gEventList.process();
+        gSet->process();
+    }
+};
+
+} // namespace
+
 TEST_F(TriggerWorld, TheLightBandIncludesBothEnds) {
     addHero("hero", {0, 0, 0});
     CTrigger* t = trigger(2);
     t->position = CVector(3, 0, 4);
     t->updateOrientation();
-    // Whatever light the set gives the region's centre (4.5 up), the band is tested against it.
+    // A lamp of radius 4 two units beside the region's centre (3, 4.5, 4): (16 - 4) / 16 = 0.75 there.
+    CLampProp* lamp = add<CLampProp>("lamp", {3, 4.5f, 6});
+    lamp->processPriority = 0; // before the trigger (150)
+    lamp->light.setPosition(lamp->position);
+    lamp->light.setRadius(4.0f);
+    // The lighting frame as the last drawn object left it: culled to a box far from the lamp.
+    const CVector far(100, 0, 100), none(0, 0, 0), boxMin(-1, 0, -1), boxMax(1, 2, 1);
+    gSet->setLightingFrame(&far, &none, &boxMin, &boxMax, nullptr);
     const int32_t centre[3] = {3 * 256, static_cast<int32_t>(4.5f * 256), 4 * 256};
-    const float light = static_cast<float>(gSet->sumLightAtPoint(centre, nullptr)) / 65536.0f;
+    EXPECT_EQ(gSet->sumLightAtPoint(centre, nullptr), 0);
     struct Case {
         float min, max;
         int expected;
     } cases[] = {
-        {light, light + 1.0f, 1},
-        {light - 1.0f, light, 1},
-        {light + 0.001f, light + 1.0f, 0},
-        {light - 1.0f, light - 0.001f, 0},
+        {0.75f, 1.75f, 1},
+        {-0.25f, 0.75f, 1},
+        {0.7501f, 1.75f, 0},
+        {-0.25f, 0.7499f, 0},
     };
+    SSetPass pass;
     for (const Case& c : cases) {
         t->lightMin = c.min;
         t->lightMax = c.max;
-        frame({t});
-        EXPECT_EQ(t->triggerState, c.expected) << c.min << ".." << c.max << " around " << light;
+        pass.frame();
+        EXPECT_EQ(t->triggerState, c.expected) << c.min << ".." << c.max;
     }
     // No hero within the test radius: nothing is measured.
-    t->lightMin = light - 1.0f;
-    t->lightMax = light + 1.0f;
+    t->lightMin = 0.0f;
+    t->lightMax = 1.0f;
     t->testRadius = 4.0f;
-    frame({t});
+    pass.frame();
     EXPECT_EQ(t->triggerState, 0);
+}
+
+TEST_F(TriggerWorld, NoneListsAreNeverProcessedBySetsPass) {
+    // Both regions hold the hero; the set's pass steps the one with lists and never the one without.
+    addHero("hero", {0, 0, 0});
+    CTrigger* quiet = add<CTrigger>("Quiet", {0, 0, 0});
+    quiet->whoTriggers = 0;
+    SET_TEXT(quiet->onName, "none");
+    SET_TEXT(quiet->offName, "NONE");
+    quiet->setup();
+    CTrigger* live = trigger(0);
+    SSetPass pass;
+    for (int i = 0; i < 3; ++i)
+        pass.frame();
+    EXPECT_EQ(live->triggerState, 1);
+    EXPECT_EQ(runs("on"), 3);
+    EXPECT_EQ(quiet->triggerState, 0);
+    EXPECT_STREQ(quiet->onName, "");
+    EXPECT_STREQ(quiet->offName, "");
 }
 
 TEST(TriggerPatterns, AttackerNamesMatchLikeTheCLibrarysCaseFoldingMatcher) {

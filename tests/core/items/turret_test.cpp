@@ -335,3 +335,20 @@ TEST_F(Turret, MuzzleVertexAndTheBoxThatHoldsTheTripod) {
     EXPECT_NEAR(box.max.z, 1.0f, 1e-5);
     EXPECT_EQ(turret->canBePickedUpBy(turret), 0);
 }
+
+// A head model without vertices has no barrel to find: the turret keeps the weapon base's muzzle point, the
+// top front of its box. (The model reader refuses such a file, so the loaded head is emptied in memory.)
+TEST_F(Turret, AHeadWithoutVerticesKeepsTheBaseMuzzlePoint) {
+    CKeyFramedModel* head = turret->model.modelPtr;
+    ASSERT_NE(head, nullptr);
+    const int vertices = head->vertexCount;
+    head->vertexCount = 0;
+    CTurret* bare = place(new CTurret);
+    std::snprintf(bare->name, sizeof bare->name, "%s", "BareTurret");
+    bare->setup();
+    head->vertexCount = vertices;
+    ASSERT_EQ(bare->model.modelPtr, head) << "the same cached head";
+    const CBoundingBox3D box = bare->getLocalBox();
+    EXPECT_EQ(bare->muzzlePoint, CVector(0.0f, box.max.y, box.max.z));
+    EXPECT_NE(bare->muzzlePoint, turret->muzzlePoint);
+}

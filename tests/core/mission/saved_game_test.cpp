@@ -14,6 +14,7 @@
 #include "tests/fixtures/beam_fixtures.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/gore_block_writer.h"
 #include "tests/fixtures/hero_writer.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/property_writer.h"
@@ -251,6 +252,11 @@ TEST_F(SavedGame, RefusesFilesItCannotTrust) {
     missingHero.heroNames = {"Nobody"};
     SSavedGameParts manyLights = partsOfVersion(10);
     manyLights.lightCountOverride = 201;
+    // The mission inside the save holds the gore block (version 5 on): a bad one refuses the game.
+    SSavedGameParts badGore = partsOfVersion(10);
+    const std::string emptyGore = "--- Gore ---\n0\n0\n";
+    badGore.missionText.replace(badGore.missionText.rfind(emptyGore), emptyGore.size(),
+                                goreBlockText(std::vector<SGoreBlockPool>(33), {}));
     const Case cases[] = {
         {"the oldest layout", "CInventory stuff\n", "old"},
         {"version 2", "// .MOR file version\n2\n", "old"},
@@ -258,6 +264,8 @@ TEST_F(SavedGame, RefusesFilesItCannotTrust) {
         {"local hero outside the list", savedGameText(badLocal), "Can't load saved game: bad hero list."},
         {"a missing hero", savedGameText(missingHero), "Can't find hero Nobody.  Sorry."},
         {"201 light states", savedGameText(manyLights), "Can't load saved game: bad light states."},
+        {"33 blood pools", savedGameText(badGore),
+         "Can't load saved game: Can't load gore block: the pool count 33 is outside 0..32."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

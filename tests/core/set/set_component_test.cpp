@@ -7,6 +7,7 @@
 #include "core/set/director.h"
 #include "core/set/water.h"
 #include "core/set/world_grid.h"
+#include "core/set/zthumb.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/art_texture_writer.h"
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,78 @@ TEST_F(SetComponent, AWalkerCrossesIntoTheSecondRoomAndTheDirectorCuts) {
     EXPECT_EQ(inodeOf(tree.root() + "/data/tworooms.zth"), thumbs);
     EXPECT_EQ(inodeOf(tree.root() + "/backdrop/roomA1.fog"), fog0);
     EXPECT_EQ(inodeOf(tree.root() + "/backdrop/roomB1.fog"), fog2);
+}
+
+} // namespace
+
+namespace {
+
+// The set file gives each view its wind through the fog block the view uses: the set's own block for a
+// camera of the set environment, the camera's block otherwise. The wind follows the view as it changes.
+TEST_F(SetComponent, EachViewBlowsTheDriftOfItsFog) {
+    SSetFile file = twoRoomSet();
+    file.fog.fogVel[0] = 0.0f, file.fog.fogVel[1] = 0.5f, file.fog.fogVel[2] = -3.0f;
+    tree.write("models/windy.set", writeSetFile(file));
+    set->load("windy.set");
+    ASSERT_EQ(set->cameraCount, 3);
+    set->wind = CVector(9, 9, 9);
+    set->initScene();
+    EXPECT_EQ(set->wind, CVector(0, 0.5f, -3)) << "the scene starts in the set's environment";
+    const struct {
+        int camera;
+        CVector wind;
+    } views[] = {{1, {0.25f, 0, 0}}, {0, {0, 0.5f, -3}}, {1, {0.25f, 0, 0}}, {2, {0, 0.5f, -3}}};
+    for (const auto& view : views) {
+        set->setCameraView(view.camera);
+        EXPECT_EQ(set->wind, view.wind) << "camera " << view.camera;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With the render debug switch on, the frame ends with the director's overlay: each camera's thumbnail as
+// grey (white where the thumbnail saw nothing), highest score first, 178 lines above the bottom.
+TEST_F(SetComponent, TheDebugSwitchShowsTheDirectorsThumbnailsOverTheFrame) {
+    set->load("tworooms.set");
+    set->initScene();
+    Walker walker(CVector(60, 0, 20));
+    set->setActors.actors[set->setActors.count++] = &walker;
+    set->buildActorClassLists();
+    set->chooseCamera(&walker, 1);
+    ASSERT_EQ(set->currentCamera, 2);
+    set->render(); // the first render after the load clears the frame
+    set->render();
+    const int top = 240 - 178, left = 2;
+    const uint32_t under = target.pixel(left + 20, top + 20);
+
+    gGame.showRenderDebug = 1;
+    set->render();
+    // Camera 2 scored best: its thumbnail comes first.
+    int best = 0;
+    for (int c = 1; c < 3; ++c)
+        if (gDirector.scores[c] > gDirector.scores[best]) best = c;
+    EXPECT_EQ(best, 2);
+    int grey = 0, differs = 0, walls = 0;
+    for (int ty = 1; ty < 47; ++ty)
+        for (int tx = 1; tx < 63; ++tx) {
+            const uint32_t p = target.pixel(left + tx, top + ty) & 0xFFFFFF;
+            const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            grey += r == g && g == b;
+            const uint32_t depth = static_cast<uint32_t>(gZThumbs[best].depth[ty * 64 + tx]);
+            const uint32_t expected =
+                static_cast<uint32_t>(std::min<uint64_t>(255, 0xFFFFFFu / (depth + 1ull)));
+            differs += r != expected;
+            walls += depth != 0 && expected < 255;
+        }
+    EXPECT_EQ(grey, 62 * 46) << "every thumbnail pixel is grey";
+    EXPECT_EQ(differs, 0);
+    EXPECT_GT(walls, 500) << "the thumbnail shows the room's walls in shades";
+    EXPECT_NE(target.pixel(left + 20, top + 20), under);
+    // The frame away from the overlay still shows the backdrop.
+    EXPECT_EQ(frameHue(), 2);
+    gGame.showRenderDebug = 0;
 }
 
 } // namespace
