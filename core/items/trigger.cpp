@@ -8,6 +8,7 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/fire/laser_params.h"
+#include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "shape/wildcard.h"
@@ -144,6 +145,10 @@ void CTrigger::process(float dt) {
     triggeringActor = nullptr;
     if (whoTriggers == 7) damageCooldown = std::max(0.0f, damageCooldown - dt);
     const int s = stimulus();
+    if (previousStimulusUnknown) {
+        previousStimulus = s;
+        previousStimulusUnknown = 0;
+    }
     switch (triggerType) {
     case 0:
         triggerState = s;
@@ -250,6 +255,7 @@ void CTrigger::takeDamage(float amount) {
 
 void CTrigger::archive() {
     CVantorActor::archive();
+    if (propertyMode() == ePropLoad) previousStimulusUnknown = gGame.loadingGame ? 1 : 0;
     propInt(&triggerState, "triggerState");
     propVector(&triggerSize, "triggerSize");
     propInt(&triggerType, "triggerType");

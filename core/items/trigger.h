@@ -22,6 +22,10 @@ class CTrigger : public CVantorActor {
     char onName[100] = "";
     char offName[100] = "";
     int previousStimulus = 0;
+    // Set when the trigger is read from a saved game, which does not keep the previous stimulus: its first
+    // stimulus is then taken as the previous one, so an edge it already made before the save is not made
+    // again (a hero saved standing in an on-edge zone would set it off a second time).
+    int previousStimulusUnknown = 0;
     int hitFlag = 0;
     int laserType = 1;
     float hitPoints = 100.0f;

@@ -90,6 +90,39 @@ TEST_F(TriggerWorld, StateRulesOverOneStimulusSequence) {
     }
 }
 
+// A saved game keeps the state but not the stimulus before it. Read back from one with the button still
+// held, an on-edge region does not go off again, and an off-edge region still goes off on the release;
+// read from a mission as it starts, the held button is an edge as before.
+TEST_F(TriggerWorld, ASavedGameDoesNotSetAnEdgeOffAgain) {
+    struct Case {
+        int type, loadingGame;
+        const char* states; // over: held, held, released
+    } cases[] = {
+        {2, 1, "000"},
+        {2, 0, "100"},
+        {3, 1, "001"},
+    };
+    for (const Case& c : cases) {
+        CTrigger* saved = trigger(3, c.type);
+        saved->previousStimulus = 1;
+        const std::string block = saveText(*saved);
+        forget(saved);
+        CTrigger* t = trigger(3, c.type);
+        gGame.loadingGame = c.loadingGame;
+        loadText(*t, block, CTrigger::actorType.currentVersion);
+        gGame.loadingGame = 0;
+        gEventList.clear();
+        std::string states;
+        for (int held : {1, 1, 0}) {
+            if (held) EXPECT_EQ(t->processActionButton(), 1);
+            frame({t});
+            states += static_cast<char>('0' + t->triggerState);
+        }
+        EXPECT_EQ(states, c.states) << "type " << c.type << ", loading a game " << c.loadingGame;
+        forget(t);
+    }
+}
+
 TEST_F(TriggerWorld, HeroAndNamedActorKinds) {
     CBoxHero* far = addHero("far", {40, 0, 0});
     CTrigger* t = trigger(0);
