@@ -195,6 +195,9 @@ class CRook : public CHero {
     void updateFlashlight(float frameTime);
     void reachAdjustment();
     void placeWornWeapon(int flag);
+    // The placement flag the drawing gives the worn weapon (a revolver the left hand's, 1, any other the
+    // right hand's, 0), or -1 when the hand it would go to holds it and places it itself.
+    int wornWeaponPlacement() const;
     CVector getHandsMidpoint() const;
 
     // Carrying.

@@ -47,14 +47,9 @@ int CRook::render() {
     CWeapon* worn = actorAs<CWeapon>(weapon.get());
     const bool bodyOn = isPartOn(0);
     if (bodyOn) {
-        if (worn) {
-            if (worn->weaponKind == 0 && hands[0].actor != worn) {
-                placeWornWeapon(1);
-                worn->render();
-            } else if (hands[1].actor != worn) {
-                placeWornWeapon(0);
-                worn->render();
-            }
+        if (const int flag = wornWeaponPlacement(); flag >= 0) {
+            placeWornWeapon(flag);
+            worn->render();
         }
         if (flashlightRaise > 0.0f) {
             lantern.setPositionAndOrient(getXFormTranslation(flashlightXForm),

@@ -164,6 +164,13 @@ void CRook::placeWornWeapon(int flag) {
     mainHeroPlaceWornWeapon(*this, gRookClass, weapon.get(), flag, leftArmAim.v[2], carryFromFarSide);
 }
 
+int CRook::wornWeaponPlacement() const {
+    CWeapon* worn = actorAs<CWeapon>(weapon.get());
+    if (!worn) return -1;
+    if (worn->weaponKind == 0 && hands[0].actor != worn) return 1;
+    return hands[1].actor != worn ? 0 : -1;
+}
+
 float gripOffset(CVantorActor* actor) {
     CKeyFramedModelInstance* model = nullptr;
     if (CBoxActor* box = as<CBoxActor>(actor)) model = &box->model;

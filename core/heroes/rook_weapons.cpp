@@ -266,6 +266,9 @@ void CRook::handleFireButton(float) {
     if (!worn || worn->weaponKind == kKindDynamite || actorAs<CMelee>(worn)) return;
     if (layerWeight(rookAimState(worn->weaponKind)) < 0.99f || layerWeight(kLayerReload) > 0.1f) return;
     if (leftArmAim.v[5] < 1.0f || leftArmAim.v[4] > 0.0f || !worn->isReady()) return;
+    // The gun is otherwise placed on him only when he is drawn: a hero out of view would shoot from where
+    // it was last drawn (or from the world's origin). It leaves from where his pose holds it now.
+    if (const int flag = wornWeaponPlacement(); flag >= 0) placeWornWeapon(flag);
     if (worn->fire()) return;
     CInventory& inventory = inventories[0];
     for (int i = 0; i < inventory.count; ++i) {

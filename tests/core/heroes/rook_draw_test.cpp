@@ -2,9 +2,11 @@
 // pass handing on to the worn weapon, and the main pass through a recording of the model services (worn
 // weapon and its placement, the lantern prop at the flashlight, the laser sight, the coat cleared with the
 // body gone).
+#include "core/actor/inventory.h"
 #include "core/actor/weapon.h"
 #include "core/fire/beam_kinds.h"
 #include "core/fire/fire.h"
+#include "core/game/game.h"
 #include "core/items/dynamite.h"
 #include "core/items/gun.h"
 #include "core/items/melee.h"
@@ -18,7 +20,9 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/raster_scenes.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,8 +145,8 @@ class RookDrawPass : public RookTest {
         close3DTextures();
         RookTest::TearDown();
     }
-    CRook* facingTheEye(float z = 5.0f) {
-        CRook* rook = makeRook({0, -1.8f, z});
+    CRook* facingTheEye(float z = 5.0f, float x = 0.0f, float y = -1.8f) {
+        CRook* rook = makeRook({x, y, z});
         rook->orient = CVector(0, 3.14159265f, 0);
         rook->updateOrientation();
         rook->modelInstance.buildBoneMatrices();
@@ -288,6 +292,59 @@ TEST_F(RookDrawPass, TheCoatIsClearedWithTheBodyGoneOutsideShadows) {
         gRenderer->shadowMode = savedShadowMode;
         EXPECT_EQ(rook->clothList.count, c.coatKept ? coats : 0);
     }
+}
+
+// A revolver that keeps where each of its shots leaves from and the way it goes, as its fire reads them.
+class CShotRecorder : public CGun {
+  public:
+    std::vector<CVector> origins, directions;
+    CShotRecorder() { weaponKind = 0; }
+    int fire() override {
+        origins.push_back(localToWorld(getMuzzlePoint()));
+        directions.push_back(localToWorldDir({0, 0, 1}));
+        return CGun::fire();
+    }
+};
+
+// The hero draws the revolver and aims it for two seconds, then fires once; drawn after every frame when
+// `seen`. The shot's origin and direction.
+struct SShot {
+    CVector origin{0, 0, 0}, direction{0, 0, 0};
+};
+SShot aimAndFire(CRook* rook, bool seen) {
+    CShotRecorder revolver;
+    revolver.setup();
+    CInventory& inventory = rook->inventories[0];
+    inventory.addItem(&revolver, 0);
+    inventory.currentWeapon[inventory.owner] = &revolver;
+    rook->gunDrawn = 1;
+    const float step = 1.0f / 30.0f;
+    for (int frame = 0; frame <= 60; ++frame) {
+        rook->controls.fire = frame == 60 ? 1 : 0;
+        gGame.frameTime = step;
+        rook->process(step);
+        if (seen) EXPECT_EQ(rook->render(), 1) << "frame " << frame;
+    }
+    rook->controls.fire = 0;
+    SShot shot;
+    EXPECT_EQ(revolver.origins.size(), 1u);
+    if (!revolver.origins.empty()) shot = {revolver.origins[0], revolver.directions[0]};
+    rook->weapon = nullptr;
+    inventory.removeItem(&revolver, 0);
+    return shot;
+}
+
+// A hero the camera does not see shoots from where his gun is, as the same hero in view does: from the
+// muzzle at his side along the gun's axis in his pose of this frame.
+TEST_F(RookDrawPass, AShotLeavesFromTheGunWhetherTheHeroIsDrawnOrNot) {
+    loadWorld(); // he stands on the floor through the frames
+    const SShot drawn = aimAndFire(facingTheEye(5.0f, 0.0f, 0.0f), true);
+    const SShot unseen = aimAndFire(facingTheEye(5.0f, -20.0f, 0.0f), false);
+    const CVector shift(-20.0f, 0, 0); // the unseen hero stands 20 units aside, never drawn
+    EXPECT_NEAR((unseen.origin - shift - drawn.origin).length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((unseen.direction - drawn.direction).length(), 0.0f, 1e-3f);
+    // The shot leaves from the gun at his side, not from the world's origin or where it last stood.
+    EXPECT_LT((drawn.origin - CVector(0, 0, 5.0f)).length(), 1.5f);
 }
 
 } // namespace
