@@ -12,7 +12,9 @@
 constexpr int kGridCells = 320 * 240;
 constexpr int kMaxDepthEdges = 10000;
 constexpr int kLightPoolBlocks = 24;
-constexpr int kLightBlockBytes = 307200;
+// A block holds one table entry per grid cell; the widest entry is a pointer into a light's map (8 bytes
+// here), so a block is a grid of pointers.
+constexpr int kLightBlockBytes = kGridCells * static_cast<int>(sizeof(uint16_t*));
 constexpr int kPointLightCacheSize = 8;
 
 struct SDepthEdge {

@@ -8,6 +8,7 @@
 
 #include "core/camera/camera.h"
 #include "core/camera/light_buffer.h"
+#include "core/light/filter.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/span.h"
 #include "tests/core/camera/camera_fixture.h"
@@ -167,6 +168,35 @@ TEST_F(LightBuffer, AMovingScreenFilterLightsBackFacingCellsWithABiasOf256) {
     EXPECT_EQ(light.litRowStart[10], 1);
     EXPECT_EQ(light.litRowEnd[10], 318);
     EXPECT_EQ(light.litRowStart[0], 999);
+}
+
+// A light's three tables share the pool: its filter indices stay what the filter gives over the whole grid,
+// the bottom rows too, where the map entries (pointers) are written last.
+TEST_F(LightBuffer, EveryLitCellKeepsAFilterIndexInsideTheFilter) {
+    for (int i = 0; i < kGridCells; ++i) {
+        gLightCells.world[i][0] = ((i % 320) - 160) * 8;
+        gLightCells.world[i][1] = ((i / 320) - 120) * 8;
+        gLightCells.world[i][2] = 2560;
+        gLightCells.normal[i] = {0.0f, 0.0f, 1.0f};
+    }
+    CVantorFilter filter;
+    filter.width = filter.height = 16;
+    filter.allocMemory();
+    CVantorLight light(256, 256);
+    light.init();
+    const std::vector<uint16_t> map = lightDepthMap(256, 256, 3000);
+    std::memcpy(light.depthMap, map.data(), map.size() * 2);
+    placeLight(light);
+    light.setFilter(&filter, 0, 0, 0);
+    camera.precomputeLight(&light, nullptr);
+    int lit = 0, outside = 0;
+    for (int i = 0; i < kGridCells; ++i) {
+        if (!light.cellMapEntry[i]) continue;
+        ++lit;
+        outside += light.cellFilterIndex[i] < 0 || light.cellFilterIndex[i] >= 16 * 16;
+    }
+    EXPECT_GT(lit, kGridCells / 2);
+    EXPECT_EQ(outside, 0);
 }
 
 // Point lights at (0, 0, 10) seen by a camera at the origin looking down +z; every backdrop cell lies at
