@@ -1,10 +1,10 @@
 #include "platform/png.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 std::string run(const std::string& command) {
@@ -34,10 +34,10 @@ TEST(Png, ReadBackByImageMagick) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             pixels[y * w + x] = static_cast<uint32_t>((x << 16) | (y << 8) | ((x + y) & 0xFF));
-    std::string path = testing::TempDir() + "png_test_" + std::to_string(getpid()) + ".png";
+    const CTempTree tree(false);
+    const std::string path = tree.root() + "/readback.png";
     ASSERT_TRUE(platform::writePng(path, w, h, pixels.data()));
     EXPECT_EQ(run("identify -format '%w %h' " + path + " 2>&1"), "200 120");
     std::string pixel = run("convert " + path + " -format '%[pixel:p{150,100}]' info:- 2>&1");
     EXPECT_NE(pixel.find("150,100,250"), std::string::npos) << pixel;
-    std::remove(path.c_str());
 }
