@@ -39,6 +39,9 @@ CLadder* findLadder(CRook* rook, bool top, CVector* foot) {
             if (l.x < box.min.x - kLadderSideSlack) continue;
             l.x = box.min.x;
         }
+        // The foot lies on the ladder's plane: from the hero's own place the turn toward it would have no
+        // direction, and he would turn to heading 0 whichever way the ladder faces.
+        l.z = 0.0f;
         CVector f = ladder->localToWorld(l);
         if (top) f.y += height;
         const CVector heroForward = rook->localToWorldDir(CVector(0, 0, 1));

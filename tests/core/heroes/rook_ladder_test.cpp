@@ -84,6 +84,26 @@ TEST_F(RookLadders, ClimbStartsOnlyFacingTheLadderFromItsFootWithinReach) {
     }
 }
 
+// Whichever way he and the ladder face, the glide turns him square to its plane: up from its foot, and down
+// from its top with its face away from him. The foot point lies on the ladder's plane; taken at his own
+// place the turn would have no direction and he would turn to heading 0.
+TEST_F(RookLadders, TheGlideTurnsHimToFaceTheLadderWhateverItsHeading) {
+    for (float heading : {0.0f, 1.5707964f, kPi, -2.0f}) {
+        for (bool top : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "heading " << heading << (top ? " down" : " up"));
+            CRook* rook = makeRook();
+            rook->orient = CVector(0, heading, 0);
+            rook->updateOrientation();
+            const CVector ahead = rook->localToWorld(CVector(0.4f, 0, 3.0f));
+            addLadder(top ? ahead - CVector(0, 10.0f, 0) : ahead, top ? heading : heading + kPi);
+            ASSERT_EQ(top ? rook->tryDescendLadder() : rook->tryClimbLadder(), 1);
+            EXPECT_NEAR(std::remainder(rook->snapHeading - heading, 2.0f * kPi), 0.0f, 1e-4f);
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
 TEST_F(RookLadders, TheFirstOfTwoLaddersIsTakenAndFullHandsClimbNone) {
     CRook* rook = makeRook();
     CLadder* first = addLadder({0.5f, 0, 3.5f}, kPi);
