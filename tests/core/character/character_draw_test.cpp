@@ -20,6 +20,7 @@
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/scene_render_state.h"
 #include "tests/fixtures/set_scene_light.h"
 
 #include <string>
@@ -35,9 +36,7 @@ int gFacetLists = 0;
 class CharacterDraw : public CharacterBody {
   protected:
     CSetSceneLight sceneLight; // bodies lit through the set: ambient and sun
-    SFixedView savedView = gFixedView;
-    SClipWindow savedWindow = ClipWindow;
-    uint32_t savedFog = gFogColor, savedColor = gColor;
+    CSceneRenderState renderState;
     float savedFrameTime = gGame.frameTime;
     void SetUp() override {
         CharacterBody::SetUp();
@@ -49,11 +48,6 @@ class CharacterDraw : public CharacterBody {
                                             palette[static_cast<size_t>(3 * i + 1)] =
                                                 static_cast<uint8_t>(i / 2);
         writeArtTexture8(tree.root(), "CHAR2.RAW", std::vector<uint8_t>(64 * 64, 200), palette);
-        initSinCosTables();
-        initTexture();
-        setReferenceSceneView();
-        gFixedView.zoom = 0x10000;
-        setAmbient(0xA000);
         CCharacter::stakeModel().setModelName("stake_b.kfm");
         CCharacter::stakeModel().preCache();
         gFacetLists = 0;
@@ -61,19 +55,8 @@ class CharacterDraw : public CharacterBody {
     void TearDown() override {
         gModelServiceHook = nullptr;
         CCharacter::stakeModel().setModelName("");
-        flushKeyFramedModels();
-        close3DTextures();
-        gFixedView = savedView;
-        ClipWindow = savedWindow;
-        gFogColor = savedFog;
-        gColor = savedColor;
         gGame.frameTime = savedFrameTime;
         gGame.characterDebug = 0;
-        gClipNeeded = 0;
-        gRenderMode = 0;
-        gDepthMode = 0;
-        gCullMode = 0;
-        resetVertexLighting();
         CharacterBody::TearDown();
     }
     // A man facing the eye at (x, -1.8, z).

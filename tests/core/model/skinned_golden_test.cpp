@@ -16,6 +16,7 @@
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/scene_render_state.h"
 #include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -33,31 +34,12 @@ constexpr int kWidth = 640, kHeight = 480;
 class SkinnedGolden : public ::testing::Test {
   protected:
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
-    SFixedView savedView = gFixedView;
-    SClipWindow savedWindow = ClipWindow;
-    uint32_t savedFog = gFogColor, savedColor = gColor;
+    CSceneRenderState renderState;
     void SetUp() override {
         ASSERT_TRUE(writeDemoBoxMan(tree.root()));
         flushSkeletons();
-        initSinCosTables(); // fills fixed tables; nothing to restore
-        initTexture();
-        setReferenceSceneView();
-        gFixedView.zoom = 0x10000;
-        setAmbient(0xA000);
     }
-    void TearDown() override {
-        flushSkeletons();
-        close3DTextures();
-        gFixedView = savedView;
-        ClipWindow = savedWindow;
-        gFogColor = savedFog;
-        gColor = savedColor;
-        gClipNeeded = 0;
-        gRenderMode = 0;
-        gDepthMode = 0;
-        gCullMode = 0;
-        resetVertexLighting();
-    }
+    void TearDown() override { flushSkeletons(); }
     CTempTree tree;
 };
 
