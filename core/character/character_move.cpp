@@ -82,6 +82,10 @@ void CCharacter::moveWithCollision(const CVector& move) {
     std::memset(static_cast<void*>(floorDebug), 0, sizeof floorDebug);
     float referenceHeight = position.y;
     gSet->ignore(this);
+    // A hero pushing a box moves by his push motion while his hands move the box ahead of them; the box
+    // would stop his body before his hands reach into it, and no push would ever move it.
+    if (auto* hero = static_cast<CHero*>(asActorOfType(this, CHero::actorType.hash)))
+        gSet->ignore(hero->pushedObject.get());
     bool floorStale = false;
 
     const float scaledRadius = radius * sizeScale;

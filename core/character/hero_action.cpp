@@ -224,6 +224,10 @@ int CHero::findObjectToPush() {
         if (local.z - horizontal(half) > kPushReach) continue;
         if (local.y < 1.0f || local.y > 5.0f) continue;
         if (std::fabs(wrapAngle(offAxis(local))) > kPushCone) continue;
+        // The search also runs every half second without the action button (to know what is at hand):
+        // only a held button takes the box. Taken then, the update let go of it at once, without the
+        // button, and the sliding sound started again at each search.
+        if (!controls.fire) return 1;
         pushedObject = box;
         box->pushedByActor = this;
         box->pushSfxHandle = box->playSfxFollow(box->pushSound);

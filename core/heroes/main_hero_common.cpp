@@ -718,7 +718,9 @@ void mainHeroPushMode(CHero& hero, CVantorActor* box, float dt) {
     const CVector c = hero.worldToLocal(box->localToWorld((local.min + local.max) * 0.5f));
     const CVector h = (local.max - local.min) * 0.5f;
     const float b = wrapAngle(bearing(c));
-    if (c.z - std::sqrt(h.x * h.x + h.z * h.z) < 3.0f && c.y > 1.0f && c.y < 5.0f &&
+    // The heights the push search accepts (1.0 to 5.0, both ends): a box of 2 standing on his floor has its
+    // centre at 1.0, and a hold narrower than the search let go of it each frame after the search took it.
+    if (c.z - std::sqrt(h.x * h.x + h.z * h.z) < 3.0f && c.y >= 1.0f && c.y <= 5.0f &&
         std::fabs(b) < kPi / 4.0f) {
         hero.pendingTurn += std::clamp(b, -kPi * dt, kPi * dt);
     } else {

@@ -147,7 +147,10 @@ void CRook::doHeroAction() {
         modelInstance.setDesiredState(kRookPullLever, 1);
         break;
     }
-    default: // pushes are started by the search itself
+    default:
+        // A push is started by the search itself, which records no action: the push motion is asked for
+        // here, as the push step lets go of the box at once while that motion has no weight.
+        if (pushedObject.get()) modelInstance.setDesiredState(kRookPush, 1);
         break;
     }
     clearHeroAction();

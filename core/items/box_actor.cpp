@@ -71,7 +71,9 @@ void CBoxActor::setup() {
     if (frame < 0.0f || !std::isfinite(frame)) frame = 0.0f;
     if (m && frame >= static_cast<float>(m->frameCount))
         frame = m->frameCount > 0 ? static_cast<float>(m->frameCount - 1) : 0.0f;
-    if (simBoxState == -1) initSimBox();
+    // A saved rigid box that cannot be simulated (no weight, values that are not numbers) is built again
+    // from the model, as one never saved.
+    if (simBoxState == -1 || (weightInPounds > 0.0f && !simBox.isSimulable())) initSimBox();
     pushSfxHandle = 0;
 }
 

@@ -213,3 +213,11 @@ int CBox::load(CInStream* stream) {
     velocity = orientation.transform(localVelocity);
     return 1;
 }
+
+bool CBox::isSimulable() const {
+    auto finite = [](const CVector& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    return mass > 0.0f && std::isfinite(mass) && finite(position) && finite(angles) && finite(size) &&
+           finite(velocity) && finite(angularVelocity);
+}

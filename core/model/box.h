@@ -58,4 +58,7 @@ class CBox {
     void save(COutStream* stream, const char* prefix = "");
     // Reads a state block; 0 when a line does not read (the box is then as before or set up half-way).
     int load(CInStream* stream);
+    // Whether the state can be simulated: a mass above 0 and every position, angle, size and speed finite
+    // (a state read from a file may hold none of these; simulating it gives NaN places).
+    bool isSimulable() const;
 };

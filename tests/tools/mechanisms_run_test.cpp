@@ -8,6 +8,7 @@
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_run_tree.h"
+#include "tests/fixtures/run_checks.h"
 #include "tests/fixtures/switch_models.h"
 
 #include <cstdio>
@@ -59,20 +60,6 @@ std::string savedField(const std::string& saved, const std::string& mission, con
             return trimmed(rows[i]);
     }
     return "";
-}
-
-// Replaces one row of a block in the mission's text (the row ending with the field's comment); false when
-// the block or row is missing.
-bool setMissionRow(std::string& mission, const std::string& className, const std::string& name,
-                   const std::string& field, const std::string& value) {
-    const size_t block = mission.find("{ " + className + " \"" + name + "\"\n");
-    if (block == std::string::npos) return false;
-    const size_t end = mission.find("} " + className + " \"" + name + "\"", block);
-    const size_t comment = mission.find("    // " + field + "\n", block);
-    if (comment == std::string::npos || comment > end) return false;
-    const size_t rowStart = mission.rfind('\n', comment) + 1;
-    mission.replace(rowStart, comment - rowStart, "\t" + value);
-    return true;
 }
 
 bool replaceOnce(std::string& text, const std::string& from, const std::string& to) {

@@ -379,6 +379,7 @@ TEST_F(HeroAction, PushingTakesTheFirstFreeBoxInReachAndItsSoundFollows) {
         CTestBox* box = place<CTestBox>("Crate", c.distance, c.angle);
         box->canBePushed = 1;
         std::strcpy(box->pushSound, "slide.wav");
+        hero.controls.fire = 1; // the action button
         EXPECT_EQ(hero.findObjectToPush(), c.found);
         EXPECT_EQ(hero.heroActionType, eHeroActionNone); // a push records no action
         EXPECT_EQ(hero.pushedObject.get(), c.found ? box : nullptr);
@@ -387,7 +388,16 @@ TEST_F(HeroAction, PushingTakesTheFirstFreeBoxInReachAndItsSoundFollows) {
         EXPECT_EQ(box->pushedByActor.get(), nullptr);
         EXPECT_EQ(hero.pushedObject.get(), nullptr);
     }
+    // Without the action button (the search that runs every half second) the box is found but not taken.
     reset();
+    CTestBox* found = place<CTestBox>("Crate", 1.5f, 0.0f);
+    found->canBePushed = 1;
+    hero.controls.fire = 0;
+    EXPECT_EQ(hero.findObjectToPush(), 1);
+    EXPECT_EQ(hero.pushedObject.get(), nullptr);
+    EXPECT_EQ(found->pushedByActor.get(), nullptr);
+    reset();
+    hero.controls.fire = 1;
     CTestBox* taken = place<CTestBox>("Taken", 1.5f, 0.0f);
     taken->canBePushed = 1;
     taken->pushedByActor = taken;
@@ -686,6 +696,7 @@ TEST_F(HeroPushSound, ThePushSoundFollowsTheBoxUntilThePushStops) {
     std::strcpy(box.pushSound, "slide.wav");
     placeFromHero(&box, hero, 1.5f, 0.0f);
     gSet->setActors.actors[gSet->setActors.count++] = &box;
+    hero.controls.fire = 1;
     ASSERT_EQ(hero.findObjectToPush(), 1);
     SfxOptions options;
     ASSERT_TRUE(getSfxOptions(box.pushSfxHandle, &options));

@@ -654,6 +654,7 @@ TEST_F(LucindaUpdate, HerPushMovesTheBoxAheadOfHerHands) {
     CBoxActor* box = own(fixture::makePushBox(tree.root(), CVector(0, 0.5f, 2.1f)));
     ASSERT_NE(box, nullptr);
     addToSet(box);
+    hero->controls.fire = 1;
     ASSERT_EQ(hero->findObjectToPush(), 1);
     ASSERT_EQ(hero->pushedObject.get(), box);
     hero->modelInstance.setDesiredState(kLucindaPush, 1);

@@ -18,6 +18,7 @@
 #include "tests/fixtures/keyboard_run.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/png_reader.h"
+#include "tests/fixtures/run_checks.h"
 #include "wincore/input.h"
 
 #include <gtest/gtest.h>
@@ -88,17 +89,6 @@ SHeroPlace savedHero(const std::string& text) {
         std::sscanf(text.c_str() + location, " %d,%f,%f,%f", &set, &place.x, &place.y, &place.z) == 4 &&
         std::sscanf(text.c_str() + orient, " %f,%f,%f", &pitch, &roll, &place.heading) == 3;
     return place;
-}
-
-// The sum of the channels over the pixels x0 <= x < x1, y0 <= y < y1.
-double brightness(const SPngImage& image, int x0, int y0, int x1, int y1) {
-    double sum = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t p = image.at(x, y);
-            sum += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
-        }
-    return sum;
 }
 
 class RookControlsEndToEnd : public RookTest {};

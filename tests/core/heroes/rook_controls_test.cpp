@@ -415,6 +415,7 @@ TEST_F(RookControlTable, ScriptsOfControlsOnTheFixtureSet) {
         // stops pushing and the box stays.
         {"pushing the box", {kBoxX, 0, 0}, 0,
          [](RookControlTable& t, CRecordingRook& rook) {
+             rook.controls.fire = 1;
              EXPECT_EQ(rook.findObjectToPush(), 1);
              EXPECT_EQ(rook.pushedObject.get(), t.box);
              rook.modelInstance.setDesiredState(kRookPush, 1);

@@ -111,6 +111,7 @@ TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
     owned.push_back(std::move(owner));
     CRook* rook = makeRook();
     addToSet(box);
+    rook->controls.fire = 1;
     ASSERT_EQ(rook->findObjectToPush(), 1);
     ASSERT_EQ(rook->pushedObject.get(), box);
     rook->modelInstance.setDesiredState(kRookPush, 1);
@@ -150,6 +151,55 @@ TEST_F(RookTest, HisPushMovesTheBoxAheadOfHisHands) {
     EXPECT_EQ(rook->currentState(), kRookStand);
     EXPECT_NEAR(rook->position.z, stoppedAt, 0.15f);
     EXPECT_FLOAT_EQ(box->position.z, left.z);
+}
+
+// A pushable box that counts the starts of its sliding sound instead of playing them.
+class CCountingPushBox : public CBoxActor {
+  public:
+    int slideStarts = 0;
+    SfxHandle playSfxFollow(const char*) override {
+        ++slideStarts;
+        return 0;
+    }
+};
+
+// The action button alone starts the push of a box standing on his floor (its centre 1.0 above his feet,
+// the lowest the search takes): the search takes the box and he goes into his push motion, so the box stays
+// his and its sliding sound starts once for the whole push. (Without the motion, or with a hold narrower
+// than the search, he let go of the box at once and the next search started the sound again.) Before that,
+// without the button, the search that runs every half second finds the box but neither takes it nor
+// starts its sound. This box is below his pushing hands; the push's moving of a box is the test above.
+TEST_F(RookTest, TheActionButtonStartsOnePushWithOneSlidingSound) {
+    loadWorld();
+    ASSERT_NE(fixture::makePushBox(tree.root(), CVector(0, 0, 2.1f)), nullptr); // writes its model
+    auto owner = std::make_unique<CCountingPushBox>();
+    CCountingPushBox* box = owner.get();
+    std::strcpy(box->name, "PushBox");
+    box->model.setModelName("pushbox.kfm");
+    box->canBePushed = 1;
+    std::strcpy(box->pushSound, "slide.wav");
+    box->position = CVector(0, 0, 2.1f);
+    box->updateOrientation();
+    box->setup();
+    owned.push_back(std::move(owner));
+    CRook* rook = makeRook();
+    addToSet(box);
+    // Standing by it without the action button, the half-second search finds the box but never takes it.
+    for (int frame = 0; frame < 45; ++frame) {
+        rook->controls.fire = 0;
+        run(rook, 1, kStep);
+        EXPECT_EQ(rook->pushedObject.get(), nullptr) << frame;
+    }
+    EXPECT_EQ(box->slideStarts, 0);
+    int heldFrames = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        rook->controls.fire = 1;
+        run(rook, 1, kStep);
+        heldFrames += rook->pushedObject.get() == box;
+    }
+    EXPECT_GT(rook->stateWeight(kRookPush), 0.0f);
+    EXPECT_EQ(heldFrames, 60);
+    EXPECT_EQ(box->slideStarts, 1);
 }
 
 TEST_F(RookTest, TheTwistReversingDropsTheBlend) {

@@ -138,6 +138,41 @@ TEST_F(BoxActors, AHeavyBoxDroppedThreeUnitsTumblesAndSleepsOnTheFloor) {
     EXPECT_EQ(b->position, rest);
 }
 
+// In the room with a step 1 high: a heavy box dropped over the step's top comes to rest on it, one dropped
+// over the floor below rests there, and one dropped across the step's edge ends on one of the two, never
+// sunk into the step.
+TEST_F(BoxActors, HeavyBoxesDroppedByAStepRestOnItsTopOrTheFloorBelow) {
+    steppedFloor();
+    struct SCase {
+        const char* what;
+        float x;
+        float restY; // the box centre's height at rest; 0: either
+    } const cases[] = {
+        {"over the top", 5.0f, 2.0f}, {"over the floor", -5.0f, 1.0f}, {"across the edge", 0.3f, 0}};
+    for (const SCase& c : cases) {
+        CBoxActor* b = add<CBoxActor>("Chest", {c.x, 4, 0});
+        b->model.setModelName("chest.kfm");
+        b->weightInPounds = 100.0f;
+        b->orient = CVector(0.3f, 0.2f, 0.1f);
+        b->updateOrientation();
+        b->setup();
+        int frames = 0;
+        while (b->simBox.active && frames < 900) {
+            frame({b});
+            ++frames;
+        }
+        EXPECT_EQ(b->simBox.active, 0) << c.what << ": asleep";
+        const float y = b->simBox.position.y;
+        if (c.restY > 0) {
+            EXPECT_NEAR(y, c.restY, 0.15f) << c.what;
+        } else {
+            EXPECT_TRUE(std::fabs(y - 1.0f) < 0.2f || std::fabs(y - 2.0f) < 0.2f) << c.what << ": " << y;
+        }
+        EXPECT_TRUE(std::isfinite(b->position.x) && std::isfinite(b->position.z)) << c.what;
+        forget(b);
+    }
+}
+
 TEST_F(BoxActors, ABoxFasterThanThreeStrikesTheCharactersOnItsWay) {
     struct Case {
         float downward; // start speed
@@ -284,6 +319,45 @@ TEST_F(BoxActors, OldFilesBuildTheRigidBoxFromTheModelNewerOnesKeepTheirs) {
         EXPECT_NEAR(b->simBox.position.x, expected.x, 1e-5f) << version;
         EXPECT_NEAR(b->simBox.position.y, expected.y, 1e-5f) << version;
         EXPECT_NEAR(b->simBox.position.z, expected.z, 1e-5f) << version;
+        forget(b);
+    }
+}
+
+// A weighted prop whose saved rigid box lies away from it and holds no weight (a block written by hand or
+// by an older tool), or whose box holds a speed that is not a number: the prop keeps a finite place, falls
+// and comes to rest on the floor. A box without weight divided by its mass of 0 and put the prop at NaN.
+TEST_F(BoxActors, AnUnusableSavedRigidBoxIsRebuiltFromTheModel) {
+    flatFloor();
+    struct SCase {
+        const char* what;
+        float position[3], size[3], weight;
+        bool notANumber; // the loaded box's speed made NaN
+    } const cases[] = {
+        {"far away, no weight", {7, 8, 9}, {1, 1, 1}, 0.0f, false},
+        {"no size, no weight", {0, 3, 0}, {0, 0, 0}, 0.0f, false},
+        {"a speed that is not a number", {0, 3, 0}, {2, 2, 2}, 100.0f, true},
+    };
+    for (const SCase& c : cases) {
+        fixture::SBoxActorText text;
+        text.model = "chest.kfm";
+        text.weight = 100.0f;
+        text.y = 2.0f;
+        for (int i = 0; i < 3; ++i)
+            text.boxPosition[i] = c.position[i], text.boxSize[i] = c.size[i];
+        text.boxWeight = c.weight;
+        CBoxActor* b = add<CBoxActor>("Box", {0, 0, 0});
+        loadBlock(*b, fixture::writeBoxActorBlock(text));
+        if (c.notANumber) b->simBox.velocity.x = NAN;
+        b->setup();
+        for (int frame = 0; frame < 300 && b->simBox.active; ++frame)
+            this->frame({b});
+        EXPECT_TRUE(std::isfinite(b->position.x) && std::isfinite(b->position.y) &&
+                    std::isfinite(b->position.z))
+            << c.what;
+        EXPECT_EQ(b->simBox.active, 0) << c.what;
+        EXPECT_NEAR(b->simBox.position.y, 1.0f, 0.1f) << c.what << ": at rest on the floor";
+        EXPECT_NEAR(b->position.x, 0.0f, 1.0f) << c.what;
+        EXPECT_NEAR(b->position.z, 0.0f, 1.0f) << c.what;
         forget(b);
     }
 }

@@ -1,11 +1,13 @@
 // Golden frames of the box props drawn by the software renderer into a 640 x 480 frame at 32 bits: the
-// animated question box at its third frame beside its first, and a spirit mine's burst seen from beside
-// the mine. A mismatch writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites
-// the golden pictures.
+// animated question box at its third frame beside its first, a bear trap open (its frame 0) beside one
+// that holds a werewolf (shut, its frame 3), and a spirit mine's burst seen from beside the mine. A mismatch
+// writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include "core/base/crt_rand.h"
 #include "core/character/hero.h"
+#include "core/enemies/werewolf.h"
 #include "core/items/box_actor.h"
 #include "core/items/spirit_mine.h"
+#include "core/items/trap.h"
 #include "core/mission/mission.h"
 #include "core/particle/simple_particle_system.h"
 #include "engine/ini/settings.h"
@@ -14,6 +16,7 @@
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/stand_in_hero.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -56,6 +59,25 @@ TEST_F(BoxGolden, TheAnimatedBoxAtTwoOfItsFrames) {
         EXPECT_EQ(box.render(), 1) << i;
     }
     expectGoldenTarget(target, "box_animated32");
+}
+
+TEST_F(BoxGolden, AnOpenBearTrapBesideOneThatHoldsAWerewolf) {
+    look({0, 2, -1}, 0.2f);
+    clear(target, 0x203040);
+    CWerewolf wolf;
+    std::strcpy(wolf.name, "Wolf");
+    for (int i = 0; i < 2; ++i) {
+        CTrap trap;
+        std::strcpy(trap.name, i == 0 ? "OpenTrap" : "ShutTrap");
+        trap.position = CVector(i == 0 ? -1.5f : 1.5f, 0, 7);
+        trap.orient = CVector(0, 0.6f, 0);
+        trap.updateOrientation();
+        trap.setup();
+        if (i == 1) trap.wolfInTrap = &wolf;
+        EXPECT_EQ(trap.render(), 1) << i;
+        trap.wolfInTrap = nullptr;
+    }
+    expectGoldenTarget(target, "bear_trap_frames32");
 }
 
 TEST_F(BoxGolden, ASpiritBurst) {

@@ -53,6 +53,17 @@ class BoxWorld : public ItemsWorld {
                                                     SGeometryGrid{{-32, -8, -32}, {8, 8, 8}, {8, 3, 8}, {}})),
             "");
     }
+    // The flat floor with a step 1 high over x 0..30: the room with a step.
+    static void steppedFloor() {
+        CGeometrySoup room;
+        room.addFloor({-30, 0, -30}, {30, 0, -30}, {30, 0, 30});
+        room.addFloor({-30, 0, -30}, {30, 0, 30}, {-30, 0, 30});
+        room.addBoxOutside({0, 0, -30}, {30, 1, 30});
+        ASSERT_EQ(
+            loadGridBytes(gWorldGrid, geometryBytes(room.triangles,
+                                                    SGeometryGrid{{-32, -8, -32}, {8, 8, 8}, {8, 3, 8}, {}})),
+            "");
+    }
     // A box prop of the model, placed, set up.
     template <typename T = CBoxActor>
     T* prop(const char* name, const char* model, const CVector& at, float weight = 0.0f) {

@@ -1,0 +1,94 @@
+// The demo's scenery in the real program, headless, with the hero driven by the keyboard, in a demo tree
+// this test edits: the film reel stands on the projector, which plays its start tone and then its loop (the
+// game's dumped mix, read by sox); the drip hangs over the hero's start and falls on him (his hit points
+// drop); the yard fence, moved across his path in the hall, stops his walk.
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_scenery.h"
+#include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/keyboard_run.h"
+#include "tests/fixtures/run_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kHeroX = 20.0f, kHeroZ = 12.0f; // facing +z, in the hall door camera's view
+constexpr float kFenceZ = 17.0f;
+constexpr int kWalkDown = 220, kWalkUp = 300, kSaveFrame = 320; // five seconds of walking: 7 units
+
+bool writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+TEST(SceneryKeysEndToEnd, TheProjectorPlaysItsTonesTheDripFallsOnTheHeroAndTheFenceStopsHim) {
+    const std::string root = keyboardTree("scenery-keys");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(writeDemoScenery(root, true)); // the reel on the projector
+    ASSERT_TRUE(startHeroAt(root, kHeroX, kHeroZ));
+    // The drip right over him, falling straight; the fence across the hall ahead of him.
+    const std::string missionFile = root + "/world/AWAKENING.msn";
+    std::string mission = readWholeFile(missionFile);
+    char place[64];
+    std::snprintf(place, sizeof place, "0,%g,9,%g", kHeroX, kHeroZ);
+    ASSERT_TRUE(setMissionRow(mission, "CDrip", "Drip", "location", place));
+    ASSERT_TRUE(setMissionRow(mission, "CDrip", "Drip", "homePos", place + 2));
+    ASSERT_TRUE(setMissionRow(mission, "CDrip", "Drip", "dripRadius", "0"));
+    std::snprintf(place, sizeof place, "0,%g,0,%g", kHeroX, kFenceZ);
+    ASSERT_TRUE(setMissionRow(mission, "CBarrier", "YardFence", "location", place));
+    ASSERT_TRUE(setMissionRow(mission, "CBarrier", "YardFence", "size", "12,5,1"));
+    ASSERT_TRUE(writeText(missionFile, mission));
+
+    const fs::path audio = fs::path(root) / "audio";
+    fs::create_directories(audio);
+    setenv("MORVALE_AUDIO_DUMP", audio.c_str(), 1);
+    const std::string saved = playKeys(root, {{17, kWalkDown, kWalkUp}}, kSaveFrame);
+    unsetenv("MORVALE_AUDIO_DUMP");
+    ASSERT_FALSE(saved.empty());
+    const std::string log = readWholeFile(root + "/stderr.txt");
+    EXPECT_EQ(log.find("[seam]"), std::string::npos) << log;
+
+    const std::string hero = savedBlock(saved, "CRook", "Rook0");
+    int set0 = 0;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(hero.c_str() + hero.find('\n') + 1, " %d,%f,%f,%f", &set0, &x, &y, &z), 4);
+    EXPECT_GT(z, kHeroZ + 1.0f) << "he walked";
+    EXPECT_LT(z, kFenceZ - 0.5f) << "the fence stopped him";
+    EXPECT_LT(valueBelow(hero, "// ParticleSystem4", 1), 100.0f) << "the drip hit him";
+
+    if (!onPath("sox")) GTEST_SKIP() << "sox missing";
+    const std::string wav = longestDump(audio.string());
+    ASSERT_FALSE(wav.empty()) << "no audio dump";
+    std::string levels;
+    int firstStart = -1, firstLoop = -1, loopQuarters = 0;
+    for (int quarter = 0; quarter < 4 * 12; ++quarter) {
+        const double start = bandLevel(wav, quarter / 4.0, 0.25, 640, 680),
+                     loop = bandLevel(wav, quarter / 4.0, 0.25, 315, 345);
+        ASSERT_GE(start, 0.0) << wav;
+        levels += " " + std::to_string(start) + "/" + std::to_string(loop);
+        if (start > 0.002 && firstStart < 0) firstStart = quarter;
+        if (loop > 0.002) {
+            if (firstLoop < 0) firstLoop = quarter;
+            ++loopQuarters;
+        }
+    }
+    EXPECT_GE(firstStart, 0) << "no start tone:" << levels;
+    EXPECT_GT(firstLoop, firstStart) << "the loop after the start:" << levels;
+    EXPECT_GT(loopQuarters, 16) << "four seconds of loop:" << levels;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+} // namespace
