@@ -3,6 +3,7 @@
 // behind the way point "mirror1" in front of the hero, his mirror image, until an event arms it. F6 saves
 // them, F9 restores them.
 #include "core/enemies/mimic.h"
+#include "core/math/matrix.h"
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/audio_dump.h"
 #include "tests/fixtures/child_process.h"
@@ -55,15 +56,16 @@ std::string quickSave(const std::string& root) {
     return text;
 }
 
-// The location and orient rows of the block "{ <className> "<name>"" of a saved game; false when missing.
+// The location and orient rows of the block "{ <className> "<name>"" of a saved game (the orient row is
+// pitch, bank, heading); false when missing.
 bool savedPlace(const std::string& text, const std::string& className, const std::string& name, CVector& at,
                 CVector& angles) {
     const size_t block = text.find("{ " + className + " \"" + name + "\"\n");
     if (block == std::string::npos) return false;
     const char* rows = text.c_str() + text.find('\n', block) + 1;
     int set = 0;
-    return std::sscanf(rows, " %d,%f,%f,%f %f,%f,%f", &set, &at.x, &at.y, &at.z, &angles.x, &angles.y,
-                       &angles.z) == 7;
+    return std::sscanf(rows, " %d,%f,%f,%f %f,%f,%f", &set, &at.x, &at.y, &at.z, &angles.x, &angles.z,
+                       &angles.y) == 7;
 }
 
 // Pixels of the frame's middle strip, below the horizon, with more red than the hall's dark and its green
@@ -128,6 +130,14 @@ TEST(GangstersEndToEnd, TheMobsterTauntsAndFiresAndTheMirroredMimicIsRestored) {
     ASSERT_TRUE(savedPlace(save, "CMimic", "Mimic", mimic, mimicAngles));
     EXPECT_NEAR(mimic.x, hero.x, 1e-3);
     EXPECT_NEAR(mimic.z, 2 * kMirrorZ - hero.z, 1e-3);
+    // Its turn: the hero's reflected in the plane, then about its own x axis, a rotation again.
+    CMatrix heroTurn, mimicTurn;
+    heroTurn.fromEulerAngles(heroAngles);
+    mimicTurn.fromEulerAngles(mimicAngles);
+    const CMatrix flipZ{{1, 0, 0, 0, 1, 0, 0, 0, -1}}, flipX{{-1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const CMatrix expected = flipZ.multiply(heroTurn).multiply(flipX);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(mimicTurn.m[i], expected.m[i], 1e-3) << i;
     // It is drawn there before the save and after the load; once armed it walked out and turned into the
     // ghoul, and is gone from the strip.
     EXPECT_GT(figurePixels(root + "/mirrored.png"), 100);
