@@ -13,8 +13,6 @@
 #include "core/model/model_flush.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
-#include "sound/sndmain.h"
-#include "sound/sound_local.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/demo_gangsters.h"
 #include "tests/fixtures/fatal_catch.h"
@@ -180,13 +178,8 @@ TEST_F(MobsterAtPlay, AFifthMobsterTauntsUnheard) {
     for (int line = 1; line <= 6; ++line)
         tree.write("sound/mobster-cheese-b-a-" + std::to_string(line) + ".wav",
                    wavFile(pcm16Bytes(noise16(22050, 1))));
-    // The real sound layer on a device the test pulls, so that sounds play.
-    resetSoundForTests();
-    gSound.resetForTests();
-    CTestSoundDriver driver;
-    openPullDevice(driver, 16, 2, 22050);
-    gSound.init();
-    ASSERT_EQ(startSound(), 1);
+    CPlayingSoundLayer sound; // so that taunts play
+    ASSERT_TRUE(sound.started());
     std::fill(std::begin(CMobster::tauntLines), std::end(CMobster::tauntLines), 0);
     std::vector<CMobster*> gang;
     for (int i = 0; i < 5; ++i) {
@@ -200,8 +193,6 @@ TEST_F(MobsterAtPlay, AFifthMobsterTauntsUnheard) {
     EXPECT_EQ(gang[4]->tauntSound, 0);
     EXPECT_EQ(CMobster::tauntLines[0], 5);
     EXPECT_NEAR(gang[4]->tauntTimer, 1.0f + 5.0f, 1e-3f);
-    gSound.resetForTests();
-    resetSoundForTests();
 }
 
 // Riding, it keeps to its seat as the car moves; with a gun aimed at the hero it sooner or later steps out

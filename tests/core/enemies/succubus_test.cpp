@@ -8,8 +8,6 @@
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
-#include "sound/sndmain.h"
-#include "sound/sound_local.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/demon_art.h"
@@ -149,13 +147,8 @@ TEST_F(Succubus, TheMorphRunsFourSecondsThenTheDemonComes) {
 TEST_F(Succubus, SheCallsUnlessToldToShutUp) {
     loadFloor();
     tree.write("sound/succubus-horny-1.wav", wavFile(pcm16Bytes(noise16(22050, 1)))); // 1 s
-    // The real sound layer on a device the test pulls, so that calls play.
-    resetSoundForTests();
-    gSound.resetForTests();
-    CTestSoundDriver driver;
-    openPullDevice(driver, 16, 2, 22050);
-    gSound.init();
-    ASSERT_EQ(startSound(), 1);
+    CPlayingSoundLayer sound;                                                         // so that calls play
+    ASSERT_TRUE(sound.started());
     addHero({0, 0, 90}); // in range to keep her active, too far to be her victim
     CSuccubus* succubus = addMonster<CSuccubus>({0, 0, 0});
     succubus->guardDistance = 10.0f;
@@ -175,8 +168,6 @@ TEST_F(Succubus, SheCallsUnlessToldToShutUp) {
     }
     EXPECT_EQ(succubus->hornySound, 0); // stopped, and no new call made
     gEventList.setPersistentEvent("succubusShutUp", 0);
-    gSound.resetForTests();
-    resetSoundForTests();
 }
 
 } // namespace
