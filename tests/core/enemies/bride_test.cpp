@@ -10,6 +10,7 @@
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/gore_probe.h"
 #include "tests/fixtures/monster_models.h"
 
 #include <cstring>
@@ -232,7 +233,8 @@ TEST_F(Bride, TheHeadIsHarderToTakeOff) {
 
 namespace {
 
-// A dead bride lays one pool and summons one swarm, however long she lies.
+// A dead bride lays one pool of her blood under her body on the floor and summons one swarm, however long
+// she lies.
 TEST_F(Bride, ADeadBrideLaysOnePoolAndOneSwarm) {
     loadFloor();
     addHero({0, 0, 20});
@@ -241,9 +243,17 @@ TEST_F(Bride, ADeadBrideLaysOnePoolAndOneSwarm) {
     bride->bloodKind = 1;
     playState(bride, 14);
     const int actorsBefore = gSit.countActors();
+    freshGore();
     for (int i = 0; i < 60 * 30; ++i)
         bride->process(kStep);
     EXPECT_EQ(bride->poolMe, 1);
+    ASSERT_EQ(gBloodPools.count, 1);
+    const CBloodPool& pool = gBloodPools.records[0];
+    EXPECT_EQ(pool.kind, 1);
+    const CVector root = bride->boneToWorld(0, CVector(0, 0, 0));
+    EXPECT_NEAR(pool.position.x, root.x, 1e-3f);
+    EXPECT_NEAR(pool.position.z, root.z, 1e-3f);
+    EXPECT_NEAR(pool.position.y, 0.1f, 1e-3f); // on the floor at 0
     EXPECT_EQ(gSit.countActors(), actorsBefore + 1); // the one swarm
 }
 

@@ -220,6 +220,42 @@ TEST_F(BugSwarm, TheSwarmCreepsUpToTheHeroAndClimbsHim) {
     EXPECT_EQ(hero->hits.back().attacker.get(), swarm);
 }
 
+// A swarm on a body goes back to the floor when its target is freed, destroyed or left without a model:
+// every bug off the body, no graph read against points that are gone.
+TEST_F(BugSwarm, ALostTargetSendsTheSwarmToTheGround) {
+    loadFloor();
+    addHero({0, 0, 40});
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+        CBugs* swarm = addSwarm({0.5f, 0, 0.5f}, 20);
+        ASSERT_TRUE(swarm->startSwarming(wolf));
+        for (int i = 0; i < 20; ++i) { // all on the body
+            CBugs::SBug& bug = swarm->bugs[i];
+            bug.vertex = bug.next;
+            bug.next = swarm->swarmGraph[bug.vertex].neighbours[0];
+            bug.edgeLength = 0.0f;
+        }
+        swarm->process(kStep);
+        ASSERT_EQ(swarm->swarmMode, 1);
+        ASSERT_EQ(swarm->bugsOnBody(), 20);
+        if (how == 0) {
+            gSet->characters.count = gSet->enemies.count = 0;
+            for (auto& monster : monsters)
+                if (monster.get() == wolf) monster.reset();
+        } else if (how == 1) {
+            wolf->createStatus = kActorDestroyed;
+        } else {
+            wolf->modelInstance.setModelName("");
+        }
+        swarm->process(kStep);
+        EXPECT_EQ(swarm->swarmMode, 0);
+        EXPECT_EQ(swarm->swarmTarget, nullptr);
+        EXPECT_EQ(swarm->bugsOnBody(), 0);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+    }
+}
+
 // On a body, 20 bugs bite 1.0 every 0.2 s; every bug rides its edge between the two skinned points.
 TEST_F(BugSwarm, TwentyBugsOnABodyBiteOneEveryFifthOfASecond) {
     loadFloor();

@@ -253,42 +253,50 @@ TEST_F(Mimic, SetupMirrorsTheFirstSnapshotAndKeepsTheTargetOutOfTheMission) {
 // The mirror image: the hero's transform reflected across the plane actor's z = 0 with the own x axis
 // reflected too, against Eigen; a proper rotation. The pose is the hero's, bone by bone.
 TEST_F(Mimic, TheMirrorImageIsTheHerosReflectionTurnedBackIntoARotation) {
+    struct SCase {
+        CVector hero, plane;
+    };
     CPreyHero* hero = addDrifterHero({3, 0, 5}, 1);
-    hero->orient = CVector(0.2f, 0.7f, -0.1f);
-    hero->updateOrientation();
-    hero->modelInstance.curFrameNumber = 2.0f;
-    hero->modelInstance.updatePose();
-    CVantorActor plane;
-    plane.position = CVector(1, 0.5f, 10);
-    plane.orient = CVector(0.1f, 0.4f, 0.05f);
-    plane.updateOrientation();
-    CMimic* mimic = addMimic({0, 0, 0});
-    mimic->mirrorPlaneActor = &plane;
-    std::strcpy(mimic->mirrorCondition, "mirrorNow");
-    gEventList.setPersistentEvent("mirrorNow", 1);
-    run(mimic, 1);
+    // Turned every way; both unturned (the hero facing the plane straight on); both turned about y only.
+    for (const SCase& c : {SCase{{0.2f, 0.7f, -0.1f}, {0.1f, 0.4f, 0.05f}}, SCase{{0, 0, 0}, {0, 0, 0}},
+                           SCase{{0, 1.2f, 0}, {0, 0.5f, 0}}}) {
+        SCOPED_TRACE(testing::Message() << "hero " << c.hero.y << ", plane " << c.plane.y);
+        hero->orient = c.hero;
+        hero->updateOrientation();
+        hero->modelInstance.curFrameNumber = 2.0f;
+        hero->modelInstance.updatePose();
+        CVantorActor plane;
+        plane.position = CVector(1, 0.5f, 10);
+        plane.orient = c.plane;
+        plane.updateOrientation();
+        CMimic* mimic = addMimic({0, 0, 0});
+        mimic->mirrorPlaneActor = &plane;
+        std::strcpy(mimic->mirrorCondition, "mirrorNow");
+        gEventList.setPersistentEvent("mirrorNow", 1);
+        run(mimic, 1);
 
-    const Eigen::Matrix3d p = eigenRotation(plane.orient);
-    const Eigen::Matrix3d reflect = p * Eigen::Vector3d(1, 1, -1).asDiagonal() * p.transpose();
-    const Eigen::Matrix3d expected =
-        reflect * eigenRotation(hero->orient) * Eigen::Vector3d(-1, 1, 1).asDiagonal();
-    const Eigen::Matrix3d got = eigenRotation(mimic->orient);
-    EXPECT_NEAR(got.determinant(), 1.0, 1e-4);
-    EXPECT_NEAR(expected.determinant(), 1.0, 1e-4);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(got(r, c), expected(r, c), 1e-4) << r << "," << c;
-    const Eigen::Vector3d where =
-        reflect * (toEigen(hero->position) - toEigen(plane.position)) + toEigen(plane.position);
-    EXPECT_NEAR(mimic->position.x, where.x(), 1e-4);
-    EXPECT_NEAR(mimic->position.y, where.y(), 1e-4);
-    EXPECT_NEAR(mimic->position.z, where.z(), 1e-4);
-    const int bones = hero->modelInstance.getSkeleton()->boneCount;
-    for (int b = 0; b < bones; ++b) {
-        EXPECT_EQ(mimic->modelInstance.boneRotations[b].w, hero->modelInstance.boneRotations[b].w) << b;
-        EXPECT_EQ(mimic->modelInstance.boneRotations[b].x, hero->modelInstance.boneRotations[b].x) << b;
+        const Eigen::Matrix3d p = eigenRotation(plane.orient);
+        const Eigen::Matrix3d reflect = p * Eigen::Vector3d(1, 1, -1).asDiagonal() * p.transpose();
+        const Eigen::Matrix3d expected =
+            reflect * eigenRotation(hero->orient) * Eigen::Vector3d(-1, 1, 1).asDiagonal();
+        const Eigen::Matrix3d got = eigenRotation(mimic->orient);
+        EXPECT_NEAR(got.determinant(), 1.0, 1e-4);
+        EXPECT_NEAR(expected.determinant(), 1.0, 1e-4);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got(r, c), expected(r, c), 1e-4) << r << "," << c;
+        const Eigen::Vector3d where =
+            reflect * (toEigen(hero->position) - toEigen(plane.position)) + toEigen(plane.position);
+        EXPECT_NEAR(mimic->position.x, where.x(), 1e-4);
+        EXPECT_NEAR(mimic->position.y, where.y(), 1e-4);
+        EXPECT_NEAR(mimic->position.z, where.z(), 1e-4);
+        const int bones = hero->modelInstance.getSkeleton()->boneCount;
+        for (int b = 0; b < bones; ++b) {
+            EXPECT_EQ(mimic->modelInstance.boneRotations[b].w, hero->modelInstance.boneRotations[b].w) << b;
+            EXPECT_EQ(mimic->modelInstance.boneRotations[b].x, hero->modelInstance.boneRotations[b].x) << b;
+        }
+        mimic->mirrorPlaneActor = ActorRef();
     }
-    mimic->mirrorPlaneActor = ActorRef();
 }
 
 // Without a plane it copies the pose but stays put; without the condition it copies nothing; a freed plane

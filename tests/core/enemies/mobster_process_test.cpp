@@ -1,6 +1,7 @@
 // The mobster at play at 1/30 s steps from fixed seeds: bursts that leave the magazine as it was, the aim
-// turning the upper body, punches within the cone, its post, fetching a free tommy gun, the head loss and
-// the blood pool.
+// turning the upper body, punches within the cone and their blows, the four-taunter limit, riding and
+// stepping out of a car, the two-gun taunt on a body without its state, its post, fetching a free tommy
+// gun, the head loss and the blood pool.
 #include "core/actor/damage_info.h"
 #include "core/enemies/mobster.h"
 #include "core/event/event_list.h"
@@ -17,13 +18,16 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/monster_models.h"
+#include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/wav_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +137,136 @@ TEST_F(MobsterAtPlay, APunchNeedsTheConeAndTheChaseReplacesIt) {
         EXPECT_EQ(mobster->attackDelay > 1.9f, c.punched);
         gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
     }
+}
+
+// The punch (state 9) strikes from each fist still on its arm: a victim standing at the right fist takes
+// blows of 7 to 15 from the mobster; one 3 farther off takes none, and neither does one at the fist of a
+// mobster without forearms.
+TEST_F(MobsterAtPlay, APunchLandsFromTheFistsOnly) {
+    struct Case {
+        float beyond;
+        bool forearms;
+        bool struck;
+    };
+    const Case cases[] = {{0, true, true}, {3, true, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beyond + (c.forearms ? 10 : 0));
+        CPreyHero* hero = addHero({0, 0, 20});
+        CMobster* mobster = addMobster({0, 0, 0});
+        if (!c.forearms)
+            for (int part : {CMobster::eL4Arm, CMobster::eR4Arm})
+                mobster->modelInstance.partStatus[mobster->parts[part]] = 0;
+        mobster->victim = hero;
+        mobster->scriptVictim = hero;
+        playState(mobster, 9);
+        const CVector fist = mobster->boneToWorld(CMobster::bones[CMobster::bRHand], CVector(0, 0, 0));
+        hero->position = CVector(fist.x, 0, fist.z + c.beyond);
+        hero->updateOrientation();
+        run(mobster, 1);
+        EXPECT_EQ(!hero->hits.empty(), c.struck) << fist.x << "," << fist.y << "," << fist.z;
+        for (const SDamageInfo& hit : hero->hits) {
+            EXPECT_GE(hit.amount, 7.0f);
+            EXPECT_LE(hit.amount, 15.0f);
+            EXPECT_EQ(hit.attacker.get(), mobster);
+        }
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+    }
+}
+
+// At most four mobsters' taunts sound at once: a fifth takes its line and waits its time, but is not heard.
+TEST_F(MobsterAtPlay, AFifthMobsterTauntsUnheard) {
+    for (int line = 1; line <= 6; ++line)
+        tree.write("sound/mobster-cheese-b-a-" + std::to_string(line) + ".wav",
+                   wavFile(pcm16Bytes(noise16(22050, 1))));
+    CPlayingSoundLayer sound; // so that taunts play
+    ASSERT_TRUE(sound.started());
+    std::fill(std::begin(CMobster::tauntLines), std::end(CMobster::tauntLines), 0);
+    std::vector<CMobster*> gang;
+    for (int i = 0; i < 5; ++i) {
+        CMobster* mobster = addMobster({3.0f * i, 0, 0});
+        mobster->voiceLetter = 'b';
+        mobster->taunt(1);
+        gang.push_back(mobster);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(gSound.isSfxPlaying(gang[i]->tauntSound)) << i;
+    EXPECT_EQ(gang[4]->tauntSound, 0);
+    EXPECT_EQ(CMobster::tauntLines[0], 5);
+    EXPECT_NEAR(gang[4]->tauntTimer, 1.0f + 5.0f, 1e-3f);
+}
+
+// Riding, it keeps to its seat as the car moves; with a gun aimed at the hero it sooner or later steps out
+// beside the car (one chance in four each time its aim holds) and runs.
+TEST_F(MobsterAtPlay, ARiderKeepsItsSeatThenStepsOutToFight) {
+    CPreyHero* hero = addHero({0, 0, 20});
+    CVantorActor car;
+    car.position = CVector(0, 2.35f, 0);
+    car.updateOrientation();
+    CMobster* mobster = addMobster({0, 0, 0});
+    mobster->pickupObjectNow(1, addGun({0, 0, 0}), 0.0f, nullptr);
+    mobster->vehicle = &car;
+    mobster->sideOfCar = 1;
+    int frame = 0;
+    for (; frame < 900 && mobster->vehicle.get(); ++frame) {
+        car.position.x += 0.05f;
+        car.updateOrientation();
+        run(mobster, 1);
+        if (!mobster->vehicle.get()) break;
+        const CVector seat = car.localToWorld(CVector(-2.2f, -2.35f, -1.6f));
+        ASSERT_NEAR(mobster->position.x, seat.x, 1e-4f) << frame;
+        ASSERT_NEAR(mobster->position.y, seat.y, 1e-4f) << frame;
+        ASSERT_NEAR(mobster->position.z, seat.z, 1e-4f) << frame;
+    }
+    ASSERT_EQ(mobster->vehicle.get(), nullptr) << "still riding after " << frame << " frames";
+    EXPECT_GT(frame, 15) << "it aims first";
+    const CVector out = car.localToWorld(CVector(-4.2f, -2.35f, -1.6f));
+    EXPECT_NEAR(mobster->position.x, out.x, 1e-4f);
+    EXPECT_NEAR(mobster->position.z, out.z, 1e-4f);
+    EXPECT_EQ(mobster->modelInstance.desiredState, 8);
+    (void)hero;
+}
+
+// Two guns in its hands and a kind-2 line to say, the chasing mobster taunts in state 11 before it fires.
+// A body whose motion list stops at state 10 is not asked for it (the monster kit drops a wanted state past
+// the list): the mobster goes on without the taunt motion, no fatal and no read past the list.
+TEST_F(MobsterAtPlay, TheTwoGunTauntIsDroppedOnABodyWithoutItsState) {
+    ASSERT_TRUE(writeMonsterModel(tree.root(), "mobster_short"));
+    tree.write("sound/mobster-cheese-b-b-1.wav", wavFile(pcm16Bytes(noise16(2205, 1))));
+    gSound.resetForTests();
+    gSound.init();
+    for (const char* model : {"mobster1.dfm", "mobster_short.dfm"}) {
+        SCOPED_TRACE(model);
+        CPreyHero* hero = addHero({0, 0, 12});
+        auto* mobster = new CMobster;
+        monsters.emplace_back(mobster);
+        std::snprintf(mobster->name, sizeof mobster->name, "mobster%zu", monsters.size());
+        mobster->modelInstance.setModelName(model);
+        mobster->setup();
+        addToSet(mobster);
+        mobster->sightTauntDone = 1;
+        mobster->voiceLetter = 'b';
+        mobster->pickupObjectNow(0, addGun({0, 0, 0}), 0.0f, nullptr);
+        mobster->pickupObjectNow(1, addGun({0, 0, 0}), 0.0f, nullptr);
+        mobster->victim = hero;
+        playState(mobster, 1);
+        const bool full = std::strcmp(model, "mobster1.dfm") == 0;
+        bool taunted = false;
+        int lines = 0;
+        const std::string fatal = fatalTextOf([&] {
+            for (int frame = 0; frame < 1800 && !(full ? taunted : lines > 0); ++frame) {
+                hero->position = mobster->position + CVector(0, 0, 12); // it never reaches him
+                CMobster::tauntLines[1] = 0;
+                run(mobster, 1);
+                lines += CMobster::tauntLines[1];
+                taunted = taunted || mobster->modelInstance.desiredState == 11;
+            }
+        });
+        EXPECT_EQ(fatal, "");
+        EXPECT_EQ(taunted, full);
+        if (!full) EXPECT_GT(lines, 0) << "it never tried a taunt";
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+    }
+    gSound.resetForTests();
 }
 
 // A guard more than 2 from its post runs back to it first.

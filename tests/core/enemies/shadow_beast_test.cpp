@@ -165,6 +165,48 @@ TEST_F(ShadowBeast, TheSecondDeadMotionStaysDead) {
     EXPECT_EQ(beast->castsShadow, 0);
 }
 
+// The light check counts only active frames (10 s at first); in the dark the next comes 1 to 2 s on; lit
+// (a fifth of full light or more) it breaks off to flee and waits 4 to 5 s; dying it checks nothing, or its
+// own circling death light would send it back to idle.
+TEST_F(ShadowBeast, LightChecksRunOnActiveFramesAndOnlyWhileAlive) {
+    loadFloor();
+    static SPointLight lamp;
+    lamp.intensity = 60000;
+    lamp.intensityByte = 60000 / 1024;
+    lamp.kind = 0;
+    lamp.setPosition(CVector(20, 1, 20));
+    lamp.setRadius(6.0f);
+    gSet->addPointLight(&lamp);
+    CPreyHero* hero = addHero({0, 0, 200}); // beyond its activity radius of 100
+    struct Case {
+        CVector at;
+        bool dying;
+        float low, high;
+    };
+    const Case cases[] = {{{-20, 0, -20}, false, 1.0f, 2.0f},
+                          {{20, 0, 20}, false, 4.0f, 5.0f},
+                          {{20, 0, 20}, true, kStep, kStep}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.x + (c.dying ? 1 : 0));
+        hero->position = CVector(0, 0, 200);
+        CShadow* beast = addMonster<CShadow>(c.at);
+        for (int frame = 0; frame < 330; ++frame)
+            beast->process(kStep);
+        EXPECT_EQ(beast->lightCheckTimer, 10.0f); // no active frame yet
+        hero->position = c.at + CVector(0, 0, 60);
+        if (c.dying) {
+            beast->hitPoints = 0.0f;
+            playState(beast, 13);
+        }
+        beast->lightCheckTimer = kStep;
+        beast->process(kStep);
+        EXPECT_GE(beast->lightCheckTimer, c.low - 1e-5f);
+        EXPECT_LE(beast->lightCheckTimer, c.high + 1e-5f);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+    }
+    gSet->removePointLight(&lamp);
+}
+
 // Without "heroCanSee" it shows in neither pass.
 TEST_F(ShadowBeast, UnseenWithoutHeroCanSee) {
     CShadow* beast = addMonster<CShadow>({0, 0, 0});

@@ -3,12 +3,16 @@
 
 #include "core/actor/property_io.h"
 #include "core/enemies/hot_demon.h"
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
+#include "core/sound/sound.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/demon_art.h"
+#include "tests/fixtures/sound_devices.h"
+#include "tests/fixtures/wav_writer.h"
 
 #include <cstring>
 #include <string>
@@ -136,6 +140,34 @@ TEST_F(Succubus, TheMorphRunsFourSecondsThenTheDemonComes) {
     EXPECT_EQ(succubus->wasCreated, 2);
     EXPECT_NEAR(frames * kStep, 4.0f, 2 * kStep);
     EXPECT_EQ(gSit.countActors(), actorsBefore + 1);
+}
+
+// She calls every 5 to 10 s while no call sounds; under "succubusShutUp" she is silent, and a call under
+// way stops.
+TEST_F(Succubus, SheCallsUnlessToldToShutUp) {
+    loadFloor();
+    tree.write("sound/succubus-horny-1.wav", wavFile(pcm16Bytes(noise16(22050, 1)))); // 1 s
+    CPlayingSoundLayer sound;                                                         // so that calls play
+    ASSERT_TRUE(sound.started());
+    addHero({0, 0, 90}); // in range to keep her active, too far to be her victim
+    CSuccubus* succubus = addMonster<CSuccubus>({0, 0, 0});
+    succubus->guardDistance = 10.0f;
+    int frame = 0;
+    for (; frame < 300 && !gSound.isSfxPlaying(succubus->hornySound); ++frame)
+        succubus->process(kStep);
+    EXPECT_NEAR(frame * kStep, 5.0f, 2 * kStep); // the first call after 5 s
+    EXPECT_GE(succubus->hornyTimer, 5.0f);
+    EXPECT_LE(succubus->hornyTimer, 10.0f);
+    gEventList.setPersistentEvent("succubusShutUp", 1);
+    const SfxHandle call = succubus->hornySound;
+    succubus->process(kStep);
+    EXPECT_FALSE(gSound.isSfxPlaying(call));
+    for (frame = 0; frame < 450; ++frame) {
+        succubus->process(kStep);
+        ASSERT_FALSE(gSound.isSfxPlaying(succubus->hornySound)) << frame;
+    }
+    EXPECT_EQ(succubus->hornySound, 0); // stopped, and no new call made
+    gEventList.setPersistentEvent("succubusShutUp", 0);
 }
 
 } // namespace

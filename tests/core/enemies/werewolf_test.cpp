@@ -1,6 +1,7 @@
 // The werewolf: its block at every version, its body recipe, the hit table (the light gun, sparks, the
 // flinches and the moon-set turn) and the chain that holds even without a victim.
 #include "core/enemies/werewolf.h"
+#include "core/items/trap.h"
 
 #include "core/actor/property_io.h"
 #include "core/base/crt_rand.h"
@@ -212,6 +213,31 @@ TEST_F(Werewolf, AGroundAnchorPinsItWithoutAVictim) {
     EXPECT_EQ(wolf->victim.get(), nullptr);
     EXPECT_NEAR(wolf->position.x, 3.0f, 1e-3f);
     EXPECT_NEAR(wolf->position.z, 1.0f, 1e-3f);
+}
+
+// Caught in a trap it lets go of a hero who is more than 32 away (33: forgotten; 31: kept) and drops from
+// all fours to standing.
+TEST_F(Werewolf, TrappedItForgetsAHeroBeyondThirtyTwo) {
+    loadFloor();
+    struct Case {
+        float away;
+        bool kept;
+    };
+    for (const Case& c : {Case{31, true}, Case{33, false}}) {
+        SCOPED_TRACE(c.away);
+        CPreyHero* hero = addHero({0, 0, c.away});
+        CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
+        auto* trap = new CTrap;
+        monsters.emplace_back(trap);
+        trap->position = CVector(0, 0, 0);
+        wolf->chainAnchor = trap;
+        wolf->victim = hero;
+        playState(wolf, 1);
+        wolf->process(kStep);
+        EXPECT_EQ(wolf->victim.get() == hero, c.kept);
+        if (!c.kept) EXPECT_EQ(wolf->modelInstance.desiredState, 0);
+        gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
+    }
 }
 
 } // namespace
