@@ -5,7 +5,6 @@
 #include "core/enemies/mimic.h"
 #include "core/math/matrix.h"
 #include "core/mission/saved_game.h"
-#include "tests/fixtures/audio_dump.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_gangsters.h"
@@ -16,6 +15,7 @@
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/png_reader.h"
+#include "tests/fixtures/run_checks.h"
 #include "tests/fixtures/waypoint_writer.h"
 
 #include <cstdio>

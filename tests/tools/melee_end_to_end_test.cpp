@@ -2,7 +2,6 @@
 // script powers it for 20 s; it powers up and tracks him with its red sight, then searches with its green
 // one and powers down, its sight gone. It always finds its guard zone. The game's mix, dumped as WAV, holds
 // the burst loop (the demo's 500 Hz tone) while it fires and then its tail (2,000 Hz), which sox finds.
-#include "tests/fixtures/audio_dump.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_walker.h"
