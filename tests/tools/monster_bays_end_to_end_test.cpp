@@ -3,6 +3,7 @@
 // (moved beside him in the test's copy of the mission), so the script wakes the bay's group where the
 // camera sees it. The set's ambient and sun light are raised in the copy so the figures show in the frames,
 // which are golden pictures. The ghoul bay's monsters see him and come for him.
+#include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_run_tree.h"
@@ -52,10 +53,8 @@ bool moveBlock(std::string& mission, const std::string& className, const std::st
 class MonsterBays : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ =
-            fs::path(MORVALE_BINARY_DIR) /
-            ("monster-bays-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(getpid()));
+        // Short: the program's instance lock lives in the tree's run folder only while its path is short.
+        root_ = fs::path(MORVALE_BINARY_DIR) / ("bays-" + std::to_string(getpid()));
         fs::remove_all(root_);
         std::string error;
         ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
@@ -97,12 +96,21 @@ class MonsterBays : public ::testing::Test {
         ASSERT_TRUE(writeText(file, mission));
     }
 
-    // START, a second's walk and the dumps, then the window closes at frame `last`.
-    int play(const std::string& shot, const std::vector<int>& dumps, int last) {
+    // START, a second's walk and the dumps, F6 at each of `saves` and F9 (answered yes) at `load` when
+    // given, then the window closes at frame `last`.
+    int play(const std::string& shot, const std::vector<int>& dumps, int last,
+             const std::vector<int>& saves = {}, int load = 0) {
         std::vector<std::pair<int, std::string>> lines = {
             {80, "keydown 28"}, {83, "keyup 28"}, {200, "keydown 17"}, {216, "keyup 17"}, {last, "close"}};
         for (int frame : dumps)
             lines.push_back({frame, "dump " + shot + "-" + std::to_string(frame) + ".png"});
+        for (int frame : saves)
+            lines.insert(lines.end(), {{frame, "keydown 64"}, {frame + 1, "keyup 64"}});
+        if (load)
+            lines.insert(lines.end(), {{load, "keydown 67"},
+                                       {load + 1, "keyup 67"},
+                                       {load + 6, "keydown 28"},
+                                       {load + 7, "keyup 28"}});
         std::stable_sort(lines.begin(), lines.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::string input;
@@ -126,6 +134,17 @@ class MonsterBays : public ::testing::Test {
 
     std::string log() const { return fileText((root_ / "stderr.txt").string()); }
     std::string console() const { return fileText((root_ / "console.txt").string()); }
+    // The block of the actor in F6's quick save, "" when missing.
+    std::string savedBlock(const std::string& className, const std::string& name) const {
+        std::string text, refusal;
+        if (expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), text, refusal) !=
+            1)
+            ADD_FAILURE() << refusal;
+        const size_t at = text.find("{ " + className + " \"" + name + "\"\n");
+        const size_t end =
+            at == std::string::npos ? at : text.find("} " + className + " \"" + name + "\"", at);
+        return end == std::string::npos ? "" : text.substr(at, end - at);
+    }
     void expectCleanRun() const {
         const std::string text = log();
         EXPECT_EQ(text.find("[seam]"), std::string::npos) << text;
@@ -149,6 +168,43 @@ TEST_F(MonsterBays, TheGhoulBaysMonstersSeeTheHeroAndComeForHim) {
     EXPECT_NE(text.find("CRook::startGettingGrabbed by Ghoul"), std::string::npos) << text;
     EXPECT_EQ(text.find("gave up chase"), std::string::npos) << text;
     expectGoldens("ghouls", goldens);
+}
+
+// The zombie rises from its grave before him and sees him, and F6 saves it risen; a second run restores that
+// save with F9 from the new game's start (the zombie in its grave) and F6 saves it risen again.
+TEST_F(MonsterBays, TheGraveZombieRisesAndAQuickSaveAndLoadKeepIt) {
+    placeHero("graveCorner", 10, 16);
+    const std::vector<int> goldens = {240, 300};
+    ASSERT_EQ(play("grave", goldens, 320, {310}), 0) << log();
+    expectCleanRun();
+    const std::string text = console();
+    EXPECT_NE(text.find("GraveZombie rising from the grave"), std::string::npos) << text;
+    EXPECT_NE(text.find("GraveZombie can see hero"), std::string::npos) << text;
+    EXPECT_EQ(savedBlock("CZombie", "GraveZombie").find("\"in grave\""), std::string::npos);
+    expectGoldens("grave", goldens);
+
+    ASSERT_EQ(play("restore", {}, 250, {240}, 200), 0) << log();
+    EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
+    const std::string zombie = savedBlock("CZombie", "GraveZombie");
+    ASSERT_NE(zombie, "");
+    EXPECT_EQ(zombie.find("\"in grave\""), std::string::npos) << zombie;
+}
+
+// The phantom hand, moved in front of him, rises out of the ground as he comes near.
+TEST_F(MonsterBays, ThePhantomHandRisesBesideTheHero) {
+    placeHero("hauntCorner", 16, 16);
+    const SDemoBay* bay = demoBay("hauntCorner");
+    const fs::path file = root_ / "world" / "AWAKENING.msn";
+    std::string mission = fileText(file.string());
+    ASSERT_TRUE(moveBlock(mission, "CHand", "HauntHand", bay->area.x0 + 15, bay->area.z0 + 13));
+    ASSERT_TRUE(writeText(file, mission));
+    const std::vector<int> goldens = {280, 360};
+    ASSERT_EQ(play("hand", goldens, 400, {390}), 0) << log();
+    expectCleanRun();
+    const std::string hand = savedBlock("CHand", "HauntHand");
+    ASSERT_NE(hand, "");
+    EXPECT_EQ(hand.find("\"under\","), std::string::npos) << hand;
+    expectGoldens("hand", goldens);
 }
 
 } // namespace
