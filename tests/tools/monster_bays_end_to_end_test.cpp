@@ -207,4 +207,18 @@ TEST_F(MonsterBays, ThePhantomHandRisesBesideTheHero) {
     expectGoldens("hand", goldens);
 }
 
+// Far enough from the hero to stay at his way point, the boss calls on the bay (the summoning voice, first
+// loaded when he does) and then turns into the bat (its voice); the frames show the bay lit.
+TEST_F(MonsterBays, TheVampireBossSummonsAndTurnsIntoTheBat) {
+    placeHero("vampireCorner", 30, 20);
+    const std::vector<int> goldens = {250, 300, 350};
+    ASSERT_EQ(play("vampire", goldens, 400), 0) << log();
+    expectCleanRun();
+    const std::string text = log();
+    const size_t summons = text.find("SOUND: Loaded sample voicusummon.wav");
+    EXPECT_NE(summons, std::string::npos) << text;
+    EXPECT_NE(text.find("SOUND: Loaded sample voicubat.wav", summons), std::string::npos) << text;
+    expectGoldens("vampire", goldens);
+}
+
 } // namespace
