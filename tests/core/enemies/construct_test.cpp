@@ -227,9 +227,7 @@ TEST_F(ConstructChase, AVictimBeyondFourGuardDistancesSendsItBackToStand) {
     } cases[] = {{7.5f, false}, {8.5f, true}, {20.0f, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.distance);
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
         CPreyHero* hero = addHero({0, 0, k.distance});
         CConstruct* construct = addMonster<CConstruct>({0, 0, 0});
         construct->guardDistance = 2.0f;

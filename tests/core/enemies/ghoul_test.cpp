@@ -240,9 +240,7 @@ TEST_F(Ghoul, AVictimCloseByMakesItRiseEarly) {
             EXPECT_GE(ghoul->hitPoints, 10.0f);
             EXPECT_LE(ghoul->hitPoints, 20.0f);
         }
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
     }
 }
 
@@ -349,9 +347,7 @@ TEST_F(GhoulGrab, TheGrabHoldsOnlyNearItsPoint) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
         CPreyHero* hero = addHero(k.at);
         CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
         playState(ghoul, 11);
@@ -401,9 +397,7 @@ TEST_F(GhoulGrab, FeedingIsChosenByTheForearmsLeft) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.forearmsOff);
         gGame.monsterFeeding = 0;
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
         CPreyHero* hero = addHero({0, 0, 10});
         hero->deathState = 2;
         CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
@@ -498,9 +492,7 @@ TEST_F(GhoulFeeding, CloseFeedingScreamsOnceOnArrivalAfterADelay) {
     loadFloor();
     for (int motion : {13, 14}) {
         SCOPED_TRACE(motion);
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
         CPreyHero* hero = addHero({0, 0, 0});
         hero->deathState = 2;
         CListeningGhoul* ghoul = addMonster<CListeningGhoul>({0, 0, 20});
