@@ -2,9 +2,12 @@
 // a run starts him inside a bay, in sight of the bay's camera, a few steps from the bay's corner way point
 // (moved beside him in the test's copy of the mission), so the script wakes the bay's group where the
 // camera sees it. The set's ambient and sun light are raised in the copy so the figures show in the frames,
-// which are golden pictures. The ghoul bay's monsters see him and come for him.
+// which are golden pictures. The ghoul bay's monsters see him and come for him; the grave's zombie rises,
+// and a quick save keeps it risen through a quick load; the vampire boss summons and turns into the bat; the
+// phantom hand rises beside him.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/golden_frame.h"
@@ -13,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -28,12 +30,6 @@ bool replaceOnce(std::string& text, const std::string& from, const std::string& 
     if (at == std::string::npos) return false;
     text.replace(at, from.size(), to);
     return true;
-}
-
-bool writeText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out.flush());
 }
 
 // Moves the actor's block in the mission text to (x, 0, z): its first location row. False when missing.
@@ -78,7 +74,7 @@ class MonsterBays : public ::testing::Test {
         if (sun == std::string::npos || sunEnd == std::string::npos || intensity < sun) return false;
         text.replace(intensity + 1, sunEnd - intensity - 1, "1");
         text.replace(ambient + 9, sun - ambient - 9, "1");
-        return writeText(file, text);
+        return writeTreeFile(file, text);
     }
 
     // Starts the hero inside the bay at (x, z) of its corner's frame facing -z, with the corner way point 2
@@ -93,7 +89,7 @@ class MonsterBays : public ::testing::Test {
                       bay->area.x0 + x, bay->area.z0 + z);
         ASSERT_TRUE(replaceOnce(mission, "\t0,0,0,0    // location\n\t0,0,0    // orient", place));
         ASSERT_TRUE(moveBlock(mission, "CWayPoint", corner, bay->area.x0 + x, bay->area.z0 + z - 2.0f));
-        ASSERT_TRUE(writeText(file, mission));
+        ASSERT_TRUE(writeTreeFile(file, mission));
     }
 
     // START, a second's walk and the dumps, F6 at each of `saves` and F9 (answered yes) at `load` when
@@ -117,7 +113,7 @@ class MonsterBays : public ::testing::Test {
         for (const auto& [frame, line] : lines)
             input += std::to_string(frame) + " " + line + "\n";
         const fs::path file = root_ / "input.txt";
-        if (!writeText(file, input)) return -100;
+        if (!writeTreeFile(file, input)) return -100;
         return finishChild(spawnChild({(root_ / "morvale").string()},
                                       scriptedRunEnvironment(root_, file.string()), root_.string()),
                            600);
@@ -197,7 +193,7 @@ TEST_F(MonsterBays, ThePhantomHandRisesBesideTheHero) {
     const fs::path file = root_ / "world" / "AWAKENING.msn";
     std::string mission = fileText(file.string());
     ASSERT_TRUE(moveBlock(mission, "CHand", "HauntHand", bay->area.x0 + 15, bay->area.z0 + 13));
-    ASSERT_TRUE(writeText(file, mission));
+    ASSERT_TRUE(writeTreeFile(file, mission));
     const std::vector<int> goldens = {280, 360};
     ASSERT_EQ(play("hand", goldens, 400, {390}), 0) << log();
     expectCleanRun();
