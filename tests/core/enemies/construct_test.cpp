@@ -212,3 +212,33 @@ TEST_F(ConstructHead, LiftingTheHeadDuringReassemblyDoesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class ConstructChase : public MonsterWorld {};
+
+// Chasing, it gives up for its stand (state 0) once the victim is farther than four guard distances (8.0
+// for a guard distance of 2.0) and chases on within that.
+TEST_F(ConstructChase, AVictimBeyondFourGuardDistancesSendsItBackToStand) {
+    loadFloor();
+    const struct {
+        float distance;
+        bool stands;
+    } cases[] = {{7.5f, false}, {8.5f, true}, {20.0f, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.distance);
+        emptySetLists();
+        CPreyHero* hero = addHero({0, 0, k.distance});
+        CConstruct* construct = addMonster<CConstruct>({0, 0, 0});
+        construct->guardDistance = 2.0f;
+        playState(construct, 3);
+        construct->victim = hero;
+        construct->lookTimer = 5.0f;
+        construct->process(kStep);
+        EXPECT_EQ(construct->victim.get(), hero);
+        EXPECT_EQ(construct->modelInstance.desiredState == 0, k.stands)
+            << construct->modelInstance.desiredState;
+    }
+}
+
+} // namespace

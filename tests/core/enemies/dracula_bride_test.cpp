@@ -9,9 +9,13 @@
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/set/set.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/span.h"
+#include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/vampire_world.h"
+#include "tests/engine/raster/raster_target.h"
 
 #include <cstring>
 #include <memory>
@@ -351,12 +355,20 @@ TEST_F(BrideVoices, SixSlotsAlongTheirSplinesFreedWithTheBride) {
 namespace {
 
 // Neither a bride nor a bat man shows in a mirror view (any view but the first), nor while gone in the
-// mist; in shadow mode only a solid body would be drawn.
+// mist; in shadow mode only a solid body would be drawn. Both stand in front of the camera (at the origin,
+// looking down +z, over an empty 640 x 480 target), where the first view draws them.
 TEST_F(DraculaBride, NoMirrorImageAndNothingWhileGone) {
     loadFloor();
     addHero({0, 0, 30});
-    CDraculaBride* bride = addMonster<CDraculaBride>({0, 0, 0});
-    CBatman* batman = addMonster<CBatman>({4, 0, 0});
+    const SFixedView savedView = gFixedView;
+    const SClipWindow savedClip = ClipWindow;
+    setClipWindow(0, 0, 639, 479);
+    CRasterTarget target(640, 480, 32);
+    initTexture();
+    CDraculaBride* bride = addMonster<CDraculaBride>({-1, -1, 12});
+    CBatman* batman = addMonster<CBatman>({3, -1, 12});
+    EXPECT_EQ(bride->render(), 1);
+    EXPECT_EQ(batman->render(), 1);
     gRenderer->setViewIndex(2);
     EXPECT_EQ(bride->render(), 0);
     EXPECT_EQ(batman->render(), 0);
@@ -369,6 +381,9 @@ TEST_F(DraculaBride, NoMirrorImageAndNothingWhileGone) {
     EXPECT_EQ(bride->render(), 0);
     EXPECT_EQ(batman->render(), 0);
     gRenderer->setShadowMode(0);
+    close3DTextures();
+    gFixedView = savedView;
+    ClipWindow = savedClip;
 }
 
 } // namespace

@@ -240,9 +240,7 @@ TEST_F(Ghoul, AVictimCloseByMakesItRiseEarly) {
             EXPECT_GE(ghoul->hitPoints, 10.0f);
             EXPECT_LE(ghoul->hitPoints, 20.0f);
         }
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
     }
 }
 
@@ -349,9 +347,7 @@ TEST_F(GhoulGrab, TheGrabHoldsOnlyNearItsPoint) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
         CPreyHero* hero = addHero(k.at);
         CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
         playState(ghoul, 11);
@@ -401,9 +397,7 @@ TEST_F(GhoulGrab, FeedingIsChosenByTheForearmsLeft) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.forearmsOff);
         gGame.monsterFeeding = 0;
-        gSet->characters.count = 0;
-        gSet->enemies.count = 0;
-        gSet->setActors.count = 0;
+        emptySetLists();
         CPreyHero* hero = addHero({0, 0, 10});
         hero->deathState = 2;
         CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
@@ -470,6 +464,79 @@ TEST_F(GhoulLife, TheLastSpasmsThenTheBackground) {
     EXPECT_EQ(ghoul->spasmCount, 0);
     ghoul->renderToBackground(1);
     EXPECT_EQ(ghoul->drawnIntoBackground, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A ghoul that keeps the delayed sounds it asks for instead of playing them.
+class CListeningGhoul : public CGhoul {
+  public:
+    struct SDelayed {
+        std::string name;
+        float delay;
+    };
+    std::vector<SDelayed> delayed;
+    SfxHandle playSfxDelayed(const char* sfx, float delaySeconds) override {
+        delayed.push_back({sfx, delaySeconds});
+        return 0;
+    }
+};
+
+class GhoulFeeding : public MonsterWorld {};
+
+// Feeding close to the dead hero (13), it screams once on arrival, after 0.5 to 1.2 s; feeding from
+// further away (14) it does not scream.
+TEST_F(GhoulFeeding, CloseFeedingScreamsOnceOnArrivalAfterADelay) {
+    loadFloor();
+    for (int motion : {13, 14}) {
+        SCOPED_TRACE(motion);
+        emptySetLists();
+        CPreyHero* hero = addHero({0, 0, 0});
+        hero->deathState = 2;
+        CListeningGhoul* ghoul = addMonster<CListeningGhoul>({0, 0, 20});
+        ghoul->feedMotion = motion;
+        playState(ghoul, 1);
+        int arrived = -1;
+        for (int i = 0; i < 30 * 20; ++i) {
+            ghoul->process(kStep);
+            if (arrived < 0 && ghoul->modelInstance.desiredState == motion) arrived = i;
+        }
+        ASSERT_GE(arrived, 0) << "it never reached the body";
+        if (motion == 14) {
+            EXPECT_TRUE(ghoul->delayed.empty());
+            continue;
+        }
+        ASSERT_EQ(ghoul->delayed.size(), 1u);
+        EXPECT_EQ(ghoul->delayed[0].name, "ghoul-scream-!-?.wav");
+        EXPECT_GE(ghoul->delayed[0].delay, 0.5f);
+        EXPECT_LE(ghoul->delayed[0].delay, 1.2f);
+    }
+}
+
+// Only while its grab (state 11) weighs in the pose does it hold a victim, at the middle of its two
+// hand-and-forearm midpoints, found here by the bones' names.
+TEST_F(GhoulFeeding, ThePushTargetIsBetweenItsHandsOnlyWhileGrabbing) {
+    loadFloor();
+    addHero({0, 0, 30});
+    CGhoul* ghoul = addMonster<CGhoul>({0, 0, 0});
+    CVector point(99, 99, 99);
+    playState(ghoul, 0);
+    EXPECT_EQ(ghoul->getPushTarget(&point), 0);
+    EXPECT_EQ(point, CVector(99, 99, 99));
+
+    playState(ghoul, 11);
+    ASSERT_EQ(ghoul->getPushTarget(&point), 1);
+    const CSkeleton* skeleton = ghoul->modelInstance.getSkeleton();
+    CVector sum(0, 0, 0);
+    for (const char* bone : {"Bip01 L Hand", "Bip01 L ForeArm", "Bip01 R Hand", "Bip01 R ForeArm"})
+        sum = sum + ghoul->boneToWorld(skeleton->findBone(bone, 1), CVector(0, 0, 0));
+    const CVector expected = sum * 0.25f;
+    EXPECT_NEAR(point.x, expected.x, 1e-4f);
+    EXPECT_NEAR(point.y, expected.y, 1e-4f);
+    EXPECT_NEAR(point.z, expected.z, 1e-4f);
+    EXPECT_GT(point.y, 0.0f); // held off the floor
 }
 
 } // namespace

@@ -41,10 +41,14 @@ void MonsterWorld::SetUp() {
     setRandomSeed(51);
 }
 
-void MonsterWorld::TearDown() {
+void MonsterWorld::emptySetLists() {
     gSet->characters.count = 0;
     gSet->enemies.count = 0;
     gSet->setActors.count = 0;
+}
+
+void MonsterWorld::TearDown() {
+    emptySetLists();
     gSit.clearActors();
     monsters.clear();
     heroList.clear();

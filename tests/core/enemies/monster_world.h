@@ -58,6 +58,8 @@ class MonsterWorld : public ::testing::Test {
         return monster;
     }
     static void addToSet(CVantorActor* actor);
+    // Empties the set's character, enemy and actor lists (between the cases of a table).
+    static void emptySetLists();
     // Plays the body's state at frame 0 now.
     static void playState(CCharacter* character, int state);
 

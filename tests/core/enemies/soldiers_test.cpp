@@ -299,3 +299,34 @@ TEST_F(Soldiers, AMissingBoneIsFatal) {
 }
 
 } // namespace
+
+namespace {
+
+class UnionGhostChase : public Soldiers {};
+
+// In a chase toward its melee, a Union ghost whose victim is 8.0 or more away goes back to the vanish
+// attack, with 8.0 as the arrive distance; nearer it keeps the melee.
+TEST_F(UnionGhostChase, AFarVictimSendsItBackToTheVanishAttack) {
+    const struct {
+        float distance;
+        const char* chaseComplete;
+    } cases[] = {{7.9f, "MeleeAttack"}, {8.0f, "VanishAttack"}, {12.0f, "VanishAttack"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.distance);
+        emptySetLists();
+        CPreyHero* hero = addHero({0, 0, k.distance});
+        CUnionZombie* ghost = addMonster<CUnionZombie>({0, 0, 0});
+        ghost->victim = hero;
+        ghost->aiStates.requestState("Chasing");
+        ghost->aiStates.update(0.0f);
+        ASSERT_TRUE(ghost->aiStates.isInState("Chasing"));
+        ghost->aiStates.setTransitionTarget("ChaseComplete", "MeleeAttack");
+        ghost->chaseTolerance = 2.0f;
+        ghost->thinkExtra(kStep);
+        ASSERT_EQ(ghost->victim.get(), hero);
+        EXPECT_TRUE(ghost->aiStates.hasTransition("ChaseComplete", k.chaseComplete));
+        EXPECT_EQ(ghost->chaseTolerance, k.chaseComplete[0] == 'V' ? 8.0f : 2.0f);
+    }
+}
+
+} // namespace

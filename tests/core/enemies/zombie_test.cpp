@@ -17,7 +17,9 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -473,6 +475,87 @@ TEST_F(ZombieWorld, TheSearchChoosesOnlyValidCandidates) {
             EXPECT_EQ(z->partGroup, 2);
         }
         stick->carriedByActor = ActorRef();
+    }
+}
+
+// With more than ten valid sticks about, only the first ten in the set's order are ever chosen, each of them
+// at times. The zombie is first in the list and partGroup 1 takes the sticks at indices 1, 5, 9 ... 45:
+// twelve valid ones, of which the tenth sits at index 37.
+TEST_F(ZombieWorld, OnlyTheFirstTenCandidatesAreConsidered) {
+    CZombie* z = addZombie({0, 0, 0});
+    z->searchRangeScale = 1.0f;
+    for (int i = 0; i < 48; ++i) {
+        const float a = 0.13f * static_cast<float>(i);
+        addStick({8.0f * std::sin(a), 0, 8.0f * std::cos(a)});
+    }
+    std::set<int> chosen;
+    for (int round = 0; round < 400; ++round) {
+        z->pickTarget = ActorRef();
+        z->partGroup = 1;
+        z->partGroupTimer = 5.0f;
+        ASSERT_EQ(z->seekBodyPart(kStep), 1);
+        int index = -1;
+        for (int i = 0; i < gSet->setActors.count; ++i)
+            if (gSet->setActors.actors[i] == z->pickTarget.get()) index = i;
+        chosen.insert(index);
+    }
+    EXPECT_EQ(chosen, (std::set<int>{1, 5, 9, 13, 17, 21, 25, 29, 33, 37}));
+}
+
+// A zombie that keeps the vector it releases each hand with (in its own space) and where the released
+// object's box centre was.
+class CThrowingZombie : public CZombie {
+  public:
+    std::vector<CVector> vectors, from;
+    void releaseHand(int hand, const CVector* releaseVector) override {
+        if (CVantorActor* held = hands[hand].actor.get()) {
+            const CBoundingBox3D box = held->getLocalBox();
+            from.push_back(held->localToWorld((box.min + box.max) * 0.5f));
+            vectors.push_back(releaseVector ? *releaseVector : CVector(0, 0, 0));
+        }
+        CZombie::releaseHand(hand, releaseVector);
+    }
+};
+
+// The toss (signal 12 of the toss state) throws a short stick 27 units a second toward the victim's box
+// centre, lifted by 5.0, in the zombie's space; with no victim straight ahead: (0, 5, 27).
+TEST_F(ZombieWorld, TheTossThrowsTowardTheVictimsBoxCentre) {
+    loadFloor();
+    for (bool withVictim : {true, false}) {
+        SCOPED_TRACE(withVictim);
+        emptySetLists();
+        CPreyHero* hero = addHero({6, 0, 9});
+        auto* z = new CThrowingZombie;
+        monsters.emplace_back(z);
+        std::strcpy(z->name, "thrower");
+        z->modelInstance.setModelName("zombie1.dfm");
+        z->setup();
+        addToSet(z);
+        CBodyPart* stick = addStick({0, 1, 1});
+        const int hand = z->handForShape(3);
+        ASSERT_GE(hand, 0);
+        z->pickupObjectNow(hand, stick, 0.2f, nullptr);
+        ASSERT_EQ(z->hands[hand].actor.get(), stick);
+        z->pickShape = 3;
+        z->victim = withVictim ? static_cast<CVantorActor*>(hero) : nullptr;
+        z->lookTimer = 100.0f;
+        z->turnRate = 0.0f;
+        playState(z, 11);
+        for (int i = 0; i < 30 && z->vectors.empty(); ++i)
+            z->process(kStep);
+        ASSERT_EQ(z->vectors.size(), 1u);
+        const CVector v = z->vectors[0];
+        if (!withVictim) {
+            EXPECT_EQ(v, CVector(0, 5.0f, 27.0f));
+            continue;
+        }
+        const CVector d = z->localToWorldDir(v - CVector(0, 5.0f, 0));
+        EXPECT_NEAR(d.length(), 27.0f, 1e-3f);
+        const CBoundingBox3D box = hero->getLocalBox();
+        const CVector centre = hero->localToWorld((box.min + box.max) * 0.5f);
+        const CVector toward = centre - z->from[0];
+        const CVector across = d * (1.0f / 27.0f) - toward * (1.0f / toward.length());
+        EXPECT_LT(across.length(), 1e-3f) << d.x << "," << d.y << "," << d.z;
     }
 }
 

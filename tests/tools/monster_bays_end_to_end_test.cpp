@@ -1,0 +1,220 @@
+// The monster bays of the demo world in the real program, headless at a fixed step, with the main hero:
+// a run starts him inside a bay, in sight of the bay's camera, a few steps from the bay's corner way point
+// (moved beside him in the test's copy of the mission), so the script wakes the bay's group where the
+// camera sees it. The set's ambient and sun light are raised in the copy so the figures show in the frames,
+// which are golden pictures. The ghoul bay's monsters see him and come for him; the grave's zombie rises,
+// and a quick save keeps it risen through a quick load; the vampire boss summons and turns into the bat; the
+// phantom hand rises beside him.
+#include "core/mission/saved_game.h"
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_blocks.h"
+#include "tests/fixtures/demo_layout.h"
+#include "tests/fixtures/demo_run_tree.h"
+#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/png_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+// Moves the actor's block in the mission text to (x, 0, z): its first location row. False when missing.
+bool moveBlock(std::string& mission, const std::string& className, const std::string& name, float x,
+               float z) {
+    const size_t block = mission.find("{ " + className + " \"" + name + "\"\n");
+    if (block == std::string::npos) return false;
+    const size_t row = block + className.size() + name.size() + 6;
+    const size_t end = mission.find("    // location\n", row);
+    if (end == std::string::npos || mission.find('\n', row) < end) return false;
+    char place[64];
+    std::snprintf(place, sizeof place, "\t0,%g,0,%g", x, z);
+    mission.replace(row, end - row, place);
+    return true;
+}
+
+class MonsterBays : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Short: the program's instance lock lives in the tree's run folder only while its path is short.
+        root_ = fs::path(MORVALE_BINARY_DIR) / ("bays-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        std::string error;
+        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
+        ASSERT_TRUE(lightTheSet());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(root_, ec);
+    }
+
+    // The set's ambient light (the line after its geometry's name) and the sun's intensity (the last number
+    // of the next line) are raised to full.
+    bool lightTheSet() {
+        const fs::path file = root_ / "models" / "demo.set";
+        std::string text = fileText(file.string());
+        const size_t ambient = text.find("demo.geo\n");
+        if (ambient == std::string::npos) return false;
+        const size_t sun = text.find('\n', ambient + 9);
+        const size_t sunEnd = text.find('\n', sun + 1);
+        const size_t intensity = text.rfind(',', sunEnd);
+        if (sun == std::string::npos || sunEnd == std::string::npos || intensity < sun) return false;
+        text.replace(intensity + 1, sunEnd - intensity - 1, "1");
+        text.replace(ambient + 9, sun - ambient - 9, "1");
+        return writeTreeFile(file, text);
+    }
+
+    // Starts the hero inside the bay at (x, z) of its corner's frame facing -z, with the corner way point 2
+    // ahead of him.
+    void placeHero(const char* corner, float x, float z) {
+        const SDemoBay* bay = demoBay(corner);
+        ASSERT_NE(bay, nullptr) << corner;
+        const fs::path file = root_ / "world" / "AWAKENING.msn";
+        std::string mission = fileText(file.string());
+        char place[128];
+        std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,3.14159274,0    // orient",
+                      bay->area.x0 + x, bay->area.z0 + z);
+        ASSERT_TRUE(replaceOnce(mission, "\t0,0,0,0    // location\n\t0,0,0    // orient", place));
+        ASSERT_TRUE(moveBlock(mission, "CWayPoint", corner, bay->area.x0 + x, bay->area.z0 + z - 2.0f));
+        ASSERT_TRUE(writeTreeFile(file, mission));
+    }
+
+    // START, a second's walk and the dumps, F6 at each of `saves` and F9 (answered yes) at `load` when
+    // given, then the window closes at frame `last`.
+    int play(const std::string& shot, const std::vector<int>& dumps, int last,
+             const std::vector<int>& saves = {}, int load = 0) {
+        std::vector<std::pair<int, std::string>> lines = {
+            {80, "keydown 28"}, {83, "keyup 28"}, {200, "keydown 17"}, {216, "keyup 17"}, {last, "close"}};
+        for (int frame : dumps)
+            lines.push_back({frame, "dump " + shot + "-" + std::to_string(frame) + ".png"});
+        for (int frame : saves)
+            lines.insert(lines.end(), {{frame, "keydown 64"}, {frame + 1, "keyup 64"}});
+        if (load)
+            lines.insert(lines.end(), {{load, "keydown 67"},
+                                       {load + 1, "keyup 67"},
+                                       {load + 6, "keydown 28"},
+                                       {load + 7, "keyup 28"}});
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string input;
+        for (const auto& [frame, line] : lines)
+            input += std::to_string(frame) + " " + line + "\n";
+        const fs::path file = root_ / "input.txt";
+        if (!writeTreeFile(file, input)) return -100;
+        return finishChild(spawnChild({(root_ / "morvale").string()},
+                                      scriptedRunEnvironment(root_, file.string()), root_.string()),
+                           600);
+    }
+
+    void expectGoldens(const std::string& shot, const std::vector<int>& frames) {
+        for (int frame : frames) {
+            const std::string name = shot + "-" + std::to_string(frame);
+            SPngImage image;
+            ASSERT_TRUE(readStoredPng((root_ / (name + ".png")).string(), image)) << name;
+            EXPECT_EQ(compareGoldenFrame(image.pixels, image.width, image.height, "bay-" + name), "");
+        }
+    }
+
+    std::string log() const { return fileText((root_ / "stderr.txt").string()); }
+    std::string console() const { return fileText((root_ / "console.txt").string()); }
+    // The block of the actor in F6's quick save, "" when missing.
+    std::string savedBlock(const std::string& className, const std::string& name) const {
+        std::string text, refusal;
+        if (expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), text, refusal) !=
+            1)
+            ADD_FAILURE() << refusal;
+        const size_t at = text.find("{ " + className + " \"" + name + "\"\n");
+        const size_t end =
+            at == std::string::npos ? at : text.find("} " + className + " \"" + name + "\"", at);
+        return end == std::string::npos ? "" : text.substr(at, end - at);
+    }
+    void expectCleanRun() const {
+        const std::string text = log();
+        EXPECT_EQ(text.find("[seam]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("atal"), std::string::npos) << text;
+    }
+
+    fs::path root_;
+};
+
+// The ghoul, the skeleton, the construct and the drone wake in front of him and come for him: the three that
+// look for him first see him; the ghoul, quicker, has grabbed him by then.
+TEST_F(MonsterBays, TheGhoulBaysMonstersSeeTheHeroAndComeForHim) {
+    placeHero("ghoulCorner", 24, 32);
+    const std::vector<int> goldens = {230, 290};
+    ASSERT_EQ(play("ghouls", goldens, 300), 0) << log();
+    expectCleanRun();
+    const std::string text = console();
+    for (const char* monster : {"Bones", "Construct", "Drone"})
+        EXPECT_NE(text.find(std::string(monster) + " can see hero\n"), std::string::npos) << monster << "\n"
+                                                                                          << text;
+    EXPECT_NE(text.find("CRook::startGettingGrabbed by Ghoul"), std::string::npos) << text;
+    EXPECT_EQ(text.find("gave up chase"), std::string::npos) << text;
+    expectGoldens("ghouls", goldens);
+}
+
+// The zombie rises from its grave before him and sees him, and F6 saves it risen; a second run restores that
+// save with F9 from the new game's start (the zombie in its grave) and F6 saves it risen again.
+TEST_F(MonsterBays, TheGraveZombieRisesAndAQuickSaveAndLoadKeepIt) {
+    placeHero("graveCorner", 10, 16);
+    const std::vector<int> goldens = {240, 300};
+    ASSERT_EQ(play("grave", goldens, 320, {310}), 0) << log();
+    expectCleanRun();
+    const std::string text = console();
+    EXPECT_NE(text.find("GraveZombie rising from the grave"), std::string::npos) << text;
+    EXPECT_NE(text.find("GraveZombie can see hero"), std::string::npos) << text;
+    EXPECT_EQ(savedBlock("CZombie", "GraveZombie").find("\"in grave\""), std::string::npos);
+    expectGoldens("grave", goldens);
+
+    ASSERT_EQ(play("restore", {}, 250, {240}, 200), 0) << log();
+    EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
+    const std::string zombie = savedBlock("CZombie", "GraveZombie");
+    ASSERT_NE(zombie, "");
+    EXPECT_EQ(zombie.find("\"in grave\""), std::string::npos) << zombie;
+}
+
+// The phantom hand, moved in front of him, rises out of the ground as he comes near.
+TEST_F(MonsterBays, ThePhantomHandRisesBesideTheHero) {
+    placeHero("hauntCorner", 16, 16);
+    const SDemoBay* bay = demoBay("hauntCorner");
+    const fs::path file = root_ / "world" / "AWAKENING.msn";
+    std::string mission = fileText(file.string());
+    ASSERT_TRUE(moveBlock(mission, "CHand", "HauntHand", bay->area.x0 + 15, bay->area.z0 + 13));
+    ASSERT_TRUE(writeTreeFile(file, mission));
+    const std::vector<int> goldens = {280, 360};
+    ASSERT_EQ(play("hand", goldens, 400, {390}), 0) << log();
+    expectCleanRun();
+    const std::string hand = savedBlock("CHand", "HauntHand");
+    ASSERT_NE(hand, "");
+    EXPECT_EQ(hand.find("\"under\","), std::string::npos) << hand;
+    expectGoldens("hand", goldens);
+}
+
+// Far enough from the hero to stay at his way point, the boss calls on the bay (the summoning voice, first
+// loaded when he does) and then turns into the bat (its voice); the frames show the bay lit.
+TEST_F(MonsterBays, TheVampireBossSummonsAndTurnsIntoTheBat) {
+    placeHero("vampireCorner", 30, 20);
+    const std::vector<int> goldens = {250, 300, 350};
+    ASSERT_EQ(play("vampire", goldens, 400), 0) << log();
+    expectCleanRun();
+    const std::string text = log();
+    const size_t summons = text.find("SOUND: Loaded sample voicusummon.wav");
+    EXPECT_NE(summons, std::string::npos) << text;
+    EXPECT_NE(text.find("SOUND: Loaded sample voicubat.wav", summons), std::string::npos) << text;
+    expectGoldens("vampire", goldens);
+}
+
+} // namespace
