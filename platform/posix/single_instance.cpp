@@ -4,6 +4,8 @@
 #include "platform/window.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -38,9 +40,18 @@ std::string basePath(const char* name) {
                   c == '_';
         clean += ok ? c : '_';
     }
-    std::string path = runtimeDirectory() + "/morvale-" + std::to_string(getuid()) + "-" + clean;
-    if (path.size() + 6 > sizeof(sockaddr_un{}.sun_path))
-        path = "/tmp/morvale-" + std::to_string(getuid()) + "-" + clean.substr(0, 32);
+    const std::string directory = runtimeDirectory();
+    std::string path = directory + "/morvale-" + std::to_string(getuid()) + "-" + clean;
+    if (path.size() + 6 > sizeof(sockaddr_un{}.sun_path)) {
+        // A socket's path has a short limit: a runtime folder too deep for it is stood for in /tmp by a
+        // hash of its path, so that copies started with different runtime folders stay apart there too.
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (unsigned char c : directory)
+            hash = (hash ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        path = "/tmp/morvale-" + std::to_string(getuid()) + "-" + clean.substr(0, 32) + "-" + hex;
+    }
     return path;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/events.h"
 #include "platform/window.h"
+#include "tests/fixtures/temp_tree.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -18,11 +20,12 @@ const bool gSecondCopy = [] {
     return false;
 }();
 
-// Runs the second process; returns its exit code.
-int runSecondCopy(const std::string& name) {
+// Runs the second process, with its own runtime folder when one is given; returns its exit code.
+int runSecondCopy(const std::string& name, const std::string& runtimeDirectory = "") {
     pid_t child = fork();
     if (child == 0) {
         setenv(kNameVariable, name.c_str(), 1);
+        if (!runtimeDirectory.empty()) setenv("XDG_RUNTIME_DIR", runtimeDirectory.c_str(), 1);
         execl("/proc/self/exe", "second-copy", nullptr);
         _exit(99);
     }
@@ -44,4 +47,30 @@ TEST(SingleInstance, SecondCopyIsRefusedAndCallsTheFirst) {
     EXPECT_EQ(platform::comeForwardRequests(), before + 1);
     platform::releaseInstance();
     EXPECT_EQ(runSecondCopy(name), 0); // once released the name is free again
+}
+
+// Runtime folders too deep for a socket's path: the claim moves to /tmp, yet copies started with different
+// folders do not refuse each other, while a second copy with the same folder is still refused.
+TEST(SingleInstance, DeepRuntimeFoldersStayApart) {
+    const CTempTree tree(false);
+    const std::string deep(70, 'd');
+    const std::string first = tree.root() + "/first-" + deep, second = tree.root() + "/second-" + deep;
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", first.c_str(), 1);
+    const std::string name = "deep-" + std::to_string(getpid());
+    const bool claimed = platform::claimSingleInstance(name.c_str());
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(runSecondCopy(name, first), 1);
+    EXPECT_EQ(runSecondCopy(name, second), 0);
+    platform::Event e;
+    while (platform::pollEvent(e)) {
+    }
+    platform::releaseInstance();
 }
