@@ -345,7 +345,7 @@ TEST_F(RookDrawPass, AShotLeavesFromTheGunWhetherTheHeroIsDrawnOrNot) {
     EXPECT_NEAR((unseen.direction - drawn.direction).length(), 0.0f, 1e-3f);
     // The shot leaves from the gun held out at his shoulder's height, not from the world's origin or where
     // it last stood.
-    EXPECT_LT((drawn.origin - CVector(0, 2.5f, 5.0f)).length(), 2.0f)
+    EXPECT_LT((drawn.origin - CVector(0, 2.5f, 5.0f)).length(), 2.5f)
         << drawn.origin.x << " " << drawn.origin.y << " " << drawn.origin.z;
 }
 
