@@ -378,12 +378,15 @@ void mainHeroPoseArmAim(CCharacter& hero, const SMainHeroClass& heroClass, int a
     model.blendMotionFrame(motion, model.getFrameAtMarker(motion, t), v, upper, constantBoneWeight);
     const CQuaternion a = then(quatFromAngleY(record.v[3]), quatFromAngleX(record.v[2]));
     const float sign = arm == 0 ? 1.0f : -1.0f;
-    const CQuaternion upperForward =
-        quatSlerp(identity(), then(quatFromAngleY(sign * kPi / 2), quatFromAngleZ(sign * kPi / 2)), 0.95f);
+    const CQuaternion armForward = then(quatFromAngleY(sign * kPi / 2), quatFromAngleZ(sign * kPi / 2));
+    const CQuaternion upperForward = quatSlerp(identity(), armForward, 0.95f);
+    // The forearm rolls an eighth of a turn about its own length and then points forward with the upper
+    // arm: the hand's length axis (x, towards the fingers on the right, away from them on the left) ends
+    // along the aim, where the worn revolver's barrel lies. Rolled and then turned about z alone, as
+    // the pose was first written, that axis stood upright and every shot went into the floor.
     const CQuaternion foreForward =
-        heroClass.forearmForward
-            ? quatSlerp(identity(), then(quatFromAngleX(-kPi / 4), quatFromAngleZ(sign * kPi / 2)), 0.95f)
-            : identity();
+        heroClass.forearmForward ? quatSlerp(identity(), then(quatFromAngleX(-kPi / 4), armForward), 0.95f)
+                                 : identity();
     slerpBone(model, upper, then(upperForward, a), v);
     model.blendRotation(then(foreForward, a), v, fore, constantBoneWeight);
     if (gunRaise > 0.0001f)

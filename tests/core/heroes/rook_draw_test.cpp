@@ -343,8 +343,10 @@ TEST_F(RookDrawPass, AShotLeavesFromTheGunWhetherTheHeroIsDrawnOrNot) {
     const CVector shift(-20.0f, 0, 0); // the unseen hero stands 20 units aside, never drawn
     EXPECT_NEAR((unseen.origin - shift - drawn.origin).length(), 0.0f, 1e-3f);
     EXPECT_NEAR((unseen.direction - drawn.direction).length(), 0.0f, 1e-3f);
-    // The shot leaves from the gun at his side, not from the world's origin or where it last stood.
-    EXPECT_LT((drawn.origin - CVector(0, 0, 5.0f)).length(), 1.5f);
+    // The shot leaves from the gun held out at his shoulder's height, not from the world's origin or where
+    // it last stood.
+    EXPECT_LT((drawn.origin - CVector(0, 2.5f, 5.0f)).length(), 2.5f)
+        << drawn.origin.x << " " << drawn.origin.y << " " << drawn.origin.z;
 }
 
 } // namespace

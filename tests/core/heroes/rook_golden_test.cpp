@@ -83,6 +83,9 @@ TEST_F(RookGolden, TheAimedRevolversSight) {
     rook->weapon = &revolver;
     rook->layerActionIndex = 1; // from the holster to the pistol aim, reached
     rook->layerBlend = 1.0f;
+    rook->leftArmAim.v[5] = 1.0f; // the arm held out along the aim
+    rook->poseArmAim(0);
+    rook->modelInstance.buildBoneMatrices();
     rook->render();
     ASSERT_GT(gLaserBeamCount, 0);
     gFire.render();

@@ -97,6 +97,38 @@ TEST_F(RookPose, RevolversSitAtTheMirroredClassPositions) {
     }
 }
 
+// The aimed arm holds the worn revolver's barrel along the aim, top up: the shot leaves where he aims.
+TEST_F(RookPose, TheAimedArmPointsTheRevolverAlongTheAim) {
+    CRook* rook = makeRook();
+    CGun gun;
+    rook->layerActionIndex = 1;
+    rook->layerBlend = 1.0f;
+    const struct {
+        float pitch, heading;
+    } aims[] = {{0.0f, 0.0f}, {0.3f, 0.0f}, {-0.4f, 0.0f}, {0.0f, 0.5f}, {0.2f, -0.6f}};
+    for (int arm = 0; arm < 2; ++arm)
+        for (const auto& aim : aims) {
+            SCOPED_TRACE(testing::Message() << "arm " << arm << " pitch " << aim.pitch << " heading " << aim.heading);
+            SArmAim& record = arm == 0 ? rook->leftArmAim : rook->rightArmAim;
+            record = SArmAim();
+            record.v[2] = aim.pitch;
+            record.v[3] = aim.heading;
+            record.v[5] = 1.0f;
+            rook->gunRaise = 0.0f;
+            rook->poseArmAim(arm);
+            rook->modelInstance.buildBoneMatrices();
+            const Eigen::Affine3d held = fromXForm(rook->computeCarryXForm(&gun, arm));
+            const Eigen::Vector3d barrel = held.linear() * Eigen::Vector3d::UnitZ();
+            const Eigen::Vector3d top = held.linear() * Eigen::Vector3d::UnitY();
+            const Eigen::Vector3d wanted = Eigen::AngleAxisd(aim.pitch, Eigen::Vector3d::UnitX()) *
+                                           Eigen::AngleAxisd(aim.heading, Eigen::Vector3d::UnitY()) *
+                                           Eigen::Vector3d::UnitZ();
+            // The fixed forward turns go 95 % of the way: a few degrees off the aim at most.
+            EXPECT_GT(barrel.normalized().dot(wanted), std::cos(0.15)) << barrel.transpose();
+            EXPECT_GT(top.normalized().y(), 0.5) << top.transpose();
+        }
+}
+
 TEST_F(RookPose, ALongGunBlendsByTheCoatPocketWeight) {
     CRook* rook = makeRook();
     CShotgun gun;

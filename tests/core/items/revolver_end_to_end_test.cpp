@@ -64,10 +64,7 @@ SShotResult shootAtTarget(const char* name, const std::vector<SKeySpan>& keys) {
     return result;
 }
 
-// Disabled: the hero now places his worn gun when he fires, so the shot leaves from its muzzle at his hand
-// when the camera does not see him, but the box-man's arm bones keep the model's own axes (not a biped's),
-// so the aimed pose holds the revolver's barrel straight down and the shot strikes the floor.
-TEST(RevolverEndToEnd, DISABLED_CtrlFiresTheDrawnRevolverOnceAndTheShotHitsTheArmedTarget) {
+TEST(RevolverEndToEnd, CtrlFiresTheDrawnRevolverOnceAndTheShotHitsTheArmedTarget) {
     const SShotResult held = shootAtTarget("revolver-held", {{33, 100, 101}});
     const SShotResult fired = shootAtTarget("revolver-fired", {{33, 100, 101}, {29, 180, 181}});
     ASSERT_GT(held.rounds, 0);
