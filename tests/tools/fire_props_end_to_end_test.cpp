@@ -3,6 +3,10 @@
 // quick-saves and F9 quick-loads, then the window closes. The torches flicker, the pane stays broken and
 // the can is gone.
 #include "support/codec/lzw.h"
+#include "tests/fixtures/audio_dump.h"
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_run_tree.h"
+#include "tests/fixtures/wav_writer.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/demo_fire_props.h"
 #include "tests/fixtures/demo_props.h"
@@ -115,6 +119,58 @@ TEST(FirePropsEndToEnd, TorchesFlickerAndTheCanBlowsThePaneIn) {
     EXPECT_EQ(blockLine(text, "{ CGlass \"HallPane\"", 19), "1");       // shattered
     EXPECT_EQ(text.find("\"FuelCan\""), std::string::npos);
     EXPECT_EQ(blockLine(text, "{ CFlame \"TorchLeft\"", 21), "1"); // flameState
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// The torches' one loop in the demo world's dumped mix, played by the story input up to the yard: "torch.wav"
+// replaced by a 2 s tone of 1,000 Hz, which each torch would play at its own pitch of 0.95 to 1.05. The
+// tone sounds for three times the sample's length, and its spectrum there holds one peak: one of the two
+// torches at the doorway plays, and its voice loops (its ".klp") rather than starting again at another
+// pitch.
+TEST(FirePropsEndToEnd, OneTorchLoopSoundsInTheDemoWorldsMix) {
+    if (!onPath("sox")) GTEST_SKIP() << "sox missing";
+    const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("fire-props-torch-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    std::string error;
+    ASSERT_TRUE(writeRunnableDemo(root, &error)) << error;
+    ASSERT_TRUE(fs::exists(root / "sound" / "torch.klp"));
+    {
+        std::ofstream tone(root / "sound" / "torch.wav", std::ios::binary);
+        tone << wavFile(pcm16Bytes(sineTone16(44100, 1, 22050, 1000.0, 0.5)));
+    }
+    constexpr int kLastFrame = 400; // the hero at the hall's door, before the yard's storm
+    {
+        std::ofstream input(root / "input.txt", std::ios::binary);
+        for (const std::string& line : fileLines(std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/story_input.txt"))
+            if (!line.empty() && line[0] != '#' && std::stoi(line) < kLastFrame) input << line << "\n";
+        input << kLastFrame << " close\n";
+    }
+    fs::create_directories(root / "audio");
+    std::vector<std::string> environment = scriptedRunEnvironment(root, (root / "input.txt").string());
+    environment.push_back("MORVALE_AUDIO_DUMP=" + (root / "audio").string());
+    ASSERT_EQ(finishChild(spawnChild({(root / "morvale").string()}, environment, root.string()), 600), 0)
+        << readFile(root / "stderr.txt");
+    const std::string wav = longestDump((root / "audio").string());
+    ASSERT_FALSE(wav.empty()) << "no audio dump";
+    // The longest stretch of whole seconds in which the tone sounds.
+    std::string levels;
+    int runStart = 0, runLength = 0;
+    for (int second = 0, start = 0; second < kLastFrame / 16; ++second) {
+        const double level = bandLevel(wav, second, 1.0, 900, 1100);
+        ASSERT_GE(level, 0.0) << wav;
+        levels += " " + std::to_string(second) + ":" + std::to_string(level);
+        if (level <= 0.01) start = second + 1;
+        if (second + 1 - start > runLength) runStart = start, runLength = second + 1 - start;
+    }
+    EXPECT_GE(runLength, 6) << "the torch sounds for three times its sample's length:" << levels;
+    // A voice started again when the last ended would take a new pitch: one peak, one voice that loops.
+    const std::vector<double> peaks = spectrumPeaks(wav, runStart, runLength, 800.0, 1200.0);
+    std::string found;
+    for (double hz : peaks)
+        found += " " + std::to_string(hz);
+    ASSERT_EQ(peaks.size(), 1u) << "peaks at" << found << "; levels" << levels;
+    EXPECT_NEAR(peaks[0], 1000.0, 60.0);
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }

@@ -2,6 +2,7 @@
 // script powers it for 20 s; it powers up and tracks him with its red sight, then searches with its green
 // one and powers down, its sight gone. It always finds its guard zone. The game's mix, dumped as WAV, holds
 // the burst loop (the demo's 500 Hz tone) while it fires and then its tail (2,000 Hz), which sox finds.
+#include "tests/fixtures/audio_dump.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_melee.h"
 #include "tests/fixtures/demo_walker.h"
@@ -43,33 +44,6 @@ SSightPixels sightPixels(const SPngImage& image) {
 }
 
 constexpr int kFrames = 1000;
-
-// sox's RMS amplitude of the band lo..hi Hz over `length` seconds of the WAV from `start` (0 for silence,
-// where sox prints "nan"); -1 when sox fails.
-double bandLevel(const std::string& wav, double start, double length, int lo, int hi) {
-    int status = -1;
-    const std::string out =
-        commandOutput("sox '" + wav + "' -n trim " + std::to_string(start) + " " + std::to_string(length) +
-                          " sinc " + std::to_string(lo) + "-" + std::to_string(hi) + " stat 2>&1",
-                      &status);
-    const size_t at = out.find("RMS     amplitude:");
-    if (status != 0 || at == std::string::npos) return -1.0;
-    const double level = std::atof(out.c_str() + at + 18);
-    return std::isfinite(level) ? level : 0.0;
-}
-
-// The longest WAV in the folder: the mission's output (the title's and the menu's are short); "" if none.
-std::string longestDump(const fs::path& folder) {
-    std::string longest;
-    std::uintmax_t size = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".wav" && entry.file_size() > size) {
-            size = entry.file_size();
-            longest = entry.path().string();
-        }
-    return longest;
-}
 
 TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
     const std::string rootText = makeHeadlessRunTree("melee-e2e", "logConsoleFlag=1\n");
@@ -114,7 +88,7 @@ TEST(MeleeEndToEnd, TheTurretPowersUpFiresAtTheWalkerAndPowersDown) {
 
     // The sound, second by second at the fixed step of 1/16 s: the loop while it fires, then the tail.
     if (!sox) GTEST_SKIP() << "sox missing";
-    const std::string wav = longestDump(root / "audio");
+    const std::string wav = longestDump((root / "audio").string());
     ASSERT_FALSE(wav.empty()) << "no audio dump";
     std::string levels;
     int firstLoop = -1, lastLoop = -1, firstTail = -1, loudLoopSeconds = 0;
