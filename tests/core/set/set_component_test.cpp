@@ -13,6 +13,7 @@
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
 #include "engine/2d/buffer_ops.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
@@ -277,6 +278,7 @@ class SetSpotLight : public SetComponent {
   protected:
     void SetUp() override {
         SetComponent::SetUp();
+        initSinCosTables(); // as start-up does: turned actors are drawn through the fixed tables
         ASSERT_TRUE(writeDemoLights(tree.root()));
         makeSpotFilters();
         SSetFile file = twoRoomSet();
@@ -370,7 +372,8 @@ TEST_F(SetSpotLight, AWalkersShadowFollowsItUnderTheFilteredSpot) {
     EXPECT_EQ(compareGoldenFrame(target16.rgbPixels(), 320, 240, "set_spot_walker16"), "");
 }
 
-// A placed light cone of its own, shining from above the camera down the room toward the spot's pool.
+// A placed light cone of its own, shining from below the ceiling down toward the floor in front of the
+// spot's pool.
 TEST_F(SetSpotLight, APlacedLightConeIsDrawnInTheSecondPass) {
     for (int bits : {32, 16}) {
         CRasterTarget frame(320, 240, bits);
@@ -380,11 +383,11 @@ TEST_F(SetSpotLight, APlacedLightConeIsDrawnInTheSecondPass) {
         const std::vector<uint32_t> without = frame.rgbPixels();
         set->releaseScene();
         std::unique_ptr<CLightCone> cone(static_cast<CLightCone*>(createActor("CLightCone")));
-        cone->position = CVector(34, 8, 8);
-        cone->orient = CVector(0, 0, 0);
+        cone->position = CVector(32, 10, 16);
+        cone->orient = CVector(0.9f, 0, 0); // tipped down toward the floor
         cone->updateOrientation();
         cone->fov = 30.0f;
-        cone->falloff = 20.0f;
+        cone->falloff = 14.0f;
         start(cone.get());
         step();
         EXPECT_TRUE(cone->renderFlags & eRenderSecond) << "drawn";
