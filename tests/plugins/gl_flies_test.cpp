@@ -111,7 +111,8 @@ TEST_F(GlFlies, EachFlyIsOneTriangleWhereTheSoftwarePlotsIt) {
         }
         // A triangle of half a pixel's area covers the pixel's centre, and shows, about half the time.
         EXPECT_GT(plugin.size(), software.size() / 4);
-        printf("flies: %zu software pixels, %zu through the plug-in, %d beside\n", software.size(), plugin.size(), near);
+        printf("flies: %zu software pixels, %zu through the plug-in, %d beside\n", software.size(),
+               plugin.size(), near);
         EXPECT_EQ(near, static_cast<int>(plugin.size()));
     }
     delete f;

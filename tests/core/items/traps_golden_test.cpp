@@ -1,7 +1,7 @@
 // Golden frames of the traps and effect sources drawn by the software renderer at 640 x 480 x 32 from fixed
 // seeds in the effects' fixture room: a swarm of flies, a pendulum at a quarter of its swing, an extended
-// spike gate, and an emitter's sparks, lightning (a bolt three pool steps on) and laser beam. A mismatch writes <name>-actual.png into
-// the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
+// spike gate, and an emitter's sparks, lightning (a bolt three pool steps on) and laser beam. A mismatch
+// writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include "core/base/crt_rand.h"
 #include "core/camera/fog.h"
 #include "core/items/emitter.h"
