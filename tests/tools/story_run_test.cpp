@@ -323,3 +323,46 @@ TEST_F(StoryRun, EachBayWakesItsGroup) {
 }
 
 } // namespace
+
+namespace {
+
+// The yard's lamp starts dark: the script raises "lamp1off" and the hall's "LampZone" clears it on the
+// way to the key. The yard's first frame with it lit, against the same frame of a run whose zone only
+// raises "lamp1on" (the off flag wins): pixels brighten in the lamp's pool on the ground. (The dark frame
+// still shows the pool faintly: the backdrop was rendered with the lamp lit.)
+TEST_F(StoryRun, TheLampZoneSwitchesTheYardLampOn) {
+    constexpr int kYardShot = 420; // the story input's "story-yard.png"
+    ASSERT_TRUE(writeInputUpTo(root_ / "to-yard.txt", kYardShot + 1));
+    ASSERT_EQ(runStory(root_, (root_ / "to-yard.txt").string()), 0) << log();
+    EXPECT_EQ(log().find("atal"), std::string::npos) << log();
+    fs::rename(root_ / "story-yard.png", root_ / "lit-yard.png");
+
+    const fs::path mission = root_ / "world" / "AWAKENING.msn";
+    std::string text = fileText(mission.string());
+    const std::string zone = "\"flagOff(lamp1off);flagOn(lamp1on)\"";
+    ASSERT_NE(text.find(zone), std::string::npos);
+    text.replace(text.find(zone), zone.size(), "\"flagOn(lamp1on)\"");
+    std::ofstream(mission, std::ios::binary) << text;
+    ASSERT_EQ(runStory(root_, (root_ / "to-yard.txt").string()), 0) << log();
+
+    SPngImage lit, dark;
+    ASSERT_TRUE(readStoredPng((root_ / "lit-yard.png").string(), lit));
+    ASSERT_TRUE(readStoredPng((root_ / "story-yard.png").string(), dark));
+    ASSERT_EQ(lit.pixels.size(), dark.pixels.size());
+    const auto level = [](uint32_t p) { return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF); };
+    int brighter = 0, darker = 0, top = lit.height, bottom = -1;
+    for (size_t i = 0; i < lit.pixels.size(); ++i) {
+        const int y = static_cast<int>(i / static_cast<size_t>(lit.width));
+        if (level(lit.pixels[i]) > level(dark.pixels[i])) {
+            ++brighter;
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        darker += level(lit.pixels[i]) < level(dark.pixels[i]);
+    }
+    EXPECT_GT(brighter, 4000) << "the lamp lights the yard";
+    EXPECT_LT(darker, 10) << "only a few pixels of the lit figures by the doorway change hue";
+    EXPECT_GT(top, lit.height / 4) << "the pool lies on the ground, not in the sky";
+    std::printf("lamp pool: %d pixels, rows %d to %d\n", brighter, top, bottom);
+}
+
+} // namespace

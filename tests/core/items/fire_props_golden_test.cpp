@@ -102,6 +102,26 @@ TEST_F(FirePropsGolden, MirrorWholeAndBroken) {
     expectGoldenTarget(target, "fire_props_mirror32");
 }
 
+// A whole window is part of the backdrop: drawn when the view's background is drawn again (flag 1), not
+// by the per-frame pass (flag 0) until it breaks.
+TEST_F(FirePropsGolden, BackgroundWindowWhole) {
+    CGlass* window = pane("Window", {0, 0, 8}, 0xFFFF, "dockwin.raw");
+    window->backgroundFlag = 1;
+    window->setup();
+    const auto drawn = [&] {
+        int count = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                count += (target.pixel(x, y) & 0xFFFFFF) != 0x203040;
+        return count;
+    };
+    window->renderToBackground(0);
+    EXPECT_EQ(drawn(), 0);
+    window->renderToBackground(1);
+    EXPECT_GT(drawn(), 4000) << "the window's 2.5 x 2.5 picture";
+    expectGoldenTarget(target, "fire_props_window_whole32");
+}
+
 TEST_F(FirePropsGolden, BackgroundWindowAfterBreaking) {
     CGlass* window = pane("Window", {0, 0, 8}, 0xFFFF, "dockwin.raw");
     window->backgroundFlag = 1;

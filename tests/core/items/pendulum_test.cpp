@@ -7,10 +7,13 @@
 #include "core/event/event_list.h"
 #include "core/items/pendulum.h"
 #include "core/set/set.h"
+#include "core/sound/sound.h"
+#include "sound/sndmain.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/traps_world.h"
 #include "tests/core/set/console_text.h"
 #include "tests/fixtures/trap_writer.h"
+#include "tests/sound/sound_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -273,3 +276,53 @@ TEST(PendulumBlock, EveryVersion) {
         EXPECT_EQ(read.oneShot, v >= 8 ? 1 : 0) << v;
     }
 }
+
+namespace {
+
+// The real sound layer: a swoosh follows the blade's tip while the pendulum lives; freed, it keeps
+// playing where the tip last was instead of reading the freed tip.
+class PendulumSound : public SoundCoreTest {
+  protected:
+    void SetUp() override {
+        SoundCoreTest::SetUp();
+        gSound.resetForTests();
+        writeSound("swoosh.wav", wavFile(pcm16Bytes(noise16(44100, 1)))); // two seconds
+        openPullDevice(driver, 16, 2, 22050);
+        gSound.init();
+        ASSERT_EQ(startSound(), 1);
+    }
+    void TearDown() override {
+        gSound.resetForTests();
+        SoundCoreTest::TearDown();
+    }
+};
+
+TEST_F(PendulumSound, AFreedPendulumLeavesItsSwooshWhereTheTipWas) {
+    auto* p = new CPendulum;
+    p->position = CVector(3, 10, -2);
+    p->period = 2.0f;
+    p->tipOffset = CVector(0, -8, 0);
+    std::snprintf(p->swooshSound, sizeof p->swooshSound, "%s", "swoosh.wav");
+    p->param = 0.2f;
+    p->process(0.2f); // through the swoosh at a quarter cycle
+    SfxHandle swoosh = 0;
+    lockSound();
+    for (SfxHandle h = getFirstSfxHandle(); h; h = getNextSfxHandle(h)) {
+        SfxOptions options;
+        if (getSfxOptions(h, &options) && options.userData[0] == p) swoosh = h;
+    }
+    unlockSound();
+    ASSERT_NE(swoosh, 0) << "no swoosh playing";
+    SfxOptions options;
+    ASSERT_TRUE(getSfxOptions(swoosh, &options));
+    EXPECT_EQ(options.posPtr, &p->tipPosition.x) << "it follows the tip";
+    const CVector tip = p->tipPosition;
+    delete p;
+    ASSERT_TRUE(getSfxOptions(swoosh, &options)) << "still playing";
+    EXPECT_EQ(options.posPtr, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(options.pos[0]), tip.x);
+    EXPECT_FLOAT_EQ(static_cast<float>(options.pos[1]), tip.y);
+    EXPECT_FLOAT_EQ(static_cast<float>(options.pos[2]), tip.z);
+}
+
+} // namespace

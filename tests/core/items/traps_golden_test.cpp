@@ -1,7 +1,7 @@
 // Golden frames of the traps and effect sources drawn by the software renderer at 640 x 480 x 32 from fixed
 // seeds in the effects' fixture room: a swarm of flies, a pendulum at a quarter of its swing, an extended
-// spike gate, and an emitter's sparks, lightning and laser beam. A mismatch writes <name>-actual.png into
-// the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
+// spike gate, and an emitter's sparks, lightning (a bolt three pool steps on) and laser beam. A mismatch
+// writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include "core/base/crt_rand.h"
 #include "core/camera/fog.h"
 #include "core/items/emitter.h"
@@ -15,6 +15,7 @@
 #include "engine/raster/vertex_light.h"
 #include "engine/render/interpreter.h"
 #include "tests/core/fire/fire_scene.h"
+#include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/set_scene_light.h"
@@ -86,7 +87,7 @@ TEST_F(TrapsGolden, EmittersSparksLightningAndLaser) {
         const char* name;
         int type;
         int emissions, frames;
-    } cases[] = {{"traps_sparks32", 0, 12, 4}, {"traps_lightning32", 7, 1, 1}, {"traps_laser32", 3, 0, 0}};
+    } cases[] = {{"traps_sparks32", 0, 12, 4}, {"traps_lightning32", 7, 1, 6}, {"traps_laser32", 3, 0, 0}};
     for (const Case& c : cases) {
         freshPools();
         setRandomSeed(4242);
@@ -96,6 +97,8 @@ TEST_F(TrapsGolden, EmittersSparksLightningAndLaser) {
         // The laser crosses the view from the left along its local z (heading a quarter turn: +x).
         CEmitter* e = c.type == 3 ? placed<CEmitter>(CVector(-5, 2, 9), 1.5707964f)
                                   : placed<CEmitter>(CVector(0, 0.5f, 8), 0.7f);
+        // The demo's jagged bolts rather than the fire fixtures' round glows, so the frame shows a bolt.
+        if (c.type == 7) ASSERT_TRUE(writeDemoCharacterArt(tree->root()));
         e->emitterType = c.type;
         e->emitterSize = CVector(2, 5, 2);
         e->setup();

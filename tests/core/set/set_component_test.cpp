@@ -3,15 +3,25 @@
 // chooses and the set renders every frame. The cut to the second room's camera comes on the first frame
 // the walker stands in that room's director box; every frame shows the current camera's backdrop; the
 // thumbnail cache holds three cameras and each camera shown has its fog cache; a camera's visibility list
-// is captured at its first view and reused; loading the set again writes no cache.
+// is captured at its first view and reused; loading the set again writes no cache. With a filtered spot
+// light added over the first room and shadows on, a walking box throws its shadow through the window pane
+// and the shadow walks with it; a placed light cone is drawn in the second pass (golden frames of both).
+#include "core/items/light_cone.h"
+#include "core/light/filter.h"
 #include "core/set/director.h"
 #include "core/set/water.h"
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
+#include "engine/2d/buffer_ops.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
+#include "engine/render/renderer.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gore_art.h"
 #include "tests/fixtures/two_room_set.h"
 
@@ -212,6 +222,187 @@ TEST_F(SetComponent, TheDebugSwitchShowsTheDirectorsThumbnailsOverTheFrame) {
     // The frame away from the overlay still shows the backdrop.
     EXPECT_EQ(frameHue(), 2);
     gGame.showRenderDebug = 0;
+}
+
+} // namespace
+
+namespace {
+
+// A box 0.8 wide and deep and 3 high standing on the floor at the actor's position, drawn flat in
+// magenta in the main view and as depths in a light's map.
+class BoxWalker : public FrameActor {
+  public:
+    static constexpr uint32_t kBody = 0xFF00FF;
+    explicit BoxWalker(const CVector& at) : FrameActor("walker", at) {
+        box = {{-0.4f, 0.0f, -0.4f}, {0.4f, 3.0f, 0.4f}};
+        drawSecondPass = 0;
+    }
+    void process(float dt) override { position.x += 4.0f * dt; }
+    int render() override {
+        const float x0 = position.x - 0.4f, x1 = position.x + 0.4f, z0 = position.z - 0.4f,
+                    z1 = position.z + 0.4f, y0 = position.y, y1 = position.y + 3.0f;
+        const float faces[5][4][3] = {
+            {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}},
+            {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}},
+            {{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}},
+            {{x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}},
+            {{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}},
+        };
+        const int32_t savedCull = gCullMode, savedClip = gClipNeeded;
+        gCullMode = 0;
+        gClipNeeded = 1;
+        gRenderer->setColor(kBody >> 16 & 0xFF, kBody >> 8 & 0xFF, kBody & 0xFF);
+        for (const auto& face : faces) {
+            struct {
+                SPolyPrefix prefix;
+                int32_t index[4];
+            } poly{{0, 4, {0, 0, 0}, 0}, {0, 1, 2, 3}};
+            for (int i = 0; i < 4; ++i) {
+                const int32_t p[3] = {static_cast<int32_t>(face[i][0] * 256),
+                                      static_cast<int32_t>(face[i][1] * 256),
+                                      static_cast<int32_t>(face[i][2] * 256)};
+                transformWorldPoint(&gRenderVertices[i], p);
+            }
+            gRenderer->flatPoly(reinterpret_cast<const SPolyRecord*>(&poly));
+        }
+        gCullMode = savedCull;
+        gClipNeeded = savedClip;
+        return 1;
+    }
+};
+
+// The two-room set with a spot light over the first room's floor, shining down toward the first camera
+// through the demo's window-pane filter, so what stands in its beam throws its shadow toward the eye;
+// shadows on.
+class SetSpotLight : public SetComponent {
+  protected:
+    void SetUp() override {
+        SetComponent::SetUp();
+        initSinCosTables(); // as start-up does: turned actors are drawn through the fixed tables
+        ASSERT_TRUE(writeDemoLights(tree.root()));
+        makeSpotFilters();
+        SSetFile file = twoRoomSet();
+        SSetFileLight spot;
+        spot.name = "pane";
+        spot.type = 0;
+        spot.position = {34, 10, 26}; // behind the walker's path, tipped down toward the camera
+        spot.angles = {1.1f, 3.14159265f, 0};
+        spot.fieldOfView = 50;
+        spot.filters = {{0.0f, 0, "window.raw"}};
+        spot.visibleFrom = {{0, {0, 319, 0, 239}}};
+        file.lights.push_back(spot);
+        tree.write("models/spotlit.set", writeSetFile(file));
+        gGame.shadowFlag = 1;
+    }
+    void TearDown() override {
+        setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
+        SetComponent::TearDown();
+    }
+    // The set loaded under the current pixel format, the scene built and the first camera shown.
+    void start(CVantorActor* actor) {
+        set->load("spotlit.set");
+        set->initScene();
+        set->setActors.count = 0;
+        if (actor) set->setActors.actors[set->setActors.count++] = actor;
+        set->buildActorClassLists();
+        FrameActor viewer("viewer", CVector(30, 0, 20)); // the director's subject, in the first room
+        set->chooseCamera(&viewer, 1);
+        ASSERT_EQ(set->currentCamera, 0);
+        set->render(); // the first render after the load only clears the frame
+    }
+    // One step of play: the set processes, the spot's actors go into its map, the frame is drawn.
+    void step() {
+        set->process();
+        set->renderStaticLights();
+        set->render();
+    }
+    void useBits(int bits) {
+        setPixelFormatMasks(bits == 16 ? 0xF800 : 0xFF0000, bits == 16 ? 0x07E0 : 0xFF00,
+                            bits == 16 ? 0x001F : 0xFF);
+    }
+    static int brightness(uint32_t rgb) { return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); }
+};
+
+TEST_F(SetSpotLight, AWalkersShadowFollowsItUnderTheFilteredSpot) {
+    // The floor under the spot with nobody on it, then the walker's frames: a pixel the walker's body
+    // does not cover and that got darker lies in its shadow.
+    std::vector<uint32_t> empty;
+    {
+        start(nullptr);
+        step();
+        empty = target.rgbPixels();
+        set->releaseScene();
+    }
+    BoxWalker walker(CVector(31, 0, 21));
+    start(&walker);
+    double lastCentre = -1.0;
+    for (int frame = 0; frame < 16; ++frame) {
+        step();
+        if (frame % 5 != 4) continue;
+        const std::vector<uint32_t> now = target.rgbPixels();
+        int shadow = 0, body = 0, brighter = 0;
+        double sumX = 0.0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == BoxWalker::kBody) {
+                ++body;
+                continue;
+            }
+            if (brightness(now[i]) < brightness(empty[i])) {
+                ++shadow;
+                sumX += static_cast<double>(i % 320);
+            }
+            brighter += brightness(now[i]) > brightness(empty[i]);
+        }
+        EXPECT_GT(body, 100) << "frame " << frame;
+        EXPECT_GT(shadow, 50) << "frame " << frame << ": the walker blocks the spot";
+        EXPECT_EQ(brighter, 0) << "frame " << frame;
+        const double centre = shadow > 0 ? sumX / shadow : 0.0;
+        EXPECT_GT(centre, lastCentre) << "frame " << frame << ": the shadow walks with it, to the right";
+        lastCentre = centre;
+    }
+    EXPECT_EQ(compareGoldenFrame(target.rgbPixels(), 320, 240, "set_spot_walker32"), "");
+    set->releaseScene();
+    // The same steps at 16 bits.
+    CRasterTarget target16(320, 240, 16);
+    useBits(16);
+    walker.position = CVector(31, 0, 21);
+    start(&walker);
+    for (int frame = 0; frame < 16; ++frame)
+        step();
+    EXPECT_EQ(compareGoldenFrame(target16.rgbPixels(), 320, 240, "set_spot_walker16"), "");
+}
+
+// A placed light cone of its own, shining from below the ceiling down toward the floor in front of the
+// spot's pool.
+TEST_F(SetSpotLight, APlacedLightConeIsDrawnInTheSecondPass) {
+    for (int bits : {32, 16}) {
+        CRasterTarget frame(320, 240, bits);
+        useBits(bits);
+        start(nullptr);
+        step();
+        const std::vector<uint32_t> without = frame.rgbPixels();
+        set->releaseScene();
+        std::unique_ptr<CLightCone> cone(static_cast<CLightCone*>(createActor("CLightCone")));
+        cone->position = CVector(32, 10, 16);
+        cone->orient = CVector(0.9f, 0, 0); // tipped down toward the floor
+        cone->updateOrientation();
+        cone->fov = 30.0f;
+        cone->falloff = 14.0f;
+        start(cone.get());
+        step();
+        EXPECT_TRUE(cone->renderFlags & eRenderSecond) << "drawn";
+        const std::vector<uint32_t> with = frame.rgbPixels();
+        int brighter = 0, darker = 0;
+        for (size_t i = 0; i < with.size(); ++i) {
+            brighter += brightness(with[i]) > brightness(without[i]);
+            darker += brightness(with[i]) < brightness(without[i]);
+        }
+        // Its faint rings add less than one step of a 16-bit pixel's channels.
+        if (bits == 32) EXPECT_GT(brighter, 1000) << "the cone adds its light";
+        EXPECT_EQ(darker, 0) << bits << " bits";
+        EXPECT_EQ(compareGoldenFrame(with, 320, 240, "set_light_cone" + std::to_string(bits)), "");
+        set->releaseScene();
+    }
 }
 
 } // namespace
