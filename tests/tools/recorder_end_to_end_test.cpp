@@ -54,16 +54,16 @@ class RecorderEndToEnd : public ::testing::Test {
     }
     // START, the screen open by frame 240, then `close` (input lines at 245 and 247), frames dumped as
     // <label>-open.png and <label>-after.png (at 270, while the line is said).
-    bool run(const std::string& label, const std::string& closeDown, const std::string& closeUp, SPngImage& open,
-             SPngImage& after) {
+    bool run(const std::string& label, const std::string& closeDown, const std::string& closeUp,
+             SPngImage& open, SPngImage& after) {
         const fs::path input = root_ / (label + ".txt");
         std::ofstream(input, std::ios::binary)
             << "80 keydown 28\n83 keyup 28\n240 dump " << label << "-open.png\n245 " << closeDown << "\n247 "
             << closeUp << "\n270 dump " << label << "-after.png\n300 close\n";
-        const int status = finishChild(
-            spawnChild({(root_ / "morvale").string()}, scriptedRunEnvironment(root_, input.string()),
-                       root_.string()),
-            300);
+        const int status =
+            finishChild(spawnChild({(root_ / "morvale").string()},
+                                   scriptedRunEnvironment(root_, input.string()), root_.string()),
+                        300);
         const std::string log = fileText((root_ / "stderr.txt").string());
         EXPECT_EQ(status, 0) << log;
         EXPECT_EQ(log.find("atal"), std::string::npos) << log;
