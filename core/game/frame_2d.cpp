@@ -236,7 +236,9 @@ void draw2DPass() {
         std::snprintf(text, sizeof text, "%.0f", gEventList.getTimerRemaining(blood));
         if (gMediumFont) gMediumFont->printCenteredBetween(0, w, 50, 1, -1, text);
     }
-    if (CInventory* inventory = localInventory()) inventory->drawHud();
+    // A puzzle screen stands for the whole frame: the weapon box a restored game shows for 5 s (or any
+    // box still fading) is not drawn over it.
+    if (CInventory* inventory = localInventory(); inventory && !CPuzzle::active()) inventory->drawHud();
     if (g.showLightDepthMaps) gSet->drawLightDepthMaps();
     fillRect(0, 0, w - 1, 1, 0);
     fillRect(0, h - 2, w - 1, h - 1, 0);

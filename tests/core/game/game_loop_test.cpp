@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/actor/actor_type.h"
+#include "core/actor/inventory.h"
+#include "core/actor/weapon.h"
 #include "core/base/console.h"
 #include "core/camera/compose.h"
-#include "core/event/event_list.h"
 #include "core/character/hero.h"
+#include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
@@ -23,7 +25,9 @@
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
 #include "tests/fixtures/fire_fixtures.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/inventory_art.h"
+#include "tests/fixtures/item_models.h"
 #include "tests/fixtures/puzzle_art.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/toolkit_screen.h"
@@ -341,6 +345,42 @@ TEST_F(GameLoop, EscapeOrTheHerosDeathClosesAnOpenPuzzleScreen) {
         EXPECT_EQ(gEventList.isRaised("ExitFromPuzzle"), 0);
         EXPECT_EQ(toolkitDialogLog().size(), dialogs) << "no menu opens";
     }
+    gAudioRecPuzzle.reset();
+}
+
+// A puzzle screen stands for the whole frame: the local hero's weapon box, still showing when the screen
+// opens (a restored game shows it for 5 s), is not drawn over it; closed, the box shows again.
+TEST_F(GameLoop, AnOpenPuzzleScreenHidesTheInventoryDisplay) {
+    ASSERT_TRUE(writeRecorderArt(screen_->root()));
+    ASSERT_TRUE(writeRecorderReels(screen_->root()));
+    ASSERT_TRUE(fixture::writeItemModels(screen_->root()));
+    gAudioRecPuzzle.reset();
+    const SLocalHero local(screen_->root());
+    CInventory& inventory = local.hero->inventories[0];
+    auto* gun = static_cast<CWeapon*>(createActor("CGun"));
+    inventory.addItem(gun, 0);
+    inventory.nextWeapon(gun, 5, 1);
+    const float savedTime = gGame.frameTime;
+    gGame.frameTime = 0; // the reels stand still
+    CPuzzle::activate(&gAudioRecPuzzle, 1);
+    inventory.weaponBoxTime = 0;
+    draw2DPass();
+    const std::vector<uint32_t> screenAlone = frameBufferPixels();
+    inventory.showWeaponBox(0);
+    draw2DPass();
+    const std::vector<uint32_t> withBox = frameBufferPixels();
+    closePuzzles();
+    draw2DPass();
+    const std::vector<uint32_t> closed = frameBufferPixels();
+    int overScreen = 0, overClosed = 0;
+    for (size_t i = 0; i < screenAlone.size(); ++i) {
+        overScreen += withBox[i] != screenAlone[i];
+        overClosed += closed[i] != screenAlone[i];
+    }
+    EXPECT_EQ(overScreen, 0) << "the weapon box is drawn over the screen";
+    EXPECT_GT(overClosed, 0) << "the weapon box shows once the screen is closed";
+    inventory.removeItem(gun, 1);
+    gGame.frameTime = savedTime;
     gAudioRecPuzzle.reset();
 }
 

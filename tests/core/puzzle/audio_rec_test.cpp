@@ -274,11 +274,7 @@ TEST_F(AudioRecorder, MatchesItsGoldenFramesAtBothScreenSizes) {
         gAudioRecPuzzle.reelAngle = 0;
         for (int i = 0; i < 8; ++i)
             gAudioRecPuzzle.draw();
-        std::vector<uint32_t> pixels(static_cast<size_t>(c.width) * c.height);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                pixels[static_cast<size_t>(y) * c.width + x] = pixelAt(x, y);
-        const std::string problem = compareGoldenFrame(pixels, c.width, c.height, c.name);
+        const std::string problem = compareGoldenFrame(frameBufferPixels(), c.width, c.height, c.name);
         EXPECT_TRUE(problem.empty()) << problem;
     }
     flushKeyFramedModels();

@@ -3,9 +3,14 @@
 #include "core/game/game.h"
 #include "core/puzzle/example_puzzle.h"
 #include "core/puzzle/puzzle.h"
+#include "platform/clock.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/image_writers.h"
+#include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
+#include "wincore/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +201,38 @@ TEST_F(ExampleScreen, AChangeOnOrInsideTheEdgesClosesTheScreen) {
         EXPECT_EQ(gEventList.isRaised("Hooray"), c.closes ? 1 : 0) << c.x << "," << c.y;
         closeActivePuzzle();
     }
+}
+
+// The example screen as a frame shows it at 640 x 480 and 1024 x 768 (32 bits): black, the target's outline
+// in colour 255 and the toolkit's cross pointer inside it. On the wider screen the target lies beyond the
+// 640 x 480 corner. The pointer's colour cycles with the timer: the manual clock holds it at its second
+// colour (white), 60 ms after the timer's start.
+TEST(ExampleScreenFrame, MatchesItsGoldenFramesAtBothScreenSizes) {
+    CTempTree tree;
+    CTestDisplay display{tree.root()};
+    platform::setManualClock(true);
+    initTimer();
+    platform::stepClock(60'000'000);
+    const int savedX = gMouseX, savedY = gMouseY;
+    const struct {
+        int width, height, left, top, right, bottom, mouseX, mouseY;
+        const char* name;
+    } cases[] = {{640, 480, 100, 50, 300, 200, 200, 120, "example640"},
+                 {1024, 768, 600, 400, 1000, 700, 800, 550, "example1024"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setScreenResolution(c.width, c.height, 32), 1);
+        gExamplePuzzle.left = c.left, gExamplePuzzle.top = c.top;
+        gExamplePuzzle.right = c.right, gExamplePuzzle.bottom = c.bottom;
+        gMouseX = c.mouseX, gMouseY = c.mouseY;
+        gExamplePuzzle.draw();
+        const std::string problem = compareGoldenFrame(frameBufferPixels(), c.width, c.height, c.name);
+        EXPECT_TRUE(problem.empty()) << problem;
+    }
+    gMouseX = savedX, gMouseY = savedY;
+    platform::setManualClock(false);
+    initTimer();
+    ASSERT_EQ(setScreenResolution(640, 480, 32), 1);
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// The real program headless on the demo tree and its own script, with the hall's first camera moved in
+// this tree to look from near by at the light cone, the weapons lying on the floor and the walker's round.
+// The runs draw the same random numbers, so a run with one thing changed differs from the demo's only by
+// what that thing shows:
+// - the cone, switched by the script's flags: on after the opening, off once the walker has walked his
+//   round's second side, on again after the fourth; the same run with the cone behind the camera;
+// - the crossbow, dynamite, flashlight and lantern: the same run with them behind the camera;
+// - the turret, armed after the walker's first round: its shots leave impacts where its red sight meets
+//   him; the same run with a turret that fires once and then waits 1,000 s.
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_run_tree.h"
+#include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/png_reader.h"
+#include "tests/fixtures/set_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int channelSum(uint32_t p) {
+    return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+}
+
+// Pixels of rows 0..rows - 1 that differ, and of those the ones lighter in `a` by more than `margin` in
+// the sum of their channels.
+struct SFrameDifference {
+    int differing = 0, lighter = 0;
+};
+
+SFrameDifference difference(const SPngImage& a, const SPngImage& b, int margin = 0, int rows = 480) {
+    SFrameDifference d;
+    const size_t end = std::min(a.pixels.size(), static_cast<size_t>(rows) * a.width);
+    for (size_t i = 0; i < end && i < b.pixels.size(); ++i) {
+        if (a.pixels[i] == b.pixels[i]) continue;
+        ++d.differing;
+        d.lighter += channelSum(a.pixels[i]) > channelSum(b.pixels[i]) + margin;
+    }
+    return d;
+}
+
+class HallWeaponsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::path(MORVALE_BINARY_DIR) / ("hall-weapons-e2e-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        std::string error;
+        ASSERT_TRUE(writeRunnableDemo(root_, &error)) << error;
+        // The hall's first camera stands by the doorway's west side, looking across the cone, the lying
+        // weapons and the walker's round; the hero starts in the far corner, seen by that camera only.
+        const fs::path setFile = root_ / "models" / "demo.set";
+        SSetFile set = demoSet(true);
+        ASSERT_EQ(fileText(setFile.string()), writeSetFile(set)) << "the demo world's set changed";
+        set.cameras[0] = lookingCamera("demo01", {14, 7, 10}, {27, 1, 30}, 45);
+        std::ofstream(setFile, std::ios::binary) << writeSetFile(set);
+        ASSERT_TRUE(startHeroAt(root_.string(), 36.0f, 36.0f));
+        // The fuel can goes off 3 s into the mission, 4.5 from the walker's first way point: it blows him
+        // apart before he walks, and the script's round never passes its first corner. Here it stands in
+        // the hall's doorway corner, behind the camera.
+        moveActor("CFlameCan", "FuelCan", 5.0f, 0.0f, 5.0f);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(root_, ec);
+    }
+    // Plays START and dumps the frames (as <label>-<frame>.png); empty when the run or a frame fails.
+    std::vector<SPngImage> run(const std::string& label, const std::vector<int>& frames) {
+        std::string input = "80 keydown 28\n83 keyup 28\n";
+        for (int f : frames)
+            input += std::to_string(f) + " dump " + label + "-" + std::to_string(f) + ".png\n";
+        input += std::to_string(frames.back() + 1) + " close\n";
+        const fs::path inputFile = root_ / (label + ".txt");
+        std::ofstream(inputFile, std::ios::binary) << input;
+        const int status =
+            finishChild(spawnChild({(root_ / "morvale").string()},
+                                   scriptedRunEnvironment(root_, inputFile.string()), root_.string()),
+                        300);
+        const std::string log = fileText((root_ / "stderr.txt").string());
+        EXPECT_EQ(status, 0) << log;
+        EXPECT_EQ(log.find("atal"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[seam]"), std::string::npos) << log;
+        std::vector<SPngImage> images(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (status != 0 ||
+                !readStoredPng((root_ / (label + "-" + std::to_string(frames[i]) + ".png")).string(),
+                               images[i]))
+                return {};
+        return images;
+    }
+    // Moves the actor of that class and name in the mission to (x, y, z).
+    void moveActor(const std::string& className, const std::string& name, float x, float y, float z) {
+        char place[96];
+        std::snprintf(place, sizeof place, "\t0,%g,%g,%g    // location", x, y, z);
+        replaceFirstRow(className, name, "// location", place);
+    }
+    // Replaces the first row of the actor's block (its location) or, with another comment, the row ending
+    // in it, by `row`.
+    void replaceFirstRow(const std::string& className, const std::string& name, const std::string& comment,
+                         const std::string& row) {
+        const fs::path file = root_ / "world" / "AWAKENING.msn";
+        std::string text = fileText(file.string());
+        const size_t block = text.find("{ " + className + " \"" + name + "\"\n");
+        ASSERT_NE(block, std::string::npos) << name;
+        const size_t at = text.find(comment + "\n", block);
+        ASSERT_NE(at, std::string::npos) << name << " " << comment;
+        const size_t start = text.rfind('\n', at) + 1;
+        text.replace(start, at + comment.size() - start, row);
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(HallWeaponsEndToEnd, TheConeFollowsTheScriptsFlagsAndTheLyingWeaponsAreDrawn) {
+    // After the opening (the cone on), after the walker's second side (off) and after his fourth (on, the
+    // turret not yet firing).
+    const std::vector<int> frames = {240, 360, 480};
+    const std::vector<SPngImage> demo = run("demo", frames);
+    ASSERT_EQ(demo.size(), 3u);
+
+    moveActor("CLightCone", "DoorwayCone", 24.0f, 7.0f, 4.0f);
+    const std::vector<SPngImage> noCone = run("nocone", frames);
+    ASSERT_EQ(noCone.size(), 3u);
+    const SFrameDifference on = difference(demo[0], noCone[0]), off = difference(demo[1], noCone[1]),
+                           again = difference(demo[2], noCone[2]);
+    EXPECT_GT(on.differing, 1500) << "the cone shows after the opening";
+    EXPECT_EQ(on.lighter, on.differing) << "only the cone's light differs";
+    EXPECT_EQ(off.differing, 0) << "the cone is off after the walker's second side";
+    EXPECT_GT(again.differing, 1500) << "the cone shows again after his fourth side";
+    EXPECT_EQ(again.lighter, again.differing);
+
+    moveActor("CLightCone", "DoorwayCone", 20.0f, 7.0f, 22.0f);
+    const char* weapons[][2] = {{"CCrossbow", "Crossbow0"},
+                                {"CDynamite", "Dynamite1"},
+                                {"CFlashlight", "Flashlight0"},
+                                {"CLantern", "Lantern0"}};
+    float x = 22.0f;
+    for (const auto& w : weapons)
+        moveActor(w[0], w[1], x += 1.5f, 0.0f, 2.0f);
+    const std::vector<SPngImage> noWeapons = run("noweapons", {frames[0]});
+    ASSERT_EQ(noWeapons.size(), 1u);
+    EXPECT_GT(difference(demo[0], noWeapons[0]).differing, 300) << "the four weapons are drawn";
+}
+
+TEST_F(HallWeaponsEndToEnd, TheTurretsShotsLeaveImpactsWhereItsSightMeetsTheWalker) {
+    // Before the turret's second shot, then while it fires every 0.2 s at the walker on his round's near
+    // side (it stops about frame 700).
+    const std::vector<int> frames = {496, 528, 576, 624, 672};
+    const std::vector<SPngImage> firing = run("firing", frames);
+    ASSERT_EQ(firing.size(), frames.size());
+    replaceFirstRow("CTurret", "Turret0", "// fireDelayTime", "\t1000    // fireDelayTime");
+    const std::vector<SPngImage> oneShot = run("oneshot", frames);
+    ASSERT_EQ(oneShot.size(), frames.size());
+
+    EXPECT_EQ(difference(firing[0], oneShot[0]).differing, 0) << "the same until the second shot";
+    // Above the turret itself (its muzzle flashes at the frame's foot): the impacts' light puffs.
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(difference(firing[i], oneShot[i], 60, 330).lighter, 300) << "frame " << frames[i];
+}
+
+} // namespace
