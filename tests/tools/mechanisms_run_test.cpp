@@ -117,27 +117,14 @@ const char kRestoreRun[] = "80 keydown 28\n"
                            "241 keyup 64\n"
                            "250 close\n";
 
-class MechanismsRun : public ::testing::Test {
+class MechanismsRun : public DemoRunTest {
   protected:
-    void SetUp() override {
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("mechanisms-run-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
-    }
+    MechanismsRun() : DemoRunTest("mechanisms-run") {}
     int run(const char* name, const char* input) {
         const fs::path file = root_ / name;
         if (!writeText(file, input)) return -100;
-        return finishChild(spawnChild({(root_ / "morvale").string()},
-                                      scriptedRunEnvironment(root_, file.string()), root_.string()),
-                           600);
+        return runProgram(file.string(), 600);
     }
-    std::string log() const { return fileText((root_ / "stderr.txt").string()); }
-    std::string console() const { return fileText((root_ / "console.txt").string()); }
     std::string quickSave() const {
         std::string text, refusal;
         if (expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), text, refusal) !=
@@ -146,25 +133,17 @@ class MechanismsRun : public ::testing::Test {
         writeText(root_ / "quicksave.txt", text); // kept with the tree when the test fails
         return text;
     }
-
-    fs::path root_;
 };
 
 TEST_F(MechanismsRun, TheDoorLeverGateAndGraveAreSavedByF6AndRestoredByF9) {
-    // The route of the demo holds the lever until the recorder's screen is done and opens the door on a flag
-    // that stays on. This run plays the door the way its defaults do: a level zone raising the door's own
-    // open event while the hero is in it and its close event while he is not; the lever stands by his path.
+    // The route of the demo holds the lever until the recorder's screen is done: here it is free, and it
+    // stands by his path.
     const fs::path missionFile = root_ / "world" / "AWAKENING.msn";
     std::string mission = fileText(missionFile.string());
     char place[96];
     std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,0,3.14159274    // orient", kStartX,
                   kStartZ);
     ASSERT_TRUE(replaceOnce(mission, "\t0,0,0,0    // location\n\t0,0,0    // orient", place));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "onName", "\"HallDoorOpen\""));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "offName", "\"HallDoorClose\""));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "location", "0,20,0,0"));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "triggerSize", "5,9,14"));
-    ASSERT_TRUE(setMissionRow(mission, "CDoor", "HallDoor", "openEvent", "\"defaultDoorOpen\""));
     char lever[64];
     std::snprintf(lever, sizeof lever, "0,%g,0,%g", kLeverX, kLeverZ);
     ASSERT_TRUE(setMissionRow(mission, "CLever", "GateLever", "location", lever));
