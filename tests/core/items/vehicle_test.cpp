@@ -10,13 +10,7 @@
 #include "core/enemies/mobster.h"
 #include "core/items/vehicle.h"
 #include "core/light/light_volume.h"
-#include "core/model/keyframed_manager.h"
-#include "engine/2d/draw2d.h"
-#include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
-#include "engine/raster/texture_cache.h"
-#include "engine/raster/vertex_light.h"
-#include "engine/render/renderer.h"
 #include "sound/sndmain.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/items/mover_world.h"
@@ -26,7 +20,7 @@
 #include "tests/fixtures/demo_lights.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/mover_writer.h"
-#include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/scene_render_state.h"
 #include "tests/fixtures/set_scene_light.h"
 
 #include <gtest/gtest.h>
@@ -270,32 +264,10 @@ constexpr int kFrameWidth = 640, kFrameHeight = 480;
 class CarDrawing : public MoverWorld {
   protected:
     CSetSceneLight sceneLight;
-    SFixedView savedView = gFixedView;
-    SClipWindow savedWindow = ClipWindow;
-    uint32_t savedFog = gFogColor, savedColor = gColor;
+    CSceneRenderState renderState;
     void SetUp() override {
         MoverWorld::SetUp();
         ASSERT_TRUE(writeDemoLights(tree.root())); // the cones' "LITEFUZZ.RAW"
-        initSinCosTables();
-        initTexture();
-        setReferenceSceneView();
-        gFixedView.zoom = 0x10000;
-        setAmbient(0xA000);
-    }
-    void TearDown() override {
-        close3DTextures();
-        gRenderer->setAdditive(0);
-        gRenderer->setShade(0xFFFF);
-        gFixedView = savedView;
-        ClipWindow = savedWindow;
-        gFogColor = savedFog;
-        gColor = savedColor;
-        gClipNeeded = 0;
-        gRenderMode = 0;
-        gDepthMode = 0;
-        gCullMode = 0;
-        resetVertexLighting();
-        MoverWorld::TearDown();
     }
     // A car at rest at `at`, turned to `heading`, with that many tires.
     static void place(CVehicle& car, const CVector& at, float heading, int tires) {
