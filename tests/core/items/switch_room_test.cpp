@@ -176,3 +176,41 @@ TEST_F(SwitchRoom, TheLeverRaisesTheGateAndTheYardZoneStartsTheGraveOnce) {
     EXPECT_EQ(gate->param, 8.0f);
     EXPECT_EQ(gate->sounds, (std::vector<std::string>{"creak.wav"}));
 }
+
+TEST_F(SwitchRoom, APlateInTheFloorFeelsAStandingBoxManAndAPropAtHisFeetButNotHisJump) {
+    // A plate 4 across and a quarter high in the hall's floor, set off by any actor on it (an on-edge
+    // zone counting its edges); the hero stands across the hall.
+    addHero("Hero", {30, 0, 30});
+    CTrigger* plate = zone("Plate", {10, 0, 10}, {4, 0.25f, 4}, "incCounter(plate)", "", 2);
+    plate->whoTriggers = 9;
+    SET_TEXT(plate->actorTriggerName, "*");
+    plate->pressurePlate = 1;
+    CTestMan* man = add<CTestMan>("BoxMan", {16, 0, 10});
+    man->onGround = 1;
+    auto edges = [] { return gEventList.getCounter("plate"); };
+    struct Step {
+        const char* what;
+        CVector at;
+        int onGround, frames, edgesAfter;
+    } steps[] = {
+        {"standing beside it", {16, 0, 10}, 1, 5, 0},
+        {"standing on it", {10, 0, 10}, 1, 5, 1},
+        {"leaving the floor in a jump, his feet still within its height", {10, 0.2f, 10}, 0, 10, 1},
+        {"landed on it again", {10, 0, 10}, 1, 5, 2},
+        {"gone", {16, 0, 10}, 1, 5, 2},
+    };
+    for (const Step& s : steps) {
+        for (int i = 0; i < s.frames; ++i) {
+            man->position = s.at;
+            man->onGround = s.onGround;
+            pass.frame();
+        }
+        EXPECT_EQ(edges(), s.edgesAfter) << s.what;
+    }
+    // A tall prop dropped at his feet: its middle is above the plate, its base on it.
+    CBoxProp* crate = add<CBoxProp>("Crate", {10, 0, 10});
+    crate->box = CBoundingBox3D{{-0.5f, 0.0f, -0.5f}, {0.5f, 3.0f, 0.5f}};
+    for (int i = 0; i < 5; ++i)
+        pass.frame();
+    EXPECT_EQ(edges(), 3) << "the prop";
+}
