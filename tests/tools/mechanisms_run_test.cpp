@@ -104,27 +104,14 @@ const char kRestoreRun[] = "80 keydown 28\n"
                            "241 keyup 64\n"
                            "250 close\n";
 
-class MechanismsRun : public ::testing::Test {
+class MechanismsRun : public DemoRunTest {
   protected:
-    void SetUp() override {
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("mechanisms-run-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
-    }
+    MechanismsRun() : DemoRunTest("mechanisms-run") {}
     int run(const char* name, const char* input) {
         const fs::path file = root_ / name;
         if (!writeText(file, input)) return -100;
-        return finishChild(spawnChild({(root_ / "morvale").string()},
-                                      scriptedRunEnvironment(root_, file.string()), root_.string()),
-                           600);
+        return runProgram(file.string(), 600);
     }
-    std::string log() const { return fileText((root_ / "stderr.txt").string()); }
-    std::string console() const { return fileText((root_ / "console.txt").string()); }
     std::string quickSave() const {
         std::string text, refusal;
         if (expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), text, refusal) !=
@@ -133,8 +120,6 @@ class MechanismsRun : public ::testing::Test {
         writeText(root_ / "quicksave.txt", text); // kept with the tree when the test fails
         return text;
     }
-
-    fs::path root_;
 };
 
 TEST_F(MechanismsRun, TheDoorLeverGateAndGraveAreSavedByF6AndRestoredByF9) {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,13 +22,12 @@ int channelSum(uint32_t p) {
     return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
 }
 
-class PoolMistEndToEnd : public ::testing::Test {
+class PoolMistEndToEnd : public DemoRunTest {
   protected:
+    PoolMistEndToEnd() : DemoRunTest("pool-mist-e2e", false) {}
     void SetUp() override {
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("pool-mist-e2e-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error)) << error;
+        DemoRunTest::SetUp();
+        if (HasFatalFailure()) return;
         // By the pool's west edge, 8 from its middle across the grass: within the box's range.
         ASSERT_TRUE(startHeroAt(root_.string(), 39.0f, -17.0f));
         std::ofstream(root_ / "mist-input.txt", std::ios::binary) << "80 keydown 28\n" // START
@@ -37,19 +35,12 @@ class PoolMistEndToEnd : public ::testing::Test {
                                                                      "300 dump mist.png\n"
                                                                      "301 close\n";
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
-    }
     // Runs the tree and reads its frame; false when either fails.
     bool run(SPngImage& frame) {
-        const int status = finishChild(
-            spawnChild({(root_ / "morvale").string()},
-                       scriptedRunEnvironment(root_, (root_ / "mist-input.txt").string()), root_.string()),
-            300);
-        const std::string log = fileText((root_ / "stderr.txt").string());
-        EXPECT_EQ(status, 0) << log;
-        EXPECT_EQ(log.find("atal"), std::string::npos) << log;
+        const int status = runProgram((root_ / "mist-input.txt").string(), 300);
+        const std::string text = log();
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_EQ(text.find("atal"), std::string::npos) << text;
         return status == 0 && readStoredPng((root_ / "mist.png").string(), frame);
     }
     void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
@@ -60,8 +51,6 @@ class PoolMistEndToEnd : public ::testing::Test {
             text.replace(next, from.size(), to);
         std::ofstream(file, std::ios::binary) << text;
     }
-
-    fs::path root_;
 };
 
 TEST_F(PoolMistEndToEnd, StartShowsTheMistOverThePool) {

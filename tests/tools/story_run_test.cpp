@@ -23,7 +23,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -48,6 +47,8 @@ constexpr int kFirstLoadDump = 102, kLastLoadDump = 262;
 constexpr int kRestoredPixelsDiffering = 20000;
 // The revolver's rounds when the hero starts.
 constexpr int kRevolverRounds = 6;
+// A run of the program may take this long (the whole route under the sanitizers on a loaded machine).
+constexpr double kRunSeconds = 900;
 
 std::string storyInput() {
     return std::string(MORVALE_SOURCE_DIR) + "/tests/tools/data/story_input.txt";
@@ -71,11 +72,6 @@ bool writeInputUpTo(const fs::path& file, int frame, const std::vector<std::stri
     std::ofstream out(file, std::ios::binary);
     out << text;
     return static_cast<bool>(out.flush());
-}
-
-int runStory(const fs::path& root, const std::string& input) {
-    return finishChild(
-        spawnChild({(root / "morvale").string()}, scriptedRunEnvironment(root, input), root.string()), 900);
 }
 
 // The file's modification times below a folder, by name.
@@ -108,22 +104,9 @@ bool samePixels(const fs::path& a, const fs::path& b, int* differing) {
     return true;
 }
 
-class StoryRun : public ::testing::Test {
+class StoryRun : public DemoRunTest {
   protected:
-    void SetUp() override {
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("story-run-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
-    }
-    std::string log() const { return fileText((root_ / "stderr.txt").string()); }
-    std::string console() const { return fileText((root_ / "console.txt").string()); }
-
-    fs::path root_;
+    StoryRun() : DemoRunTest("story-run") {}
 };
 
 // The events the saved game lists as raised (a way point's) or persistent (the script's flags).
@@ -168,7 +151,7 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     const auto dataBefore = stamps(root_ / "data");
 
     // The whole route: the act ends, the title comes back and Escape there quits.
-    ASSERT_EQ(runStory(root_, storyInput()), 0) << log();
+    ASSERT_EQ(runProgram(storyInput(), kRunSeconds), 0) << log();
     const std::string first = log();
     EXPECT_EQ(first.find("[seam]"), std::string::npos) << first;
     EXPECT_EQ(first.find("atal"), std::string::npos) << first;
@@ -227,7 +210,7 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     ASSERT_TRUE(writeInputUpTo(root_ / "to-restore.txt", kQuickLoadFrame,
                                {"keydown 67", "keyup 67", "", "", "", "", "", "keydown 28", "keyup 28", "", "",
                                 "", "", "", "", "", "", "", "", "", "", "", "", "", "", "dump story-restored.png"}));
-    ASSERT_EQ(runStory(root_, (root_ / "to-restore.txt").string()), 0) << log();
+    ASSERT_EQ(runProgram((root_ / "to-restore.txt").string(), kRunSeconds), 0) << log();
     const std::string second = log();
     EXPECT_EQ(second.find("[seam]"), std::string::npos) << second;
     EXPECT_EQ(second.find("atal"), std::string::npos) << second;
@@ -259,7 +242,7 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
         loadInput += std::to_string(frame) + " dump load-" + std::to_string(frame) + ".png\n";
     loadInput += std::to_string(kLastLoadDump + 1) + " close\n";
     std::ofstream(root_ / "load.txt", std::ios::binary) << loadInput;
-    ASSERT_EQ(runStory(root_, (root_ / "load.txt").string()), 0) << log();
+    ASSERT_EQ(runProgram((root_ / "load.txt").string(), kRunSeconds), 0) << log();
     const std::string third = log();
     EXPECT_EQ(third.find("atal"), std::string::npos) << third;
     EXPECT_NE(third.find("toolkit: [Select file to load]  -> QUICKSAVEDGAME"), std::string::npos) << third;
@@ -303,7 +286,7 @@ TEST_F(StoryRun, EachBayWakesItsGroup) {
         std::ofstream(mission, std::ios::binary) << text;
         fs::remove(root_ / "save" / "quicksavedgame.mor");
 
-        ASSERT_EQ(runStory(root_, galleryInput()), 0) << log();
+        ASSERT_EQ(runProgram(galleryInput(), kRunSeconds), 0) << log();
         const std::string run = log();
         EXPECT_EQ(run.find("[seam]"), std::string::npos) << run;
         EXPECT_EQ(run.find("atal"), std::string::npos) << run;

@@ -4,6 +4,7 @@
 
 #include "core/actor/actor.h"
 #include "core/event/event_list.h"
+#include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/set/set.h"
@@ -124,6 +125,17 @@ class ItemsWorld : public ::testing::Test {
         gEventList.process();
         for (CVantorActor* a : actors)
             a->process(dt);
+    }
+};
+
+// The set's process pass at 1/30 s, after the event list's step, with the frame time put back after.
+struct SSetPass {
+    float savedFrameTime = gGame.frameTime;
+    SSetPass() { gGame.frameTime = 1.0f / 30.0f; }
+    ~SSetPass() { gGame.frameTime = savedFrameTime; }
+    void frame() {
+        gEventList.process();
+        gSet->process();
     }
 };
 

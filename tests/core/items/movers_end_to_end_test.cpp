@@ -1,10 +1,14 @@
 // The real program headless on the demo tree with the movers: the hero starts on the lift, whose pad sends
 // it up while he stands there; F6 quick-saves mid-rise, F9 quick-loads once the lift has arrived, and F6
 // saves again at once: only the load can have put the lift back under way. The car laps meanwhile, no
-// stand-in traces for these classes appear, and the demo's sounds read as WAVE files.
+// stand-in traces for these classes appear, and the demo's sounds read as WAVE files. With the keyboard,
+// the hero walks onto the lift and rises with it, steps onto the belt and is carried along it, and walks
+// into the teleport and stands at its destination.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_movers.h"
+#include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/keyboard_run.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +118,71 @@ TEST(MoversEndToEnd, TheLiftRisesSavesMidRiseAndResumesAfterTheLoad) {
     }
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
+
+namespace {
+
+// W, the walk key.
+constexpr int kWalkKey = 17;
+
+// The keyboard tree of the demo's start with the movers, the hero at (x, 0, z) turned to `heading`; ""
+// when it cannot be laid.
+std::string moverKeyboardTree(const std::string& name, float x, float z, float heading) {
+    const std::string root = keyboardTree(name);
+    if (root.empty() || !writeDemoMovers(root) || !startHeroAt(root, x, z) || !turnHeroTo(root, heading))
+        return "";
+    return root;
+}
+
+void removeUnlessFailed(const std::string& root) {
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
+
+} // namespace
+
+TEST(MoverRidesEndToEnd, TheHeroWalksOntoTheLiftAndRisesWithIt) {
+    // South of the lift's slab (x and z 0..4, half a unit high), facing it.
+    const std::string root = moverKeyboardTree("movers-lift-ride", 2.0f, 5.0f, 3.14159265f);
+    ASSERT_FALSE(root.empty());
+    const std::string saved = playKeys(root, {{kWalkKey, 40, 70}}, 100);
+    ASSERT_FALSE(saved.empty());
+    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+    const SSavedPlace lift = savedPlace(saved, "CPlatform", "Lift");
+    ASSERT_TRUE(hero.found && lift.found);
+    // Mid-rise, with him standing on its top.
+    EXPECT_GT(lift.y, 0.5f);
+    EXPECT_LT(lift.y, 3.5f);
+    EXPECT_NEAR(hero.y, lift.y + 0.5f, 0.05f);
+    EXPECT_GE(hero.z, 0.0f);
+    EXPECT_LE(hero.z, 4.0f);
+    removeUnlessFailed(root);
+}
+
+TEST(MoverRidesEndToEnd, TheBeltCarriesTheHeroStandingOnIt) {
+    // West of the belt (x 18..22, z 2..10, carrying toward -z at 2 a second), facing +x: he walks onto it
+    // across its way, then stands.
+    const std::string root = moverKeyboardTree("movers-belt-ride", 16.5f, 9.0f, 1.57079633f);
+    ASSERT_FALSE(root.empty());
+    const std::string saved = playKeys(root, {{kWalkKey, 40, 70}}, 100);
+    ASSERT_FALSE(saved.empty());
+    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+    ASSERT_TRUE(hero.found);
+    EXPECT_GE(hero.x, 18.0f);
+    EXPECT_LE(hero.x, 22.0f);
+    EXPECT_LT(hero.z, 9.0f - 3.0f) << "about 2 s on the belt";
+    removeUnlessFailed(root);
+}
+
+TEST(MoverRidesEndToEnd, TheHeroWalksIntoTheTeleportAndStandsAtItsDestination) {
+    // South of the teleport (5 by 5 round (6, 36)), facing it; "HallArrival" is at (20, 0, 20).
+    const std::string root = moverKeyboardTree("movers-teleport-ride", 6.0f, 32.0f, 0.0f);
+    ASSERT_FALSE(root.empty());
+    const std::string saved = playKeys(root, {{kWalkKey, 40, 70}}, 100);
+    ASSERT_FALSE(saved.empty());
+    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+    ASSERT_TRUE(hero.found);
+    EXPECT_NEAR(hero.x, 20.0f, 3.0f);
+    EXPECT_NEAR(hero.z, 20.0f, 3.0f);
+    removeUnlessFailed(root);
 }

@@ -473,17 +473,6 @@ class CLampProp : public CBoxProp {
     void process(float) override { gSet->addPointLight(&light); }
 };
 
-// The set's process pass at 1/30 s, after the event list's step, with the frame time put back after.
-struct SSetPass {
-    float savedFrameTime = gGame.frameTime;
-    SSetPass() { gGame.frameTime = 1.0f / 30.0f; }
-    ~SSetPass() { gGame.frameTime = savedFrameTime; }
-    void frame() {
-        gEventList.process();
-        gSet->process();
-    }
-};
-
 } // namespace
 
 TEST_F(TriggerWorld, TheLightBandIncludesBothEnds) {

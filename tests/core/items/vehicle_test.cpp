@@ -1,6 +1,7 @@
 // Cars: laps of their course, what lies in their path (run over, honked at, or its own mobsters spared),
-// the engine and skid sounds with the options they start with, rolling tires, and the block with any
-// number of tires.
+// the engine and skid sounds with the options they start with, rolling tires, the block with any number of
+// tires, and the car drawn by the software renderer: the tires in use and the headlight cones only while
+// the car is in view.
 #include "core/items/door.h"
 #include "core/items/flame.h"
 #include "core/items/lever.h"
@@ -8,12 +9,19 @@
 #include "core/character/character.h"
 #include "core/enemies/mobster.h"
 #include "core/items/vehicle.h"
+#include "core/light/light_volume.h"
+#include "engine/raster/rasterizer.h"
 #include "sound/sndmain.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/items/mover_world.h"
 #include "tests/core/set/console_text.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/course_writer.h"
+#include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/mover_writer.h"
+#include "tests/fixtures/scene_render_state.h"
+#include "tests/fixtures/set_scene_light.h"
 
 #include <gtest/gtest.h>
 
@@ -244,5 +252,137 @@ TEST_F(Cars, TheBlockWithAnyNumberOfTires) {
         setLoadedVersionsToCurrent();
         EXPECT_EQ(read.totalTime, version >= 2 ? 50.0f : 100.0f) << version;
         EXPECT_STREQ(read.tires[3].model.modelName, "32rtire.kfm");
+    }
+}
+
+namespace {
+
+constexpr int kFrameWidth = 640, kFrameHeight = 480;
+
+// The car drawn into 640 x 480 frames at 32 bits by the software renderer, the camera at the origin
+// looking down +z, the models lit through the set.
+class CarDrawing : public MoverWorld {
+  protected:
+    CSetSceneLight sceneLight;
+    CSceneRenderState renderState;
+    void SetUp() override {
+        MoverWorld::SetUp();
+        ASSERT_TRUE(writeDemoLights(tree.root())); // the cones' "LITEFUZZ.RAW"
+    }
+    // A car at rest at `at`, turned to `heading`, with that many tires.
+    static void place(CVehicle& car, const CVector& at, float heading, int tires) {
+        std::strcpy(car.courseName, "lap.pth");
+        car.tireCount = tires;
+        car.setup();
+        car.position = at;
+        car.orient = CVector(0, heading, 0);
+        car.updateOrientation();
+    }
+    // The pixels lit in the frame, as a mask.
+    static std::vector<bool> lit(const CRasterTarget& target) {
+        std::vector<bool> mask(static_cast<size_t>(kFrameWidth) * kFrameHeight);
+        for (int y = 0; y < kFrameHeight; ++y)
+            for (int x = 0; x < kFrameWidth; ++x)
+                mask[static_cast<size_t>(y) * kFrameWidth + x] = (target.pixel(x, y) & 0xFFFFFF) != 0;
+        return mask;
+    }
+};
+
+int channelDistance(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift : {0, 8, 16})
+        sum += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+    return sum;
+}
+
+// The pixels that differ between two frames by more than a shade (the body's lighting may move by one
+// step): how many, and their mean column.
+struct SDifference {
+    int count = 0;
+    double meanColumn = 0;
+};
+
+SDifference difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    SDifference d;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (channelDistance(a[i], b[i]) > 24) {
+            ++d.count;
+            d.meanColumn += static_cast<double>(i % kFrameWidth);
+        }
+    if (d.count) d.meanColumn /= d.count;
+    return d;
+}
+
+} // namespace
+
+TEST_F(CarDrawing, OnlyTheTiresInUseAreDrawn) {
+    // Side on, 30 ahead, headed along +x: its front pair of tires (the first two) at one end of the
+    // body, the rear pair at the other, both below it.
+    std::vector<uint32_t> frames[3];
+    const int counts[3] = {0, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        CRasterTarget target(kFrameWidth, kFrameHeight, 32);
+        target.fillDepth(0);
+        CVehicle car;
+        place(car, {0, 0, 30}, 1.5707963f, counts[i]);
+        EXPECT_EQ(car.render(), 1);
+        frames[i] = target.rgbPixels();
+        if (counts[i] == 2) expectGoldenTarget(target, "car-two-tires32");
+    }
+    // Two tires add the front pair (at 5 ahead of the middle, right of the picture's middle column 320 at
+    // about 12 pixels a unit), two more the rear pair (4.5 behind it).
+    const SDifference front = difference(frames[0], frames[1]), rear = difference(frames[1], frames[2]);
+    EXPECT_GT(front.count, 200);
+    EXPECT_GT(rear.count, 200);
+    EXPECT_NEAR(front.meanColumn, 320 + 5 * 12, 15);
+    EXPECT_NEAR(rear.meanColumn, 320 - 4.5 * 12, 15);
+}
+
+TEST_F(CarDrawing, TheHeadlightConesOnlyWhileTheCarIsInView) {
+    struct Case {
+        const char* what;
+        CVector at;
+        float heading;
+        bool inView;
+    } cases[] = {
+        // Headed across the view (+x), its cones reaching to the side of it.
+        {"in view", {-10, 0, 40}, 1.5707963f, true},
+        // Just behind the camera, headed past it (+z): its cones would shine into the view.
+        {"behind the camera", {-10, 0, -8}, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        // Its two cones alone, drawn as the car draws them.
+        std::vector<bool> cones;
+        {
+            CRasterTarget target(kFrameWidth, kFrameHeight, 32);
+            target.fillDepth(0);
+            CVehicle car;
+            place(car, c.at, c.heading, 4);
+            drawLightCone(car.localToWorld({1.14f, 0.164f, 6.0f}), car.orient, 10.0f, 56.0f);
+            drawLightCone(car.localToWorld({-1.14f, 0.164f, 6.0f}), car.orient, 10.0f, 56.0f);
+            cones = lit(target);
+        }
+        int coneCount = 0;
+        for (bool b : cones)
+            coneCount += b;
+        EXPECT_GT(coneCount, 1000) << c.what << ": the cones reach into the view";
+
+        CRasterTarget target(kFrameWidth, kFrameHeight, 32);
+        target.fillDepth(0);
+        CVehicle car;
+        place(car, c.at, c.heading, 4);
+        const int32_t polygons = gPolygonCount;
+        EXPECT_EQ(car.render(), c.inView ? 1 : 0) << c.what;
+        const std::vector<bool> drawn = lit(target);
+        int coveredByCar = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            coveredByCar += cones[i] && drawn[i];
+        if (c.inView) {
+            // The cones start at its lamps and reach away from the body: nearly all of their light shows.
+            EXPECT_GT(coveredByCar, coneCount * 9 / 10) << c.what;
+        } else {
+            EXPECT_EQ(gPolygonCount, polygons) << c.what << ": nothing drawn";
+            EXPECT_EQ(coveredByCar, 0) << c.what;
+        }
     }
 }
