@@ -130,6 +130,7 @@ TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     // The hero at the far wall, (20, 0, 39), facing the door camera; she stands 4 to his left.
     ASSERT_TRUE(startHeroAt(rootText, 20.0f, 39.0f));
     ASSERT_TRUE(turnHeroTo(rootText, 3.14159265f));
+    ASSERT_TRUE(frameHallFigures(rootText, 18.0f, 37.0f));
     {
         const std::string path = rootText + "/world/AWAKENING.msn";
         std::string mission = readWholeFile(path);
