@@ -3,8 +3,10 @@
 // hand through a quick save and load.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_companions.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/headless_run.h"
+#include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -53,24 +55,43 @@ std::string blockText(const std::string& text, const std::string& className, con
 
 } // namespace
 
+// The hero walks 5 s from the hall's far wall toward the door with Mirela 4 to his left: farther than 6 from
+// him she walks after him and stops nearer. The frames before and after (golden, the door camera brought
+// near and the hall lit) show her following him.
 TEST(CompanionsEndToEnd, MirelaFollowsTheWalkingHero) {
     const std::string root = makeHeadlessRunTree("companions-follow", "logConsoleFlag=1\n");
     ASSERT_FALSE(root.empty());
     ASSERT_TRUE(writeDemoCompanions(root) && fixture::writeGunModels(root));
     std::ofstream(fs::path(root) / "world" / "AWAKENING.scr", std::ios::binary)
         << "fadeIn\nsetHeroTask(Mirela, follow)\n:play\nwait(1.0)\ngoto play\n";
+    ASSERT_TRUE(startHeroAt(root, 20.0f, 39.0f));
+    ASSERT_TRUE(turnHeroTo(root, 3.14159265f));
+    ASSERT_TRUE(placeMissionActor(root, "{ CMirela \"Mirela\"", 16.0f, 39.0f));
+    ASSERT_TRUE(frameHallFigures(root, 18.0f, 37.0f));
     std::vector<SInputLine> input = playDemo();
-    input.push_back({100, "keydown 17"});
-    input.push_back({220, "keyup 17"});
-    input.push_back({260, "keydown 64"});
-    input.push_back({261, "keyup 64"});
-    input.push_back({280, "close"});
-    ASSERT_EQ(runHeadless(root, input), 0) << readWholeFile(root + "/stderr.txt");
+    input.insert(input.end(), {{95, "dump " + root + "/before.png"},
+                               {100, "keydown 17"}, // W: he walks for 5 s
+                               {180, "keyup 17"},
+                               {240, "dump " + root + "/after.png"},
+                               {260, "keydown 64"}, // F6
+                               {261, "keyup 64"},
+                               {280, "close"}});
+    ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
     const std::string text = quickSave(root);
-    float mx = 0, mz = 0;
+    float hx = 0, hz = 0, mx = 0, mz = 0;
+    ASSERT_TRUE(blockPlace(text, "{ CRook \"", &hx, &hz));
     ASSERT_TRUE(blockPlace(text, "{ CMirela \"Mirela\"", &mx, &mz));
-    EXPECT_GT(std::hypot(mx - -3.0f, mz - -2.0f), 1.0f) << mx << "," << mz; // she left her place
+    EXPECT_LT(hz, 34.0f) << hz;
+    EXPECT_LT(mz, 38.0f) << mx << "," << mz; // she left her place
+    EXPECT_LT(std::hypot(hx - mx, hz - mz), 6.5f) << "hero " << hx << "," << hz << " her " << mx << "," << mz;
     EXPECT_EQ(readWholeFile(root + "/console.txt").find("confused while walking"), std::string::npos);
+    for (const char* name : {"before", "after"}) {
+        SPngImage frame;
+        ASSERT_TRUE(readStoredPng(root + "/" + name + ".png", frame)) << name;
+        const std::string problem =
+            compareGoldenFrame(frame.pixels, frame.width, frame.height, std::string("mirela_follow_") + name);
+        EXPECT_TRUE(problem.empty()) << problem;
+    }
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
