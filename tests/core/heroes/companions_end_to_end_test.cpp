@@ -1,8 +1,9 @@
 // The real program headless on the demo tree: Mirela follows the walking hero without losing her way, and
-// with heroNumber 5 the player's Boxcar takes the hall's tommy gun, raises and fires it, and keeps it in his
-// hand through a quick save and load.
+// with heroNumber 5 the player's Boxcar takes the hall's tommy gun, raises and fires it (the shots heard in
+// the mix), and keeps it in his hand through a quick save and load.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_companions.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/headless_run.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,32 @@ std::string blockText(const std::string& text, const std::string& className, con
     if (from == std::string::npos) return "";
     const size_t to = text.find("} " + className + " \"" + name + "\"", from);
     return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The tommy gun's shots in the mission's mix (stereo, 22050 Hz, ending as the window closes at frame 280, 16
+// frames a second): its loop is clicks 0.1 s apart, each 40 samples of +-12000, so every tenth of a second
+// from the press at frame 160 to the release at 200 holds a sample step far beyond anything else there.
+void expectShotsWhileFireIsHeld(const std::string& wav) {
+    if (!onPath("sox")) {
+        std::printf("sox missing: the shots are not looked for in the mix\n");
+        return;
+    }
+    const std::vector<int16_t> mix = soxSamples(wav);
+    constexpr size_t kWindow = 2205; // 0.1 s, one shot
+    std::vector<size_t> clicked;
+    for (size_t w = 0; 2 * (w + 1) * kWindow <= mix.size(); ++w) {
+        int step = 0;
+        for (size_t i = w * kWindow + 1; i < (w + 1) * kWindow; ++i)
+            step = std::max(step, std::abs(mix[2 * i] - mix[2 * (i - 1)]));
+        if (step > 4000) clicked.push_back(w);
+    }
+    ASSERT_FALSE(clicked.empty()) << "no shot in the mix";
+    // One run of shots, a tenth of a second each, for the 2.5 s the button was held.
+    EXPECT_EQ(clicked.back() - clicked.front() + 1, clicked.size()) << "shots outside the held button";
+    EXPECT_NEAR(static_cast<double>(clicked.size()), 25.0, 2.0);
+    const double end = static_cast<double>(mix.size() / 2) / 22050.0;
+    const double firstFrame = 280.0 - (end - static_cast<double>(clicked.front() * kWindow) / 22050.0) * 16.0;
+    EXPECT_NEAR(firstFrame, 160.0, 4.0);
 }
 
 } // namespace
@@ -120,7 +148,12 @@ TEST(CompanionsEndToEnd, BoxcarTakesTheGunFiresItAndKeepsItThroughALoad) {
     input.push_back({260, "keydown 64"});
     input.push_back({261, "keyup 64"});
     input.push_back({280, "close"});
-    ASSERT_EQ(runHeadless(root, input), 0) << readWholeFile(root + "/stderr.txt");
+    fs::create_directories(fs::path(root) / "audio");
+    setenv("MORVALE_AUDIO_DUMP", (root + "/audio").c_str(), 1); // the child takes it
+    const int status = runHeadless(root, input);
+    unsetenv("MORVALE_AUDIO_DUMP");
+    ASSERT_EQ(status, 0) << readWholeFile(root + "/stderr.txt");
+    expectShotsWhileFireIsHeld(root + "/audio/output-1.wav");
     const std::string text = quickSave(root);
     const size_t hero = text.find("{ CBoxcar \"");
     ASSERT_NE(hero, std::string::npos) << "no Boxcar in the saved game";
