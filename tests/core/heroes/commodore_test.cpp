@@ -344,20 +344,19 @@ TEST_F(CompanionTest, EachClassHurtsDiesAndStrugglesInItsOwnStatesWithItsCries) 
         placeHero(hero, {0, 0, 0});
         hero->controlType = 0;
         std::vector<std::string>& sounds = c.sounds(hero);
-        SDamageInfo hit;
-        hit.amount = 10.0f;
-        hero->takeHit(&hit);
-        EXPECT_EQ(hero->currentState(), c.hurt);
-        EXPECT_EQ(sounds, c.hurtSounds);
-        sounds.clear();
-        hero->invulnerableTime = 0.0f;
+        // A hit of 10 after the immunity of the one before: the state it asks for and the cry it plays.
+        auto hurt = [&](int state) {
+            hero->invulnerableTime = 0.0f;
+            SDamageInfo hit;
+            hit.amount = 10.0f;
+            hero->takeHit(&hit);
+            EXPECT_EQ(hero->currentState(), state);
+            EXPECT_EQ(sounds, c.hurtSounds);
+            sounds.clear();
+        };
+        hurt(c.hurt);
         hero->weaponDrawn = 1;
-        SDamageInfo ready;
-        ready.amount = 10.0f;
-        hero->takeHit(&ready);
-        EXPECT_EQ(hero->currentState(), c.hurtReady);
-        EXPECT_EQ(sounds, c.hurtSounds);
-        sounds.clear();
+        hurt(c.hurtReady);
         hero->invulnerableTime = 0.0f;
         const int swarms = companionFlySwarms();
         SDamageInfo lethal;
