@@ -1,5 +1,5 @@
 // CQuill: the proxy he starts with, the draw that calls the Vizier with empty hands, his blocks keeping
-// one proxy, manual aim limits, his cries, and the blow against an enemy grabber.
+// one proxy, manual aim limits, his cries, the blow against an enemy grabber, and the targets he aims at.
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
 #include "core/character/hero.h"
@@ -9,7 +9,13 @@
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
 #include "tests/core/actor/block_text.h"
+#include "core/path/path_map.h"
+#include "core/set/set.h"
+#include "core/set/world_grid.h"
 #include "tests/core/heroes/companion_fixture.h"
+#include "tests/core/heroes/companion_targets.h"
+#include "tests/core/set/grid_helpers.h"
+#include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/hero_writer.h"
 #include "tests/fixtures/vizier_hero_models.h"
@@ -30,6 +36,20 @@ class QuillTest : public CompanionTest {
         ASSERT_TRUE(fixture::writeVizierModels(tree.root()));
         ASSERT_TRUE(fixture::writeGunModels(tree.root())); // the inventory's ammunition and the guns
         gEventList.clear();
+    }
+    // A pistol with a full clip added to his inventory, made his current weapon, drawn and in his hand.
+    CWeapon* drawPistol(CQuill* q) {
+        CVantorActor* pistol = createActor("CGun");
+        EXPECT_NE(pistol, nullptr);
+        std::snprintf(pistol->name, sizeof pistol->name, "%s", "Pistol");
+        pistol->setup();
+        EXPECT_EQ(q->inventories[0].addItem(pistol, 0), 1);
+        CInventory& inventory = q->inventories[0];
+        inventory.currentWeapon[inventory.owner] = pistol;
+        q->weaponDrawn = 1;
+        run(q, 40);
+        EXPECT_EQ(q->heldWeapon.get(), pistol);
+        return static_cast<CWeapon*>(pistol);
     }
     CRecording<CQuill>* makeQuill() {
         makeLeader({-20, 0, -20});
@@ -185,27 +205,54 @@ TEST_F(QuillTest, ChangingFromTheProxyToThePistolPutsTheVizierAwayOnlyWhenNotSta
 TEST_F(QuillTest, UnderTheAIAnEmptyPistolIsPutAwayAndStandMeansNoControls) {
     loadWorld();
     auto* q = makeQuill();
-    CVantorActor* pistol = createActor("CGun");
-    ASSERT_NE(pistol, nullptr);
-    std::snprintf(pistol->name, sizeof pistol->name, "%s", "Pistol");
-    pistol->setup();
-    ASSERT_EQ(q->inventories[0].addItem(pistol, 0), 1);
-    CInventory& inventory = q->inventories[0];
-    inventory.currentWeapon[inventory.owner] = pistol;
-    static_cast<CWeapon*>(pistol)->ammoCount = 0;
-    q->weaponDrawn = 1;
-    run(q, 40);
-    ASSERT_EQ(q->heldWeapon.get(), pistol);
+    CWeapon* pistol = drawPistol(q);
+    pistol->ammoCount = 0;
     q->controlType = 2;
     q->AITask = 2;
     run(q, 1);
     EXPECT_EQ(q->weaponDrawn, 0);
     run(q, 60);
     EXPECT_EQ(q->heldWeapon.get(), nullptr);
-    EXPECT_EQ(static_cast<CWeapon*>(pistol)->weaponState, 1);
+    EXPECT_EQ(pistol->weaponState, 1);
 
     q->AITask = 0;
     q->controls.forward = 1;
     run(q, 1);
     EXPECT_EQ(q->controls.forward, 1); // "stand" leaves the control record as it is
+}
+
+// With the pistol drawn he picks his own target: a new one within 30 and in sight, one he already aims at
+// kept out to 35, none behind a wall.
+TEST_F(QuillTest, HeAimsAtANewTargetWithin30KeepsHisOwnTo35AndNotThroughAWall) {
+    CGeometrySoup s;
+    s.addFloor({-32, 0, -32}, {32, 0, -32}, {32, 0, 32});
+    s.addFloor({-32, 0, -32}, {32, 0, 32}, {-32, 0, 32});
+    s.addQuadFacing({6, 0, 15}, {30, 0, 15}, {30, 20, 15}, {6, 20, 15}, {0, 5, 0}); // ahead, off to one side
+    const SGeometryGrid grid{{-40, -16, -40}, {8, 8, 8}, {10, 6, 10}, {}};
+    ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(s.triangles, grid)), "");
+    resetAllPathMaps();
+    auto* q = makeQuill();
+    drawPistol(q);
+    auto* target = new CAimDummy;
+    addToSet(target);
+    const struct {
+        const char* name;
+        CVector at;
+        bool current; // already his target
+        bool aimed;
+    } cases[] = {
+        {"new at 20", {0, 0, 20}, false, true},        {"new at 29", {0, 0, 29}, false, true},
+        {"new at 32 refused", {0, 0, 32}, false, false}, {"his own at 32 kept", {0, 0, 32}, true, true},
+        {"his own at 36 let go", {0, 0, 36}, true, false}, {"behind the wall", {15, 0, 25}, false, false},
+        {"beside the wall", {5, 0, 25}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        target->position = c.at;
+        target->updateOrientation();
+        gSet->buildCollisionActorList();
+        q->aimTarget = c.current ? target : nullptr;
+        run(q, 1);
+        EXPECT_EQ(q->aimTarget.get() == target, c.aimed);
+    }
 }
