@@ -256,3 +256,31 @@ TEST_F(QuillTest, HeAimsAtANewTargetWithin30KeepsHisOwnTo35AndNotThroughAWall) {
         EXPECT_EQ(q->aimTarget.get() == target, c.aimed);
     }
 }
+
+// Signal 100 of his struggle: a blow of 5 to an enemy that holds him, as his own; nothing to a friend that
+// holds him, nor when nobody does.
+TEST_F(QuillTest, HisStruggleSignalHitsOnlyAnEnemyGrabber) {
+    struct CQuillProbe : CQuill {
+        using CQuill::handleSignal;
+    };
+    loadWorld();
+    makeLeader({-20, 0, -20});
+    auto* q = static_cast<CQuillProbe*>(placeHero(new CQuillProbe, {0, 0, 0}, "Quill"));
+    auto* enemy = new CTestTarget;
+    enemy->position = CVector(0, 0, 1);
+    addToSet(enemy);
+    auto* friendly = new CTestFoeHero;
+    addToSet(friendly);
+    const float friendlyPoints = friendly->hitPoints;
+    q->handleSignal(100);
+    q->grabbedBy = friendly;
+    q->handleSignal(100);
+    q->grabbedBy = enemy;
+    q->handleSignal(100);
+    q->grabbedBy = nullptr;
+    ASSERT_EQ(enemy->hits.size(), 1u);
+    EXPECT_EQ(enemy->hits[0].amount, 5.0f);
+    EXPECT_EQ(enemy->hits[0].attacker.get(), q);
+    EXPECT_EQ(enemy->hits[0].attackerCarrier.get(), q);
+    EXPECT_EQ(friendly->hitPoints, friendlyPoints);
+}
