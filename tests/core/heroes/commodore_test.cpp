@@ -310,19 +310,20 @@ struct SFamilyClass {
     std::vector<std::string> hurtSounds, deathSounds;
 };
 
-template <class T> SFamilyClass familyClass(const char* name, int hurtReady, int dying, int dead, int struggle,
-                                            std::vector<std::string> hurtSounds,
-                                            std::vector<std::string> deathSounds) {
-    return {name,
-            [] { return static_cast<CCompanionHero*>(new CRecording<T>); },
-            [](CCompanionHero* h) -> std::vector<std::string>& { return static_cast<CRecording<T>*>(h)->sounds; },
-            4,
-            hurtReady,
-            dying,
-            dead,
-            struggle,
-            std::move(hurtSounds),
-            std::move(deathSounds)};
+template <class T>
+SFamilyClass familyClass(const char* name, int hurtReady, int dying, int dead, int struggle,
+                         std::vector<std::string> hurtSounds, std::vector<std::string> deathSounds) {
+    return {
+        name,
+        [] { return static_cast<CCompanionHero*>(new CRecording<T>); },
+        [](CCompanionHero* h) -> std::vector<std::string>& { return static_cast<CRecording<T>*>(h)->sounds; },
+        4,
+        hurtReady,
+        dying,
+        dead,
+        struggle,
+        std::move(hurtSounds),
+        std::move(deathSounds)};
 }
 
 } // namespace

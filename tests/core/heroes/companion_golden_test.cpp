@@ -140,7 +140,8 @@ TEST_F(CompanionGolden, MordantAtTheStartMiddleAndEndOfAChange) {
     const struct {
         float timer; // seconds into the change
         const char* golden;
-    } cases[] = {{0.0f, "companion_mordant_t0"}, {1.0f, "companion_mordant_t05"}, {2.0f, "companion_mordant_t1"}};
+    } cases[] = {
+        {0.0f, "companion_mordant_t0"}, {1.0f, "companion_mordant_t05"}, {2.0f, "companion_mordant_t1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
         CRasterTarget target(kWidth, kHeight, 32);

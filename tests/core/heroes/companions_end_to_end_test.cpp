@@ -2,8 +2,8 @@
 // with heroNumber 5 the player's Boxcar takes the hall's tommy gun, raises and fires it (the shots heard in
 // the mix), and keeps it in his hand through a quick save and load.
 #include "core/mission/saved_game.h"
-#include "tests/fixtures/demo_companions.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_companions.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/headless_run.h"
@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -162,7 +162,7 @@ TEST(CompanionsEndToEnd, BoxcarTakesTheGunFiresItAndKeepsItThroughALoad) {
     const std::string gun = blockText(text, "CTommyGun", "HallTommyGun");
     ASSERT_FALSE(gun.empty());
     EXPECT_NE(gun.find("\"" + heroName + "\""), std::string::npos) << gun; // carried by him
-    EXPECT_NE(gun.find("\t100\n"), std::string::npos) << gun; // the rounds never run out
+    EXPECT_NE(gun.find("\t100\n"), std::string::npos) << gun;              // the rounds never run out
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }

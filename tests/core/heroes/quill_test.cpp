@@ -6,12 +6,14 @@
 #include "core/event/event_list.h"
 #include "core/heroes/quill.h"
 #include "core/heroes/vizier.h"
+#include "core/math/quaternion.h"
+#include "core/math/xform.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
-#include "tests/core/actor/block_text.h"
 #include "core/path/path_map.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/core/heroes/companion_targets.h"
 #include "tests/core/set/grid_helpers.h"
@@ -19,6 +21,8 @@
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/hero_writer.h"
 #include "tests/fixtures/vizier_hero_models.h"
+
+#include <Eigen/Geometry>
 
 #include <memory>
 
@@ -241,9 +245,12 @@ TEST_F(QuillTest, HeAimsAtANewTargetWithin30KeepsHisOwnTo35AndNotThroughAWall) {
         bool current; // already his target
         bool aimed;
     } cases[] = {
-        {"new at 20", {0, 0, 20}, false, true},        {"new at 29", {0, 0, 29}, false, true},
-        {"new at 32 refused", {0, 0, 32}, false, false}, {"his own at 32 kept", {0, 0, 32}, true, true},
-        {"his own at 36 let go", {0, 0, 36}, true, false}, {"behind the wall", {15, 0, 25}, false, false},
+        {"new at 20", {0, 0, 20}, false, true},
+        {"new at 29", {0, 0, 29}, false, true},
+        {"new at 32 refused", {0, 0, 32}, false, false},
+        {"his own at 32 kept", {0, 0, 32}, true, true},
+        {"his own at 36 let go", {0, 0, 36}, true, false},
+        {"behind the wall", {15, 0, 25}, false, false},
         {"beside the wall", {5, 0, 25}, false, true},
     };
     for (const auto& c : cases) {
@@ -283,4 +290,92 @@ TEST_F(QuillTest, HisStruggleSignalHitsOnlyAnEnemyGrabber) {
     EXPECT_EQ(enemy->hits[0].attacker.get(), q);
     EXPECT_EQ(enemy->hits[0].attackerCarrier.get(), q);
     EXPECT_EQ(friendly->hitPoints, friendlyPoints);
+}
+
+namespace {
+
+// The engine's quaternion as Eigen's, and the two compared up to sign.
+Eigen::Quaterniond toEigen(const CQuaternion& q) {
+    return Eigen::Quaterniond(q.w, q.x, q.y, q.z);
+}
+
+void expectSameRotation(const CQuaternion& got, const Eigen::Quaterniond& want) {
+    const double sign = toEigen(got).dot(want) < 0.0 ? -1.0 : 1.0;
+    EXPECT_NEAR(got.w, sign * want.w(), 1e-5);
+    EXPECT_NEAR(got.x, sign * want.x(), 1e-5);
+    EXPECT_NEAR(got.y, sign * want.y(), 1e-5);
+    EXPECT_NEAR(got.z, sign * want.z(), 1e-5);
+}
+
+Eigen::Quaterniond about(double angle, const Eigen::Vector3d& axis) {
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, axis));
+}
+
+} // namespace
+
+// With the pistol fully out, the right upper arm takes 0.95 of a quarter turn about Y and then the aim (X
+// by the pitch, then Y by the heading); the forearm and the hand a quarter turn about Y, one about Z, then
+// the aim. Eigen composes with the rotation applied first on the right.
+TEST_F(QuillTest, TheArmAimRotationsMatchAnIndependentComposition) {
+    loadWorld();
+    auto* q = makeQuill();
+    drawPistol(q);
+    ASSERT_EQ(q->layerActionIndex, 1);
+    ASSERT_FLOAT_EQ(q->layerBlend, 1.0f);
+    const Eigen::Vector3d x = Eigen::Vector3d::UnitX(), y = Eigen::Vector3d::UnitY(),
+                          z = Eigen::Vector3d::UnitZ();
+    const struct { float pitch, yaw; } cases[] = {{0.0f, 0.0f}, {0.3f, -0.4f}, {-0.6f, 0.9f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pitch << "," << c.yaw);
+        q->aimPitch = c.pitch;
+        q->aimYaw = c.yaw;
+        q->modelInstance.applyMotion();
+        q->blendLayerAndAimArm();
+        const Eigen::Quaterniond aim = about(c.yaw, y) * about(c.pitch, x);
+        const Eigen::Quaterniond a = about(-kPi / 2, y), b = about(-kPi / 2, z);
+        expectSameRotation(q->modelInstance.boneRotations[q->bone(eBoneRUpperArm)],
+                           aim * Eigen::Quaterniond::Identity().slerp(0.95, a));
+        for (int bone : {eBoneRForeArm, eBoneRHand})
+            expectSameRotation(q->modelInstance.boneRotations[q->bone(bone)], aim * b * a);
+    }
+}
+
+// The held pistol's place: the grip (0.390807, -0.103151, 0.109206) turned by heading pi/2 and bank pi/2,
+// then the right hand's bone transform, then his own place and heading.
+TEST_F(QuillTest, TheHeldWeaponSitsAtTheGripInHisRightHand) {
+    loadWorld();
+    auto* q = makeQuill();
+    CWeapon* pistol = drawPistol(q);
+    q->position = CVector(1.0f, 0.0f, 2.0f);
+    q->orient = CVector(0.0f, 0.7f, 0.0f);
+    q->updateOrientation();
+    q->placeHeldWeapon();
+    const CXForm& hand = q->modelInstance.boneMatrices[q->bone(eBoneRHand)];
+    Eigen::Matrix3d handR;
+    Eigen::Vector3d handT;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            handR(r, c) = hand.r(r, c);
+        handT(r) = hand.m[r * 4 + 3];
+    }
+    const Eigen::Vector3d y = Eigen::Vector3d::UnitY(), z = Eigen::Vector3d::UnitZ();
+    // Heading about y, then pitch about x, then bank about z (column vectors: Ry Rx Rz).
+    const Eigen::Matrix3d gripR =
+        (Eigen::AngleAxisd(kPi / 2, y) * Eigen::AngleAxisd(kPi / 2, z)).toRotationMatrix();
+    const Eigen::Vector3d gripT(0.390807, -0.103151, 0.109206);
+    const Eigen::Matrix3d bodyR = Eigen::AngleAxisd(0.7, y).toRotationMatrix();
+    const Eigen::Vector3d bodyT(1.0, 0.0, 2.0);
+    const Eigen::Matrix3d wantR = bodyR * handR * gripR;
+    const Eigen::Vector3d wantT = bodyR * (handR * gripT + handT) + bodyT;
+    EXPECT_NEAR(pistol->position.x, wantT(0), 1e-5);
+    EXPECT_NEAR(pistol->position.y, wantT(1), 1e-5);
+    EXPECT_NEAR(pistol->position.z, wantT(2), 1e-5);
+    for (int axis = 0; axis < 3; ++axis) {
+        CVector unit(0, 0, 0);
+        (&unit.x)[axis] = 1.0f;
+        const CVector turned = pistol->localToWorld(unit) - pistol->position;
+        EXPECT_NEAR(turned.x, wantR(0, axis), 1e-5) << axis;
+        EXPECT_NEAR(turned.y, wantR(1, axis), 1e-5) << axis;
+        EXPECT_NEAR(turned.z, wantR(2, axis), 1e-5) << axis;
+    }
 }
