@@ -11,12 +11,11 @@
 #include "sound/sound_device.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/core/heroes/companion_targets.h"
+#include "tests/core/heroes/eigen_xform.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/item_models.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/wav_writer.h"
-
-#include <Eigen/Geometry>
 
 namespace {
 
@@ -253,11 +252,7 @@ TEST_F(BoxcarTest, TheCarryTransformIsTheOffsetThenTheHandBone) {
     const CXForm& bone = hero->modelInstance.boneMatrices[hero->hands[1].bone];
     Eigen::Matrix3d boneR;
     Eigen::Vector3d boneT;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            boneR(r, c) = bone.r(r, c);
-        boneT(r) = bone.m[r * 4 + 3];
-    }
+    xformToEigen(bone, &boneR, &boneT);
     // Heading about y, then pitch about x, then bank about z (column vectors: Ry Rx Rz).
     const Eigen::Matrix3d offsetR = (Eigen::AngleAxisd(1.176, Eigen::Vector3d::UnitY()) *
                                      Eigen::AngleAxisd(-0.39, Eigen::Vector3d::UnitX()) *

@@ -7,7 +7,6 @@
 #include "core/heroes/quill.h"
 #include "core/heroes/vizier.h"
 #include "core/math/quaternion.h"
-#include "core/math/xform.h"
 #include "core/mission/hero_placeholder.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
@@ -16,6 +15,7 @@
 #include "tests/core/actor/block_text.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/core/heroes/companion_targets.h"
+#include "tests/core/heroes/eigen_xform.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/gun_fixtures.h"
@@ -353,11 +353,7 @@ TEST_F(QuillTest, TheHeldWeaponSitsAtTheGripInHisRightHand) {
     const CXForm& hand = q->modelInstance.boneMatrices[q->bone(eBoneRHand)];
     Eigen::Matrix3d handR;
     Eigen::Vector3d handT;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            handR(r, c) = hand.r(r, c);
-        handT(r) = hand.m[r * 4 + 3];
-    }
+    xformToEigen(hand, &handR, &handT);
     const Eigen::Vector3d y = Eigen::Vector3d::UnitY(), z = Eigen::Vector3d::UnitZ();
     // Heading about y, then pitch about x, then bank about z (column vectors: Ry Rx Rz).
     const Eigen::Matrix3d gripR =
