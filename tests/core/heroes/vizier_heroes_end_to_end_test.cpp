@@ -97,3 +97,31 @@ TEST(VizierHeroesEndToEnd, QuillsDrawKeyCallsTheVizierBehindHimAndALoadKeepsTheS
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
+
+// The script raises "vizierAtPillar" 3 s into the mission: before it the Vizier is nowhere to be seen, after
+// it he stands where the mission put him in the smoke he gives off (golden frames), and the save has him
+// summoned there.
+TEST(VizierHeroesEndToEnd, TheScriptsConditionBringsTheVizierWhereHeStands) {
+    const std::string root = vizierTree("vizier-pillar", "wait(3.0)\nflagOn(vizierAtPillar)\n");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(placeMissionActor(root, "{ CVizier \"Vizier\"", 20.0f, 33.0f));
+    ASSERT_TRUE(frameHallFigures(root, 20.0f, 33.0f));
+    std::vector<SInputLine> input = playMissionInput();
+    input.insert(input.end(), {{60, "dump " + root + "/before.png"},
+                               {140, "dump " + root + "/after.png"},
+                               {150, "keydown 64"}, // F6
+                               {151, "keyup 64"},
+                               {170, "close"}});
+    ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
+    const std::string text = quickSaveText(root);
+    const SSavedPlace v = savedPlace(text, "CVizier", "Vizier");
+    ASSERT_TRUE(v.found);
+    EXPECT_NEAR(v.x, 20.0f, 0.1f);
+    EXPECT_NEAR(v.z, 33.0f, 0.1f);
+    const std::string vizier = savedBlock(text, "CVizier", "Vizier");
+    EXPECT_NE(vizier.find("\t\"vizierAtPillar\"\n\t\"none\"\n\t1\n"), std::string::npos) << vizier;
+    expectGoldenDump(root + "/before.png", "vizier_pillar_before");
+    expectGoldenDump(root + "/after.png", "vizier_pillar_after");
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
