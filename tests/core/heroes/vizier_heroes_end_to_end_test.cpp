@@ -1,13 +1,16 @@
 // The real program headless on the demo tree with the Vizier's heroes: with heroNumber 3 the player's Quill
 // calls the Vizier behind him with the draw key (a golden frame), and a quick save and load keep the scene;
 // the script's "vizierAtPillar" brings the Vizier in his shell where he stands.
+#include "core/heroes/mordant.h"
 #include "core/mission/saved_game.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/demo_vizier_heroes.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/keyboard_run.h"
+#include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +125,47 @@ TEST(VizierHeroesEndToEnd, TheScriptsConditionBringsTheVizierWhereHeStands) {
     EXPECT_NE(vizier.find("\t\"vizierAtPillar\"\n\t\"none\"\n\t1\n"), std::string::npos) << vizier;
     expectGoldenDump(root + "/before.png", "vizier_pillar_before");
     expectGoldenDump(root + "/after.png", "vizier_pillar_after");
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
+}
+
+// Mordant, 4 to the left of the hero at the hall's far wall, follows him as he walks 5 s toward the door;
+// the script's "mordantToDemon" then changes him. Golden frames before the change, during it and after it;
+// the save has him in his demon form, moved after the hero.
+TEST(VizierHeroesEndToEnd, MordantFollowsAndTheScriptsConditionChangesHim) {
+    const std::string root =
+        vizierTree("vizier-mordant", "setHeroTask(Mordant, follow)\nwait(8.0)\nflagOn(mordantToDemon)\n");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(joinDemoMission(root, [](CMissionFileWriter& mission) {
+        CMordant mordant;
+        addClassRows(mission, mordant.getActorType());
+        mission.actors.push_back({"CMordant", "Mordant", savedBlock(mordant, "Mordant", CVector(16, 0, 39))});
+    }));
+    ASSERT_TRUE(startHeroAt(root, 20.0f, 39.0f));
+    ASSERT_TRUE(turnHeroTo(root, 3.14159265f));
+    ASSERT_TRUE(frameHallFigures(root, 18.0f, 37.0f));
+    std::vector<SInputLine> input = playMissionInput();
+    input.insert(input.end(), {{95, "dump " + root + "/before.png"},
+                               {100, "keydown 17"}, // W: he walks for 5 s
+                               {180, "keyup 17"},
+                               {229, "dump " + root + "/during.png"}, // a second into the change
+                               {262, "dump " + root + "/after.png"},
+                               {266, "keydown 64"}, // F6
+                               {267, "keyup 64"},
+                               {285, "close"}});
+    ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
+    const std::string text = quickSaveText(root);
+    const SSavedPlace m = savedPlace(text, "CMordant", "Mordant");
+    ASSERT_TRUE(m.found);
+    EXPECT_LT(m.z, 38.0f) << m.x << "," << m.z;
+    const std::string mordant = savedBlock(text, "CMordant", "Mordant");
+    // His last rows: the two conditions, then inHumanForm, morphing and morphTimer: a demon, the change over.
+    EXPECT_NE(mordant.find("\t\"mordantToDemon\"\n\t\"mordantToHuman\"\n\t0\n\t0\n\t0\n"), std::string::npos)
+        << mordant;
+    EXPECT_EQ(readWholeFile(root + "/console.txt").find("confused while walking"), std::string::npos);
+    expectGoldenDump(root + "/before.png", "mordant_change_before");
+    expectGoldenDump(root + "/during.png", "mordant_change_during");
+    expectGoldenDump(root + "/after.png", "mordant_change_after");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
