@@ -13,7 +13,6 @@
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/keyboard_run.h"
 #include "tests/fixtures/mission_writer.h"
-#include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/waypoint_writer.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +98,7 @@ TEST(HostageEndToEnd, FoundInTheCornerHeGoesHomeAndStaysSeatedThroughALoad) {
     // Seated at home: the sit motion, hostage state 4 (home) before his goal, the bench used up.
     EXPECT_NE(block.find("\t\t\"sit\","), std::string::npos) << block;
     EXPECT_NE(block.find("\t4\n\t\"doorway\"\t\t// goalWayPoint"), std::string::npos) << block;
-    SPngImage frame;
-    ASSERT_TRUE(readStoredPng(root + "/seated.png", frame));
-    const std::string problem = compareGoldenFrame(frame.pixels, frame.width, frame.height, "hostage_seated");
-    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_EQ(compareGoldenPng(root + "/seated.png", "hostage_seated"), "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }

@@ -7,7 +7,6 @@
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/headless_run.h"
-#include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -115,13 +114,8 @@ TEST(CompanionsEndToEnd, MirelaFollowsTheWalkingHero) {
     EXPECT_LT(mz, 38.0f) << mx << "," << mz; // she left her place
     EXPECT_LT(std::hypot(hx - mx, hz - mz), 6.5f) << "hero " << hx << "," << hz << " her " << mx << "," << mz;
     EXPECT_EQ(readWholeFile(root + "/console.txt").find("confused while walking"), std::string::npos);
-    for (const char* name : {"before", "after"}) {
-        SPngImage frame;
-        ASSERT_TRUE(readStoredPng(root + "/" + name + ".png", frame)) << name;
-        const std::string problem =
-            compareGoldenFrame(frame.pixels, frame.width, frame.height, std::string("mirela_follow_") + name);
-        EXPECT_TRUE(problem.empty()) << problem;
-    }
+    for (const char* name : {"before", "after"})
+        EXPECT_EQ(compareGoldenPng(root + "/" + name + ".png", std::string("mirela_follow_") + name), "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }

@@ -6,7 +6,6 @@
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/lucinda_model.h"
-#include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +159,10 @@ TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     EXPECT_LT(lz, 38.0f) << lx << "," << lz;
     EXPECT_LT(std::hypot(hx - lx, hz - lz), 4.5f) << "hero " << hx << "," << hz << " her " << lx << "," << lz;
     EXPECT_EQ(readWholeFile(rootText + "/console.txt").find("confused while walking"), std::string::npos);
-    for (const char* name : {"before", "after"}) {
-        SPngImage frame;
-        ASSERT_TRUE(readStoredPng((root / (std::string(name) + ".png")).string(), frame)) << name;
-        const std::string problem = compareGoldenFrame(frame.pixels, frame.width, frame.height,
-                                                       std::string("lucinda_follow_") + name);
-        EXPECT_TRUE(problem.empty()) << problem;
-    }
+    for (const char* name : {"before", "after"})
+        EXPECT_EQ(compareGoldenPng((root / (std::string(name) + ".png")).string(),
+                                   std::string("lucinda_follow_") + name),
+                  "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }

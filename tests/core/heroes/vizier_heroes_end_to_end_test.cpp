@@ -11,7 +11,6 @@
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/keyboard_run.h"
 #include "tests/fixtures/mission_writer.h"
-#include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +43,6 @@ std::string vizierTree(const std::string& name, const std::string& script) {
         << "fadeIn\n"
         << script << ":play\nwait(1.0)\ngoto play\n";
     return root;
-}
-
-// The frame the run dumped at `path` against the golden picture of that name.
-void expectGoldenDump(const std::string& path, const std::string& golden) {
-    SPngImage frame;
-    ASSERT_TRUE(readStoredPng(path, frame)) << path;
-    const std::string problem = compareGoldenFrame(frame.pixels, frame.width, frame.height, golden);
-    EXPECT_TRUE(problem.empty()) << problem;
 }
 
 } // namespace
@@ -96,7 +87,7 @@ TEST(VizierHeroesEndToEnd, QuillsDrawKeyCallsTheVizierBehindHimAndALoadKeepsTheS
     const std::string vizier = savedBlock(text, "CVizier", "Vizier");
     // His last three rows: summonEvent, goAwayEvent and summoned.
     EXPECT_NE(vizier.find("\t\"vizierAtPillar\"\n\t\"none\"\n\t1\n"), std::string::npos) << vizier;
-    expectGoldenDump(root + "/called.png", "vizier_called_by_quill");
+    EXPECT_EQ(compareGoldenPng(root + "/called.png", "vizier_called_by_quill"), "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
@@ -123,8 +114,8 @@ TEST(VizierHeroesEndToEnd, TheScriptsConditionBringsTheVizierWhereHeStands) {
     EXPECT_NEAR(v.z, 33.0f, 0.1f);
     const std::string vizier = savedBlock(text, "CVizier", "Vizier");
     EXPECT_NE(vizier.find("\t\"vizierAtPillar\"\n\t\"none\"\n\t1\n"), std::string::npos) << vizier;
-    expectGoldenDump(root + "/before.png", "vizier_pillar_before");
-    expectGoldenDump(root + "/after.png", "vizier_pillar_after");
+    EXPECT_EQ(compareGoldenPng(root + "/before.png", "vizier_pillar_before"), "");
+    EXPECT_EQ(compareGoldenPng(root + "/after.png", "vizier_pillar_after"), "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
@@ -163,9 +154,9 @@ TEST(VizierHeroesEndToEnd, MordantFollowsAndTheScriptsConditionChangesHim) {
     EXPECT_NE(mordant.find("\t\"mordantToDemon\"\n\t\"mordantToHuman\"\n\t0\n\t0\n\t0\n"), std::string::npos)
         << mordant;
     EXPECT_EQ(readWholeFile(root + "/console.txt").find("confused while walking"), std::string::npos);
-    expectGoldenDump(root + "/before.png", "mordant_change_before");
-    expectGoldenDump(root + "/during.png", "mordant_change_during");
-    expectGoldenDump(root + "/after.png", "mordant_change_after");
+    EXPECT_EQ(compareGoldenPng(root + "/before.png", "mordant_change_before"), "");
+    EXPECT_EQ(compareGoldenPng(root + "/during.png", "mordant_change_during"), "");
+    EXPECT_EQ(compareGoldenPng(root + "/after.png", "mordant_change_after"), "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
