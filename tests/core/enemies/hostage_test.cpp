@@ -5,6 +5,8 @@
 #include "core/actor/actor_type.h"
 #include "core/base/console.h"
 #include "core/event/event_list.h"
+#include "core/items/door.h"
+#include "core/items/shotgun.h"
 #include "core/mission/mission.h"
 #include "core/model/model_flush.h"
 #include "core/model/skeleton.h"
@@ -342,6 +344,144 @@ TEST_F(Hostage, LedHomeItGoesToItsGoalAndSitsOrStands) {
         gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
         gConsole->clear();
     }
+}
+
+// Left behind when the hero gets more than 40 away, and following again once he is back within it: the
+// console lines and the two events, in order.
+TEST_F(Hostage, LeftBehindByAFarHeroItFollowsAgainWhenHeComesBack) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 3});
+    CHostage* hostage = addHostage("hickdad.dfm", {0, 0, 0});
+    hostage->hostageState = CHostage::eFollowing;
+    std::strcpy(hostage->heroLeftMeEvent, "flagOn(jebLeft)");
+    std::strcpy(hostage->heroCameBackEvent, "flagOn(jebBack)");
+    const struct {
+        float z;
+        int state;
+        const char* line;
+        const char* event;
+    } cases[] = {
+        {45.0f, CHostage::eLeftBehind, "Jeb left behind!", "jebLeft"},
+        {41.0f, CHostage::eLeftBehind, nullptr, nullptr}, // still too far: he stands
+        {8.0f, CHostage::eFollowing, "Jeb was left behind, but now can follow again!", "jebBack"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        gConsole->clear();
+        hero->position = CVector(0, 0, c.z);
+        hero->pathMap.setGoal(hero->position, 1);
+        steps(hostage, 1);
+        EXPECT_EQ(hostage->hostageState, c.state);
+        if (c.line) EXPECT_NE(consoleText().find(c.line), std::string::npos) << consoleText();
+        if (c.event) EXPECT_TRUE(gEventList.testCondition(c.event)) << c.event;
+        if (!c.line) EXPECT_EQ(desired(hostage), 0);
+    }
+    EXPECT_EQ(desired(hostage), 1); // walking after him
+    gEventList.runScript("flagOff(jebLeft)");
+    gEventList.runScript("flagOff(jebBack)");
+}
+
+// On the way home: a way point too far to walk to leaves him confused, yet seated and rescued; with no way
+// point left he waits to be led again.
+TEST_F(Hostage, LostOnTheWayHomeHeIsStillRescued) {
+    loadFloor();
+    addHero({0, 0, -3});
+    auto* far = new CWayPoint;
+    monsters.emplace_back(far);
+    std::strcpy(far->name, "farGate");
+    far->position = CVector(0, 0, 60);
+    addToSet(far);
+    CHostage* lost = addHostage("hickdad.dfm", {0, 0, 0});
+    lost->hostageState = CHostage::eGoingHome;
+    lost->goalWayPoint = far;
+    lost->nextWayPoint = far;
+    std::strcpy(lost->rescueEvent, "jebHome");
+    std::strcpy(lost->sitDownEvent, "flagOn(jebSat)");
+    steps(lost, 1);
+    EXPECT_EQ(lost->hostageState, CHostage::eHome);
+    EXPECT_EQ(lost->nextWayPoint.get(), nullptr);
+    EXPECT_NE(consoleText().find("Jeb got confused going home.  Help me!"), std::string::npos);
+    EXPECT_TRUE(gEventList.testCondition("jebSat"));
+    EXPECT_TRUE(gEventList.isPersistentEvent("jebHome"));
+    gEventList.runScript("flagOff(jebSat)");
+    gEventList.setPersistentEvent("jebHome", 0);
+
+    CHostage* waiting = addHostage("hickdad.dfm", {4, 0, 0});
+    waiting->hostageState = CHostage::eGoingHome;
+    steps(waiting, 1);
+    EXPECT_EQ(waiting->hostageState, CHostage::eLeftBehind);
+    EXPECT_NE(consoleText().find("Jeb doesn't know next waypoint going home.  Help me!"), std::string::npos);
+}
+
+// The bang motion's signal 11 shakes the nearest door within 5 of his height, and only that one.
+TEST_F(Hostage, HisBangShakesTheNearestDoorAtHisHeight) {
+    loadFloor();
+    addHero({0, 0, -10}); // beyond the rescue distance: he stays waiting
+    CHostage* hostage = addHostage("hickdad.dfm", {0, 0, 0});
+    const CVector places[] = {{1, 6, 0}, {3, 0, 0}, {5, 0, 0}}; // nearest but 6 up, nearest at his height
+    std::vector<CDoor*> doors;
+    for (const CVector& at : places) {
+        auto* door = new CDoor;
+        monsters.emplace_back(door);
+        door->position = at;
+        addToSet(door);
+        doors.push_back(door);
+    }
+    hostage->modelInstance.setMotion(11, 0.0f);
+    steps(hostage, 6);
+    EXPECT_EQ(doors[0]->shakeAmount, 0.0f);
+    EXPECT_EQ(doors[1]->shakeAmount, 0.1f);
+    EXPECT_EQ(doors[2]->shakeAmount, 0.0f);
+}
+
+// The hand-over motion's signal 12 puts what his right hand holds into the local hero's inventory.
+TEST_F(Hostage, HisHandOverGivesTheHeroWhatHeHolds) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, -10}); // beyond the rescue distance: he stays waiting
+    CHostage* hostage = addHostage("hickdad.dfm", {0, 0, 0});
+    CVantorActor* item = createActor("CKeyActor"); // the hero's inventory owns it once given
+    ASSERT_NE(item, nullptr);
+    std::strcpy(item->name, "Letter");
+    hostage->pickupObjectNow(1, item, 0.0f, nullptr);
+    ASSERT_EQ(hostage->hands[1].actor.get(), item);
+    hostage->modelInstance.setMotion(14, 0.0f);
+    steps(hostage, 6);
+    EXPECT_EQ(hostage->hands[1].actor.get(), nullptr);
+    EXPECT_EQ(hero->inventories[0].findItemByName("Letter"), item);
+}
+
+// The deputy keeps his shotgun raised; a "deputeFireShotgun" that holds for one frame makes him aim and fire
+// once, 0.75 s later, into his fire motion with both weights back to 0.
+TEST_F(Hostage, AOneFrameOrderMakesTheDeputyFireOnceThreeQuartersOfASecondLater) {
+    struct CCountingShotgun : CShotgun {
+        int fires = 0;
+        int fire() override { return ++fires; }
+    };
+    loadFloor();
+    addHero({0, 0, -10});
+    CHostage* deputy = addHostage("depute.dfm", {0, 0, 0});
+    auto* gun = new CCountingShotgun;
+    monsters.emplace_back(gun);
+    deputy->pickupObjectNow(1, gun, 0.0f, nullptr);
+    steps(deputy, 30);
+    ASSERT_FLOAT_EQ(deputy->raiseWeight, 1.0f);
+    EXPECT_EQ(gun->fires, 0);
+    gEventList.runScript("flagOn(deputeFireShotgun)");
+    steps(deputy, 1);
+    gEventList.runScript("flagOff(deputeFireShotgun)");
+    int frames = 1;
+    while (gun->fires == 0 && frames < 90) {
+        steps(deputy, 1);
+        ++frames;
+    }
+    EXPECT_EQ(gun->fires, 1);
+    EXPECT_NEAR(frames * kStep, 0.75f, 2.5f * kStep);
+    EXPECT_EQ(desired(deputy), 12);
+    EXPECT_EQ(deputy->aimWeight, 0.0f);
+    EXPECT_EQ(deputy->raiseWeight, 0.0f);
+    steps(deputy, 60);
+    EXPECT_EQ(gun->fires, 1);
+    deputy->releaseHand(1, nullptr);
 }
 
 } // namespace

@@ -113,6 +113,27 @@ TEST_F(StoryCharacters, ThePriestSurvivesEveryHit) {
     }
 }
 
+// His kill event bursts him apart: nothing happens while it does not hold; in the frame it holds every part
+// of his body flies off and he is gone.
+TEST_F(StoryCharacters, ThePriestBurstsApartWhenHisKillEventHolds) {
+    addHero({0, 0, 5});
+    auto* priest = addMonster<CHighPriestOfGardath>({0, 0, 0});
+    std::strcpy(priest->killCondition, "priestDies");
+    const int parts = priest->modelInstance.getModelPtr()->partCount;
+    ASSERT_GE(parts, 2);
+    for (int i = 0; i < 5; ++i)
+        priest->process(kStep);
+    EXPECT_NE(priest->wasCreated, 2);
+    for (int p = 0; p < parts; ++p)
+        EXPECT_TRUE(priest->isPartOn(p)) << p;
+    gEventList.runScript("flagOn(priestDies)");
+    priest->process(kStep);
+    gEventList.runScript("flagOff(priestDies)");
+    EXPECT_EQ(priest->wasCreated, 2);
+    for (int p = 0; p < parts; ++p)
+        EXPECT_FALSE(priest->isPartOn(p)) << p;
+}
+
 // A musician shot to 0 drops into motion state 3 and stays at 0 hit points; invulnerable, nothing changes.
 TEST_F(StoryCharacters, MusiciansDropAtZeroAndStayThere) {
     addHero({0, 0, 5});

@@ -1,17 +1,21 @@
 // CBoxcar: the punch combination, seeded punch damage, the tommy gun taken from the floor, fired every
 // frame while held and dropped at death, his carry transform against an independent composition, and his
-// hit points and radius.
+// hit points and radius; through the real sound core, a miss sound still playing is not started again.
 #include "core/heroes/boxcar.h"
 #include "core/items/tommy_gun.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
+#include "core/sound/sound.h"
+#include "sound/sndmain.h"
+#include "sound/sound_device.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/core/heroes/companion_targets.h"
+#include "tests/core/heroes/eigen_xform.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/item_models.h"
-
-#include <Eigen/Geometry>
+#include "tests/fixtures/sound_devices.h"
+#include "tests/fixtures/wav_writer.h"
 
 namespace {
 
@@ -248,11 +252,7 @@ TEST_F(BoxcarTest, TheCarryTransformIsTheOffsetThenTheHandBone) {
     const CXForm& bone = hero->modelInstance.boneMatrices[hero->hands[1].bone];
     Eigen::Matrix3d boneR;
     Eigen::Vector3d boneT;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            boneR(r, c) = bone.r(r, c);
-        boneT(r) = bone.m[r * 4 + 3];
-    }
+    xformToEigen(bone, &boneR, &boneT);
     // Heading about y, then pitch about x, then bank about z (column vectors: Ry Rx Rz).
     const Eigen::Matrix3d offsetR = (Eigen::AngleAxisd(1.176, Eigen::Vector3d::UnitY()) *
                                      Eigen::AngleAxisd(-0.39, Eigen::Vector3d::UnitX()) *
@@ -303,4 +303,69 @@ TEST_F(BoxcarTest, HisAttackRadiusWidensWhileTheLeaderAims) {
         EXPECT_EQ(std::fabs(hero->controls.turn), aims ? 0.25f : 0.0f);
         clearActors();
     }
+}
+
+namespace {
+
+// Boxcar with the sound core running on a pull device that is never polled, so a started sound plays until
+// it is killed; he notes the handle of every miss sound he starts.
+class BoxcarSounds : public BoxcarTest {
+  protected:
+    struct CMissCounting : CBoxcar {
+        std::vector<SfxHandle> misses;
+        SfxHandle playSfx(const char* sfx) override {
+            const SfxHandle handle = CBoxcar::playSfx(sfx);
+            if (std::strncmp(sfx, "boxcar-miss", 11) == 0) misses.push_back(handle);
+            return handle;
+        }
+    };
+    void SetUp() override {
+        BoxcarTest::SetUp();
+        resetSoundForTests();
+        gSound.resetForTests();
+        tree.write("sound/boxcar-miss1.wav", wavFile(pcm16Bytes(noise16(22050, 1))));
+        openPullDevice(driver, 16, 2, 22050);
+        gSound.init();
+        ASSERT_EQ(startSound(), 1);
+    }
+    void TearDown() override {
+        BoxcarTest::TearDown();
+        gSound.resetForTests();
+        resetSoundForTests();
+    }
+    CTestSoundDriver driver;
+};
+
+} // namespace
+
+TEST_F(BoxcarSounds, AMissSoundStillPlayingIsNotStartedAgain) {
+    loadWorld();
+    makeLeader({-20, 0, -20});
+    auto* hero = static_cast<CMissCounting*>(placeHero(new CMissCounting, {0, 0, 0}));
+    hero->controlType = 0;
+    hero->weaponDrawn = 1;
+    hero->askState(10);
+    auto punch = [&] {
+        hero->controls.fire = 1;
+        run(hero, 1);
+        const int state = hero->currentState();
+        settle(hero, {10, 21});
+        return state;
+    };
+    EXPECT_EQ(punch(), 14);
+    ASSERT_EQ(hero->misses.size(), 1u);
+    const SfxHandle first = hero->misses[0];
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(gSound.isSfxPlaying(first));
+    // The second and third blows of the combination while the first miss still sounds: nothing new.
+    EXPECT_EQ(punch(), 15);
+    EXPECT_EQ(punch(), 14);
+    EXPECT_EQ(hero->misses.size(), 1u);
+    EXPECT_TRUE(gSound.isSfxPlaying(first));
+    // Once it has ended, the next blow swings with a new one.
+    gSound.killSfx(first);
+    EXPECT_EQ(punch(), 15);
+    ASSERT_EQ(hero->misses.size(), 2u);
+    EXPECT_NE(hero->misses[1], 0u);
+    EXPECT_TRUE(gSound.isSfxPlaying(hero->misses[1]));
 }

@@ -1,10 +1,14 @@
 // The companion frame through CCommodore: registration and the property round trip, the bones of his
-// model, the AI's follow, kill and guard, the action button, grabs, script walks and takeHit.
+// model, the AI's follow, kill and guard, the action button, grabs, script walks and takeHit; every class's
+// hurt, dying, dead and struggle states and its cries.
 #include "core/actor/damage_info.h"
 #include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/heroes/boxcar.h"
 #include "core/heroes/commodore.h"
+#include "core/heroes/millstone.h"
+#include "core/heroes/mirela.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
 #include "core/mission/mission.h"
@@ -291,6 +295,96 @@ TEST_F(CompanionTest, GodModeAndDisallowedDamageKeepHitPoints) {
         EXPECT_EQ(hero->hitPoints, 100.0f);
         EXPECT_EQ(hero->invulnerableTime, 0.5f); // the immunity starts all the same
         EXPECT_STREQ(stateName(hero), "STAND");
+        clearActors();
+    }
+}
+
+namespace {
+
+// A class of the family, made as a recording subclass so its sound strings can be read back.
+struct SFamilyClass {
+    const char* name;
+    CCompanionHero* (*make)();
+    std::vector<std::string>& (*sounds)(CCompanionHero*);
+    int hurt, hurtReady, dying, dead, struggle;
+    std::vector<std::string> hurtSounds, deathSounds;
+};
+
+template <class T>
+SFamilyClass familyClass(const char* name, int hurtReady, int dying, int dead, int struggle,
+                         std::vector<std::string> hurtSounds, std::vector<std::string> deathSounds) {
+    return {
+        name,
+        [] { return static_cast<CCompanionHero*>(new CRecording<T>); },
+        [](CCompanionHero* h) -> std::vector<std::string>& { return static_cast<CRecording<T>*>(h)->sounds; },
+        4,
+        hurtReady,
+        dying,
+        dead,
+        struggle,
+        std::move(hurtSounds),
+        std::move(deathSounds)};
+}
+
+} // namespace
+
+// Each class's own states for hurt (unarmed and with the weapon drawn), dying, dead and the struggle, and the
+// cries it plays with them.
+TEST_F(CompanionTest, EachClassHurtsDiesAndStrugglesInItsOwnStatesWithItsCries) {
+    loadWorld();
+    const SFamilyClass cases[] = {
+        familyClass<CCommodore>("CCommodore", 4, 5, 6, 9, {}, {}),
+        familyClass<CMillstone>("CMillstone", 11, 8, 9, 17, {}, {}),
+        familyClass<CBoxcar>("CBoxcar", 11, 8, 9, 17, {"boxcar_injured??.wav"}, {"boxcar_die01.wav"}),
+        familyClass<CMirela>("CMirela", 11, 8, 9, 16, {"mirel-hurt?.wav"}, {"mirel-die.wav"}),
+    };
+    for (const SFamilyClass& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeLeader({-20, 0, -20});
+        CCompanionHero* hero = c.make();
+        placeHero(hero, {0, 0, 0});
+        hero->controlType = 0;
+        std::vector<std::string>& sounds = c.sounds(hero);
+        // A hit of 10 after the immunity of the one before: the state it asks for and the cry it plays.
+        auto hurt = [&](int state) {
+            hero->invulnerableTime = 0.0f;
+            SDamageInfo hit;
+            hit.amount = 10.0f;
+            hero->takeHit(&hit);
+            EXPECT_EQ(hero->currentState(), state);
+            EXPECT_EQ(sounds, c.hurtSounds);
+            sounds.clear();
+        };
+        hurt(c.hurt);
+        hero->weaponDrawn = 1;
+        hurt(c.hurtReady);
+        hero->invulnerableTime = 0.0f;
+        const int swarms = companionFlySwarms();
+        SDamageInfo lethal;
+        lethal.amount = 5000.0f;
+        hero->takeHit(&lethal);
+        EXPECT_EQ(hero->currentState(), c.dying);
+        EXPECT_EQ(sounds, c.deathSounds);
+        EXPECT_EQ(companionFlySwarms(), swarms + 1);
+        for (int f = 0; f < 150 && hero->currentState() != c.dead; ++f)
+            run(hero, 1);
+        EXPECT_EQ(hero->currentState(), c.dead);
+        clearActors();
+
+        // Fire while held by a grabber, outside the control states: the struggle.
+        makeLeader({-20, 0, -20});
+        CCompanionHero* held = c.make();
+        placeHero(held, {0, 0, 0});
+        held->controlType = 0;
+        auto* grabber = new CTestGrabber;
+        grabber->position = CVector(0, 0, 2);
+        addToSet(grabber);
+        held->grabbedBy = grabber;
+        held->grabbedType = 0;
+        held->askState(4);
+        held->controls.fire = 1;
+        run(held, 1);
+        EXPECT_EQ(held->currentState(), c.struggle);
         clearActors();
     }
 }

@@ -1,9 +1,15 @@
-// Golden frames at 32 bits of two companions facing the eye: Mirela with her cape, hair and the blades'
-// bright second pass, and Boxcar holding the tommy gun raised in his aiming pose. A mismatch writes
+// Golden frames at 32 bits of companions facing the eye: Mirela with her cape, hair and the blades' bright
+// second pass, Boxcar holding the tommy gun raised in his aiming pose, Mordant at the start, middle and end
+// of a change of form, and the Vizier in his shell at full shade; Quill draws a real weapon in his hand but
+// never the Vizier's proxy. A mismatch writes
 // <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden picture.
 #include "core/game/game.h"
 #include "core/heroes/boxcar.h"
 #include "core/heroes/mirela.h"
+#include "core/heroes/mordant.h"
+#include "core/heroes/quill.h"
+#include "core/heroes/vizier.h"
+#include "core/items/gun.h"
 #include "core/items/tommy_gun.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
@@ -19,6 +25,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/companion_models.h"
 #include "tests/fixtures/demo_character_art.h"
+#include "tests/fixtures/demo_vizier_heroes.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/raster_scenes.h"
@@ -47,6 +54,7 @@ class CompanionGolden : public ::testing::Test {
         ASSERT_TRUE(fixture::writeCompanionModels(tree.root()));
         ASSERT_TRUE(fixture::writeGunModels(tree.root()));
         ASSERT_TRUE(writeDemoCharacterArt(tree.root()));
+        ASSERT_TRUE(writeDemoVizierHeroFiles(tree.root())); // the three heroes' models and the shell's glow
         initSinCosTables();
         initTexture();
         setReferenceSceneView();
@@ -126,4 +134,70 @@ TEST_F(CompanionGolden, BoxcarAimingTheTommyGun) {
     gun.render();
     compare(target, "companion_boxcar_aim32");
     boxcar->releaseHand(1, nullptr);
+}
+
+TEST_F(CompanionGolden, MordantAtTheStartMiddleAndEndOfAChange) {
+    const struct {
+        float timer; // seconds into the change
+        const char* golden;
+    } cases[] = {
+        {0.0f, "companion_mordant_t0"}, {1.0f, "companion_mordant_t05"}, {2.0f, "companion_mordant_t1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        CRasterTarget target(kWidth, kHeight, 32);
+        auto mordant = standing<CMordant>(0.0f);
+        mordant->morphing = 1;
+        mordant->morphTimer = c.timer;
+        mordant->otherForm.setMotionByName(mordant->modelInstance.getCurrentMotion()->name, 0.0f);
+        mordant->otherForm.applyMotion();
+        mordant->otherForm.buildBoneMatrices();
+        EXPECT_FLOAT_EQ(mordant->blendFactor(), c.timer / 2.0f);
+        EXPECT_EQ(mordant->render(), 1);
+        compare(target, c.golden);
+    }
+}
+
+TEST_F(CompanionGolden, TheVizierInHisShellAtFullShade) {
+    auto vizier = standing<CVizier>(0.0f);
+    vizier->summoned = 1;
+    vizier->shellVisible = 1;
+    ASSERT_EQ(vizier->fadeShade(), kVizierFullShade);
+    {
+        // Open: drawn first in a process (or after Mirela), his body does not show, only his shell; after a
+        // Boxcar or Mordant has been drawn it does. Until that is found, one is drawn out of sight first.
+        CRasterTarget scratch(kWidth, kHeight, 32);
+        EXPECT_EQ(standing<CBoxcar>(0.0f)->render(), 1);
+    }
+    CRasterTarget target(kWidth, kHeight, 32);
+    EXPECT_EQ(vizier->renderSecondPass(), 1);
+    compare(target, "companion_vizier_shell32");
+}
+
+namespace {
+
+// Weapons that count how often they are drawn.
+template <class T> struct CDrawCounting : T {
+    int draws = 0;
+    int render() override {
+        ++draws;
+        return T::render();
+    }
+};
+
+} // namespace
+
+TEST_F(CompanionGolden, QuillDrawsAPistolInHisHandButNeverTheProxy) {
+    CRasterTarget target(kWidth, kHeight, 32);
+    auto quill = standing<CQuill>(0.0f);
+    CDrawCounting<CVizierWeapon> proxy;
+    CDrawCounting<CGun> pistol;
+    pistol.setup();
+    quill->weaponDrawn = 1;
+    quill->heldWeapon = &proxy;
+    EXPECT_EQ(quill->render(), 1);
+    EXPECT_EQ(proxy.draws, 0);
+    quill->heldWeapon = &pistol;
+    EXPECT_EQ(quill->render(), 1);
+    EXPECT_EQ(pistol.draws, 1);
+    quill->heldWeapon = nullptr;
 }

@@ -1,7 +1,9 @@
-// Characters for the companion heroes' blows: a ball of radius 0.5 that records what hits it.
+// Characters for the heroes' blows and aim: a ball of radius 0.5 that records what hits it, and a box to
+// aim at.
 #pragma once
 
 #include "core/actor/damage_info.h"
+#include "core/character/enemy.h"
 #include "tests/core/character/enemy_test_classes.h"
 
 #include <vector>
@@ -27,4 +29,14 @@ class CTestTarget : public CTestMonster {
         hits.push_back(*damage);
         return 1;
     }
+};
+
+// A target: a 2 x 4 x 2 box that answers rays and one target point at its centre, dead on demand.
+class CAimDummy : public CEnemy {
+  public:
+    int deathState = 0;
+    void process(float) override {}
+    CBoundingBox3D getLocalBox() override { return {{-1, 0, -1}, {1, 4, 1}}; }
+    CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionBox; }
+    int getDeathState() override { return deathState; }
 };

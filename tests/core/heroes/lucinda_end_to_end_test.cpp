@@ -6,7 +6,6 @@
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/lucinda_model.h"
-#include "tests/fixtures/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +116,9 @@ TEST(LucindaEndToEnd, HeroNumberZeroPlaysHerAndTheQuickSaveHoldsHer) {
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }
 
-// The demo's companion Lucinda (task "follow") follows the hero as he walks along the hall's far wall in the
-// door camera's view: the frames before and after (both golden) show the two on the floor's far edge, and
+// The demo's companion Lucinda (task "follow") follows the hero as he walks from the hall's far wall toward
+// the door: the frames before and after (both golden, the door camera brought near and the hall lit) show
+// the two, and
 // the quick save has her within her follow distance of where he stopped; she never lost her way.
 TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     const std::string rootText = makeHeadlessRunTree("lucinda-follow", "logConsoleFlag=1\n");
@@ -130,15 +130,8 @@ TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     // The hero at the far wall, (20, 0, 39), facing the door camera; she stands 4 to his left.
     ASSERT_TRUE(startHeroAt(rootText, 20.0f, 39.0f));
     ASSERT_TRUE(turnHeroTo(rootText, 3.14159265f));
-    {
-        const std::string path = rootText + "/world/AWAKENING.msn";
-        std::string mission = readWholeFile(path);
-        const size_t block = mission.find("{ CLucinda \"Lucinda\"");
-        ASSERT_NE(block, std::string::npos);
-        const size_t row = mission.find('\n', block) + 1;
-        mission.replace(row, mission.find('\n', row) - row, "\t0,16,0,39");
-        std::ofstream(path, std::ios::binary) << mission;
-    }
+    ASSERT_TRUE(frameHallFigures(rootText, 18.0f, 37.0f));
+    ASSERT_TRUE(placeMissionActor(rootText, "{ CLucinda \"Lucinda\"", 16.0f, 39.0f));
     std::vector<SInputLine> input = playMissionInput();
     input.insert(input.end(), {{95, "dump " + (root / "before.png").string()},
                                {100, "keydown 17"}, // W: he walks for 3 s
@@ -166,13 +159,10 @@ TEST(LucindaEndToEnd, TheCompanionFollowsTheWalkingHero) {
     EXPECT_LT(lz, 38.0f) << lx << "," << lz;
     EXPECT_LT(std::hypot(hx - lx, hz - lz), 4.5f) << "hero " << hx << "," << hz << " her " << lx << "," << lz;
     EXPECT_EQ(readWholeFile(rootText + "/console.txt").find("confused while walking"), std::string::npos);
-    for (const char* name : {"before", "after"}) {
-        SPngImage frame;
-        ASSERT_TRUE(readStoredPng((root / (std::string(name) + ".png")).string(), frame)) << name;
-        const std::string problem = compareGoldenFrame(frame.pixels, frame.width, frame.height,
-                                                       std::string("lucinda_follow_") + name);
-        EXPECT_TRUE(problem.empty()) << problem;
-    }
+    for (const char* name : {"before", "after"})
+        EXPECT_EQ(compareGoldenPng((root / (std::string(name) + ".png")).string(),
+                                   std::string("lucinda_follow_") + name),
+                  "");
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(rootText, ec);
 }

@@ -13,6 +13,7 @@
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "tests/core/heroes/companion_targets.h"
 #include "tests/core/heroes/lucinda_fixture.h"
 #include "tests/fixtures/item_models.h"
 
@@ -26,16 +27,6 @@ namespace {
 
 constexpr float kStep = 1.0f / 30.0f;
 constexpr float kPi = 3.14159265358979f;
-
-// A target: a 2 x 4 x 2 box that answers rays and one target point at its centre, dead on demand.
-class CAimDummy : public CEnemy {
-  public:
-    int deathState = 0;
-    void process(float) override {}
-    CBoundingBox3D getLocalBox() override { return {{-1, 0, -1}, {1, 4, 1}}; }
-    CollisionType getCollisionInfo(SCollisionInfo*) override { return eCollisionBox; }
-    int getDeathState() override { return deathState; }
-};
 
 // A grabber that holds her where she stands.
 class CHoldingDummy : public CAimDummy {

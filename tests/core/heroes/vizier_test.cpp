@@ -12,7 +12,6 @@
 #include "tests/core/character/enemy_test_classes.h"
 #include "tests/core/heroes/companion_fixture.h"
 #include "tests/core/heroes/companion_targets.h"
-#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/vizier_hero_models.h"
 
 #include <cmath>
@@ -192,15 +191,8 @@ TEST_F(VizierTest, DrawingTheWeaponWithNobodyCarryingItIsFatal) {
     loadWorld();
     makeVizier();
     CVizierWeapon weapon;
-    ScopedFatalThrow fatal;
-    try {
-        weapon.setWeaponState(2);
-        FAIL() << "no fatal";
-    } catch (const FatalErrorException& e) {
-        EXPECT_NE(std::string(e.what()).find(
-                      "CVizierWeapon::setWeaponState - I'm drawn, but nobody's carrying me??"),
-                  std::string::npos);
-    }
+    EXPECT_EXIT(weapon.setWeaponState(2), testing::ExitedWithCode(1),
+                "CVizierWeapon::setWeaponState - I'm drawn, but nobody's carrying me\\?\\?");
 }
 
 TEST_F(VizierTest, TargetsInFrontGetHandBoltsAndOthersASkyBoltBothLosing100) {
