@@ -316,7 +316,7 @@ namespace {
 TEST_F(StoryRun, TheLampZoneSwitchesTheYardLampOn) {
     constexpr int kYardShot = 420; // the story input's "story-yard.png"
     ASSERT_TRUE(writeInputUpTo(root_ / "to-yard.txt", kYardShot + 1));
-    ASSERT_EQ(runStory(root_, (root_ / "to-yard.txt").string()), 0) << log();
+    ASSERT_EQ(runProgram((root_ / "to-yard.txt").string(), kRunSeconds), 0) << log();
     EXPECT_EQ(log().find("atal"), std::string::npos) << log();
     fs::rename(root_ / "story-yard.png", root_ / "lit-yard.png");
 
@@ -326,7 +326,7 @@ TEST_F(StoryRun, TheLampZoneSwitchesTheYardLampOn) {
     ASSERT_NE(text.find(zone), std::string::npos);
     text.replace(text.find(zone), zone.size(), "\"flagOn(lamp1on)\"");
     std::ofstream(mission, std::ios::binary) << text;
-    ASSERT_EQ(runStory(root_, (root_ / "to-yard.txt").string()), 0) << log();
+    ASSERT_EQ(runProgram((root_ / "to-yard.txt").string(), kRunSeconds), 0) << log();
 
     SPngImage lit, dark;
     ASSERT_TRUE(readStoredPng((root_ / "lit-yard.png").string(), lit));
