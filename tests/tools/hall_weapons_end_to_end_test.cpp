@@ -47,13 +47,12 @@ SFrameDifference difference(const SPngImage& a, const SPngImage& b, int margin =
     return d;
 }
 
-class HallWeaponsEndToEnd : public ::testing::Test {
+class HallWeaponsEndToEnd : public DemoRunTest {
   protected:
+    HallWeaponsEndToEnd() : DemoRunTest("hall-weapons-e2e", false) {}
     void SetUp() override {
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("hall-weapons-e2e-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error)) << error;
+        DemoRunTest::SetUp();
+        if (HasFatalFailure()) return;
         // The hall's first camera stands by the doorway's west side, looking across the cone, the lying
         // weapons and the walker's round; the hero starts in the far corner, seen by that camera only.
         const fs::path setFile = root_ / "models" / "demo.set";
@@ -67,10 +66,6 @@ class HallWeaponsEndToEnd : public ::testing::Test {
         // the hall's doorway corner, behind the camera.
         moveActor("CFlameCan", "FuelCan", 5.0f, 0.0f, 5.0f);
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
-    }
     // Plays START and dumps the frames (as <label>-<frame>.png); empty when the run or a frame fails.
     std::vector<SPngImage> run(const std::string& label, const std::vector<int>& frames) {
         std::string input = "80 keydown 28\n83 keyup 28\n";
@@ -79,11 +74,8 @@ class HallWeaponsEndToEnd : public ::testing::Test {
         input += std::to_string(frames.back() + 1) + " close\n";
         const fs::path inputFile = root_ / (label + ".txt");
         std::ofstream(inputFile, std::ios::binary) << input;
-        const int status =
-            finishChild(spawnChild({(root_ / "morvale").string()},
-                                   scriptedRunEnvironment(root_, inputFile.string()), root_.string()),
-                        300);
-        const std::string log = fileText((root_ / "stderr.txt").string());
+        const int status = runProgram(inputFile.string(), 300);
+        const std::string log = this->log();
         EXPECT_EQ(status, 0) << log;
         EXPECT_EQ(log.find("atal"), std::string::npos) << log;
         EXPECT_EQ(log.find("[seam]"), std::string::npos) << log;
@@ -115,8 +107,6 @@ class HallWeaponsEndToEnd : public ::testing::Test {
         text.replace(start, at + comment.size() - start, row);
         std::ofstream(file, std::ios::binary) << text;
     }
-
-    fs::path root_;
 };
 
 TEST_F(HallWeaponsEndToEnd, TheConeFollowsTheScriptsFlagsAndTheLyingWeaponsAreDrawn) {

@@ -46,19 +46,13 @@ bool moveBlock(std::string& mission, const std::string& className, const std::st
     return true;
 }
 
-class MonsterBays : public ::testing::Test {
+class MonsterBays : public DemoRunTest {
   protected:
+    MonsterBays() : DemoRunTest("bays") {}
     void SetUp() override {
-        // Short: the program's instance lock lives in the tree's run folder only while its path is short.
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("bays-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
+        DemoRunTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(lightTheSet());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
     }
 
     // The set's ambient light (the line after its geometry's name) and the sun's intensity (the last number
@@ -114,9 +108,7 @@ class MonsterBays : public ::testing::Test {
             input += std::to_string(frame) + " " + line + "\n";
         const fs::path file = root_ / "input.txt";
         if (!writeTreeFile(file, input)) return -100;
-        return finishChild(spawnChild({(root_ / "morvale").string()},
-                                      scriptedRunEnvironment(root_, file.string()), root_.string()),
-                           600);
+        return runProgram(file.string(), 600);
     }
 
     void expectGoldens(const std::string& shot, const std::vector<int>& frames) {
@@ -128,8 +120,6 @@ class MonsterBays : public ::testing::Test {
         }
     }
 
-    std::string log() const { return fileText((root_ / "stderr.txt").string()); }
-    std::string console() const { return fileText((root_ / "console.txt").string()); }
     // The block of the actor in F6's quick save, "" when missing.
     std::string savedBlock(const std::string& className, const std::string& name) const {
         std::string text, refusal;
@@ -146,8 +136,6 @@ class MonsterBays : public ::testing::Test {
         EXPECT_EQ(text.find("[seam]"), std::string::npos) << text;
         EXPECT_EQ(text.find("atal"), std::string::npos) << text;
     }
-
-    fs::path root_;
 };
 
 // The ghoul, the skeleton, the construct and the drone wake in front of him and come for him: the three that

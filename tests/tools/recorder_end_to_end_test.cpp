@@ -38,19 +38,14 @@ int brightPixels(const SPngImage& image, int y0, int y1) {
     return n;
 }
 
-class RecorderEndToEnd : public ::testing::Test {
+class RecorderEndToEnd : public DemoRunTest {
   protected:
+    RecorderEndToEnd() : DemoRunTest("recorder-e2e") {}
     void SetUp() override {
-        root_ = fs::path(MORVALE_BINARY_DIR) / ("recorder-e2e-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        std::string error;
-        ASSERT_TRUE(writeRunnableDemo(root_, &error, true)) << error;
+        DemoRunTest::SetUp();
+        if (HasFatalFailure()) return;
         const CVector zone = kDemoSideRoom.centre();
         ASSERT_TRUE(startHeroAt(root_.string(), zone.x, zone.z));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(root_, ec);
     }
     // START, the screen open by frame 240, then `close` (input lines at 245 and 247), frames dumped as
     // <label>-open.png and <label>-after.png (at 270, while the line is said).
@@ -60,18 +55,13 @@ class RecorderEndToEnd : public ::testing::Test {
         std::ofstream(input, std::ios::binary)
             << "80 keydown 28\n83 keyup 28\n240 dump " << label << "-open.png\n245 " << closeDown << "\n247 "
             << closeUp << "\n270 dump " << label << "-after.png\n300 close\n";
-        const int status =
-            finishChild(spawnChild({(root_ / "morvale").string()},
-                                   scriptedRunEnvironment(root_, input.string()), root_.string()),
-                        300);
-        const std::string log = fileText((root_ / "stderr.txt").string());
+        const int status = runProgram(input.string(), 300);
+        const std::string log = this->log();
         EXPECT_EQ(status, 0) << log;
         EXPECT_EQ(log.find("atal"), std::string::npos) << log;
         return status == 0 && readStoredPng((root_ / (label + "-open.png")).string(), open) &&
                readStoredPng((root_ / (label + "-after.png")).string(), after);
     }
-
-    fs::path root_;
 };
 
 TEST_F(RecorderEndToEnd, PowerBringsTheScriptsLineAndEscapeClosesWithoutIt) {
