@@ -1,11 +1,13 @@
 // The demo's beast corner in the real program, headless at a fixed step: the hero starts at the way point
 // "beastCorner", which raises "beasts"; the bug swarm a few steps away creeps up to him and climbs him, the
-// chained werewolf strains at its chain. A quick load brings the beasts back into a game that had none.
+// chained werewolf strains at its chain. A quick load brings the beasts back into a game that had none. For
+// the swarm's golden frame the door camera is brought near the hero and the hall lit (frameHallFigures).
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_beasts.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -31,9 +32,15 @@ TEST(BeastsEndToEnd, TheSwarmClimbsTheHero) {
     ASSERT_TRUE(writeDemoMonsters(root)); // the ghoul's body, which the swarm's character part loads
     ASSERT_TRUE(writeDemoBeasts(root));
     ASSERT_TRUE(startHeroAt(root, kBeastCorner[0], kBeastCorner[1]));
+    ASSERT_TRUE(frameHallFigures(root, kBeastCorner[0], kBeastCorner[1]));
     std::vector<SInputLine> input = playMissionInput();
-    input.insert(input.end(), {{180, "keydown 64"}, {181, "keyup 64"}, {200, "close"}}); // F6
-    EXPECT_EQ(runHeadless(root, input), 0);
+    input.insert(input.end(), {{175, "dump " + root + "/swarm.png"},
+                               {180, "keydown 64"}, // F6
+                               {181, "keyup 64"},
+                               {200, "close"}});
+    EXPECT_EQ(runHeadless(root, input, "7"), 0);
+    // The hero in the corner with the bugs on his body and round his feet.
+    EXPECT_EQ(compareGoldenPng(root + "/swarm.png", "beasts-swarm-175"), "");
     std::string save, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), save, refusal), 1)
         << refusal;
@@ -75,25 +82,21 @@ TEST(BeastsEndToEnd, TheWolfStrainsAtItsChainAndAQuickLoadBringsTheBeastsBack) {
     ASSERT_TRUE(writeDemoBeasts(root));
     ASSERT_TRUE(startHeroAt(root, kBeastCorner[0], kBeastCorner[1]));
     // The swarm stays on the floor: climbing, its bites would kill the hero before the wolf has him. The
-    // wolf's ring stands 14 from the hero at the corner (the demo's is 7 from him, so near that the wolf
-    // reaches him on a slack chain), the wolf beside it.
+    // wolf's ring stands 14 from the hero at the corner, as the demo has it.
     const fs::path missionPath = fs::path(root) / "world" / "AWAKENING.msn";
-    std::string mission = readTreeFile(missionPath);
-    const auto edit = [&](const std::string& head,
-                          const std::function<std::string(const std::string&)>& change) {
-        const size_t at = mission.find(head);
-        if (at != std::string::npos) mission = mission.substr(0, at) + change(mission.substr(at));
-        return at != std::string::npos;
-    };
-    ASSERT_TRUE(edit("{ CBugs \"Roaches\"\n",
-                     [](const std::string& b) { return withRow(b, "allowSwarmEvent", "\"never\""); }));
+    const std::string mission = readTreeFile(missionPath);
+    const size_t bugs = mission.find("{ CBugs \"Roaches\"\n");
+    ASSERT_NE(bugs, std::string::npos);
     ASSERT_TRUE(
-        edit("{ CWayPoint \"wolfChain\"\n", [](const std::string& b) { return withLocation(b, 22, 3, 34); }));
-    ASSERT_TRUE(edit("{ CWerewolf \"ChainedWolf\"\n",
-                     [](const std::string& b) { return withLocation(b, 19, 0, 33); }));
-    ASSERT_TRUE(writeTreeFile(missionPath, mission));
+        writeTreeFile(missionPath, mission.substr(0, bugs) +
+                                       withRow(mission.substr(bugs), "allowSwarmEvent", "\"never\"")));
+    float ring[3];
+    ASSERT_TRUE(savedLocation(mission, "CWayPoint", "wolfChain", &ring[0], &ring[1], &ring[2]));
+    EXPECT_NEAR(std::hypot(ring[0] - kBeastCorner[0], ring[2] - kBeastCorner[1]), 14.0f, 1.0f);
     std::vector<SInputLine> input = playMissionInput();
-    input.insert(input.end(), {{420, "keydown 64"}, {421, "keyup 64"}, {440, "close"}}); // F6
+    input.insert(input.end(), {{420, "keydown 64"}, // F6
+                               {421, "keyup 64"},
+                               {440, "close"}});
     ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
     // The chain's length from its ring to the wolf's head, each frame it holds: pulled taut (5) as the
     // wolf lunges at the hero beyond its reach, and held there, never let out much farther than a
