@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -82,21 +83,25 @@ TEST(BeastsEndToEnd, TheWolfStrainsAtItsChainAndAQuickLoadBringsTheBeastsBack) {
     ASSERT_TRUE(writeDemoBeasts(root));
     ASSERT_TRUE(startHeroAt(root, kBeastCorner[0], kBeastCorner[1]));
     // The swarm stays on the floor: climbing, its bites would kill the hero before the wolf has him. The
-    // wolf's ring stands 14 from the hero at the corner, as the demo has it.
+    // wolf's ring stands 14 from the hero at the corner (the demo's is 7 from him, so near that the wolf
+    // reaches him on a slack chain), the wolf beside it.
     const fs::path missionPath = fs::path(root) / "world" / "AWAKENING.msn";
-    const std::string mission = readTreeFile(missionPath);
-    const size_t bugs = mission.find("{ CBugs \"Roaches\"\n");
-    ASSERT_NE(bugs, std::string::npos);
+    std::string mission = readTreeFile(missionPath);
+    const auto edit = [&](const std::string& head,
+                          const std::function<std::string(const std::string&)>& change) {
+        const size_t at = mission.find(head);
+        if (at != std::string::npos) mission = mission.substr(0, at) + change(mission.substr(at));
+        return at != std::string::npos;
+    };
+    ASSERT_TRUE(edit("{ CBugs \"Roaches\"\n",
+                     [](const std::string& b) { return withRow(b, "allowSwarmEvent", "\"never\""); }));
     ASSERT_TRUE(
-        writeTreeFile(missionPath, mission.substr(0, bugs) +
-                                       withRow(mission.substr(bugs), "allowSwarmEvent", "\"never\"")));
-    float ring[3];
-    ASSERT_TRUE(savedLocation(mission, "CWayPoint", "wolfChain", &ring[0], &ring[1], &ring[2]));
-    EXPECT_NEAR(std::hypot(ring[0] - kBeastCorner[0], ring[2] - kBeastCorner[1]), 14.0f, 1.0f);
+        edit("{ CWayPoint \"wolfChain\"\n", [](const std::string& b) { return withLocation(b, 22, 3, 34); }));
+    ASSERT_TRUE(edit("{ CWerewolf \"ChainedWolf\"\n",
+                     [](const std::string& b) { return withLocation(b, 19, 0, 33); }));
+    ASSERT_TRUE(writeTreeFile(missionPath, mission));
     std::vector<SInputLine> input = playMissionInput();
-    input.insert(input.end(), {{420, "keydown 64"}, // F6
-                               {421, "keyup 64"},
-                               {440, "close"}});
+    input.insert(input.end(), {{420, "keydown 64"}, {421, "keyup 64"}, {440, "close"}}); // F6
     ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
     // The chain's length from its ring to the wolf's head, each frame it holds: pulled taut (5) as the
     // wolf lunges at the hero beyond its reach, and held there, never let out much farther than a
