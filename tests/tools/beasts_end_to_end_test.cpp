@@ -1,11 +1,13 @@
 // The demo's beast corner in the real program, headless at a fixed step: the hero starts at the way point
 // "beastCorner", which raises "beasts"; the bug swarm a few steps away creeps up to him and climbs him, the
-// chained werewolf strains at its chain. A quick load brings the beasts back into a game that had none.
+// chained werewolf strains at its chain. A quick load brings the beasts back into a game that had none. For
+// the swarm's golden frame the door camera is brought near the hero and the hall lit (frameHallFigures).
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/demo_beasts.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_monsters.h"
 #include "tests/fixtures/demo_walker.h"
+#include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/headless_run.h"
 
 #include <algorithm>
@@ -31,9 +33,15 @@ TEST(BeastsEndToEnd, TheSwarmClimbsTheHero) {
     ASSERT_TRUE(writeDemoMonsters(root)); // the ghoul's body, which the swarm's character part loads
     ASSERT_TRUE(writeDemoBeasts(root));
     ASSERT_TRUE(startHeroAt(root, kBeastCorner[0], kBeastCorner[1]));
+    ASSERT_TRUE(frameHallFigures(root, kBeastCorner[0], kBeastCorner[1]));
     std::vector<SInputLine> input = playMissionInput();
-    input.insert(input.end(), {{180, "keydown 64"}, {181, "keyup 64"}, {200, "close"}}); // F6
-    EXPECT_EQ(runHeadless(root, input), 0);
+    input.insert(input.end(), {{175, "dump " + root + "/swarm.png"},
+                               {180, "keydown 64"}, // F6
+                               {181, "keyup 64"},
+                               {200, "close"}});
+    EXPECT_EQ(runHeadless(root, input, "7"), 0);
+    // The hero in the corner with the bugs on his body and round his feet.
+    EXPECT_EQ(compareGoldenPng(root + "/swarm.png", "beasts-swarm-175"), "");
     std::string save, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), save, refusal), 1)
         << refusal;

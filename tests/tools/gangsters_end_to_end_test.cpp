@@ -1,7 +1,7 @@
 // The demo's gang corner in the real program, headless at a fixed step: the hero starts at the way point
 // "gangCorner", which raises "gangsters"; the mobster taunts and goes for the tommy gun. A mimic stands
 // behind the way point "mirror1" in front of the hero, his mirror image, until an event arms it. F6 saves
-// them, F9 restores them.
+// them; after the mimic has turned into a ghoul and gone, F9 restores it to the mirror.
 #include "core/enemies/mimic.h"
 #include "core/math/matrix.h"
 #include "core/mission/saved_game.h"
@@ -104,16 +104,17 @@ TEST(GangstersEndToEnd, TheMobsterTauntsAndFiresAndTheMirroredMimicIsRestored) {
         script, replacedOnce(readTreeFile(script), ":walked2\n", ":walked2\nflagOn(mimicArmed)\n")));
     fs::create_directories(root + "/audio");
     std::vector<SInputLine> input = playMissionInput();
+    // F6 saves the mimic waiting at the mirror; once it has morphed and is gone, F9 loads that save.
     input.insert(input.end(), {{185, "dump mirrored.png"},
                                {190, "keydown 64"}, // F6
                                {191, "keyup 64"},
-                               {200, "keydown 67"}, // F9
-                               {201, "keyup 67"},
-                               {215, "keydown 28"}, // "Restore quick saved game?"
-                               {216, "char 13"},
-                               {217, "keyup 28"},
-                               {240, "dump restored.png"},
                                {400, "dump gone.png"},
+                               {410, "keydown 67"}, // F9
+                               {411, "keyup 67"},
+                               {425, "keydown 28"}, // "Restore quick saved game?"
+                               {426, "char 13"},
+                               {427, "keyup 28"},
+                               {450, "dump restored.png"},
                                {600, "close"}});
     setenv("MORVALE_AUDIO_DUMP", (root + "/audio").c_str(), 1);
     const int status = runHeadless(root, input, "7");
@@ -138,14 +139,15 @@ TEST(GangstersEndToEnd, TheMobsterTauntsAndFiresAndTheMirroredMimicIsRestored) {
     const CMatrix expected = flipZ.multiply(heroTurn).multiply(flipX);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(mimicTurn.m[i], expected.m[i], 1e-3) << i;
-    // It is drawn there before the save and after the load; once armed it walked out and turned into the
-    // ghoul, and is gone from the strip.
+    // It is drawn there before the save; once armed it walked out and turned into the ghoul, and is gone
+    // from the strip; the load brings it back to the mirror, as the save holds it.
     EXPECT_GT(figurePixels(root + "/mirrored.png"), 100);
-    EXPECT_GT(figurePixels(root + "/restored.png"), 100);
     EXPECT_EQ(figurePixels(root + "/gone.png"), 0);
+    EXPECT_GT(figurePixels(root + "/restored.png"), 100);
     const std::string console = readWholeFile(root + "/console.txt");
+    const size_t morphed = console.find("Mimic morphing into type CGhoul");
     EXPECT_NE(console.find("Mimic attacking hero"), std::string::npos) << console;
-    EXPECT_NE(console.find("Mimic morphing into type CGhoul"), std::string::npos) << console;
+    EXPECT_NE(morphed, std::string::npos) << console;
 
     // In the mix: the taunts (the mobster's lines are tones of 230 to 340 Hz; nothing else in this tree
     // sounds in 262..345 Hz before the ghoul comes) and the tommy gun's bursts (its clicks, the only sound

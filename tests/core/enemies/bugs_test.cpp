@@ -1,10 +1,11 @@
 // The bug swarm: its block, the slots compacted at set-up, the swarm graph, the floor grid's re-measuring,
-// recentring, the flags switched on by their conditions, bites in proportion to the bugs on a body and a
-// swarm that cannot be hurt.
+// recentring, the flags switched on by their conditions, bites in proportion to the bugs on a body, bugs
+// riding a walking body's skinned edges, bodies too fine to climb and a swarm that cannot be hurt.
 #include "core/enemies/bugs.h"
 
 #include "core/enemies/werewolf.h"
 #include "core/mission/mission.h"
+#include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
@@ -13,9 +14,12 @@
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,15 @@ class BugSwarm : public MonsterWorld {
         swarm->setup();
         addToSet(swarm);
         return swarm;
+    }
+    // Puts every bug of a swarm just started on a body onto its first vertex, about to take an edge.
+    static void seatOnBody(CBugs* swarm) {
+        for (int i = 0; i < swarm->count; ++i) {
+            CBugs::SBug& bug = swarm->bugs[i];
+            bug.vertex = bug.next;
+            bug.next = swarm->swarmGraph[bug.vertex].neighbours[0];
+            bug.edgeLength = 0.0f;
+        }
     }
     float (*savedQuery)(const CVector&) = nullptr;
 };
@@ -230,12 +243,7 @@ TEST_F(BugSwarm, ALostTargetSendsTheSwarmToTheGround) {
         CWerewolf* wolf = addMonster<CWerewolf>({0, 0, 0});
         CBugs* swarm = addSwarm({0.5f, 0, 0.5f}, 20);
         ASSERT_TRUE(swarm->startSwarming(wolf));
-        for (int i = 0; i < 20; ++i) { // all on the body
-            CBugs::SBug& bug = swarm->bugs[i];
-            bug.vertex = bug.next;
-            bug.next = swarm->swarmGraph[bug.vertex].neighbours[0];
-            bug.edgeLength = 0.0f;
-        }
+        seatOnBody(swarm);
         swarm->process(kStep);
         ASSERT_EQ(swarm->swarmMode, 1);
         ASSERT_EQ(swarm->bugsOnBody(), 20);
@@ -267,12 +275,7 @@ TEST_F(BugSwarm, TwentyBugsOnABodyBiteOneEveryFifthOfASecond) {
     EXPECT_EQ(swarm->swarmMode, 1);
     EXPECT_EQ(swarm->processPriority, wolf->processPriority + 1);
     EXPECT_LE(wolf->modelInstance.getModelPtr()->vertexCount[swarm->targetLod], 700);
-    for (int i = 0; i < 20; ++i) { // all on the body already
-        CBugs::SBug& bug = swarm->bugs[i];
-        bug.vertex = swarm->bugs[i].next;
-        bug.next = swarm->swarmGraph[bug.vertex].neighbours[0];
-        bug.edgeLength = 0.0f;
-    }
+    seatOnBody(swarm);
     float lost[3] = {0, 0, 0};
     for (int frame = 0; frame < 18; ++frame) {
         const float before = wolf->hitPoints;
@@ -282,6 +285,97 @@ TEST_F(BugSwarm, TwentyBugsOnABodyBiteOneEveryFifthOfASecond) {
     for (float l : lost)
         EXPECT_NEAR(l, 1.0f, 1e-4f);
     EXPECT_EQ(swarm->bugsOnBody(), 20);
+}
+
+// A body whose every level of detail has more than 700 points is never swarmed: the swarm beside it stays
+// on the floor and never bites. One of 700 is climbed and bitten.
+TEST_F(BugSwarm, ABodyOfMoreThanSevenHundredPointsIsNeverSwarmed) {
+    loadFloor();
+    const struct {
+        const char* model;
+        int points;
+        bool swarmed;
+    } cases[] = {{"wolfbrn700", 700, true}, {"wolfbrn701", 701, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_TRUE(writeMonsterModel(tree.root(), c.model));
+        CPreyHero* hero = addHero({0.5f, 0, 1.0f});
+        hero->modelInstance.setModelName((std::string(c.model) + ".dfm").c_str());
+        hero->modelInstance.preCache();
+        playState(hero, 0);
+        hero->hitPoints = 1000.0f;
+        const CDeformableModel* body = hero->modelInstance.getModelPtr();
+        ASSERT_GT(body->lodCount, 1);
+        for (int lod = 0; lod < body->lodCount; ++lod)
+            EXPECT_EQ(body->vertexCount[lod], c.points) << lod;
+        CBugs* swarm = addSwarm({0, 0, 0}, 20);
+        for (int frame = 0; frame < 90; ++frame)
+            swarm->process(kStep);
+        EXPECT_EQ(swarm->swarmMode, c.swarmed ? 1 : 0);
+        EXPECT_EQ(swarm->swarmTarget, c.swarmed ? hero : nullptr);
+        EXPECT_EQ(swarm->bugsOnBody() > 0, c.swarmed);
+        EXPECT_EQ(hero->hits.empty(), !c.swarmed);
+        emptySetLists();
+    }
+}
+
+// The distance of p from the segment a..b.
+float segmentDistance(const CVector& p, const CVector& a, const CVector& b) {
+    const CVector ab = b - a, ap = p - a;
+    const float lengthSquared = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+    const float t = lengthSquared > 0.0f
+                        ? std::clamp((ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / lengthSquared, 0.0f, 1.0f)
+                        : 0.0f;
+    return (p - (a + ab * t)).length();
+}
+
+// On a hero walking away (moving and bending in his walk each frame), every bug on his body stays on the
+// segment between the skinned points of its edge as they are that frame, within 1e-4.
+TEST_F(BugSwarm, OnAWalkingHeroEveryBugRidesItsSkinnedEdge) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 0});
+    CDeformableModelInstance& body = hero->modelInstance;
+    body.setModelName("wolfbrn.dfm");
+    body.preCache();
+    playState(hero, 1); // the walk
+    hero->hitPoints = 1000.0f;
+    CBugs* swarm = addSwarm({0.5f, 0, 0.5f}, 30);
+    ASSERT_TRUE(swarm->startSwarming(hero));
+    seatOnBody(swarm);
+    const auto pointInWorld = [&](int vertex) {
+        const int32_t* p = body.points[vertex];
+        return hero->localToWorld(CVector(p[0] / 256.0f, p[1] / 256.0f, p[2] / 256.0f));
+    };
+    body.generatePoints(swarm->targetLod);
+    const int points = body.getModelPtr()->vertexCount[swarm->targetLod];
+    const std::vector<int32_t> firstPose(&body.points[0][0], &body.points[0][0] + 3 * points);
+    float worst = 0.0f;
+    int32_t bent = 0; // the most a point moved on the body, 1/256 units
+    int edgesTaken = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        float left = kStep;
+        for (int pass = 0; pass < 10 && left > 1e-6f; ++pass)
+            body.advance(&left);
+        body.updatePose();
+        hero->position.z += 2.0f * kStep;
+        hero->updateOrientation();
+        const int before = swarm->bugs[0].vertex;
+        swarm->process(kStep);
+        ASSERT_EQ(swarm->swarmMode, 1);
+        ASSERT_EQ(body.pointsLOD, swarm->targetLod);
+        edgesTaken += swarm->bugs[0].vertex != before ? 1 : 0;
+        for (int i = 0; i < swarm->count; ++i) {
+            const CBugs::SBug& bug = swarm->bugs[i];
+            ASSERT_NE(bug.vertex, -1);
+            worst = std::max(worst, segmentDistance(swarm->localToWorld(bug.position),
+                                                    pointInWorld(bug.vertex), pointInWorld(bug.next)));
+        }
+        for (int k = 0; k < 3 * points; ++k)
+            bent = std::max(bent, std::abs((&body.points[0][0])[k] - firstPose[static_cast<size_t>(k)]));
+    }
+    EXPECT_LT(worst, 1e-4f);
+    EXPECT_GT(bent, 25) << "the walk never bent the body";
+    EXPECT_GT(edgesTaken, 2) << "the first bug never went on along the body";
 }
 
 } // namespace
