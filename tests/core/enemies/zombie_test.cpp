@@ -14,12 +14,15 @@
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
+#include "tests/fixtures/skeleton_writer.h"
 #include "tests/fixtures/switch_models.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -639,10 +642,17 @@ TEST_F(ZombieWorld, ADoorIsBangedOnOnlyWithinTwentyDegrees) {
     }
 }
 
-// A hero who is down: a zombie with the fast chase makes him its victim, runs to him and eats (24 or 25);
-// without "CHASE_2" it never takes him. A living hero is grabbed, never eaten.
+// A hero who is down: on a skeleton whose fast chase runs one stride into the chase (the chase's AI steers
+// it on), a zombie with the fast chase makes him its victim, runs to him and eats (24 or 25); without
+// "CHASE_2" it never takes him. A living hero is grabbed, never eaten.
 TEST_F(ZombieWorld, OnlyTheFastChaseEatsTheFallenHero) {
     loadFloor();
+    fixture::SkeletonFile skeleton = monsterOwnSkeleton("zombie1");
+    for (fixture::SkeletonMotion& motion : skeleton.motionList.motions)
+        if (motion.state == 22 || motion.state == 23) motion.exit = {0, 1, 1, 0, 0, 1};
+    ASSERT_TRUE(writeTreeFile(std::filesystem::path(tree.root()) / "data" / monsterSkeletonName("zombie1"),
+                              fixture::writeSkeleton(skeleton)));
+    flushSkeletons();
     const struct {
         const char* what;
         const char* model;
