@@ -4,6 +4,7 @@
 #include "core/enemies/phantom_soldiers.h"
 #include "core/enemies/soldier_rifle.h"
 #include "core/enemies/twig_zombie.h"
+#include "core/heroes/rook.h"
 
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
@@ -16,10 +17,12 @@
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
+#include "tests/fixtures/rook_boxman.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,16 @@ class Soldiers : public MonsterWorld {
         enemy->stateTable(kStep, 1);
     }
     static int desired(CCharacter* c) { return c->modelInstance.desiredState; }
+};
+
+// The main hero, keeping every damage record he is given.
+class CShotRook : public CRook {
+  public:
+    std::vector<SDamageInfo> hits;
+    int takeHit(SDamageInfo* damage) override {
+        hits.push_back(*damage);
+        return CRook::takeHit(damage);
+    }
 };
 
 // Each class is created by name with its initial state and transitions, sets up on its model and saves,
@@ -144,6 +157,63 @@ TEST_F(Soldiers, AVictimWithinFifteenEndsTheChase) {
         soldier->aiStates.update(0.0f);
         soldier->thinkExtra(kStep);
         EXPECT_EQ(soldier->chaseTolerance, distance < 15.0f ? 15.0f : 25.0f);
+    }
+}
+
+// The shot from the aim at the main hero, ahead, far, aside or on lower ground: it strikes his body once
+// with 10 points of bullet damage (101), blood factor 1, the shot's direction at length 10 (toward him), a
+// hit point on his body in his own space, carried by the soldier.
+TEST_F(Soldiers, TheShotFromTheAimStrikesTheMainHero) {
+    ASSERT_TRUE(writeRookFiles(tree.root()));
+    flushSkeletons();
+    loadFloor();
+    const struct {
+        const char* what;
+        CVector at;
+    } cases[] = {
+        {"6 ahead", {0, 0, 6}},
+        {"14 ahead", {0, 0, 14}},
+        {"10 ahead and 6 aside", {6, 0, 10}},
+        {"8 ahead, a step lower", {0, -0.5f, 8}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        emptySetLists();
+        auto* hero = new CShotRook;
+        monsters.emplace_back(hero);
+        std::strcpy(hero->name, "Rook");
+        hero->position = k.at;
+        hero->updateOrientation();
+        hero->setup();
+        gSet->characters.actors[gSet->characters.count++] = hero;
+        gSet->setActors.actors[gSet->setActors.count++] = hero;
+        heroes[0] = hero;
+        heroCount = 1;
+        localHeroIndex = 0;
+        CConfederate* soldier = addMonster<CConfederate>({0, 0, 0});
+        gSet->buildCollisionActorList();
+        soldier->victim = hero;
+        soldier->aiStates.requestState("RangeAttack");
+        soldier->aiStates.update(0.0f);
+        for (int i = 0; i < 150 && soldier->shotsLeft > 0; ++i)
+            soldier->process(kStep);
+        ASSERT_EQ(soldier->shotsLeft, 0);
+        ASSERT_EQ(hero->hits.size(), 1u);
+        const SDamageInfo& hit = hero->hits[0];
+        EXPECT_EQ(hit.amount, 10.0f);
+        EXPECT_EQ(hit.kind, 101);
+        EXPECT_EQ(hit.bloodFactor, 1.0f);
+        EXPECT_EQ(hit.attackerCarrier.get(), soldier);
+        EXPECT_NEAR(hit.direction.length(), 10.0f, 1e-3f);
+        const CVector toward = hero->position - soldier->position;
+        EXPECT_GT(hit.direction.x * toward.x + hit.direction.z * toward.z, 0.9f * 10.0f * toward.length());
+        const CBoundingBox3D body = hero->getLocalBox();
+        EXPECT_TRUE(body.min.x - 0.01f <= hit.hitPoint.x && hit.hitPoint.x <= body.max.x + 0.01f &&
+                    body.min.y - 0.01f <= hit.hitPoint.y && hit.hitPoint.y <= body.max.y + 0.01f &&
+                    body.min.z - 0.01f <= hit.hitPoint.z && hit.hitPoint.z <= body.max.z + 0.01f)
+            << hit.hitPoint.x << "," << hit.hitPoint.y << "," << hit.hitPoint.z;
+        heroes[0] = nullptr;
+        heroCount = 0;
     }
 }
 

@@ -14,11 +14,15 @@
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
+#include "tests/fixtures/skeleton_writer.h"
+#include "tests/fixtures/switch_models.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -500,6 +504,188 @@ TEST_F(ZombieWorld, OnlyTheFirstTenCandidatesAreConsidered) {
         chosen.insert(index);
     }
     EXPECT_EQ(chosen, (std::set<int>{1, 5, 9, 13, 17, 21, 25, 29, 33, 37}));
+}
+
+// Confined (state 28): it looks for its victim when its check timer runs out. A victim within 8 with room
+// to step 0.05 every way frees it (stand); a wall closer than that keeps it confined, drops the victim and
+// waits 3 s before it looks again; a victim farther than 8 leaves it be. The pillar's face is at x 9.
+TEST_F(ZombieWorld, ConfinementEndsOnlyWithRoomAllRound) {
+    loadFloor(true, 10.0f, 0.0f);
+    const struct {
+        const char* what;
+        float zombieX, heroX;
+        bool stands, keepsVictim;
+    } cases[] = {
+        {"0.1 from the wall, victim 6 away", 7.9f, 1.9f, true, true},
+        {"0.03 from the wall, victim 6 away", 7.97f, 1.97f, false, false},
+        {"0.1 from the wall, victim 8.5 away", 7.9f, -0.6f, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        emptySetLists();
+        CPreyHero* hero = addHero({k.heroX, 0, 0});
+        CZombie* z = addZombie({k.zombieX, 0, 0});
+        playState(z, 28);
+        z->victim = hero;
+        z->lookTimer = 100.0f;
+        z->process(kStep);
+        EXPECT_EQ(desired(z), k.stands ? 0 : 28);
+        EXPECT_EQ(z->victim.get() == hero, k.keepsVictim);
+        EXPECT_EQ(z->stuckCheckTimer, k.stands || k.keepsVictim ? 0.0f : 3.0f);
+    }
+
+    // Walled in, then given room: it stays confined until its next look 3 s later.
+    emptySetLists();
+    CPreyHero* hero = addHero({1.97f, 0, 0});
+    CZombie* z = addZombie({7.97f, 0, 0});
+    playState(z, 28);
+    z->victim = hero;
+    z->process(kStep);
+    ASSERT_EQ(z->stuckCheckTimer, 3.0f);
+    z->position.x = 7.9f;
+    for (int i = 0; i < 88; ++i)
+        z->process(kStep);
+    EXPECT_EQ(desired(z), 28) << "looked again before 3 s";
+    for (int i = 0; i < 4; ++i)
+        z->process(kStep);
+    EXPECT_EQ(desired(z), 0);
+}
+
+// A stick it cannot reach: its patience (pickTimer from -40) runs out at max(1, 5 - h / 3) a second by the
+// horizontal distance h, so after 40 / 3 s at 6, 20 s at 9 and 40 s at 13.5; then it looks at no stick for
+// 20 s and afterwards takes it up again. The zombie stays where it is.
+TEST_F(ZombieWorld, AStickOutOfReachIsGivenUpThenIgnoredForTwentySeconds) {
+    loadFloor();
+    const struct { float distance, seconds; } cases[] = {{6.0f, 40.0f / 3.0f}, {9.0f, 20.0f}, {13.5f, 40.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.distance);
+        emptySetLists();
+        addHero({-20, 0, -20});
+        CZombie* z = addZombie({0, 0, 0});
+        z->searchRangeScale = 1.0f;
+        z->partGroupTimer = 1000.0f; // no new group meanwhile
+        z->partGroup = 1;            // the stick is second in the set's list
+        CBodyPart* stick = addStick({k.distance, 0, 0});
+        ASSERT_EQ(z->seekBodyPart(kStep), 1);
+        ASSERT_EQ(z->pickTarget.get(), stick);
+        z->partGroup = 1;
+        int frames = 0;
+        for (int going = 1; going && frames < 2000; ++frames) {
+            going = z->seekBodyPart(kStep);
+            EXPECT_EQ(going == 1, z->pickTarget.get() == stick) << frames;
+        }
+        EXPECT_NEAR(static_cast<float>(frames) * kStep, k.seconds, 1.5f * kStep);
+        EXPECT_EQ(z->pickTarget.get(), nullptr);
+        EXPECT_EQ(z->pickTimer, 20.0f);
+        for (int i = 0; i < 598; ++i)
+            ASSERT_EQ(z->seekBodyPart(kStep), 0) << "looked again after " << i << " frames";
+        EXPECT_EQ(z->pickTarget.get(), nullptr);
+        int more = 0;
+        while (!z->seekBodyPart(kStep) && more < 10)
+            ++more;
+        EXPECT_LE(more, 4);
+        EXPECT_EQ(z->pickTarget.get(), stick);
+        EXPECT_EQ(z->pickTimer, -40.0f);
+    }
+}
+
+// A chasing zombie stopped by a door bangs on it only when the door's box centre lies within 20 degrees of
+// straight ahead: it wants a bang (18 or 19), keeps the door, and the bang's signal shakes it with 0.3.
+// Farther to the side it only presses on. The door is 4 wide and 0.25 deep, its near face at z 3; the
+// victim stands beyond it.
+TEST_F(ZombieWorld, ADoorIsBangedOnOnlyWithinTwentyDegrees) {
+    ASSERT_TRUE(fixture::writeSwitchModels(tree.root()));
+    loadFloor();
+    const struct {
+        const char* what;
+        float centreX; // the door's box centre across; the zombie stops about 1.2 short of it
+        bool bangs;
+    } cases[] = {
+        {"straight ahead", 0.0f, true},
+        {"about 14 degrees to the left", 0.3f, true},
+        {"about 14 degrees to the right", -0.3f, true},
+        {"about 27 degrees to the left", 0.6f, false},
+        {"about 27 degrees to the right", -0.6f, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        emptySetLists();
+        CPreyHero* hero = addHero({0, 0, 10});
+        CZombie* z = addZombie({0, 0, 0});
+        CDoor door;
+        std::strcpy(door.name, "door");
+        std::strcpy(door.model.modelName, "mordoor1.kfm");
+        door.origPos = door.position = CVector(k.centreX - 2.0f, 0, 3.0f);
+        door.setup();
+        door.reposition();
+        const CBoundingBox3D box = door.getLocalBox();
+        ASSERT_NEAR(door.localToWorld((box.min + box.max) * 0.5f).x, k.centreX, 1e-4f);
+        gSet->setActors.actors[gSet->setActors.count++] = &door;
+        gSet->buildCollisionActorList();
+        playState(z, 1);
+        z->victim = hero;
+        z->lookTimer = 100.0f;
+        int frames = 0;
+        for (; frames < 90 && desired(z) == 1; ++frames)
+            z->process(kStep);
+        EXPECT_EQ(desired(z) == 18 || desired(z) == 19, k.bangs) << desired(z);
+        EXPECT_EQ(z->doorToBang.get() == &door, k.bangs);
+        // It walked up to the door and no farther.
+        EXPECT_GT(z->position.z, 1.5f);
+        EXPECT_LT(z->position.z, 2.05f);
+        for (int i = 0; i < 15; ++i)
+            z->process(kStep);
+        EXPECT_FLOAT_EQ(door.shakeAmount, k.bangs ? 0.3f : 0.0f);
+        EXPECT_EQ(z->doorToBang.get(), nullptr);
+        emptySetLists();
+        gSet->buildCollisionActorList();
+    }
+}
+
+// A hero who is down: on a skeleton whose fast chase runs one stride into the chase (the chase's AI steers
+// it on), a zombie with the fast chase makes him its victim, runs to him and eats (24 or 25); without
+// "CHASE_2" it never takes him. A living hero is grabbed, never eaten.
+TEST_F(ZombieWorld, OnlyTheFastChaseEatsTheFallenHero) {
+    loadFloor();
+    fixture::SkeletonFile skeleton = monsterOwnSkeleton("zombie1");
+    for (fixture::SkeletonMotion& motion : skeleton.motionList.motions)
+        if (motion.state == 22 || motion.state == 23) motion.exit = {0, 1, 1, 0, 0, 1};
+    ASSERT_TRUE(writeTreeFile(std::filesystem::path(tree.root()) / "data" / monsterSkeletonName("zombie1"),
+                              fixture::writeSkeleton(skeleton)));
+    flushSkeletons();
+    const struct {
+        const char* what;
+        const char* model;
+        int heroDeath;
+        bool eats, grabs;
+    } cases[] = {
+        {"fast chase, hero dead", "zombie1.dfm", 2, true, false},
+        {"fast chase, hero dying", "zombie1.dfm", 1, true, false},
+        {"no fast chase, hero dead", "zombie_slow.dfm", 2, false, false},
+        {"fast chase, hero alive", "zombie1.dfm", 0, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        emptySetLists();
+        CPreyHero* hero = addHero({0, 0, 7});
+        hero->deathState = k.heroDeath;
+        hero->hitPoints = 1000.0f;
+        CZombie* z = addZombie({0, 0, 0}, k.model);
+        playState(z, 0);
+        bool ate = false, grabbed = false;
+        for (int i = 0; i < 300 && !ate; ++i) {
+            z->process(kStep);
+            ate = ate || z->state() == 24 || z->state() == 25;
+            grabbed = grabbed || hero->getGrabber() == z;
+        }
+        EXPECT_EQ(ate, k.eats);
+        EXPECT_EQ(grabbed, k.grabs);
+        if (k.eats) {
+            EXPECT_EQ(z->victim.get(), hero);
+            EXPECT_LT(std::hypot(z->position.x - hero->position.x, z->position.z - hero->position.z), 2.5f);
+        }
+        hero->grabbedBy = ActorRef();
+    }
 }
 
 // A zombie that keeps the vector it releases each hand with (in its own space) and where the released
