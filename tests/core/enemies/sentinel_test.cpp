@@ -144,6 +144,43 @@ TEST_F(Sentinel, TheHeldVictimHangsBelowTheHands) {
     EXPECT_NEAR(hero->orient.y, 0.25f, 1e-6f);
 }
 
+// The held victim's place worked out by hand from the fixture's data, not from the model's bones. The hold's
+// frames keep the bind pose (no bone turned) with the root 1.0 up, so each bone lies at its bind joint raised
+// by 1.0: the hands' joints (0.2, 0.92, 0) and (-0.2, 0.92, 0) put the hands' midpoint at (0, 1.92, 0), and
+// 0.5 behind it is the local point (0, 1.92, -0.5). Turned by the heading h (local z goes to
+// (sin h, 0, cos h)) it lies at (-0.5 sin h, 1.92, -0.5 cos h) from the sentinel, and the victim hangs 4.0
+// below that: 2.08 below the sentinel's feet, 0.5 behind its facing.
+TEST_F(Sentinel, TheHeldVictimHangsWhereWorkedOutByHand) {
+    struct Case {
+        CVector at;
+        float heading;
+        CVector victim;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0.0f, {0, -2.08f, -0.5f}},
+        {{3, 1, -2}, kPi / 2, {2.5f, -1.08f, -2.0f}},
+        {{-4, 2.5f, 7}, kPi, {-4.0f, 0.42f, 7.5f}},
+        {{10, 0, 5}, -kPi / 6, {10.25f, -2.08f, 4.5669873f}}, // sin -30 deg = -0.5, cos = 0.8660254
+    };
+    CPreyHero* hero = addHero({0, 0, 40.0f});
+    const CVector heroOrient(0.1f, 1.1f, -0.2f);
+    for (const Case& c : cases) {
+        CSentinel* sentinel = addMonster<CSentinel>(c.at);
+        sentinel->orient = CVector(0, c.heading, 0);
+        sentinel->updateOrientation();
+        playState(sentinel, 10);
+        sentinel->modelInstance.setMotion(sentinel->modelInstance.curMotionNumber, 30.0f);
+        sentinel->modelInstance.updatePose();
+        hero->orient = heroOrient;
+        hero->updateOrientation();
+        ASSERT_EQ(sentinel->pushedBy(hero, CVector(9, 9, 9)), 1);
+        EXPECT_NEAR(hero->position.x, c.victim.x, 1e-4f) << c.heading;
+        EXPECT_NEAR(hero->position.y, c.victim.y, 1e-4f) << c.heading;
+        EXPECT_NEAR(hero->position.z, c.victim.z, 1e-4f) << c.heading;
+        EXPECT_EQ(hero->orient, heroOrient) << c.heading;
+    }
+}
+
 // The hold ends by 5 s; the radius is 0.5 while holding and 2.0 once it has let go, and a hold left without
 // its release still lets the victim go.
 TEST_F(Sentinel, TheHoldEndsAndLetsGo) {

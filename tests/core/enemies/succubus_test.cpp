@@ -8,9 +8,18 @@
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
+#include "engine/2d/draw2d.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/rasterizer.h"
+#include "engine/raster/span.h"
+#include "engine/raster/texture_cache.h"
+#include "engine/render/renderer.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
+#include "tests/core/model/model_recorder.h"
+#include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demon_art.h"
+#include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/wav_writer.h"
 
@@ -140,6 +149,46 @@ TEST_F(Succubus, TheMorphRunsFourSecondsThenTheDemonComes) {
     EXPECT_EQ(succubus->wasCreated, 2);
     EXPECT_NEAR(frames * kStep, 4.0f, 2 * kStep);
     EXPECT_EQ(gSit.countActors(), actorsBefore + 1);
+}
+
+// A mirror view shows her true shape, the demon with its wings, also while she morphs; the main view shows
+// the morph. The model services' calls tell what each drawing put on screen: her body's facet lists, the
+// wing cloth's 24 points and its two face lists (once as it is, once turned round), or the morph's
+// triangles.
+TEST_F(Succubus, AMirrorViewDrawsTheDemonDuringTheMorph) {
+    addHero({0, 0, 60.0f});
+    CSuccubus* succubus = addMonster<CSuccubus>({0, -1.8f, 4.0f});
+    const SFixedView savedView = gFixedView;
+    const SClipWindow savedClip = ClipWindow;
+    initSinCosTables();
+    initTexture();
+    setReferenceSceneView(); // the eye at the origin looking down +z, where she stands 4 ahead
+    auto drawing = [&](int view, int morphing) {
+        CRasterTarget target(640, 480, 32);
+        CModelRecorder recorder;
+        succubus->morphing = morphing;
+        succubus->morphTime = 1.0f; // a quarter of the way to the demon
+        gRenderer->setViewIndex(view);
+        EXPECT_EQ(succubus->render(), 1) << view;
+        gRenderer->setViewIndex(0);
+        return CModelRecorder::text();
+    };
+    const std::string mirrorMorphing = drawing(1, 1);
+    const std::string mirrorDemon = drawing(1, 0);
+    const std::string mainMorphing = drawing(0, 1);
+    const std::string mainHer = drawing(0, 0);
+    const std::string wings = "rotate 24; texture boxman_a; light 24x4; faces 14; light 24x4; faces 14";
+    EXPECT_NE(mirrorDemon.find(wings), std::string::npos) << mirrorDemon;
+    EXPECT_EQ(mirrorMorphing, mirrorDemon);
+    EXPECT_EQ(mainHer.find("faces"), std::string::npos) << mainHer; // no wings on her
+    EXPECT_NE(mainMorphing.find("tris 1"), std::string::npos) << mainMorphing;
+    EXPECT_EQ(mirrorMorphing.find("tris"), std::string::npos) << mirrorMorphing;
+    close3DTextures();
+    gFixedView = savedView;
+    ClipWindow = savedClip;
+    gClipNeeded = 0;
+    gRenderMode = 0;
+    gDepthMode = 0;
 }
 
 // She calls every 5 to 10 s while no call sounds; under "succubusShutUp" she is silent, and a call under
