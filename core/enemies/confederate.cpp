@@ -150,16 +150,7 @@ void CConfederate::rangeAttack() {
 }
 
 void CConfederate::meleeAttack() {
-    if (!checkVictim()) return;
-    if (monster_kit::groundDistance(victim->position, position) > 7.0f) {
-        aiStates.setDelay(1.0f);
-        aiStates.requestState("Chasing");
-        return;
-    }
-    turnTowardPoint(victim->position);
-    monster_kit::wantState(this, meleeChoice == 0 ? 5 : 9);
-    const int state = monster_kit::currentState(this);
-    if ((state == 5 || state == 9) && modelInstance.getMarkerPosition() > 0.9f) meleeChoice = randomInt(0, 1);
+    soldierMeleeAttack(this, &meleeChoice);
 }
 
 void CConfederate::fire() {
@@ -167,24 +158,6 @@ void CConfederate::fire() {
 }
 
 void CConfederate::handleMotionSignal(int signal) {
-    switch (signal) {
-    case 8300:
-        fire();
-        break;
-    case 8301:
-        if (randomInt(0, 4) > 2) playSfx("confedstab01.wav");
-        break;
-    case 8302:
-        playSfx("confedbutt01.wav");
-        break;
-    case 8303:
-        if (strikeWithBone(2.5f, muzzleBone, 1.0f)) playSfx("swordimpactflesh0?.wav");
-        break;
-    case 8304:
-        if (strikeWithBone(2.5f, breechBone, 1.0f)) playSfx("riflebutt01");
-        break;
-    default:
-        break;
-    }
+    handleSoldierSignal(this, signal, breechBone, muzzleBone);
     CBasicEnemy::handleMotionSignal(signal);
 }

@@ -366,6 +366,8 @@ void CHostage::process(float dt) {
             if (signal) handleSignal(signal);
         }
     }
+    // The walk's root motion is this step's length: the way home and the follow walk move by it.
+    moveStep = modelInstance.rootMotion.z;
     setTurnRate(dt);
     const bool seated = animated && modelInstance.getStateWeight(10) > 0.0f;
     bool noCollision = seated;

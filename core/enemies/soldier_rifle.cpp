@@ -1,8 +1,10 @@
 #include "core/enemies/soldier_rifle.h"
 
 #include "core/actor/damage_info.h"
-#include "core/character/enemy.h"
+#include "core/character/basic_enemy.h"
+#include "core/enemies/monster_kit.h"
 #include "core/fire/fire.h"
+#include "core/math/random.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 
@@ -45,4 +47,41 @@ void fireSoldierRifle(CEnemy* soldier, int breechBone, int muzzleBone, CCharacte
     damage.kind = 101;
     damage.attackerCarrier = soldier;
     target->takeHit(&damage);
+}
+
+void soldierMeleeAttack(CBasicEnemy* soldier, int* swing) {
+    if (!soldier->checkVictim()) return;
+    const CVector victim = soldier->victim->position;
+    if (monster_kit::groundDistance(victim, soldier->position) > 7.0f) {
+        soldier->aiStates.setDelay(1.0f);
+        soldier->aiStates.requestState("Chasing");
+        return;
+    }
+    soldier->turnTowardPoint(victim);
+    monster_kit::wantState(soldier, *swing == 0 ? 5 : 9);
+    const int state = monster_kit::currentState(soldier);
+    if ((state == 5 || state == 9) && soldier->modelInstance.getMarkerPosition() > 0.9f)
+        *swing = randomInt(0, 1);
+}
+
+int handleSoldierSignal(CBasicEnemy* soldier, int signal, int breechBone, int muzzleBone) {
+    switch (signal) {
+    case 8300:
+        fireSoldierRifle(soldier, breechBone, muzzleBone, asCharacter(soldier->victim.get()));
+        return 1;
+    case 8301:
+        if (randomInt(0, 4) > 2) soldier->playSfx("confedstab01.wav");
+        return 1;
+    case 8302:
+        soldier->playSfx("confedbutt01.wav");
+        return 1;
+    case 8303:
+        if (soldier->strikeWithBone(2.5f, muzzleBone, 1.0f)) soldier->playSfx("swordimpactflesh0?.wav");
+        return 1;
+    case 8304:
+        if (soldier->strikeWithBone(2.5f, breechBone, 1.0f)) soldier->playSfx("riflebutt01");
+        return 1;
+    default:
+        return 0;
+    }
 }

@@ -4,7 +4,6 @@
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/enemies/soldier_rifle.h"
-#include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 
@@ -116,16 +115,7 @@ void CUnion::rangeAttack() {
 }
 
 void CUnion::meleeAttack() {
-    if (!checkVictim()) return;
-    if (kit::groundDistance(victim->position, position) > 7.0f) {
-        aiStates.setDelay(1.0f);
-        aiStates.requestState("Chasing");
-        return;
-    }
-    turnTowardPoint(victim->position);
-    kit::wantState(this, meleeSwing == 0 ? 5 : 9);
-    const int state = kit::currentState(this);
-    if ((state == 5 || state == 9) && modelInstance.getMarkerPosition() > 0.9f) meleeSwing = randomInt(0, 1);
+    soldierMeleeAttack(this, &meleeSwing);
 }
 
 void CUnion::supportStand(float dt) {
@@ -166,23 +156,5 @@ void CUnion::fireRifle() {
 }
 
 void CUnion::handleMotionSignal(int signal) {
-    switch (signal) {
-    case 8300:
-        fireRifle();
-        break;
-    case 8301:
-        if (randomInt(0, 4) > 2) playSfx("confedstab01.wav");
-        break;
-    case 8302:
-        playSfx("confedbutt01.wav");
-        break;
-    case 8303:
-        if (strikeWithBone(2.5f, muzzleBone, 1.0f)) playSfx("swordimpactflesh0?.wav");
-        break;
-    case 8304:
-        if (strikeWithBone(2.5f, breechBone, 1.0f)) playSfx("riflebutt01");
-        break;
-    default:
-        break;
-    }
+    handleSoldierSignal(this, signal, breechBone, muzzleBone);
 }

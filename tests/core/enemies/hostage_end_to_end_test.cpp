@@ -1,8 +1,7 @@
-// The real program headless on the demo tree with a hostage in the hall: the script warps the hero beside him
-// ("rescueCorner") and then to the doorway; the hostage is found, is near enough home to go there by
-// himself, reaches the way point he stands by and sits on the bench (a golden frame), and a quick save, a
-// load and another save keep him seated there. The fixture's walk has no root motion, so he starts beside
-// his way point instead of walking to it.
+// The real program headless on the demo tree with a hostage in the hall: the script warps the hero to
+// "rescueCorner", beside him; the hostage is found, is near enough home to go there by himself, walks to
+// his goal, the doorway, then onto the bench he sits on (a golden frame); once he is seated the hero is
+// warped to the doorway, and a quick save, a load and another save keep him seated there.
 #include "core/enemies/hostage.h"
 #include "core/mission/saved_game.h"
 #include "core/set/waypoint.h"
@@ -46,7 +45,9 @@ void addRescue(CMissionFileWriter& mission) {
     std::strcpy(jeb.rescueCondition, "true");
     std::strcpy(jeb.rescueEvent, "jebHome");
     std::strcpy(jeb.heroFoundMeEvent, "flagOn(jebFound)");
-    std::string block = savedBlock(jeb, "Jeb", CVector(20, 0, 18));
+    std::strcpy(jeb.sitDownEvent, "flagOn(jebSeated)");
+    // Three units and more from his goal, off the hero's way to it.
+    std::string block = savedBlock(jeb, "Jeb", CVector(22.5f, 0, 21));
     for (const char* ref : {"goalWayPoint", "sitDownWayPoint"}) {
         const std::string none = std::string("\"(none)\"\t\t// ") + ref;
         const size_t at = block.find(none);
@@ -70,8 +71,8 @@ TEST(HostageEndToEnd, FoundInTheCornerHeGoesHomeAndStaysSeatedThroughALoad) {
         ASSERT_NE(mission.find("\"bench\"\t\t// sitDownWayPoint"), std::string::npos);
     }
     std::ofstream(fs::path(root) / "world" / "AWAKENING.scr", std::ios::binary)
-        << "fadeIn\nwait(1.0)\nwarpTo($, rescueCorner)\nwaitFor(jebFound)\nwait(1.0)\nwarpTo($, doorway)\n"
-           ":play\nwait(1.0)\ngoto play\n";
+        << "fadeIn\nwait(1.0)\nwarpTo($, rescueCorner)\nwaitFor(jebFound)\nwaitFor(jebSeated)\n"
+           "warpTo($, doorway)\n:play\nwait(1.0)\ngoto play\n";
     ASSERT_TRUE(frameHallFigures(root, 20.0f, 19.0f));
     std::vector<SInputLine> input = playMissionInput();
     input.insert(input.end(), {{200, "dump " + root + "/seated.png"},
@@ -84,9 +85,18 @@ TEST(HostageEndToEnd, FoundInTheCornerHeGoesHomeAndStaysSeatedThroughALoad) {
                                {260, "close"}});
     ASSERT_EQ(runHeadless(root, input, "7"), 0) << readWholeFile(root + "/stderr.txt");
     const std::string console = readWholeFile(root + "/console.txt");
+    // In this order, each once.
+    size_t from = 0;
     for (const char* line : {"Jeb rescued, entering follow mode", "Jeb was led close enough, going home!",
-                             "Jeb rescued and taken home!"})
-        EXPECT_NE(console.find(line), std::string::npos) << line << "\n" << console;
+                             "Jeb reached waypoint doorway!", "Jeb rescued and taken home!"}) {
+        const size_t at = console.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << console;
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(console.find(line, at + 1), std::string::npos) << line << "\n" << console;
+        from = at;
+    }
+    for (const char* lost : {"Jeb confused", "Jeb got confused", "Jeb doesn't know"})
+        EXPECT_EQ(console.find(lost), std::string::npos) << lost << "\n" << console;
     std::string text, refusal;
     ASSERT_EQ(expandSavedGameFile(readWholeFile(root + "/save/quicksavedgame.mor"), text, refusal), 1)
         << refusal;

@@ -202,6 +202,34 @@ TEST_F(Hostage, FollowsTheHeroWalkingAndRunning) {
     }
 }
 
+// Following, he moves by his motion's root: a second of walking after a hero 8 away covers the walk's 1.5
+// units (a stride of 1.5 in 10 frames at 10 a second), a second of running after one 16 away the run's 3.75
+// (3 in 8 frames).
+TEST_F(Hostage, FollowingHeCoversHisWalksAndRunsStride) {
+    loadFloor();
+    CPreyHero* hero = addHero({0, 0, 8});
+    const struct {
+        float behind;
+        int motion;
+        float covered;
+    } cases[] = {{8.0f, 1, 1.5f}, {16.0f, 2, 3.75f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.behind);
+        CHostage* hostage = addHostage("hickdad.dfm", {0, 0, 0});
+        hostage->hostageState = CHostage::eFollowing;
+        hero->position = CVector(0, 0, k.behind);
+        hero->pathMap.setGoal(hero->position, 1);
+        steps(hostage, 1); // into the gait
+        EXPECT_EQ(desired(hostage), k.motion);
+        const float start = hostage->position.z;
+        steps(hostage, 30);
+        EXPECT_NEAR(hostage->position.z - start, k.covered, 0.1f);
+        EXPECT_NEAR(hostage->position.x, 0.0f, 0.05f);
+        emptySetLists();
+        addToSet(hero);
+    }
+}
+
 // A boy takes every hit as 0 and never flees; a father hurt flees from the actor being processed for 3 s.
 TEST_F(Hostage, ABoyIsNeverHurtAndAnAdultFleesFromItsAttacker) {
     loadFloor();
@@ -307,7 +335,7 @@ TEST_F(Hostage, LedHomeItGoesToItsGoalAndSitsOrStands) {
          {std::tuple<const char*, int, int>{"hickdad.dfm", CHostage::eHome, 10},
           {"hickgirl.dfm", CHostage::eStandingHome, 0}}) {
         SCOPED_TRACE(model);
-        CPreyHero* hero = addHero({0, 0, 2});
+        CPreyHero* hero = addHero({0, 0, 0});
         auto* goal = new CWayPoint;
         monsters.emplace_back(goal);
         std::strcpy(goal->name, "doorway");
@@ -319,8 +347,8 @@ TEST_F(Hostage, LedHomeItGoesToItsGoalAndSitsOrStands) {
         seat->position = CVector(0, 0, 9);
         addToSet(seat);
         buildWayPointList(*gSet);
-        // Within a step of the goal: the fixture's walk has no root motion of its own.
-        CHostage* h = addHostage(model, {0, 0, 7.5f});
+        // Six units from the goal: he walks there by his walk's root motion.
+        CHostage* h = addHostage(model, {0, 0, 2.0f});
         h->hostageState = CHostage::eFollowing;
         h->goalWayPoint = goal;
         h->sitDownWayPoint = seat;
@@ -338,7 +366,9 @@ TEST_F(Hostage, LedHomeItGoesToItsGoalAndSitsOrStands) {
         EXPECT_TRUE(gEventList.isPersistentEvent("jebHome"));
         const std::string log = consoleText();
         EXPECT_NE(log.find("Jeb was led close enough, going home!"), std::string::npos) << log;
+        EXPECT_NE(log.find("Jeb reached waypoint doorway!"), std::string::npos) << log;
         EXPECT_NE(log.find("Jeb rescued and taken home!"), std::string::npos) << log;
+        EXPECT_EQ(log.find("confused"), std::string::npos) << log;
         gEventList.runScript("flagOff(jebSat)");
         gEventList.setPersistentEvent("jebHome", 0);
         gSet->characters.count = gSet->enemies.count = gSet->setActors.count = 0;
