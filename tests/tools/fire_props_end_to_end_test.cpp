@@ -177,9 +177,7 @@ TEST(FirePropsEndToEnd, TheDemoWorldsTorchesFlickerAndOneLoopSoundsInTheMix) {
     fs::remove_all(root);
     std::string error;
     ASSERT_TRUE(writeRunnableDemo(root, &error)) << error;
-    // The loop marker. (Not yet in the demo tree: a looping torch draws no new pitch and start every two
-    // seconds, which changes the random sequence the story input was played against.)
-    std::ofstream(root / "sound" / "torch.klp", std::ios::binary) << klpFile();
+    ASSERT_TRUE(fs::exists(root / "sound" / "torch.klp")) << "the torch's loop marker";
     {
         std::ofstream tone(root / "sound" / "torch.wav", std::ios::binary);
         tone << wavFile(pcm16Bytes(sineTone16(44100, 1, 22050, 1000.0, 0.5)));

@@ -61,9 +61,9 @@ class HallWeaponsEndToEnd : public DemoRunTest {
         set.cameras[0] = lookingCamera("demo01", {14, 7, 10}, {27, 1, 30}, 45);
         std::ofstream(setFile, std::ios::binary) << writeSetFile(set);
         ASSERT_TRUE(startHeroAt(root_.string(), 36.0f, 36.0f));
-        // The fuel can goes off 3 s into the mission, 4.5 from the walker's first way point: it blows him
-        // apart before he walks, and the script's round never passes its first corner. Here it stands in
-        // the hall's doorway corner, behind the camera.
+        // The fuel can goes off 3 s into the mission beside the pane: its debris and its crater's smoke
+        // cross this camera's view, where the runs compared may differ by the cone alone. Here it stands
+        // in the hall's doorway corner, behind the camera.
         moveActor("CFlameCan", "FuelCan", 5.0f, 0.0f, 5.0f);
     }
     // Plays START and dumps the frames (as <label>-<frame>.png); empty when the run or a frame fails.

@@ -123,20 +123,15 @@ class MechanismsRun : public DemoRunTest {
 };
 
 TEST_F(MechanismsRun, TheDoorLeverGateAndGraveAreSavedByF6AndRestoredByF9) {
-    // The route of the demo holds the lever until the recorder's screen is done and opens the door on a flag
-    // that stays on. This run plays the door the way its defaults do: a level zone raising the door's own
-    // open event while the hero is in it and its close event while he is not; the lever stands by his path.
+    // The demo's door zone raises the door's own open event while the hero is in it and its close event
+    // while he is not. The route holds the lever until the recorder's screen is done: this run drops that
+    // rule and stands the lever by his path.
     const fs::path missionFile = root_ / "world" / "AWAKENING.msn";
     std::string mission = fileText(missionFile.string());
     char place[96];
     std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,0,3.14159274    // orient", kStartX,
                   kStartZ);
     ASSERT_TRUE(replaceOnce(mission, "\t0,0,0,0    // location\n\t0,0,0    // orient", place));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "onName", "\"HallDoorOpen\""));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "offName", "\"HallDoorClose\""));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "location", "0,20,0,0"));
-    ASSERT_TRUE(setMissionRow(mission, "CTrigger", "DoorZone", "triggerSize", "5,9,14"));
-    ASSERT_TRUE(setMissionRow(mission, "CDoor", "HallDoor", "openEvent", "\"defaultDoorOpen\""));
     char lever[64];
     std::snprintf(lever, sizeof lever, "0,%g,0,%g", kLeverX, kLeverZ);
     ASSERT_TRUE(setMissionRow(mission, "CLever", "GateLever", "location", lever));

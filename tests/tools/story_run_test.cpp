@@ -1,9 +1,9 @@
 // The demo world's story run: the real program, headless, on the demo tree, played from the title's START
 // by the input a player would give (tests/tools/data/story_input.txt): the hero walks from the hall's
-// corner, takes the floor key, opens the hall door with the action button, crosses the yard's zone into the
-// storm where the zombie rises from its grave, runs round the pool to the side room, where the recorder's
-// screen opens and its power switch closes it, fires the revolver at the ghoul that followed him and
-// quick-saves, crosses the yard to the gate's lever, pulls it, walks through the risen gate into the exit
+// corner, takes the floor key, walks through the hall door, which opens before him, crosses the yard's zone
+// into the storm where the zombie rises from its grave, runs round the pool to the side room, where the
+// recorder's screen opens and its power switch closes it, fires the revolver at the ghoul that followed him
+// and quick-saves, crosses the yard to the gate's lever, pulls it, walks through the risen gate into the exit
 // and the act ends with its statistics and the title, where Escape quits. A second run of the same tree
 // writes no cache, shows the same frames and restores the quick save with F9; a third loads it from the
 // title's "L O A D". The gallery run starts the hero at each bay's corner in turn
@@ -207,9 +207,20 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     for (const std::string& shot : shots)
         fs::rename(root_ / ("story-" + shot + ".png"), root_ / ("first-" + shot + ".png"));
     const std::vector<std::string> firstShutDown = shutDownSteps(first);
-    ASSERT_TRUE(writeInputUpTo(root_ / "to-restore.txt", kQuickLoadFrame,
-                               {"keydown 67", "keyup 67", "", "", "", "", "", "keydown 28", "keyup 28", "", "",
-                                "", "", "", "", "", "", "", "", "", "", "", "", "", "", "dump story-restored.png"}));
+    ASSERT_TRUE(
+        writeInputUpTo(root_ / "to-restore.txt", kQuickLoadFrame, {"keydown 67", "keyup 67",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "keydown 28",
+                                                                   "keyup 28",   "",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "",
+                                                                   "",           "dump story-restored.png"}));
     ASSERT_EQ(runProgram((root_ / "to-restore.txt").string(), kRunSeconds), 0) << log();
     const std::string second = log();
     EXPECT_EQ(second.find("[seam]"), std::string::npos) << second;
@@ -235,8 +246,9 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     // A third run loads the quick save from the title's "L O A D" (two down from START, Enter; in the file
     // picker the quick save is the second, after the demo's own "DEMO.MOR").
     std::string loadInput;
-    for (const char* line : {"74 keydown 336", "75 keyup 336", "78 keydown 336", "79 keyup 336", "84 keydown 28",
-                             "85 keyup 28", "96 keydown 336", "97 keyup 336", "100 keydown 28", "101 keyup 28"})
+    for (const char* line :
+         {"74 keydown 336", "75 keyup 336", "78 keydown 336", "79 keyup 336", "84 keydown 28", "85 keyup 28",
+          "96 keydown 336", "97 keyup 336", "100 keydown 28", "101 keyup 28"})
         loadInput += std::string(line) + "\n";
     for (int frame = kFirstLoadDump; frame <= kLastLoadDump; frame += 4)
         loadInput += std::to_string(frame) + " dump load-" + std::to_string(frame) + ".png\n";
@@ -257,6 +269,31 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     EXPECT_GE(nearest, 0) << "no frame of the loaded game was dumped";
     RecordProperty("loadedPixelsDiffering", nearest);
     EXPECT_LT(nearest, kRestoredPixelsDiffering);
+}
+
+// The walker's round in the hall beside the fuel can, which is lit as the mission starts and goes off 3 s
+// later: the blast breaks the pane and leaves the walker on his way, so the script sees him round his
+// four corners and arms the turret after the first round. The hero stands at his start meanwhile.
+TEST_F(StoryRun, TheWalkerFinishesHisRoundWhileTheFuelCanGoesOff) {
+    constexpr int kSaveFrame = 1000; // about 57 s into the mission
+    const std::string input = "80 keydown 28\n83 keyup 28\n" + std::to_string(kSaveFrame) + " keydown 64\n" +
+                              std::to_string(kSaveFrame + 1) + " keyup 64\n" +
+                              std::to_string(kSaveFrame + 10) + " close\n";
+    std::ofstream(root_ / "walker.txt", std::ios::binary) << input;
+    ASSERT_EQ(runProgram((root_ / "walker.txt").string(), kRunSeconds), 0) << log();
+    EXPECT_EQ(log().find("atal"), std::string::npos) << log();
+    std::string saved, refusal;
+    ASSERT_EQ(expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
+              1)
+        << refusal;
+    EXPECT_EQ(saved.find("\"FuelCan\""), std::string::npos) << "the can went off";
+    const std::vector<std::string> events = raisedEvents(saved);
+    EXPECT_NE(std::find(events.begin(), events.end(), "TURRETARMED"), events.end()) << console();
+    // He is still on his ring, 10 by 8 round (20, 0, 32).
+    const SSavedPlace walker = savedPlace(saved, "CNPC", "Walker");
+    ASSERT_TRUE(walker.found);
+    EXPECT_TRUE(walker.x > 14 && walker.x < 26 && walker.z > 27 && walker.z < 37)
+        << walker.x << ", " << walker.z;
 }
 
 // The bays with a group, and the event its corner raises.
