@@ -1,7 +1,9 @@
 // The main hero's action button: when no weapon is wished the fire control looks for something to do
 // (an actor's own action, talking, a pick-up, a door, a lever, a push, a turret) and the hero carries it
-// out with his own door, pick-up and lever motions.
+// out with his own door, pick-up and lever motions; an inventory item used before a place that takes it is
+// set there with his placing motion.
 #include "core/base/console.h"
+#include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
@@ -145,6 +147,27 @@ void CRook::doHeroAction() {
         if (lever->rules.runFirstTrueRule()) break;
         leverToPull = lever;
         modelInstance.setDesiredState(kRookPullLever, 1);
+        break;
+    }
+    case eHeroActionPlaceObject: {
+        // The item leaves the inventory for the right hand and the placing motion sets it on the place at
+        // the motion's release, as a carried object is placed.
+        CVantorActor* place = heroActionDest.actor;
+        if (!target) {
+            CEditorTools::showError("CHero::doHeroAction - type=eHeroActionPlaceObject, but actor is NULL");
+            break;
+        }
+        if (!place) {
+            CEditorTools::showError(
+                "CHero::doHeroAction - type=eHeroActionPlaceObject, but destActor is NULL");
+            break;
+        }
+        if (!canDoHeroAction(eHeroActionPlaceObject)) break;
+        mainHeroTakeDroppedItem(*this, target);
+        putDownPos = place->position;
+        putDownOrient = place->orient;
+        actionPending = kPendingPlace;
+        modelInstance.setDesiredState(kRookPlaceObject, 1);
         break;
     }
     default:

@@ -67,9 +67,10 @@ void CRook::handleSignal(int signal) {
         takeAmmoBoxContents();
         break;
     case 21:
-        // A pick-up that took its weapon straight into use when the hand closed (signal 2) leaves nothing
-        // to stash: the motion's stash signal is then no mismatch and warns of nothing.
-        if (actionPending == kPendingNone && !hands[1].actor.get()) break;
+        // Only a pick-up that asked for it is stashed. One that took its weapon straight into use when the
+        // hand closed (signal 2) leaves nothing to stash, and one taken to be held (a lantern) stays in the
+        // hand: the motion's stash signal is then no mismatch and warns of nothing.
+        if (actionPending == kPendingNone) break;
         if (hands[1].actor.get() && hands[1].actor == weapon.get()) weapon = nullptr;
         stowHeldItem(1);
         if (actionPending == kPendingStash)

@@ -10,6 +10,7 @@
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
+#include "core/items/box_actor.h"
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
 #include "core/math/random.h"
@@ -195,7 +196,19 @@ void CRook::updateHero(float dt) {
                 if (!flashlightOn || as<CGun>(current)) gunDrawn = 1;
             }
         }
-        if (controls.light && !isBusyWithHands()) flashlightOn = !flashlightOn;
+        if (controls.light) {
+            // A light prop held in the right hand is switched by the light key (the hero's own lantern stays
+            // down while the hand is full); not while the hands take or set down something.
+            const int state = currentState();
+            if (CLightActor* held = as<CLightActor>(hands[1].actor.get())) {
+                if (state < kRookPickUpGround || state > kRookPlaceObject) {
+                    held->light.on = !held->light.on;
+                    if (held->lightType == 1) playSfx("flashlit.wav");
+                }
+            } else if (!isBusyWithHands()) {
+                flashlightOn = !flashlightOn;
+            }
+        }
     }
 
     if (allow.weapons) updateLayerActions(dt);
@@ -259,7 +272,8 @@ void CRook::locomotion(float dt) {
     }
 
     if (desired != currentState()) modelInstance.setDesiredState(desired, 1);
-    if (controls.useItem) useCurrentItem();
+    // Using an item in front of a place that takes it records the place action; the hero carries it out.
+    if (controls.useItem && !useCurrentItem() && heroActionType == eHeroActionPlaceObject) doHeroAction();
     if (controls.drop && flashlightRaise == 0.0f) {
         gConsole->printf("Dropitem\n");
         CVantorActor* right = hands[1].actor.get();

@@ -1,8 +1,10 @@
 // The demo's scenery in the real program, headless, with the hero driven by the keyboard, in a demo tree
 // this test edits: the film reel stands on the projector, which plays its start tone and then its loop (the
 // game's dumped mix, read by sox); the drip hangs over the hero's start and falls on him (his hit points
-// drop); the yard fence, moved across his path in the hall, stops his walk.
+// drop); the yard fence, moved across his path in the hall, stops his walk. In a second run the hero picks
+// the reel up and places it on the projector himself.
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/keyboard_run.h"
@@ -31,6 +33,32 @@ bool writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     return static_cast<bool>(out.flush());
+}
+
+// The projector's start tone (660 Hz) and loop tone (330 Hz) by quarters of a second of the dumped mix: the
+// first quarter of each, the quarters the loop sounds in, and the levels for a failure's message.
+struct SProjectorTones {
+    int firstStart = -1, firstLoop = -1, loopQuarters = 0;
+    std::string levels;
+};
+SProjectorTones projectorTones(const std::string& wav, int quarters) {
+    SProjectorTones t;
+    for (int quarter = 0; quarter < quarters; ++quarter) {
+        const double start = bandLevel(wav, quarter / 4.0, 0.25, 640, 680),
+                     loop = bandLevel(wav, quarter / 4.0, 0.25, 315, 345);
+        if (start < 0.0) {
+            t.levels = "unreadable " + wav;
+            t.firstStart = t.firstLoop = -1;
+            return t;
+        }
+        t.levels += " " + std::to_string(start) + "/" + std::to_string(loop);
+        if (start > 0.002 && t.firstStart < 0) t.firstStart = quarter;
+        if (loop > 0.002) {
+            if (t.firstLoop < 0) t.firstLoop = quarter;
+            ++t.loopQuarters;
+        }
+    }
+    return t;
 }
 
 TEST(SceneryKeysEndToEnd, TheProjectorPlaysItsTonesTheDripFallsOnTheHeroAndTheFenceStopsHim) {
@@ -71,22 +99,64 @@ TEST(SceneryKeysEndToEnd, TheProjectorPlaysItsTonesTheDripFallsOnTheHeroAndTheFe
     if (!onPath("sox")) GTEST_SKIP() << "sox missing";
     const std::string wav = longestDump(audio.string());
     ASSERT_FALSE(wav.empty()) << "no audio dump";
-    std::string levels;
-    int firstStart = -1, firstLoop = -1, loopQuarters = 0;
-    for (int quarter = 0; quarter < 4 * 12; ++quarter) {
-        const double start = bandLevel(wav, quarter / 4.0, 0.25, 640, 680),
-                     loop = bandLevel(wav, quarter / 4.0, 0.25, 315, 345);
-        ASSERT_GE(start, 0.0) << wav;
-        levels += " " + std::to_string(start) + "/" + std::to_string(loop);
-        if (start > 0.002 && firstStart < 0) firstStart = quarter;
-        if (loop > 0.002) {
-            if (firstLoop < 0) firstLoop = quarter;
-            ++loopQuarters;
-        }
-    }
-    EXPECT_GE(firstStart, 0) << "no start tone:" << levels;
-    EXPECT_GT(firstLoop, firstStart) << "the loop after the start:" << levels;
-    EXPECT_GT(loopQuarters, 16) << "four seconds of loop:" << levels;
+    const SProjectorTones tones = projectorTones(wav, 4 * 12);
+    EXPECT_GE(tones.firstStart, 0) << "no start tone:" << tones.levels;
+    EXPECT_GT(tones.firstLoop, tones.firstStart) << "the loop after the start:" << tones.levels;
+    EXPECT_GT(tones.loopQuarters, 16) << "four seconds of loop:" << tones.levels;
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// The reel lies at the hero's feet, the projector stands beyond it. Ctrl picks the reel up (it goes into
+// his inventory), [ selects it and Enter, before the projector, sets it there with his placing motion: the
+// projector plays its start tone and then its loop only after that, and F6 saves the reel on the projector,
+// out of his inventory.
+TEST(SceneryKeysEndToEnd, TheHeroPlacesTheReelOnTheProjectorByKeysAndTheFilmStarts) {
+    const std::string root = keyboardTree("scenery-reel-keys");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(writeDemoScenery(root, false));
+    ASSERT_TRUE(startHeroAt(root, kHeroX, kHeroZ));
+    constexpr float kReelZ = kHeroZ + 2.0f, kProjectorY = 2.0f, kProjectorZ = kHeroZ + 2.5f;
+    const std::string missionFile = root + "/world/AWAKENING.msn";
+    std::string mission = readWholeFile(missionFile);
+    char place[64];
+    std::snprintf(place, sizeof place, "0,%g,0,%g", kHeroX, kReelZ);
+    ASSERT_TRUE(setMissionRow(mission, "CFilmReel", "Reel1", "location", place));
+    std::snprintf(place, sizeof place, "0,%g,%g,%g", kHeroX, kProjectorY, kProjectorZ);
+    ASSERT_TRUE(setMissionRow(mission, "CFilmProjector", "Projector", "location", place));
+    ASSERT_TRUE(writeText(missionFile, mission));
+
+    constexpr int kPickUp = 100, kSelect = 150, kUse = 160, kSaveFrame = 320;
+    const fs::path audio = fs::path(root) / "audio";
+    fs::create_directories(audio);
+    setenv("MORVALE_AUDIO_DUMP", audio.c_str(), 1);
+    const std::string saved = playKeys(root,
+                                       {{29, kPickUp, kPickUp + 4}, // Ctrl: pick the reel up
+                                        {26, kSelect, kSelect + 1}, // [: it becomes the current item
+                                        {28, kUse, kUse + 1}},      // Enter: use it before the projector
+                                       kSaveFrame);
+    unsetenv("MORVALE_AUDIO_DUMP");
+    ASSERT_FALSE(saved.empty());
+    const std::string log = readWholeFile(root + "/stderr.txt");
+    EXPECT_EQ(log.find("toolkit: [Warning]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("toolkit: [Error]"), std::string::npos) << log;
+
+    const SSavedPlace reel = savedPlace(saved, "CFilmReel", "Reel1");
+    EXPECT_NEAR(reel.x, kHeroX, 1e-3f);
+    EXPECT_NEAR(reel.y, kProjectorY, 1e-3f);
+    EXPECT_NEAR(reel.z, kProjectorZ, 1e-3f) << "the reel on the projector";
+    const std::string hero = savedBlock(saved, "CRook", "Rook0");
+    ASSERT_FALSE(hero.empty());
+    EXPECT_EQ(hero.find("CFilmReel \"Reel1\""), std::string::npos) << "no longer carried:\n" << hero;
+
+    if (!onPath("sox")) GTEST_SKIP() << "sox missing";
+    const std::string wav = longestDump(audio.string());
+    ASSERT_FALSE(wav.empty()) << "no audio dump";
+    // The dumped mix starts with the mission (about frame 30); Enter is pressed 8 seconds in.
+    const SProjectorTones tones = projectorTones(wav, 4 * 17);
+    EXPECT_GE(tones.firstStart, 4 * 8) << "the start tone only once the reel is placed:" << tones.levels;
+    EXPECT_GT(tones.firstLoop, tones.firstStart) << "the loop after the start:" << tones.levels;
+    EXPECT_GT(tones.loopQuarters, 8) << "the loop plays on:" << tones.levels;
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
 }

@@ -1,9 +1,11 @@
-// The main hero's action button: doors by the side he stands on, pick-ups by kind and height, levers,
-// the error boxes for a pending action of the wrong class, and the poses and wishes that refuse a search.
+// The main hero's action button: doors by the side he stands on, pick-ups by kind and height, an item set
+// on a place, levers, the error boxes for a pending action of the wrong class, and the poses and wishes that
+// refuse a search.
 #include "core/base/console.h"
 #include "core/heroes/rook.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
+#include "core/mission/mission.h"
 #include "shape/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
 
@@ -121,6 +123,65 @@ TEST_F(RookActions, AnActionOfTheWrongClassGoesToTheErrorBox) {
         ASSERT_EQ(toolkitDialogLog().size(), 1u);
         EXPECT_EQ(toolkitDialogLog()[0].text, c.text);
         EXPECT_EQ(rook->heroActionType, eHeroActionNone);
+    }
+    clearToolkitDialogLog();
+}
+
+// An inventory item used before a place that takes it: it leaves the inventory for his right hand, his
+// placing motion starts, and its release sets the item on the place, turned as the place is.
+TEST_F(RookActions, AnItemUsedBeforeAPlaceIsSetThereByHisPlacingMotion) {
+    CRook* rook = makeRook();
+    CPickProp reel, place;
+    std::snprintf(reel.name, sizeof reel.name, "Reel");
+    place.position = CVector(1.0f, 2.0f, 2.5f);
+    place.orient = CVector(0, 0.5f, 0);
+    place.updateOrientation();
+    rook->inventories[0].addItem(&reel, 0);
+    rook->modelInstance.desiredState = kRookStand;
+    rook->heroActionType = eHeroActionPlaceObject;
+    rook->heroActionTarget = &reel;
+    rook->heroActionDest.actor = &place;
+    rook->doHeroAction();
+    EXPECT_EQ(rook->heroActionType, eHeroActionNone);
+    EXPECT_EQ(rook->inventories[0].count, 0);
+    EXPECT_EQ(rook->hands[1].actor.get(), &reel);
+    EXPECT_EQ(rook->actionPending, kPendingPlace);
+    EXPECT_EQ(rook->modelInstance.desiredState, kRookPlaceObject);
+    rook->handleSignal(3); // the placing motion lets go
+    EXPECT_EQ(rook->hands[1].actor.get(), nullptr);
+    EXPECT_EQ(rook->actionPending, kPendingNone);
+    EXPECT_NEAR((reel.position - place.position).length(), 0.0f, 1e-6f);
+    EXPECT_NEAR(reel.orient.y, 0.5f, 1e-6f);
+    gSit.removeActor(&reel);
+
+    // Hands already full, or no place: nothing leaves the inventory.
+    struct Case {
+        const char* what;
+        bool handFull;
+        bool placed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a hand full", true, true, nullptr},
+        {"no place", false, false,
+         "CHero::doHeroAction - type=eHeroActionPlaceObject, but destActor is NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPickProp held;
+        rook->inventories[0].addItem(&reel, 0);
+        rook->hands[1].actor = c.handFull ? &held : nullptr;
+        clearToolkitDialogLog();
+        rook->heroActionType = eHeroActionPlaceObject;
+        rook->heroActionTarget = &reel;
+        rook->heroActionDest.actor = c.placed ? &place : nullptr;
+        rook->doHeroAction();
+        EXPECT_EQ(rook->inventories[0].count, 1);
+        EXPECT_EQ(rook->actionPending, kPendingNone);
+        EXPECT_EQ(toolkitDialogLog().size(), c.error ? 1u : 0u);
+        if (c.error && !toolkitDialogLog().empty()) EXPECT_EQ(toolkitDialogLog()[0].text, c.error);
+        rook->hands[1].actor = nullptr;
+        rook->inventories[0].removeItem(&reel, 0);
     }
     clearToolkitDialogLog();
 }

@@ -87,6 +87,7 @@ enum EProbe {
     eSound,       // how often `text` was played at him
     eConsole,     // how often `text` is in the console
     eWeaponLight, // the game's weapon-light flag
+    eHeldLight,   // the status of the light prop in his right hand
 };
 
 struct SCheck {
@@ -271,6 +272,11 @@ class RookControlTable : public RookTest {
             return static_cast<float>(countOf(rookConsoleText(), check.text));
         case eWeaponLight:
             return static_cast<float>(gGame.heroActionFlag);
+        case eHeldLight: {
+            auto* held = static_cast<CLightActor*>(
+                asActorOfType(rook.hands[1].actor.get(), CLightActor::actorType.hash));
+            return held ? static_cast<float>(held->light.on) : -1.0f;
+        }
         }
         return NAN;
     }
@@ -296,6 +302,15 @@ class RookControlTable : public RookTest {
         rook.inventories[0].addItem(gun, 1);
         rook.inventories[0].nextWeapon(gun, 5, 1);
         return gun;
+    }
+    // A light prop of `type` in his right hand, switched off.
+    template <int kType> static void lightInHand(RookControlTable& t, CRecordingRook& rook) {
+        auto owner = std::make_unique<CLightActor>();
+        std::strcpy(owner->name, "Lamp");
+        owner->lightType = kType;
+        owner->light.on = 0;
+        rook.hands[1].actor = owner.get();
+        t.owned.push_back(std::move(owner));
     }
     CKeyActor* keyInHand(CRook& rook) {
         auto owner = std::make_unique<CKeyActor>();
@@ -455,6 +470,15 @@ TEST_F(RookControlTable, ScriptsOfControlsOnTheFixtureSet) {
         {"light key", {0, 0, 0}, 0, nullptr,
          {{1, 2, [](SPlayerControls& c) { c.light = 1; }}, {20, 20, [](SPlayerControls& c) { c.light = 1; }}},
          {{1, eLightOn, 1}, {2, eLightOn, 1}, {19, eLightRaise, 1}, {20, eLightOn, 0}}},
+        // With a light prop in his right hand the light key switches that light, on and off again, and
+        // leaves his own lantern down; a flashlight prop clicks ("flashlit.wav") each time.
+        {"light key, a lantern in hand", {0, 0, 0}, 0, RookControlTable::lightInHand<2>,
+         {{1, 1, [](SPlayerControls& c) { c.light = 1; }}, {4, 4, [](SPlayerControls& c) { c.light = 1; }}},
+         {{1, eHeldLight, 1}, {1, eLightOn, 0}, {3, eHeldLight, 1}, {4, eHeldLight, 0}, {4, eLightRaise, 0},
+          {4, eSound, 0, 0, "flashlit.wav"}}},
+        {"light key, a flashlight in hand", {0, 0, 0}, 0, RookControlTable::lightInHand<1>,
+         {{1, 1, [](SPlayerControls& c) { c.light = 1; }}, {4, 4, [](SPlayerControls& c) { c.light = 1; }}},
+         {{1, eHeldLight, 1}, {4, eHeldLight, 0}, {4, eSound, 2, 0, "flashlit.wav"}}},
         // The drop key does nothing while the light is even partly raised, and drops with it down.
         {"drop, light rising", {0, 0, 0}, 0,
          [](RookControlTable& t, CRecordingRook& rook) {

@@ -1,8 +1,9 @@
-// The hero's motion signals: signals in frame order, a sword taken into use through the whole pick-up, and
-// the warnings of mismatched body actions.
+// The hero's motion signals: signals in frame order, a sword taken into use and a lantern taken to be held
+// through the whole pick-up, and the warnings of mismatched body actions.
 #include "core/base/console.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
+#include "core/items/box_actor.h"
 #include "core/items/gun.h"
 #include "core/items/melee.h"
 #include "core/items/pickups.h"
@@ -83,6 +84,26 @@ TEST_F(RookSignals, ASwordPickedUpThroughTheWholeMotionIsWornWithoutAWarning) {
     EXPECT_EQ(rook->gunDrawn, 1);
     EXPECT_EQ(rook->inventories[0].count, 1);
     releaseFromOwned(sword); // the inventory holds it now
+}
+
+// A prop taken to be held (pick-up kind 3, as a lantern) stays in his right hand through the whole pick-up
+// motion: its stash signal finds no stash asked for, stashes nothing and warns of nothing.
+TEST_F(RookSignals, AHeldPropPickedUpThroughTheWholeMotionStaysInTheHand) {
+    CRook* rook = makeRook();
+    auto owner = std::make_unique<CBoxActor>();
+    std::strcpy(owner->name, "Lantern");
+    owner->pickupType = 3;
+    CBoxActor* lantern = owner.get();
+    owned.push_back(std::move(owner));
+    rook->objectToPickUp = lantern;
+    rook->actionPending = kPendingPickUp;
+    rook->modelInstance.setMotionByName("pickup", 0.0f);
+    rook->advanceMotion(0.05f); // frames 1 (the hand) and 2 (the stash) at 60 a second
+    EXPECT_EQ(dialogs(), "");
+    EXPECT_EQ(rook->actionPending, kPendingNone);
+    EXPECT_EQ(rook->hands[1].actor.get(), lantern);
+    EXPECT_EQ(rook->inventories[0].count, 0);
+    rook->hands[1].actor = nullptr;
 }
 
 TEST_F(RookSignals, MismatchedActionsAreWarnedAndKept) {

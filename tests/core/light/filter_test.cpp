@@ -12,6 +12,7 @@
 #include "core/light/filter.h"
 #include "tests/core/set/console_text.h"
 #include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/demo_scenery.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/filter_writer.h"
@@ -206,6 +207,29 @@ TEST_F(Movies, FramesPlayAtThirtyASecondAndWrap) {
     EXPECT_EQ(gFilterFX.frames, nullptr);
     EXPECT_EQ(gFilterCache.lookupFilter(kMovieScreenFilter), filter);
     EXPECT_EQ(filter->pixels[4096], 1);
+}
+
+// The demo's film, as its tree holds it, plays a bright band (31, the brightest a film texel gets) over a
+// dim screen (8): its file bytes are read in eighths, so texels written as levels already would come out
+// nearly black.
+TEST_F(Movies, TheDemoFilmPlaysABrightBandOnADimScreen) {
+    screen(128);
+    ASSERT_TRUE(writeDemoSceneryFiles(tree.root()));
+    gFilterFX.loadMovie("movie3");
+    ASSERT_EQ(gFilterFX.frameCount, 8);
+    for (const float t : {0.0f, 0.1f}) {
+        gFilterFX.advance(t);
+        int bright = 0, dim = 0, other = 0;
+        for (int i = 4096; i < 4096 + 8192; ++i) {
+            bright += filter->pixels[i] == 31;
+            dim += filter->pixels[i] == 8;
+            other += filter->pixels[i] != 31 && filter->pixels[i] != 8;
+        }
+        EXPECT_EQ(bright, 2048) << t; // 16 of every 64 rows
+        EXPECT_EQ(dim, 6144) << t;
+        EXPECT_EQ(other, 0) << t;
+    }
+    gFilterFX.loadMovie(nullptr);
 }
 
 TEST_F(Movies, AFrameFillsOnlyWhatTheScreenHolds) {
