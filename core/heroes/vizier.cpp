@@ -290,7 +290,8 @@ int CVizier::renderSecondPass() {
         gRenderer->setAdditive(1);
         gRenderer->setShade(shade);
         gRenderer->beginCapture(1);
-        if (hasModel()) modelInstance.render(-1, kBodyFlags, 0, 0);
+        if (hasModel())
+            modelInstance.render(-1, kBodyFlags, 1, 0); // lit: the flags colour each vertex by its own light
         gRenderer->endCapture();
         if ((gShowMotionInfo || gGame.characterDebug) && hasModel() && modelInstance.getMotionList())
             modelInstance.drawDebugInfo(this);

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,20 +159,29 @@ TEST_F(CompanionGolden, MordantAtTheStartMiddleAndEndOfAChange) {
     }
 }
 
+// The same picture whatever was drawn before him: the vertex table as a process starts it (all black), or
+// left over from another body.
 TEST_F(CompanionGolden, TheVizierInHisShellAtFullShade) {
-    auto vizier = standing<CVizier>(0.0f);
-    vizier->summoned = 1;
-    vizier->shellVisible = 1;
-    ASSERT_EQ(vizier->fadeShade(), kVizierFullShade);
-    {
-        // Open: drawn first in a process (or after Mirela), his body does not show, only his shell; after a
-        // Boxcar or Mordant has been drawn it does. Until that is found, one is drawn out of sight first.
-        CRasterTarget scratch(kWidth, kHeight, 32);
-        EXPECT_EQ(standing<CBoxcar>(0.0f)->render(), 1);
+    const struct {
+        const char* before;
+        bool boxcar; // otherwise the table is cleared
+    } cases[] = {{"nothing", false}, {"a Boxcar", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        auto vizier = standing<CVizier>(0.0f);
+        vizier->summoned = 1;
+        vizier->shellVisible = 1;
+        ASSERT_EQ(vizier->fadeShade(), kVizierFullShade);
+        if (c.boxcar) {
+            CRasterTarget scratch(kWidth, kHeight, 32);
+            EXPECT_EQ(standing<CBoxcar>(0.0f)->render(), 1);
+        } else {
+            std::fill(std::begin(gRenderVertices), std::end(gRenderVertices), SRenderVertex{});
+        }
+        CRasterTarget target(kWidth, kHeight, 32);
+        EXPECT_EQ(vizier->renderSecondPass(), 1);
+        compare(target, "companion_vizier_shell32");
     }
-    CRasterTarget target(kWidth, kHeight, 32);
-    EXPECT_EQ(vizier->renderSecondPass(), 1);
-    compare(target, "companion_vizier_shell32");
 }
 
 namespace {

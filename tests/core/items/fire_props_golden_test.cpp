@@ -10,8 +10,10 @@
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/switch_models.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -30,7 +32,10 @@ class FirePropsGolden : public FirePropsWorld {
         camera.eye[0] = 0, camera.eye[1] = 512, camera.eye[2] = -512;
         setRandomSeed(4242);
         crtSrand(7);
-        // The set lights everything evenly, a little below full.
+        // The set lights everything evenly, a little below full. Uniform lighting gives a vertex its colour
+        // but not its fog word, so the models take the fog words an earlier test's sprites left in the vertex
+        // table: every test starts from the table as a process does.
+        std::fill(std::begin(gRenderVertices), std::end(gRenderVertices), SRenderVertex{});
         gSet->uniformLightingOn = 1;
         for (int32_t& c : gSet->uniformColor)
             c = 0xE000;
