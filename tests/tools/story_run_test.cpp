@@ -263,8 +263,10 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
 const struct {
     const char* corner;
     const char* event;
-} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},  {"ghoulCorner", "GHOULS"},   {"hauntCorner", "HAUNTS"},
-                    {"vampireCorner", "VAMPIRES"}, {"gangCorner", "GANGSTERS"}, {"beastCorner", "BEASTS"}};
+} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},    {"ghoulCorner", "GHOULS"},
+                    {"creatureCorner", "CREATURES"}, {"hauntCorner", "HAUNTS"},
+                    {"vampireCorner", "VAMPIRES"},   {"demonCorner", "DEMONS"},
+                    {"gangCorner", "GANGSTERS"},     {"beastCorner", "BEASTS"}};
 
 TEST_F(StoryRun, EachBayWakesItsGroup) {
     const fs::path mission = root_ / "world" / "AWAKENING.msn";
