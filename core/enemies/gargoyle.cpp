@@ -139,7 +139,9 @@ void CGargoyle::process(float dt) {
     if (!updateCommon(dt) && (before == kStoneState || before == kShatteredState)) return;
     pendingMove = CVector(0, 0, 0);
     kit::advanceMotion(this, dt, [this](int signal) { handleMotionEvent(signal); });
-    CCharacter::moveStep = 0.0f;
+    // The walk's step is the motion's own forward travel this frame, which walkToPoint replaces by its step
+    // (a step of 0 left the gargoyle walking on the spot).
+    CCharacter::moveStep = std::max(modelInstance.rootMotion.z, 0.0f);
     const int walkMode = kit::scriptedWalk(this, dt);
     if (walkMode >= 0) {
         kit::wantState(this, walkMode == 1 || walkMode == 2 ? 1 : 0);

@@ -2,6 +2,7 @@
 
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
+#include "core/base/console.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
@@ -58,10 +59,14 @@ void CMortlock::process(float dt) {
     if (!updateCommon(dt)) return;
     pendingMove = CVector(0, 0, 0);
     kit::advanceMotion(this, dt, [this](int signal) { handleMotionEvent(signal); });
-    CCharacter::moveStep = 0.0f;
+    // The walk's step is the walk motion's own forward travel this frame: walkToPoint replaces that travel
+    // by its step, and the step is kept, so a script can walk the mortlock (a step of 0 never moved it).
+    CCharacter::moveStep = std::max(modelInstance.rootMotion.z, 0.0f);
     setTurnRate(dt * speed);
-    const int walkMode = kit::scriptedWalk(this, dt);
-    if (walkMode >= 0) kit::wantState(this, walkMode == 1 || walkMode == 2 ? 1 : 0);
+    if (processWalkTo(dt)) {
+        if (walkState == 3 && gConsole) gConsole->printf("%s confused while walking to scriptDest!\n", name);
+        kit::wantState(this, walkState == 1 || walkState == 2 ? 1 : 0);
+    }
     kit::countAttackDelay(this, dt);
     kit::moveWithGravity(this, dt, nullptr);
     applyPendingTurn();

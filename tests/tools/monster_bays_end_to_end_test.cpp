@@ -8,16 +8,19 @@
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
+#include "tests/fixtures/demo_creatures.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/png_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -88,10 +91,14 @@ class MonsterBays : public DemoRunTest {
 
     // START, a second's walk and the dumps, F6 at each of `saves` and F9 (answered yes) at `load` when
     // given, then the window closes at frame `last`.
+    // `walk` false leaves out the second's walk; `more` adds lines of its own.
     int play(const std::string& shot, const std::vector<int>& dumps, int last,
-             const std::vector<int>& saves = {}, int load = 0) {
+             const std::vector<int>& saves = {}, int load = 0, bool walk = true,
+             const std::vector<std::pair<int, std::string>>& more = {}) {
         std::vector<std::pair<int, std::string>> lines = {
-            {80, "keydown 28"}, {83, "keyup 28"}, {200, "keydown 17"}, {216, "keyup 17"}, {last, "close"}};
+            {80, "keydown 28"}, {83, "keyup 28"}, {last, "close"}};
+        if (walk) lines.insert(lines.end(), {{200, "keydown 17"}, {216, "keyup 17"}});
+        lines.insert(lines.end(), more.begin(), more.end());
         for (int frame : dumps)
             lines.push_back({frame, "dump " + shot + "-" + std::to_string(frame) + ".png"});
         for (int frame : saves)
@@ -130,6 +137,23 @@ class MonsterBays : public DemoRunTest {
         const size_t end =
             at == std::string::npos ? at : text.find("} " + className + " \"" + name + "\"", at);
         return end == std::string::npos ? "" : text.substr(at, end - at);
+    }
+    // Moves the actors of the mission's blocks to (x, z) of the bay's frame.
+    void moveInBay(const char* corner,
+                   const std::vector<std::tuple<const char*, const char*, float, float>>& moves) {
+        const SDemoBay* bay = demoBay(corner);
+        ASSERT_NE(bay, nullptr) << corner;
+        const fs::path file = root_ / "world" / "AWAKENING.msn";
+        std::string mission = fileText(file.string());
+        for (const auto& [className, name, x, z] : moves)
+            ASSERT_TRUE(moveBlock(mission, className, name, bay->area.x0 + x, bay->area.z0 + z)) << name;
+        ASSERT_TRUE(writeTreeFile(file, mission));
+    }
+    // The place of the actor in F6's quick save.
+    SSavedPlace savedAt(const std::string& className, const std::string& name) const {
+        std::string text, refusal;
+        expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), text, refusal);
+        return savedPlace(text, className, name);
     }
     void expectCleanRun() const {
         const std::string text = log();
@@ -203,6 +227,139 @@ TEST_F(MonsterBays, TheVampireBossSummonsAndTurnsIntoTheBat) {
     EXPECT_NE(summons, std::string::npos) << text;
     EXPECT_NE(text.find("SOUND: Loaded sample voicubat.wav", summons), std::string::npos) << text;
     expectGoldens("vampire", goldens);
+}
+
+} // namespace
+
+namespace {
+
+// The mortlock's saved morph: the two rows before its morph event ("bigAlien"), "morphing" and "morphTimer".
+bool savedMorph(const std::string& block, int* morphing, float* timer) {
+    const size_t event = block.find("\"bigAlien\"");
+    if (event == std::string::npos) return false;
+    const size_t timerLine = block.rfind('\n', block.rfind('\n', event) - 1);
+    const size_t morphLine = block.rfind('\n', timerLine - 1);
+    if (morphLine == std::string::npos) return false;
+    return std::sscanf(block.c_str() + morphLine, " %d %f", morphing, timer) == 2;
+}
+
+float groundDistance(const SSavedPlace& a, float x, float z) {
+    return std::hypot(a.x - x, a.z - z);
+}
+
+// The creature bay with the hero at (14, 20) of its frame facing -z (heading pi), its gargoyle 7
+// ahead of him, where he faces it; the imps and the larva, which would come for him, at the far side.
+class CreatureBay : public MonsterBays {
+  protected:
+    static constexpr float kGargoyleX = 14, kGargoyleZ = 13;
+    void SetUp() override {
+        MonsterBays::SetUp();
+        if (HasFatalFailure()) return;
+        placeHero("creatureCorner", 14, 20);
+        if (HasFatalFailure()) return;
+        // The orient row is pitch, bank, heading: he faces -z, the gargoyle, with heading pi.
+        const fs::path file = root_ / "world" / "AWAKENING.msn";
+        std::string mission = fileText(file.string());
+        ASSERT_TRUE(replaceOnce(mission, "\t0,3.14159274,0    // orient", "\t0,0,3.14159274    // orient"));
+        ASSERT_TRUE(writeTreeFile(file, mission));
+        moveInBay("creatureCorner", {{"CGargoyle", "CreatureGargoyle", kGargoyleX, kGargoyleZ},
+                                     {"CImp", "CreatureImp1", 2, 38},
+                                     {"CImp", "CreatureImp2", 5, 38},
+                                     {"CLarva", "CreatureLarva", 38, 2}});
+    }
+    // The gargoyle's place in the quick save, in the bay's frame.
+    SSavedPlace gargoyle() const {
+        const SDemoBay* bay = demoBay("creatureCorner");
+        SSavedPlace at = savedAt("CGargoyle", "CreatureGargoyle");
+        at.x -= bay->area.x0;
+        at.z -= bay->area.z0;
+        return at;
+    }
+};
+
+// The frame the hero turns away from the gargoyle: the mouse well right of the screen's centre twice.
+constexpr int kTurnFrame = 260;
+const std::vector<std::pair<int, std::string>> kTurn = {{kTurnFrame, "move 640 240"},
+                                                        {kTurnFrame + 1, "move 640 240"}};
+
+// Faced, the gargoyle stands as stone where it was made; turned from, it comes alive and makes for the hero,
+// and the mortlock, walked up to the armour by the script, has morphed; a quick save and a quick load keep
+// both.
+TEST_F(CreatureBay, TheGargoyleStaysStoneWhileFacedAndMovesWhenHeTurnsAndTheMortlockMorphs) {
+    const std::vector<int> faced = {250, 330};
+    ASSERT_EQ(play("faced", faced, 340, {334}, 0, false), 0) << log();
+    expectCleanRun();
+    EXPECT_EQ(console().find("confused while walking"), std::string::npos) << console();
+    const std::string stone = savedBlock("CGargoyle", "CreatureGargoyle");
+    EXPECT_NE(stone.find("\"stone\""), std::string::npos) << stone;
+    SSavedPlace at = gargoyle();
+    ASSERT_TRUE(at.found);
+    EXPECT_LT(groundDistance(at, kGargoyleX, kGargoyleZ), 0.1f) << at.x << ", " << at.z;
+    expectGoldens("faced", faced);
+
+    const std::vector<int> turned = {300, 440};
+    ASSERT_EQ(play("turned", turned, 450, {444}, 0, false, kTurn), 0) << log();
+    expectCleanRun();
+    const std::string alive = savedBlock("CGargoyle", "CreatureGargoyle");
+    EXPECT_EQ(alive.find("\"stone\""), std::string::npos) << alive;
+    at = gargoyle();
+    ASSERT_TRUE(at.found);
+    EXPECT_GT(groundDistance(at, kGargoyleX, kGargoyleZ), 1.0f) << at.x << ", " << at.z;
+    int morphing = 0;
+    float timer = 0;
+    ASSERT_TRUE(savedMorph(savedBlock("CMortlock", "CreatureMortlock"), &morphing, &timer))
+        << savedBlock("CMortlock", "CreatureMortlock");
+    EXPECT_EQ(morphing, 1);
+    EXPECT_GT(timer, 0.0f);
+    const SSavedPlace post = savedAt("CMortlock", "CreatureMortlock");
+    const SDemoBay* bay = demoBay("creatureCorner");
+    EXPECT_LT(std::hypot(post.x - bay->area.x0 - kMortlockPost[0], post.z - bay->area.z0 - kMortlockPost[1]),
+              4.0f)
+        << post.x << ", " << post.z;
+    expectGoldens("turned", turned);
+
+    // F9 restores that save over the new game, where the gargoyle is not made yet; F6 saves it again.
+    const SSavedPlace before = at;
+    ASSERT_EQ(play("restore", {}, 212, {210}, 200, false), 0) << log();
+    EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
+    at = gargoyle();
+    ASSERT_TRUE(at.found);
+    EXPECT_LT(groundDistance(at, before.x, before.z), 1.0f) << at.x << ", " << at.z;
+    int morphingAfter = 0;
+    float timerAfter = 0;
+    ASSERT_TRUE(savedMorph(savedBlock("CMortlock", "CreatureMortlock"), &morphingAfter, &timerAfter));
+    EXPECT_EQ(morphingAfter, 1);
+    EXPECT_GE(timerAfter, timer);
+}
+
+// The hero 12 from the succubus: when the bay wakes she morphs, and after 4 s a hot demon wearing her wing
+// cloth stands in her place; F6 saves it, and F9 over a new game brings it back.
+TEST_F(MonsterBays, TheSuccubusMorphsAndAHotDemonTakesHerPlace) {
+    placeHero("demonCorner", 20, 38);
+    moveInBay("demonCorner", {{"CHotDemon", "DemonHot", 2, 2}});
+    const std::vector<int> goldens = {230, 300};
+    ASSERT_EQ(play("demons", goldens, 320, {314}, 0, false), 0) << log();
+    expectCleanRun();
+    // The new demon is the one CHotDemon block not named in the mission.
+    auto madeDemon = [this] {
+        std::string text, refusal;
+        expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), text, refusal);
+        for (size_t at = text.find("{ CHotDemon \""); at != std::string::npos;
+             at = text.find("{ CHotDemon \"", at + 1))
+            if (text.compare(at, 22, "{ CHotDemon \"DemonHot\"") != 0)
+                return text.substr(at, text.find("} CHotDemon", at) - at);
+        return std::string();
+    };
+    const std::string demon = madeDemon();
+    ASSERT_NE(demon, "") << console();
+    EXPECT_NE(demon.find("hdwing.cth"), std::string::npos) << demon;
+    expectGoldens("demons", goldens);
+
+    ASSERT_EQ(play("restore", {}, 212, {210}, 200, false), 0) << log();
+    EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
+    const std::string restored = madeDemon();
+    ASSERT_NE(restored, "");
+    EXPECT_NE(restored.find("hdwing.cth"), std::string::npos) << restored;
 }
 
 } // namespace

@@ -300,8 +300,10 @@ TEST_F(StoryRun, TheWalkerFinishesHisRoundWhileTheFuelCanGoesOff) {
 const struct {
     const char* corner;
     const char* event;
-} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},  {"ghoulCorner", "GHOULS"},   {"hauntCorner", "HAUNTS"},
-                    {"vampireCorner", "VAMPIRES"}, {"gangCorner", "GANGSTERS"}, {"beastCorner", "BEASTS"}};
+} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},    {"ghoulCorner", "GHOULS"},
+                    {"creatureCorner", "CREATURES"}, {"hauntCorner", "HAUNTS"},
+                    {"vampireCorner", "VAMPIRES"},   {"demonCorner", "DEMONS"},
+                    {"gangCorner", "GANGSTERS"},     {"beastCorner", "BEASTS"}};
 
 TEST_F(StoryRun, EachBayWakesItsGroup) {
     const fs::path mission = root_ / "world" / "AWAKENING.msn";

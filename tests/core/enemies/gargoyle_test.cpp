@@ -152,6 +152,25 @@ TEST_F(Gargoyle, OutOfRangeItGoesHomeOrToStone) {
     }
 }
 
+// Its walk carries it: the walk motion's travel is the step (with a step of 0 it walked on the spot). Alive
+// behind a hero who turns his back on it, it walks up to him.
+TEST_F(Gargoyle, AliveItWalksUpToTheHero) {
+    loadFloor();
+    hero = addHero({0, 0, 4.5f});
+    hero->orient = CVector(0, 0, 0); // his back to it
+    hero->updateOrientation();
+    auto* gargoyle = addMonster<CListeningGargoyle>({0, 0, 0});
+    gargoyle->guardDistance = 8.0f;
+    gargoyle->victim = hero;
+    gargoyle->lookTimer = 100.0f;
+    playState(gargoyle, 0);
+    for (int frame = 0; frame < 30; ++frame)
+        gargoyle->process(kStep);
+    EXPECT_EQ(state(gargoyle), 1);
+    EXPECT_GT(gargoyle->position.z, 0.2f);
+    EXPECT_NEAR(gargoyle->position.x, 0.0f, 0.05f);
+}
+
 // Stone it sparks and loses nothing; alive it loses hit points; at 0 it shatters once, for good.
 TEST_F(Gargoyle, StoneHitsDealNothingAndTheShatterIsFinal) {
     CListeningGargoyle* gargoyle = stoneBeforeHero(0.0f);

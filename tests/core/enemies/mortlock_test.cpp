@@ -76,6 +76,22 @@ TEST_F(Mortlock, ASaveKeepsTheMorph) {
     EXPECT_NEAR(restored->morphTimer, 2.0f, 1e-4f);
 }
 
+// A script's walk carries it to the one it walks to: the walk motion's travel becomes the walk's step (with
+// a step of 0 it turned on the spot for ever). It walks, then stands within the stop distance.
+TEST_F(Mortlock, AScriptedWalkCarriesItToItsGoal) {
+    loadFloor();
+    CPreyHero* goal = addHero({0, 0, 6});
+    CMortlock* mortlock = addMonster<CMortlock>({0, 0, 0});
+    mortlock->walkTo(goal, 1.0f, 1e10f);
+    run(mortlock, 30);
+    EXPECT_EQ(mortlock->walkState, 1);
+    EXPECT_GT(mortlock->position.z, 0.1f);
+    run(mortlock, 600);
+    EXPECT_TRUE(mortlock->hasReachedDest());
+    EXPECT_LT((goal->position - mortlock->position).length(), 1.2f);
+    EXPECT_NEAR(mortlock->position.x, 0.0f, 0.2f);
+}
+
 TEST_F(Mortlock, HitsAndDeath) {
     loadFloor();
     addHero({0, 0, 20});
