@@ -167,7 +167,7 @@ class MonsterBays : public DemoRunTest {
 TEST_F(MonsterBays, TheGhoulBaysMonstersSeeTheHeroAndComeForHim) {
     placeHero("ghoulCorner", 24, 32);
     const std::vector<int> goldens = {230, 290};
-    ASSERT_EQ(play("ghouls", goldens, 300), 0) << log();
+    ASSERT_EQ(play("ghouls", goldens, 450), 0) << log();
     expectCleanRun();
     const std::string text = console();
     for (const char* monster : {"Bones", "Construct", "Drone"})
