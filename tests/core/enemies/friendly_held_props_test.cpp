@@ -12,7 +12,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demo_props.h"
 #include "tests/fixtures/friendly_writer.h"
-#include "tests/fixtures/golden_frame.h"
+#include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/monster_models.h"
 #include "tests/fixtures/npc_models.h"
 #include "tests/fixtures/scene_render_state.h"
@@ -49,14 +49,6 @@ class FriendlyHeldProps : public MonsterWorld {
         friendly->refreshModelBox();
         return friendly;
     }
-    static void compare(const CRasterTarget& target, const std::string& name) {
-        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels[static_cast<size_t>(y) * kWidth + x] = target.pixel(x, y) & 0xFFFFFF;
-        const std::string problem = compareGoldenFrame(pixels, kWidth, kHeight, name);
-        EXPECT_TRUE(problem.empty()) << problem;
-    }
 };
 
 // Held in hand 0 (the right hand), each prop lies within reach of that hand's joint: the broom and the bowl
@@ -90,7 +82,7 @@ TEST_F(FriendlyHeldProps, EachPropSitsInTheRightHandAndIsDrawnThere) {
         holder->render();
         holder->renderSecondPass();
         EXPECT_EQ(prop->render(), 1);
-        compare(target, k.golden);
+        expectGoldenTarget(target, k.golden);
         holder->hands[0].actor = ActorRef();
         emptySetLists();
     }
