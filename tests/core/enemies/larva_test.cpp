@@ -90,6 +90,29 @@ TEST(LarvaSpit, LaunchSpeeds) {
     }
 }
 
+// A second reference for the launch: the speed answered, sent 30 degrees up and stepped through its flight
+// under gravity 32 in 1/10000 s steps, comes down through the point r ahead and dy up.
+TEST(LarvaSpit, TheLaunchSpeedLobsThroughTheAimPoint) {
+    struct Case {
+        double r, dy;
+    };
+    for (const Case& c : {Case{20, 0}, Case{12, 2}, Case{5, -3}, Case{30, 8}, Case{8, -10}}) {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.dy);
+        const double speed = CLarva::spitSpeed(static_cast<float>(c.r), static_cast<float>(c.dy));
+        ASSERT_GT(speed, 0.0);
+        const double dt = 1e-4;
+        double x = 0, y = 0, vx = speed * std::sqrt(3.0) / 2, vy = speed / 2;
+        while (x + vx * dt < c.r) {
+            x += vx * dt;
+            y += (vy - 16.0 * dt) * dt; // exact for constant gravity over the step
+            vy -= 32.0 * dt;
+        }
+        y += (vy - 16.0 * (c.r - x) / vx) * (c.r - x) / vx; // the last part step onto x = r
+        EXPECT_NEAR(y, c.dy, 2e-3);
+        EXPECT_LT(vy, 0.0); // coming down at the aim point
+    }
+}
+
 // The blob leaves 30 degrees above the horizontal and, under gravity 32, comes down through the aim point:
 // 2.0 above the hero and within 2 of him sideways.
 TEST_F(Larva, TheBlobArcsDownOntoTheHero) {

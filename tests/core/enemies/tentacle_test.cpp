@@ -19,6 +19,14 @@ constexpr float kPi = 3.14159265f;
 class Tentacle : public MonsterWorld {
   protected:
     static int state(CTentacle* t) { return t->modelInstance.getCurrentMotion()->state; }
+    // Lashes at the hero and runs frames until it holds him (the lash seizes at its second frame).
+    static void lashAt(CTentacle* tentacle, CPreyHero* hero) {
+        tentacle->victim = hero;
+        tentacle->lookTimer = 100.0f;
+        playState(tentacle, 6);
+        for (int frame = 0; frame < 8 && hero->grabbedBy.get() != tentacle; ++frame)
+            tentacle->process(kStep);
+    }
 };
 
 TEST_F(Tentacle, BlocksOfBothVersionsReadAndWriteBack) {
@@ -121,11 +129,7 @@ TEST_F(Tentacle, SeizeDragAndDestroy) {
     loadFloor();
     CPreyHero* hero = addHero({0, 0, 1.0f});
     CTentacle* tentacle = addMonster<CTentacle>({0, 0, 0});
-    tentacle->victim = hero;
-    tentacle->lookTimer = 100.0f;
-    playState(tentacle, 6);
-    for (int frame = 0; frame < 8 && hero->grabbedBy.get() != tentacle; ++frame)
-        tentacle->process(kStep);
+    lashAt(tentacle, hero);
     ASSERT_EQ(hero->grabbedBy.get(), tentacle);
     EXPECT_EQ(hero->grabbedType, 1);
     // holdBlend 1: the victim sits on the tip with its rotation as seized.
@@ -147,6 +151,57 @@ TEST_F(Tentacle, SeizeDragAndDestroy) {
     for (int frame = 0; frame < 10 && hero->wasCreated != 2; ++frame)
         tentacle->process(kStep);
     EXPECT_EQ(hero->wasCreated, 2);
+}
+
+// Worked from the hold's description rather than its transforms: the hold's two ends differ only by their
+// translation, so at every blend the victim keeps one heading, and the blend b puts it the fraction b of the
+// way from where blend 0 puts it to the tip, which is the mean of the four tip bones' places (the half-way
+// blend of half-way blends). Blend 0 is where it was seized, carried by the tip's own motion over the rest
+// of the seizing frame (under a tenth of a unit and three degrees). Several tentacle headings, victim
+// places and headings.
+TEST_F(Tentacle, TheHoldSlidesTheVictimStraightOntoTheTip) {
+    struct Case {
+        float tentacleDegrees;
+        CVector victim;
+        float victimDegrees;
+    };
+    for (const Case& c : {Case{0, {0, 0, 1.0f}, 0}, Case{90, {1.2f, 0, 0.4f}, 45},
+                          Case{200, {-0.5f, 0, -1.3f}, -120}, Case{-30, {-0.6f, 1.0f, 0.9f}, 170}}) {
+        SCOPED_TRACE(testing::Message() << c.tentacleDegrees << " " << c.victimDegrees);
+        loadFloor();
+        CPreyHero* hero = addHero(c.victim);
+        hero->setOrientation(CVector(0, c.victimDegrees * kPi / 180.0f, 0));
+        CTentacle* tentacle = addMonster<CTentacle>({0, 0, 0});
+        tentacle->setOrientation(CVector(0, c.tentacleDegrees * kPi / 180.0f, 0));
+        lashAt(tentacle, hero);
+        ASSERT_EQ(hero->grabbedBy.get(), tentacle);
+        const CVector seized = hero->position;
+        const CVector seizedForward = hero->localToWorldDir(CVector(0, 0, 1));
+        CVector bones(0, 0, 0);
+        for (int bone : CTentacle::tipBones)
+            bones = bones + tentacle->modelInstance.getBonePosition(bone) * 0.25f;
+        const CVector tip = tentacle->localToWorld(bones);
+        tentacle->holdBlend = 0.0f;
+        ASSERT_EQ(tentacle->pushedBy(hero, hero->position), 1);
+        const CVector start = hero->position;
+        const CVector forward = hero->localToWorldDir(CVector(0, 0, 1));
+        const CVector up = hero->localToWorldDir(CVector(0, 1, 0));
+        EXPECT_LT((start - seized).length(), 0.1f);
+        EXPECT_LT((forward - seizedForward).length(), 0.05f);
+        for (float b : {0.25f, 0.5f, 1.0f}) {
+            SCOPED_TRACE(b);
+            tentacle->holdBlend = b;
+            ASSERT_EQ(tentacle->pushedBy(hero, hero->position), 1);
+            const CVector expected = start + (tip - start) * b;
+            EXPECT_NEAR(hero->position.x, expected.x, 1e-3f);
+            EXPECT_NEAR(hero->position.y, expected.y, 1e-3f);
+            EXPECT_NEAR(hero->position.z, expected.z, 1e-3f);
+            EXPECT_LT((hero->localToWorldDir(CVector(0, 0, 1)) - forward).length(), 1e-3f);
+            EXPECT_LT((hero->localToWorldDir(CVector(0, 1, 0)) - up).length(), 1e-3f);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
