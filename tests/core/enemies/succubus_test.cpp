@@ -20,6 +20,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demon_art.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/scene_render_state.h"
 #include "tests/fixtures/sound_devices.h"
 #include "tests/fixtures/wav_writer.h"
 
@@ -158,11 +159,7 @@ TEST_F(Succubus, TheMorphRunsFourSecondsThenTheDemonComes) {
 TEST_F(Succubus, AMirrorViewDrawsTheDemonDuringTheMorph) {
     addHero({0, 0, 60.0f});
     CSuccubus* succubus = addMonster<CSuccubus>({0, -1.8f, 4.0f});
-    const SFixedView savedView = gFixedView;
-    const SClipWindow savedClip = ClipWindow;
-    initSinCosTables();
-    initTexture();
-    setReferenceSceneView(); // the eye at the origin looking down +z, where she stands 4 ahead
+    const CSceneRenderState scene; // the eye at the origin looking down +z, where she stands 4 ahead
     auto drawing = [&](int view, int morphing) {
         CRasterTarget target(640, 480, 32);
         CModelRecorder recorder;
@@ -183,12 +180,6 @@ TEST_F(Succubus, AMirrorViewDrawsTheDemonDuringTheMorph) {
     EXPECT_EQ(mainHer.find("faces"), std::string::npos) << mainHer; // no wings on her
     EXPECT_NE(mainMorphing.find("tris 1"), std::string::npos) << mainMorphing;
     EXPECT_EQ(mirrorMorphing.find("tris"), std::string::npos) << mirrorMorphing;
-    close3DTextures();
-    gFixedView = savedView;
-    ClipWindow = savedClip;
-    gClipNeeded = 0;
-    gRenderMode = 0;
-    gDepthMode = 0;
 }
 
 // She calls every 5 to 10 s while no call sounds; under "succubusShutUp" she is silent, and a call under
