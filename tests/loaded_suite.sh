@@ -3,6 +3,8 @@
 # as a user without privileges when started as root: no test may depend on load or on who runs it.
 #   tests/loaded_suite.sh [runs (3)] [build folder (build/ci)]
 # MORVALE_TEST_USER names the unprivileged user (default nobody). Prints one line per run.
+# MORVALE_LOADED_SHARE=N runs one test in N, leaving out those labelled long, from a random first test
+# (MORVALE_LOADED_FIRST sets it): successive runs cover the suite at a fraction of its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -37,13 +39,21 @@ for _ in 1 2; do
   busy+=($!)
 done
 
+share=${MORVALE_LOADED_SHARE:-1}
+select=()
+if ((share > 1)); then
+  first=${MORVALE_LOADED_FIRST:-$((RANDOM % share + 1))}
+  select=(-LE long -I "$first,,$share")
+  echo "one test in $share from test $first, those labelled long left out"
+fi
+
 failed=0
 for run in $(seq 1 "$runs"); do
   log=$home/run$run.log
   start=$(date +%s.%N)
   rc=0
   env HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    taskset -c "$cores" "${as_user[@]}" ctest --test-dir "$build" -j2 --output-on-failure >"$log" 2>&1 || rc=$?
+    taskset -c "$cores" "${as_user[@]}" ctest --test-dir "$build" -j2 --output-on-failure "${select[@]}" >"$log" 2>&1 || rc=$?
   seconds=$(awk "BEGIN { print $(date +%s.%N) - $start }")
   summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary")
   printf 'run %d as %s on cores %s beside 2 busy loops: %s, %.1f s\n' "$run" "$(id -un "${uid:-$(id -u)}")" \
