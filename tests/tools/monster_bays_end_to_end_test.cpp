@@ -11,6 +11,7 @@
 #include "tests/fixtures/demo_creatures.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_run_tree.h"
+#include "tests/fixtures/demo_set_backdrops.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/png_reader.h"
 
@@ -137,6 +138,14 @@ class MonsterBays : public DemoRunTest {
         const size_t end =
             at == std::string::npos ? at : text.find("} " + className + " \"" + name + "\"", at);
         return end == std::string::npos ? "" : text.substr(at, end - at);
+    }
+    // The bay's camera brought to `from`, looking at `at` (both in the bay's frame), with its backdrops baked
+    // again for that view; the set is lit as moveDemoCamera lights it, less than lightTheSet does (which
+    // burns near figures white).
+    void nearCamera(const SDemoBay* bay, const CVector& from, const CVector& at) {
+        const CVector corner(bay->area.x0, 0, bay->area.z0);
+        std::string error;
+        ASSERT_TRUE(moveDemoCamera(root_.string(), bay->camera, corner + from, corner + at, &error)) << error;
     }
     // Moves the actors of the mission's blocks to (x, z) of the bay's frame.
     void moveInBay(const char* corner,
@@ -266,6 +275,9 @@ class CreatureBay : public MonsterBays {
                                      {"CImp", "CreatureImp1", 2, 38},
                                      {"CImp", "CreatureImp2", 5, 38},
                                      {"CLarva", "CreatureLarva", 38, 2}});
+        // The bay's camera 7 from the gargoyle, on its right, where the frames show it whole (farther
+        // figures show only in broken outlines over the bay's floor).
+        nearCamera(demoBay("creatureCorner"), {20, 3, 10}, {14, 1, 14});
     }
     // The gargoyle's place in the quick save, in the bay's frame.
     SSavedPlace gargoyle() const {
