@@ -164,7 +164,7 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
                        "CRook::doHeroAction - pull lever", "toggling lever GateLever"});
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_NE(order[i], std::string::npos) << "line " << i << " of the route is missing\n" << text;
-    for (const char* sound : {"rain", "light?", "thndr?", "lever-metal", "44-sh?c", "ric-dirt"})
+    for (const char* sound : {"rain", "light?", "thndr?", "lever-metal", "44-sh?c", "ric-dirt", "ric-rock!?"})
         EXPECT_EQ(text.find(std::string("Can't find wav: ") + sound + ".wav"), std::string::npos) << text;
 
     // The pictures on the way: the recorder's screen (no set drawn), the yard with the risen gate, the
@@ -193,6 +193,17 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     const int rounds = savedRevolverRounds(saved);
     EXPECT_GE(rounds, 0);
     EXPECT_LT(rounds, kRevolverRounds);
+    // The route's hazards (the fuel can's blast in the hall, the turret, the storm's lightning) and the
+    // fight leave him standing: his hit points, the row after the last particle system's in a saved block
+    // (whose rows carry no comments), are above 0.
+    const size_t heroBlock = saved.find("{ CRook \"Rook0\"\n");
+    ASSERT_NE(heroBlock, std::string::npos);
+    const size_t particles = saved.find("// ParticleSystem4\n", heroBlock);
+    ASSERT_NE(particles, std::string::npos);
+    float heroHitPoints = -1.0f;
+    ASSERT_EQ(std::sscanf(saved.c_str() + particles + 19, " %f", &heroHitPoints), 1);
+    RecordProperty("heroHitPoints", std::to_string(heroHitPoints));
+    EXPECT_GT(heroHitPoints, 0.0f);
 
     // Caches: a fog table for each view shown, the run-time depth untouched.
     for (const char* view : {"demo01", "demo02", "doorway", "yard01", "sideRoom"})
