@@ -440,7 +440,7 @@ void CVantorSet::render() {
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     for (int i = 0; i < setActors.count; ++i)
         if (CGlass* pane = asGlass(setActors.actors[i])) pane->renderToBackground(0);
-    gSetViewCamera.endBackgroundScene(1);
+    gSetViewCamera.endBackgroundScene(0);
     // 17.
     setRenderTrace("render: lights after background");
     drawForLitDynamicLights(this, drawLightAfterBackground);

@@ -241,7 +241,7 @@ void CVantorSet::setCameraView(int index) {
     std::snprintf(backdrop, sizeof backdrop, "%s.raw", camera.name);
     gSetViewCamera.loadImage(backdrop);
     renderBackgroundPass(1);
-    gSetViewCamera.endBackgroundScene(1);
+    gSetViewCamera.endBackgroundScene(0);
     if (gAccelerated) {
         drawStatic(kFullDistance, 0);
         if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
@@ -298,7 +298,7 @@ void CVantorSet::setCameraView(int index) {
     setRenderTrace("effect decals: all");
     gFire.renderDecals(1, 1); // the new backdrop takes every mark
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
-    gSetViewCamera.endBackgroundScene(1);
+    gSetViewCamera.endBackgroundScene(0);
     gSetViewCamera.endScene(1);
     // 8. The depth maps.
     setRenderTrace("camera: depth maps");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/game/game.h"
+#include "core/gore/gore.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
@@ -72,12 +73,14 @@ class SetFrameTest : public ::testing::Test {
         gGame.frameTime = 0.05f;
         gGame.timingMode = 0;
         gSetViewCamera.init(240);
+        gGore.reset(); // blood left flying by an earlier test would be drawn untextured
         tree.write("backdrop/.keep", "");
     }
     void TearDown() override {
         gSetRenderTrace = nullptr;
         gSetLights = savedLights;
         gSetViewCamera.freeBuffers();
+        gGore.reset();
         gSet = savedSet;
         restoreGame();
     }

@@ -424,3 +424,52 @@ TEST_F(SetFrameTest, EffectsLightThroughTheSetsFrameAndPointLights) {
     EXPECT_EQ(gSetLights.point[0], &flash);
     gLightingFrame = savedFrame;
 }
+
+namespace {
+
+// A figure that, when shown, draws its depth over a box of the screen as the renderer would: the depth
+// written into the frame's depth buffer and the box given to the rectangle collector.
+class DepthFigure : public FrameActor {
+  public:
+    bool shown = true;
+    uint32_t depth = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    DepthFigure() : FrameActor("figure") {}
+    int render() override {
+        if (!shown) return 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                FrameBuffer.zRows[y][x] = depth;
+        if (gRectCollector) gRectCollector->addDirtyRect(x0, x1, y0, y1);
+        return 1;
+    }
+};
+
+} // namespace
+
+// The backdrop's depth stays the set's own from frame to frame: a figure's depth drawn in one frame is
+// taken back under its box at the start of the next, so a figure that moves or turns is tested against
+// the backdrop again, not against where it stood a frame before.
+TEST_F(SetFrameTest, AFiguresDepthIsTakenBackToTheBackdropsDepthTheNextFrame) {
+    addCamera("hall");
+    set->currentCamera = 0;
+    gGame.shadowFlag = 0;
+    const int w = gSetViewCamera.width, h = gSetViewCamera.height;
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 240);
+    // The backdrop's depth: a floor whose inverse depth grows row by row toward the camera.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            gSetViewCamera.savedDepth[y * w + x] = FrameBuffer.zRows[y][x] = 100000u + 700u * y;
+    DepthFigure figure;
+    figure.depth = 200000, figure.x0 = 40, figure.x1 = 60, figure.y0 = 100, figure.y1 = 150;
+    add(&figure);
+    set->render();
+    EXPECT_EQ(FrameBuffer.zRows[120][50], 200000u) << "the figure is drawn over the floor";
+    EXPECT_EQ(gSetViewCamera.savedDepth[120 * w + 50], 100000u + 700u * 120) << "the backdrop keeps its own";
+    // Next frame the figure has gone (walked off, or stepped back out of its own silhouette).
+    figure.shown = false;
+    set->render();
+    for (const auto& [x, y] : {std::pair{40, 100}, std::pair{50, 120}, std::pair{60, 150}})
+        EXPECT_EQ(FrameBuffer.zRows[y][x], 100000u + 700u * y) << x << "," << y;
+}
