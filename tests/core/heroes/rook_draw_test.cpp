@@ -4,6 +4,7 @@
 // body gone).
 #include "core/actor/inventory.h"
 #include "core/actor/weapon.h"
+#include "core/enemies/zombie.h"
 #include "core/fire/beam_kinds.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
@@ -11,6 +12,7 @@
 #include "core/items/gun.h"
 #include "core/items/melee.h"
 #include "core/math/xform.h"
+#include "core/model/model_flush.h"
 #include "core/set/set.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
@@ -18,6 +20,8 @@
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/core/model/model_recorder.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/demo_boxman.h"
+#include "tests/fixtures/monster_models.h"
 #include "tests/fixtures/raster_scenes.h"
 
 #include <cmath>
@@ -347,6 +351,48 @@ TEST_F(RookDrawPass, AShotLeavesFromTheGunWhetherTheHeroIsDrawnOrNot) {
     // it last stood.
     EXPECT_LT((drawn.origin - CVector(0, 2.5f, 5.0f)).length(), 2.5f)
         << drawn.origin.x << " " << drawn.origin.y << " " << drawn.origin.z;
+}
+
+} // namespace
+
+namespace {
+
+class RookShootsZombie : public RookDrawPass {};
+
+// The whole chain of a revolver shot at a monster: the hero draws, the arm locks on the zombie's aim
+// points eight units ahead (straight ahead and two units aside) and fires. The zombie wears the broad
+// box-man body (trunk and head 0.5 wide, the head's box 0.15 above its joint). Disabled until the aimed
+// forearm takes its forward turn whole: at 95 % of it the barrel lies 5.5 degrees off the aim and the
+// locked shot crosses the zombie's plane 0.38 to 0.41 aside of its centre line, past the trunk and at the
+// arm's outer edge, so both bodies keep their 100 hit points. With the turn whole the shot crosses 0.1
+// aside and 2.63 up, 0.13 above the head's joint where the lock aims: the broad head takes it, the plain
+// box-man's head (its box ends at the joint) does not. Taking the turn whole changes the golden
+// rook_revolver_sight32.
+TEST_F(RookShootsZombie, DISABLED_TheLockedRevolverHitsABroadZombieEightAhead) {
+    loadWorld();
+    ASSERT_TRUE(writeDemoBoxMan(tree.root()));
+    ASSERT_TRUE(writeMonsterModel(tree.root(), "zombie1_broad"));
+    flushSkeletons();
+    for (float aside : {0.0f, 2.0f}) {
+        SCOPED_TRACE(aside);
+        CZombie zombie;
+        std::strcpy(zombie.name, "Z");
+        zombie.modelInstance.setModelName("zombie1_broad.dfm");
+        zombie.position = CVector(aside, 0, -3);
+        zombie.updateOrientation();
+        zombie.setup();
+        zombie.modelInstance.buildBoneMatrices();
+        gSet->targets.count = gSet->characters.count = gSet->setActors.count = 0;
+        for (SSetActorList* list : {&gSet->targets, &gSet->characters, &gSet->setActors})
+            list->actors[list->count++] = &zombie;
+        gSet->buildCollisionActorList();
+        CRook* rook = facingTheEye(5.0f, 0.0f, 0.0f);
+        aimAndFire(rook, false);
+        EXPECT_EQ(rook->armLockState(), 2);
+        EXPECT_LT(zombie.hitPoints, 100.0f);
+        gSet->targets.count = gSet->characters.count = gSet->setActors.count = 0;
+        gSet->buildCollisionActorList();
+    }
 }
 
 } // namespace
