@@ -383,10 +383,11 @@ void mainHeroPoseArmAim(CCharacter& hero, const SMainHeroClass& heroClass, int a
     // The forearm rolls an eighth of a turn about its own length and then points forward with the upper
     // arm: the hand's length axis (x, towards the fingers on the right, away from them on the left) ends
     // along the aim, where the worn revolver's barrel lies. Rolled and then turned about z alone, as
-    // the pose was first written, that axis stood upright and every shot went into the floor.
+    // the pose was first written, that axis stood upright and every shot went into the floor. The turn
+    // is taken whole: the hand takes the forearm's rotation, so 95 % of it left the barrel 5.5 degrees
+    // below and beside the aim and shots passed a figure he aimed at.
     const CQuaternion foreForward =
-        heroClass.forearmForward ? quatSlerp(identity(), then(quatFromAngleX(-kPi / 4), armForward), 0.95f)
-                                 : identity();
+        heroClass.forearmForward ? then(quatFromAngleX(-kPi / 4), armForward) : identity();
     slerpBone(model, upper, then(upperForward, a), v);
     model.blendRotation(then(foreForward, a), v, fore, constantBoneWeight);
     if (gunRaise > 0.0001f)

@@ -1,9 +1,9 @@
 // The demo world's story run: the real program, headless, on the demo tree, played from the title's START
 // by the input a player would give (tests/tools/data/story_input.txt): the hero walks from the hall's
 // corner, takes the floor key, walks through the hall door, which opens before him, crosses the yard's zone
-// into the storm where the zombie rises from its grave, runs round the pool to the side room, where the
-// recorder's screen opens and its power switch closes it, fires the revolver at the ghoul that followed him
-// and quick-saves, crosses the yard to the gate's lever, pulls it, walks through the risen gate into the exit
+// into the storm where the zombie rises from its grave, shoots the zombie and the ghoul that come at him,
+// runs round the pool to the side room, where the recorder's screen opens and its power switch closes it,
+// quick-saves, crosses the yard to the gate's lever, pulls it, walks through the risen gate into the exit
 // and the act ends with its statistics and the title, where Escape quits. A second run of the same tree
 // writes no cache, shows the same frames and restores the quick save with F9; a third loads it from the
 // title's "L O A D". The gallery run starts the hero at each bay's corner in turn
@@ -40,7 +40,7 @@ constexpr uintmax_t kDepthBytesPerCamera = 12288;
 constexpr int kDemoCameras = 16;
 
 // The input's frame after its quick save (F6 after the fight): the second run presses F9 there.
-constexpr int kQuickLoadFrame = 966;
+constexpr int kQuickLoadFrame = 1009;
 // The frames the title's load dumps, every fourth, as the loaded game's first frames.
 constexpr int kFirstLoadDump = 102, kLastLoadDump = 262;
 // At most this many pixels of a restored game's frame differ from the frame after its save (of 307,200).
@@ -136,6 +136,30 @@ int savedRevolverRounds(const std::string& saved) {
     return std::sscanf(saved.c_str() + carrier + 18, " %d %d", &state, &rounds) == 2 ? rounds : -1;
 }
 
+// A character's hit points and current motion in a saved game: the hit points are the row after its last
+// particle system's (a saved block's rows carry no comments), the motion the motion state's first row.
+// Hit points -1 and no motion when the block is not there.
+struct SSavedFighter {
+    float hitPoints = -1.0f;
+    std::string motion;
+};
+
+SSavedFighter savedFighter(const std::string& saved, const std::string& className, const std::string& name) {
+    SSavedFighter fighter;
+    const size_t block = saved.find("{ " + className + " \"" + name + "\"\n");
+    if (block == std::string::npos) return fighter;
+    const size_t end = saved.find("} " + className + " \"" + name + "\"", block);
+    const size_t particles = saved.find("// ParticleSystem4\n", block);
+    if (particles < end) std::sscanf(saved.c_str() + particles + 19, " %f", &fighter.hitPoints);
+    const size_t motion = saved.find("// current motion name", block);
+    if (motion < end) {
+        const size_t open = saved.rfind("\"", saved.rfind("\"", motion) - 1);
+        const size_t close = saved.find('"', open + 1);
+        fighter.motion = saved.substr(open + 1, close - open - 1);
+    }
+    return fighter;
+}
+
 // The program's shut-down steps in order, from its debug log.
 std::vector<std::string> shutDownSteps(const std::string& log) {
     std::vector<std::string> steps;
@@ -177,31 +201,37 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
                   "");
     }
 
-    // The quick save (F6) after the fight, in the side room's doorway: the recorder done, the key in his
-    // pocket and rounds fired.
+    // The quick save (F6) after the fight, in the side room: the recorder done, the key in his pocket, rounds
+    // fired, the zombie and the ghoul dead.
     std::string saved, refusal;
     ASSERT_EQ(expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
               1)
         << refusal;
     const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
     ASSERT_TRUE(hero.found);
-    EXPECT_NEAR(hero.x, kDemoSideRoom.x0, 4.0f);
-    EXPECT_TRUE(hero.z > kDemoSideDoorZ0 - 2 && hero.z < kDemoSideDoorZ1 + 2) << hero.z;
+    EXPECT_TRUE(hero.x > kDemoSideRoom.x0 && hero.x < kDemoSideRoom.x1) << hero.x;
+    EXPECT_TRUE(hero.z > kDemoSideRoom.z0 && hero.z < kDemoSideRoom.z1) << hero.z;
     EXPECT_NE(saved.find("\t\t{ CKeyActor \"FloorKey\"\n"), std::string::npos) << "the key is not carried";
     const std::vector<std::string> events = raisedEvents(saved);
     EXPECT_NE(std::find(events.begin(), events.end(), "RECORDERDONE"), events.end()); // flags in capitals
     const int rounds = savedRevolverRounds(saved);
     EXPECT_GE(rounds, 0);
     EXPECT_LT(rounds, kRevolverRounds);
+    // Both lie dead; a dead ghoul twitches now and then until it rises again.
+    const struct {
+        const char* className;
+        const char* name;
+        std::vector<std::string> motions;
+    } fallen[] = {{"CZombie", "YardZombie", {"dead"}}, {"CGhoul", "GateGhoul", {"dead", "spasm"}}};
+    for (const auto& enemy : fallen) {
+        const SSavedFighter fighter = savedFighter(saved, enemy.className, enemy.name);
+        EXPECT_EQ(fighter.hitPoints, 0.0f) << enemy.name;
+        EXPECT_NE(std::find(enemy.motions.begin(), enemy.motions.end(), fighter.motion), enemy.motions.end())
+            << enemy.name << " " << fighter.motion;
+    }
     // The route's hazards (the fuel can's blast in the hall, the turret, the storm's lightning) and the
-    // fight leave him standing: his hit points, the row after the last particle system's in a saved block
-    // (whose rows carry no comments), are above 0.
-    const size_t heroBlock = saved.find("{ CRook \"Rook0\"\n");
-    ASSERT_NE(heroBlock, std::string::npos);
-    const size_t particles = saved.find("// ParticleSystem4\n", heroBlock);
-    ASSERT_NE(particles, std::string::npos);
-    float heroHitPoints = -1.0f;
-    ASSERT_EQ(std::sscanf(saved.c_str() + particles + 19, " %f", &heroHitPoints), 1);
+    // fight leave him standing.
+    const float heroHitPoints = savedFighter(saved, "CRook", "Rook0").hitPoints;
     RecordProperty("heroHitPoints", std::to_string(heroHitPoints));
     EXPECT_GT(heroHitPoints, 0.0f);
 

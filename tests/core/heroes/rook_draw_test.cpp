@@ -361,14 +361,11 @@ class RookShootsZombie : public RookDrawPass {};
 
 // The whole chain of a revolver shot at a monster: the hero draws, the arm locks on the zombie's aim
 // points eight units ahead (straight ahead and two units aside) and fires. The zombie wears the broad
-// box-man body (trunk and head 0.5 wide, the head's box 0.15 above its joint). Disabled until the aimed
-// forearm takes its forward turn whole: at 95 % of it the barrel lies 5.5 degrees off the aim and the
-// locked shot crosses the zombie's plane 0.38 to 0.41 aside of its centre line, past the trunk and at the
-// arm's outer edge, so both bodies keep their 100 hit points. With the turn whole the shot crosses 0.1
-// aside and 2.63 up, 0.13 above the head's joint where the lock aims: the broad head takes it, the plain
-// box-man's head (its box ends at the joint) does not. Taking the turn whole changes the golden
-// rook_revolver_sight32.
-TEST_F(RookShootsZombie, DISABLED_TheLockedRevolverHitsABroadZombieEightAhead) {
+// box-man body (trunk and head 0.5 wide, the head's box 0.15 above its joint). The locked shot crosses the
+// zombie's plane 0.1 aside and 2.63 up, 0.13 above the head's joint where the lock aims: the broad head
+// takes it. With the forearm's forward turn taken only 95 % of the way the barrel lay 5.5 degrees off the
+// aim and the shot crossed 0.38 to 0.41 aside, past the trunk, and the zombie kept its 100 hit points.
+TEST_F(RookShootsZombie, TheLockedRevolverHitsABroadZombieEightAhead) {
     loadWorld();
     ASSERT_TRUE(writeDemoBoxMan(tree.root()));
     ASSERT_TRUE(writeMonsterModel(tree.root(), "zombie1_broad"));

@@ -108,7 +108,8 @@ TEST_F(RookPose, TheAimedArmPointsTheRevolverAlongTheAim) {
     } aims[] = {{0.0f, 0.0f}, {0.3f, 0.0f}, {-0.4f, 0.0f}, {0.0f, 0.5f}, {0.2f, -0.6f}};
     for (int arm = 0; arm < 2; ++arm)
         for (const auto& aim : aims) {
-            SCOPED_TRACE(testing::Message() << "arm " << arm << " pitch " << aim.pitch << " heading " << aim.heading);
+            SCOPED_TRACE(testing::Message()
+                         << "arm " << arm << " pitch " << aim.pitch << " heading " << aim.heading);
             SArmAim& record = arm == 0 ? rook->leftArmAim : rook->rightArmAim;
             record = SArmAim();
             record.v[2] = aim.pitch;
@@ -123,8 +124,9 @@ TEST_F(RookPose, TheAimedArmPointsTheRevolverAlongTheAim) {
             const Eigen::Vector3d wanted = Eigen::AngleAxisd(aim.pitch, Eigen::Vector3d::UnitX()) *
                                            Eigen::AngleAxisd(aim.heading, Eigen::Vector3d::UnitY()) *
                                            Eigen::Vector3d::UnitZ();
-            // The fixed forward turns go 95 % of the way: a few degrees off the aim at most.
-            EXPECT_GT(barrel.normalized().dot(wanted), std::cos(0.15)) << barrel.transpose();
+            // The barrel lies along the aim within a hundredth of a radian: at 12 units a shot lands within
+            // 0.12 of where he aims (the upper arm's forward turn, 95 % of the way, only moves the elbow).
+            EXPECT_GT(barrel.normalized().dot(wanted), std::cos(0.01)) << barrel.transpose();
             EXPECT_GT(top.normalized().y(), 0.5) << top.transpose();
         }
 }
