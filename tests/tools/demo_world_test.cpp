@@ -394,11 +394,12 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
     // Every character class stands in the mission on the skeletons its bodies share, 36 of them: two slots
     // stay free for the played heroes another heroNumber makes and two for what the demo adds next. The
-    // bodies take 53 of the 64 model slots; a rise in either count is a body to check against its limit.
+    // bodies take 55 of the 64 model slots (the yard's zombie and ghoul wear broad bodies of their own); a
+    // rise in either count is a body to check against its limit.
     std::printf("the demo mission loads %d skeletons of %d and %d deformable models of %d\n", skeletons,
                 kSkeletonSlots, models, kDeformableModelSlots);
     EXPECT_LE(skeletons, kSkeletonSlots - 4);
-    EXPECT_LE(models, 53);
+    EXPECT_LE(models, 55);
 }
 
 TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {

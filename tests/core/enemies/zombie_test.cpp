@@ -19,9 +19,9 @@
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/monster_models.h"
-#include "tests/fixtures/skeleton_writer.h"
 #include "tests/fixtures/switch_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -644,17 +644,11 @@ TEST_F(ZombieWorld, ADoorIsBangedOnOnlyWithinTwentyDegrees) {
     }
 }
 
-// A hero who is down: on a skeleton whose fast chase runs one stride into the chase (the chase's AI steers
-// it on), a zombie with the fast chase makes him its victim, runs to him and eats (24 or 25); without
-// "CHASE_2" it never takes him. A living hero is grabbed, never eaten.
+// A hero who is down: the fast chase runs one stride into the chase (the chase's AI steers it on), so a
+// zombie with the fast chase makes him its victim, runs to him and eats (24 or 25); without "CHASE_2" it
+// never takes him. A living hero is grabbed, never eaten.
 TEST_F(ZombieWorld, OnlyTheFastChaseEatsTheFallenHero) {
     loadFloor();
-    fixture::SkeletonFile skeleton = monsterOwnSkeleton("zombie1");
-    for (fixture::SkeletonMotion& motion : skeleton.motionList.motions)
-        if (motion.state == 22 || motion.state == 23) motion.exit = {0, 1, 1, 0, 0, 1};
-    ASSERT_TRUE(writeTreeFile(std::filesystem::path(tree.root()) / "data" / monsterSkeletonName("zombie1"),
-                              fixture::writeSkeleton(skeleton)));
-    flushSkeletons();
     const struct {
         const char* what;
         const char* model;
@@ -688,6 +682,27 @@ TEST_F(ZombieWorld, OnlyTheFastChaseEatsTheFallenHero) {
         }
         hero->grabbedBy = ActorRef();
     }
+}
+
+// Set running in the fast chase at right angles to its victim eight units aside, a zombie comes round to him
+// within eight seconds: a stride of the fast chase runs into the chase, which turns it. Were the fast chase
+// to loop on, it would run on along its heading and never come nearer.
+TEST_F(ZombieWorld, AFastChasingZombieComesRoundToItsVictim) {
+    loadFloor();
+    emptySetLists();
+    CPreyHero* hero = addHero({8, 0, 0});
+    hero->hitPoints = 1000.0f;
+    CZombie* z = addZombie({0, 0, 0});
+    playState(z, 22);
+    z->victim = hero;
+    float nearest = 8.0f;
+    for (int i = 0; i < 240; ++i) {
+        z->process(kStep);
+        nearest =
+            std::min(nearest, std::hypot(z->position.x - hero->position.x, z->position.z - hero->position.z));
+    }
+    EXPECT_LT(nearest, 2.5f);
+    hero->grabbedBy = ActorRef();
 }
 
 // A zombie that keeps the vector it releases each hand with (in its own space) and where the released
