@@ -7,6 +7,8 @@
 #include "core/game/game.h"
 #include "core/items/door.h"
 #include "core/items/grave.h"
+#include "core/items/gun.h"
+#include "core/items/shot_trace.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
 #include "core/model/model_flush.h"
@@ -854,3 +856,48 @@ TEST_F(ZombieWorld, BitesHurtTheHeldVictim) {
 }
 
 } // namespace
+
+// The revolver's shot trace against a zombie's posed mesh: a shot along the zombie's facing line through
+// its trunk takes hit points off, one that passes its side does not. The bodies' boxes are worked out
+// from the box-man's joints: the plain body's trunk is 0.1 wide with the arms hanging at 0.17 to 0.27
+// aside, so a shot 0.1 off the centre line passes between trunk and arm; the broad body's trunk is 0.5
+// wide and its arms end 0.37 aside, so a shot 0.15 off still meets the trunk and one 0.6 off meets
+// nothing. Both the standing and the chasing pose, at three headings, shot from before and behind.
+TEST_F(Zombie, TheRevolversShotHitsTheTrunkAndPassesItsSide) {
+    loadFloor();
+    ASSERT_TRUE(writeMonsterModel(tree.root(), "zombie1_broad"));
+    flushSkeletons();
+    gGame.bloodFlag = 0;
+    const struct {
+        const char* body;
+        float aside;
+        bool hits;
+    } cases[] = {{"zombie1.dfm", 0.0f, true},
+                 {"zombie1.dfm", 0.1f, false},
+                 {"zombie1_broad.dfm", 0.15f, true},
+                 {"zombie1_broad.dfm", -0.15f, true},
+                 {"zombie1_broad.dfm", 0.6f, false}};
+    CGun gun;
+    for (const auto& c : cases)
+        for (int state : {0, 22})
+            for (float heading : {0.0f, 1.0f, 3.14159265f})
+                for (float from : {-8.0f, 8.0f}) {
+                    SCOPED_TRACE(testing::Message() << c.body << " aside " << c.aside << " state " << state
+                                                    << " heading " << heading << " from " << from);
+                    emptySetLists();
+                    CZombie* z = addZombie({3, 0, 10}, c.body);
+                    z->orient = CVector(0, heading, 0);
+                    z->updateOrientation();
+                    playState(z, state);
+                    gSet->buildCollisionActorList();
+                    // 2.1 up: the trunk's height in both poses, above the legs and below the head.
+                    const CVector ahead(std::sin(heading), 0, std::cos(heading));
+                    const CVector side(std::cos(heading), 0, -std::sin(heading));
+                    const CVector muzzle = z->position + ahead * from + side * c.aside + CVector(0, 2.1f, 0);
+                    const CVector direction = (z->position + side * c.aside + CVector(0, 2.1f, 0) - muzzle) *
+                                              (gun.laserRange / std::fabs(from));
+                    gun.ammoCount = 6;
+                    EXPECT_EQ(runShotTrace(&gun, muzzle, direction, SShotTraceOptions{}), 1);
+                    EXPECT_EQ(z->hitPoints < 100.0f, c.hits) << z->hitPoints;
+                }
+}
