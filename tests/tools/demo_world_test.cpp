@@ -391,14 +391,14 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
-    // Every character class stands in the mission on the skeletons its bodies share, 37 of them (the
-    // graveyard's zombie of the plain chase has its own): two slots stay free for the played heroes another
-    // heroNumber makes and one for what the demo adds next. The bodies take 56 of the 64 model slots
-    // (Mordant's two forms among them); a rise in either count is a body to check against its limit.
+    // Every character class stands in the mission on the skeletons its bodies share, 36 of them: two slots
+    // stay free for the played heroes another heroNumber makes and two for what the demo adds next. The
+    // bodies take 55 of the 64 model slots (Mordant's two forms among them); a rise in either count is a body
+    // to check against its limit.
     std::printf("the demo mission loads %d skeletons of %d and %d deformable models of %d\n", skeletons,
                 kSkeletonSlots, models, kDeformableModelSlots);
-    EXPECT_LE(skeletons, kSkeletonSlots - 3);
-    EXPECT_LE(models, 56);
+    EXPECT_LE(skeletons, kSkeletonSlots - 4);
+    EXPECT_LE(models, 55);
 }
 
 TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {
