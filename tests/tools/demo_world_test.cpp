@@ -50,7 +50,6 @@ const std::map<std::string, std::string> kNotInTheMission = {
     {"CBoxcar", kPlayedHero + "5"},
     {"CMillstone", kPlayedHero + "6"},
     {"CCommodore", kPlayedHero + "7"},
-    {"CMordant", kPlayedHero + "8"},
     {"CRifle", "the weapon base under its own name, with no model of its own to lie in the world"},
     {"CBodyPart", "made at run time when a body loses a part"},
     {"CVizierWeapon", "made by Quill for the hero who commands the Vizier"},
@@ -394,11 +393,12 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
     // Every character class stands in the mission on the skeletons its bodies share, 36 of them: two slots
     // stay free for the played heroes another heroNumber makes and two for what the demo adds next. The
-    // bodies take 53 of the 64 model slots; a rise in either count is a body to check against its limit.
+    // bodies take 55 of the 64 model slots (Mordant's two forms among them); a rise in either count is a body
+    // to check against its limit.
     std::printf("the demo mission loads %d skeletons of %d and %d deformable models of %d\n", skeletons,
                 kSkeletonSlots, models, kDeformableModelSlots);
     EXPECT_LE(skeletons, kSkeletonSlots - 4);
-    EXPECT_LE(models, 53);
+    EXPECT_LE(models, 55);
 }
 
 TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {
