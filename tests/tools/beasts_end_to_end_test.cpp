@@ -82,9 +82,7 @@ TEST(BeastsEndToEnd, TheWolfStrainsAtItsChainAndAQuickLoadBringsTheBeastsBack) {
     ASSERT_TRUE(writeDemoMonsters(root));
     ASSERT_TRUE(writeDemoBeasts(root));
     ASSERT_TRUE(startHeroAt(root, kBeastCorner[0], kBeastCorner[1]));
-    // The swarm stays on the floor: climbing, its bites would kill the hero before the wolf has him. The
-    // wolf's ring stands 14 from the hero at the corner (the demo's is 7 from him, so near that the wolf
-    // reaches him on a slack chain), the wolf beside it.
+    // The swarm stays on the floor: climbing, its bites would kill the hero before the wolf has him.
     const fs::path missionPath = fs::path(root) / "world" / "AWAKENING.msn";
     std::string mission = readTreeFile(missionPath);
     const auto edit = [&](const std::string& head,
@@ -95,10 +93,6 @@ TEST(BeastsEndToEnd, TheWolfStrainsAtItsChainAndAQuickLoadBringsTheBeastsBack) {
     };
     ASSERT_TRUE(edit("{ CBugs \"Roaches\"\n",
                      [](const std::string& b) { return withRow(b, "allowSwarmEvent", "\"never\""); }));
-    ASSERT_TRUE(
-        edit("{ CWayPoint \"wolfChain\"\n", [](const std::string& b) { return withLocation(b, 22, 3, 34); }));
-    ASSERT_TRUE(edit("{ CWerewolf \"ChainedWolf\"\n",
-                     [](const std::string& b) { return withLocation(b, 19, 0, 33); }));
     ASSERT_TRUE(writeTreeFile(missionPath, mission));
     std::vector<SInputLine> input = playMissionInput();
     input.insert(input.end(), {{420, "keydown 64"}, {421, "keyup 64"}, {440, "close"}}); // F6

@@ -50,7 +50,6 @@ const std::map<std::string, std::string> kNotInTheMission = {
     {"CBoxcar", kPlayedHero + "5"},
     {"CMillstone", kPlayedHero + "6"},
     {"CCommodore", kPlayedHero + "7"},
-    {"CMordant", kPlayedHero + "8"},
     {"CRifle", "the weapon base under its own name, with no model of its own to lie in the world"},
     {"CBodyPart", "made at run time when a body loses a part"},
     {"CVizierWeapon", "made by Quill for the hero who commands the Vizier"},
@@ -392,14 +391,15 @@ TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
     fs::current_path(previous, ec);
     EXPECT_TRUE(started);
     EXPECT_TRUE(misses.empty()) << "asked for, absent from the tree:" << quotedList(misses);
-    // Every character class stands in the mission on the skeletons its bodies share, 36 of them: two slots
-    // stay free for the played heroes another heroNumber makes and two for what the demo adds next. The
-    // bodies take 55 of the 64 model slots (the yard's zombie and ghoul wear broad bodies of their own); a
-    // rise in either count is a body to check against its limit.
+    // Every character class stands in the mission on the skeletons its bodies share, 37 of them (the yard's
+    // zombie chases fast, on a skeleton of its own since the graveyard's chases plainly): two slots stay free
+    // for the played heroes another heroNumber makes and one for what the demo adds next. The bodies take 57
+    // of the 64 model slots (Mordant's two forms and the broad bodies of the yard's zombie and ghoul among
+    // them); a rise in either count is a body to check against its limit.
     std::printf("the demo mission loads %d skeletons of %d and %d deformable models of %d\n", skeletons,
                 kSkeletonSlots, models, kDeformableModelSlots);
-    EXPECT_LE(skeletons, kSkeletonSlots - 4);
-    EXPECT_LE(models, 55);
+    EXPECT_LE(skeletons, kSkeletonSlots - 3);
+    EXPECT_LE(models, 57);
 }
 
 TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {

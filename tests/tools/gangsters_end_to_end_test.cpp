@@ -1,8 +1,7 @@
 // The demo's gang corner in the real program, headless at a fixed step: the hero starts at the way point
 // "gangCorner", which raises "gangsters"; the mobster taunts and goes for the tommy gun. A mimic stands
-// behind the way point "mirror1" in front of the hero, his mirror image, until an event arms it. F6 saves
-// them; after the mimic has turned into a ghoul and gone, F9 restores it to the mirror.
-#include "core/enemies/mimic.h"
+// behind the way point "mirror1" in front of the hero, his mirror image, until the walker's round arms it. F6
+// saves them; after the mimic has turned into a ghoul and gone, F9 restores it to the mirror.
 #include "core/math/matrix.h"
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
@@ -16,7 +15,6 @@
 #include "tests/fixtures/mission_writer.h"
 #include "tests/fixtures/png_reader.h"
 #include "tests/fixtures/run_checks.h"
-#include "tests/fixtures/waypoint_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,27 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The mirror's plane stands 12 units ahead of the hero at the corner, so his image stands 24 ahead of him,
-// where the hall's door camera above him sees it.
-constexpr float kMirrorZ = kGangCorner[1] + 16.0f;
-
-void addMirror(CMissionFileWriter& mission) {
-    addClassRows(mission, &CMimic::actorType);
-    SWayPointText plane;
-    plane.name = "mirror1";
-    plane.x = kGangCorner[0];
-    plane.z = kMirrorZ;
-    mission.actors.push_back({"CWayPoint", plane.name, writeWayPointBlock(plane)});
-    CMimic mimic;
-    std::strcpy(mimic.mirrorCondition, "true");
-    std::strcpy(mimic.attackCondition, "mimicArmed");
-    CVantorActor planeActor;
-    std::strcpy(planeActor.name, "mirror1");
-    mimic.mirrorPlaneActor = &planeActor;
-    mission.actors.push_back(
-        {"CMimic", "Mimic", savedBlock(mimic, "Mimic", CVector(kGangCorner[0], 0, kMirrorZ + 3.0f))});
-}
 
 std::string quickSave(const std::string& root) {
     std::string text, refusal;
@@ -96,12 +73,7 @@ TEST(GangstersEndToEnd, TheMobsterTauntsAndFiresAndTheMirroredMimicIsRestored) {
     ASSERT_TRUE(writeDemoGangsters(root));
     ASSERT_TRUE(fixture::writeGunSounds(root));
     ASSERT_TRUE(writeDrifterFiles(root)); // the mimic's coat
-    ASSERT_TRUE(joinDemoMission(root, addMirror));
     ASSERT_TRUE(startHeroAt(root, kGangCorner[0], kGangCorner[1]));
-    // Halfway round the walker's first round, the script arms the mimic.
-    const fs::path script = fs::path(root) / "world" / "AWAKENING.scr";
-    ASSERT_TRUE(writeTreeFile(
-        script, replacedOnce(readTreeFile(script), ":walked2\n", ":walked2\nflagOn(mimicArmed)\n")));
     fs::create_directories(root + "/audio");
     std::vector<SInputLine> input = playMissionInput();
     // F6 saves the mimic waiting at the mirror; once it has morphed and is gone, F9 loads that save.
@@ -124,13 +96,13 @@ TEST(GangstersEndToEnd, TheMobsterTauntsAndFiresAndTheMirroredMimicIsRestored) {
     EXPECT_NE(log.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log;
     EXPECT_EQ(log.find("Can't load saved game"), std::string::npos) << log;
 
-    // Saved while waiting, the mimic stood at the hero's image in the plane z = kMirrorZ.
+    // Saved while waiting, the mimic stood at the hero's image in the plane z = kGangMirrorZ.
     const std::string save = quickSave(root);
     CVector hero, heroAngles, mimic, mimicAngles;
     ASSERT_TRUE(savedPlace(save, "CRook", "Rook0", hero, heroAngles));
     ASSERT_TRUE(savedPlace(save, "CMimic", "Mimic", mimic, mimicAngles));
     EXPECT_NEAR(mimic.x, hero.x, 1e-3);
-    EXPECT_NEAR(mimic.z, 2 * kMirrorZ - hero.z, 1e-3);
+    EXPECT_NEAR(mimic.z, 2 * kGangMirrorZ - hero.z, 1e-3);
     // Its turn: the hero's reflected in the plane, then about its own x axis, a rotation again.
     CMatrix heroTurn, mimicTurn;
     heroTurn.fromEulerAngles(heroAngles);

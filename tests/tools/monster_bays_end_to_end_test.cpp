@@ -9,6 +9,7 @@
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_creatures.h"
+#include "tests/fixtures/demo_gangsters.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/demo_set_backdrops.h"
@@ -205,6 +206,56 @@ TEST_F(MonsterBays, TheGraveZombieRisesAndAQuickSaveAndLoadKeepIt) {
     const std::string zombie = savedBlock("CZombie", "GraveZombie");
     ASSERT_NE(zombie, "");
     EXPECT_EQ(zombie.find("\"in grave\""), std::string::npos) << zombie;
+}
+
+// The graveyard's other dead: the zombie, risen and chasing him, takes up the severed arm lying near its
+// grave and pelts him with it, then goes for the stick; the rifleman on watch leaves "Alert" to fight.
+TEST_F(MonsterBays, TheGraveZombiePeltsTheHeroWithTheArmAndTheSoldierLeavesAlert) {
+    placeHero("graveCorner", 10, 16);
+    ASSERT_EQ(play("graveyard", {}, 620, {600}), 0) << log();
+    expectCleanRun();
+    const std::string text = console();
+    size_t at = 0;
+    for (const char* line :
+         {"GraveZombie is going to try to pick up SeveredArm\n",
+          "GraveZombie picked up SeveredArm using hand 1\n", "GraveZombie tossing SeveredArm\n",
+          "GraveZombie is going to try to pick up GraveStick\n"}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << text;
+    }
+    // The soldier has taken a victim (the hero or the zombie, whichever it met first) and its AI state, the
+    // row before its first one, is "Alert" no more.
+    const std::string soldier = savedBlock("CConfederate", "GraveSoldier");
+    ASSERT_NE(soldier, "");
+    EXPECT_NE(soldier.find("\t\t// victim"), std::string::npos) << soldier;
+    EXPECT_EQ(soldier.find("\"(none)\"\t\t// victim"), std::string::npos) << soldier;
+    EXPECT_EQ(soldier.find("\t\"Alert\"\n\t\"Alert\"\n"), std::string::npos) << soldier;
+}
+
+// The mimic behind the gang corner's mirror: waiting, it stands at the hero's image in the mirror's plane;
+// armed by the walker's round it steps out, turns into a ghoul and is gone from the mission. F9 after that
+// brings it back to the mirror, as the save before held it.
+TEST_F(MonsterBays, TheGangMirrorsMimicMorphsAndAQuickLoadBringsItBack) {
+    const float heroZ = kGangCorner[1] + 2.0f;
+    placeHero("gangCorner", kGangCorner[0], heroZ);
+    const SDemoBay* bay = demoBay("gangCorner");
+    const float imageZ = bay->area.z0 + 2.0f * kGangMirrorZ - heroZ;
+    // Played on without a load, it has morphed and gone by frame 420.
+    ASSERT_EQ(play("mimic", {}, 422, {420}, 0, false), 0) << log();
+    expectCleanRun();
+    EXPECT_NE(console().find("Mimic attacking hero\n"), std::string::npos) << console();
+    EXPECT_NE(console().find("Mimic morphing into type CGhoul\n"), std::string::npos) << console();
+    EXPECT_EQ(savedBlock("CMimic", "Mimic"), "");
+
+    // Saved at frame 225 while it waits at his image; loaded at 420, once it has gone, and saved again at
+    // once.
+    ASSERT_EQ(play("mimic", {}, 440, {225, 432}, 420, false), 0) << log();
+    expectCleanRun();
+    EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
+    const SSavedPlace mimic = savedAt("CMimic", "Mimic");
+    ASSERT_TRUE(mimic.found) << "no mimic after the load";
+    EXPECT_NEAR(mimic.x, bay->area.x0 + kGangCorner[0], 0.1f);
+    EXPECT_NEAR(mimic.z, imageZ, 0.1f);
 }
 
 // The phantom hand, moved in front of him, rises out of the ground as he comes near.

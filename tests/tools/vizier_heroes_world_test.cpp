@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,14 +22,14 @@ class VizierHeroesWorld : public DemoRunTest {
     VizierHeroesWorld() : DemoRunTest("vizier-world-e2e") {}
     // Starts the hero at (x, 0, z) facing east, plays from START and quick-saves with F6 at frame 420; the
     // save's text, empty (and a failure) when the run or the save fails.
-    std::string play(float x, float z) {
+    std::string play(float x, float z, const std::string& more = "") {
         if (!startHeroAt(root_.string(), x, z) || !turnHeroTo(root_.string(), 1.5707963f)) {
             ADD_FAILURE() << "the hero's start cannot be written";
             return "";
         }
         const fs::path input = root_ / "input.txt";
         std::ofstream(input, std::ios::binary) << "80 keydown 28\n83 keyup 28\n" // START
-                                               << "420 keydown 64\n421 keyup 64\n440 close\n";
+                                               << more << "420 keydown 64\n421 keyup 64\n440 close\n";
         const int status = runProgram(input.string(), 400);
         const std::string log = this->log();
         EXPECT_EQ(status, 0) << log;
@@ -50,6 +51,53 @@ TEST_F(VizierHeroesWorld, ThePillarSummonsTheVizierWhereHeWaits) {
     // His last three rows: summonEvent, goAwayEvent and summoned.
     const std::string vizier = savedBlock(text, "CVizier", "Vizier");
     EXPECT_NE(vizier.find("\t\"vizierAtPillar\"\n\t\"none\"\n\t1\n"), std::string::npos) << vizier;
+}
+
+} // namespace
+
+namespace {
+
+// Mordant comes with the Vizier when the hero reaches the pillar and changes into his demon form; in a game
+// where nobody goes near the pillar he is never made, and F9 there brings him back as the save holds him.
+TEST_F(VizierHeroesWorld, MordantComesByThePillarAndChangesAndAQuickLoadBringsHimBack) {
+    // Each run starts from the mission as written: the hero's start is moved in a copy of it.
+    const fs::path mission = root_ / "world" / "AWAKENING.msn";
+    const fs::path written = root_ / "world" / "written.msn";
+    fs::copy_file(mission, written);
+    const auto fresh = [&] { fs::copy_file(written, mission, fs::copy_options::overwrite_existing); };
+    // A saved game lists every actor of the mission, made or not: the row after the orient is wasCreated.
+    // His last rows are the two conditions, then inHumanForm, morphing and morphTimer.
+    const auto made = [](const std::string& block) {
+        const size_t orient = block.find('\n', block.find('\n', block.find('\n') + 1) + 1);
+        return orient != std::string::npos && block.compare(orient, 4, "\n\t1\n") == 0;
+    };
+    const std::string demon = "\t\"vizierAtPillar\"\n\t\"mordantToHuman\"\n\t0\n\t0\n\t0\n";
+
+    const std::string text = play(kDemoVizierPillar.x + 3.0f, kDemoVizierPillar.z);
+    const std::string mordant = savedBlock(text, "CMordant", "Mordant");
+    EXPECT_TRUE(made(mordant)) << mordant;
+    EXPECT_NE(mordant.find(demon), std::string::npos) << mordant;
+    const SSavedPlace m = savedPlace(text, "CMordant", "Mordant");
+    ASSERT_TRUE(m.found);
+    EXPECT_LT(std::hypot(m.x - kDemoMordantAtPillar.x, m.z - kDemoMordantAtPillar.z), 4.0f)
+        << m.x << "," << m.z;
+
+    const fs::path save = root_ / "save" / "quicksavedgame.mor";
+    const fs::path kept = root_ / "save" / "pillar.mor";
+    fs::copy_file(save, kept);
+    fresh();
+    const std::string away = savedBlock(play(20.0f, 20.0f), "CMordant", "Mordant");
+    EXPECT_FALSE(made(away)) << away;
+    EXPECT_EQ(away.find(demon), std::string::npos) << away;
+
+    fs::copy_file(kept, save, fs::copy_options::overwrite_existing);
+    fresh();
+    const std::string loaded = savedBlock(
+        play(20.0f, 20.0f, "200 keydown 67\n201 keyup 67\n215 keydown 28\n216 char 13\n217 keyup 28\n"),
+        "CMordant", "Mordant");
+    EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
+    EXPECT_TRUE(made(loaded)) << loaded;
+    EXPECT_NE(loaded.find(demon), std::string::npos) << loaded;
 }
 
 } // namespace

@@ -64,6 +64,13 @@ class SetFrameTest : public ::testing::Test {
         int showRenderDebug = gGame.showRenderDebug;
     } savedGame;
     SSetLights savedLights = gSetLights;
+    // The view's pose: a set camera shown by a test stays in it and would aim the next test elsewhere.
+    struct {
+        CVector position = gSetViewCamera.position;
+        CMatrix orientation = gSetViewCamera.orientation;
+        float orientationExtra = gSetViewCamera.orientationExtra, fieldOfView = gSetViewCamera.fieldOfView;
+        int32_t ambient = gSetViewCamera.ambient;
+    } savedView;
 
     void SetUp() override {
         gSet = set.get();
@@ -80,6 +87,11 @@ class SetFrameTest : public ::testing::Test {
         gSetRenderTrace = nullptr;
         gSetLights = savedLights;
         gSetViewCamera.freeBuffers();
+        gSetViewCamera.position = savedView.position;
+        gSetViewCamera.orientation = savedView.orientation;
+        gSetViewCamera.orientationExtra = savedView.orientationExtra;
+        gSetViewCamera.fieldOfView = savedView.fieldOfView;
+        gSetViewCamera.ambient = savedView.ambient;
         gGore.reset();
         gSet = savedSet;
         restoreGame();
