@@ -207,15 +207,15 @@ TEST_F(MonsterBays, TheGraveZombieRisesAndAQuickSaveAndLoadKeepIt) {
     EXPECT_EQ(zombie.find("\"in grave\""), std::string::npos) << zombie;
 }
 
-// The phantom hand, moved in front of him, rises out of the ground as he comes near.
+// The phantom hand, moved in front of him, rises out of the ground as he comes near and slaps at him. The
+// bay's camera, brought 8 from the hand, shows the floor bare before the bay wakes, then the hand risen
+// and, later, its arm up in a slap.
 TEST_F(MonsterBays, ThePhantomHandRisesBesideTheHero) {
     placeHero("hauntCorner", 16, 16);
     const SDemoBay* bay = demoBay("hauntCorner");
-    const fs::path file = root_ / "world" / "AWAKENING.msn";
-    std::string mission = fileText(file.string());
-    ASSERT_TRUE(moveBlock(mission, "CHand", "HauntHand", bay->area.x0 + 15, bay->area.z0 + 13));
-    ASSERT_TRUE(writeTreeFile(file, mission));
-    const std::vector<int> goldens = {280, 360};
+    moveInBay("hauntCorner", {{"CHand", "HauntHand", 15, 13}});
+    nearCamera(bay, {21, 3, 6}, {15.5f, 1.2f, 14});
+    const std::vector<int> goldens = {196, 204, 240};
     ASSERT_EQ(play("hand", goldens, 400, {390}), 0) << log();
     expectCleanRun();
     const std::string hand = savedBlock("CHand", "HauntHand");
