@@ -401,6 +401,26 @@ TEST_F(CreatureBay, TheGargoyleStaysStoneWhileFacedAndMovesWhenHeTurnsAndTheMort
     EXPECT_GE(timerAfter, timer);
 }
 
+// The larva lies on the bay's ledge, 2 above the floor, and stays up there while the hero stands 12 off:
+// F6 saves it at the ledge's height, and the bay's camera, brought 13 from it off the ledge's outer
+// corner, shows it on the ledge's top over the two faces that drop to the floor.
+TEST_F(MonsterBays, TheLarvaLiesOnTheCreatureBaysLedge) {
+    const SDemoLedge* ledge = demoLedge("creatureCorner");
+    ASSERT_NE(ledge, nullptr);
+    const CVector larva = ledge->area.centre(ledge->height);
+    placeHero("creatureCorner", larva.x + 12, larva.z + 2);
+    nearCamera(demoBay("creatureCorner"), larva + CVector(9, 2.5f, 9), larva + CVector(0.5f, -0.3f, 0.5f));
+    const std::vector<int> goldens = {240, 300};
+    ASSERT_EQ(play("larva", goldens, 350, {344}, 0, false), 0) << log();
+    expectCleanRun();
+    const SDemoBay* bay = demoBay("creatureCorner");
+    const SSavedPlace at = savedAt("CLarva", "CreatureLarva");
+    ASSERT_TRUE(at.found);
+    EXPECT_NEAR(at.y, ledge->height, 0.1f);
+    EXPECT_TRUE(ledge->area.holds(at.x - bay->area.x0, at.z - bay->area.z0)) << at.x << ", " << at.z;
+    expectGoldens("larva", goldens);
+}
+
 // The hero 12 from the succubus: when the bay wakes she morphs, and after 4 s a hot demon wearing her wing
 // cloth stands in her place; F6 saves it, and F9 over a new game brings it back.
 TEST_F(MonsterBays, TheSuccubusMorphsAndAHotDemonTakesHerPlace) {
