@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -258,21 +260,76 @@ TEST_F(MonsterBays, TheGangMirrorsMimicMorphsAndAQuickLoadBringsItBack) {
     EXPECT_NEAR(mimic.z, imageZ, 0.1f);
 }
 
-// The phantom hand, moved in front of him, rises out of the ground as he comes near.
+// The phantom hand, moved in front of him, rises out of the ground as he comes near and slaps at him. The
+// bay's camera, brought 8 from the hand, shows the floor bare before the bay wakes, then the hand risen
+// and, later, its arm up in a slap.
 TEST_F(MonsterBays, ThePhantomHandRisesBesideTheHero) {
     placeHero("hauntCorner", 16, 16);
     const SDemoBay* bay = demoBay("hauntCorner");
-    const fs::path file = root_ / "world" / "AWAKENING.msn";
-    std::string mission = fileText(file.string());
-    ASSERT_TRUE(moveBlock(mission, "CHand", "HauntHand", bay->area.x0 + 15, bay->area.z0 + 13));
-    ASSERT_TRUE(writeTreeFile(file, mission));
-    const std::vector<int> goldens = {280, 360};
+    moveInBay("hauntCorner", {{"CHand", "HauntHand", 15, 13}});
+    nearCamera(bay, {21, 3, 6}, {15.5f, 1.2f, 14});
+    const std::vector<int> goldens = {196, 204, 240};
     ASSERT_EQ(play("hand", goldens, 400, {390}), 0) << log();
     expectCleanRun();
     const std::string hand = savedBlock("CHand", "HauntHand");
     ASSERT_NE(hand, "");
     EXPECT_EQ(hand.find("\"under\","), std::string::npos) << hand;
     expectGoldens("hand", goldens);
+}
+
+// The chained werewolf runs at the hero, who stands 9 from its ring, and strains at the chain (5) that holds
+// it short of him. The ring and the wolf are where the mission puts them; the hero stands on the ring's side
+// toward the bay's middle, the bay's camera beside the line from the ring to him, 8 from the taut chain's
+// end. The swarm is kept on the floor (its bites would kill him first).
+TEST_F(MonsterBays, TheChainedWerewolfStrainsAtItsRing) {
+    const SDemoBay* bay = demoBay("beastCorner");
+    ASSERT_NE(bay, nullptr);
+    const fs::path file = root_ / "world" / "AWAKENING.msn";
+    std::string mission = fileText(file.string());
+    const SSavedPlace ring = savedPlace(mission, "CWayPoint", "wolfChain");
+    ASSERT_TRUE(ring.found && savedPlace(mission, "CWerewolf", "ChainedWolf").found);
+    const size_t swarm = mission.find("{ CBugs \"Roaches\"\n");
+    ASSERT_NE(swarm, std::string::npos);
+    const size_t swarmEnd = mission.find("} CBugs", swarm);
+    ASSERT_NE(swarmEnd, std::string::npos);
+    mission.replace(swarm, swarmEnd - swarm,
+                    withRow(mission.substr(swarm, swarmEnd - swarm), "allowSwarmEvent", "\"never\""));
+    ASSERT_TRUE(writeTreeFile(file, mission));
+
+    const CVector middle = bay->area.centre();
+    const CVector anchor(ring.x, 0, ring.z);
+    CVector away = middle - anchor;
+    if (away.length() < 1.0f) away = CVector(1, 0, 0);
+    away = away * (1.0f / away.length());
+    const CVector hero = anchor + away * 9.0f, taut = anchor + away * 5.0f;
+    placeHero("beastCorner", hero.x - bay->area.x0, hero.z - bay->area.z0);
+    // The corner wakes the bay by its trigger box (3 across), so it is where he stands.
+    moveInBay("beastCorner", {{"CWayPoint", "beastCorner", hero.x - bay->area.x0, hero.z - bay->area.z0}});
+    const fs::path script = root_ / "world" / "AWAKENING.scr";
+    ASSERT_TRUE(writeTreeFile(script, withCornerWake(fileText(script.string()), "beastCorner", "beasts")));
+    // Beside the line, on the side nearer the bay's middle.
+    CVector side(-away.z, 0, away.x);
+    if ((taut + side * 8.0f - middle).length() > (taut - side * 8.0f - middle).length()) side = side * -1.0f;
+    const CVector corner(bay->area.x0, 0, bay->area.z0);
+    nearCamera(bay, taut + side * 8.0f + CVector(0, 3.5f, 0) - corner, taut + CVector(0, 1.6f, 0) - corner);
+
+    const std::vector<int> goldens = {260, 300, 340};
+    ASSERT_EQ(play("wolf", goldens, 360, {}, 0, false), 0) << log();
+    expectCleanRun();
+    const std::string text = console();
+    const char* const kStretch = "Chain stretched to ";
+    // The chain's length from the ring to the wolf's head each frame it holds: taut, never let out much
+    // beyond a frame's run.
+    int strained = 0;
+    float longest = 0;
+    for (size_t at = text.find(kStretch); at != std::string::npos; at = text.find(kStretch, at + 1)) {
+        const float length = std::strtof(text.c_str() + at + std::strlen(kStretch), nullptr);
+        strained += length > 4.9f ? 1 : 0;
+        longest = std::max(longest, length);
+    }
+    EXPECT_GT(strained, 10) << text;
+    EXPECT_LT(longest, 6.5f);
+    expectGoldens("wolf", goldens);
 }
 
 // Far enough from the hero to stay at his way point, the boss calls on the bay (the summoning voice, first
@@ -393,6 +450,26 @@ TEST_F(CreatureBay, TheGargoyleStaysStoneWhileFacedAndMovesWhenHeTurnsAndTheMort
     ASSERT_TRUE(savedMorph(savedBlock("CMortlock", "CreatureMortlock"), &morphingAfter, &timerAfter));
     EXPECT_EQ(morphingAfter, 1);
     EXPECT_GE(timerAfter, timer);
+}
+
+// The larva lies on the bay's ledge, 2 above the floor, and stays up there while the hero stands 12 off:
+// F6 saves it at the ledge's height, and the bay's camera, brought 13 from it off the ledge's outer
+// corner, shows it on the ledge's top over the two faces that drop to the floor.
+TEST_F(MonsterBays, TheLarvaLiesOnTheCreatureBaysLedge) {
+    const SDemoLedge* ledge = demoLedge("creatureCorner");
+    ASSERT_NE(ledge, nullptr);
+    const CVector larva = ledge->area.centre(ledge->height);
+    placeHero("creatureCorner", larva.x + 12, larva.z + 2);
+    nearCamera(demoBay("creatureCorner"), larva + CVector(9, 2.5f, 9), larva + CVector(0.5f, -0.3f, 0.5f));
+    const std::vector<int> goldens = {240, 300};
+    ASSERT_EQ(play("larva", goldens, 350, {344}, 0, false), 0) << log();
+    expectCleanRun();
+    const SDemoBay* bay = demoBay("creatureCorner");
+    const SSavedPlace at = savedAt("CLarva", "CreatureLarva");
+    ASSERT_TRUE(at.found);
+    EXPECT_NEAR(at.y, ledge->height, 0.1f);
+    EXPECT_TRUE(ledge->area.holds(at.x - bay->area.x0, at.z - bay->area.z0)) << at.x << ", " << at.z;
+    expectGoldens("larva", goldens);
 }
 
 // The hero 12 from the succubus: when the bay wakes she morphs, and after 4 s a hot demon wearing her wing
