@@ -119,7 +119,7 @@ TEST_F(FilmLightEndToEnd, TheFilmsLightMovesOnTheHallsFarWallWhileItPlays) {
     std::ofstream(missionFile, std::ios::binary) << mission;
     const SFrameChange film = change(mask);
 
-    // The film's bright band moves 15 of the screen's 128 rows a frame: a good part of the spot changes,
+    // The film's bright band moves 15 of the screen's 128 rows a frame: a good share of the spot changes,
     // where the still picture changed next to nothing. Elsewhere only the figures that move (the walker, the
     // ceiling's drips) change a few pixels.
     EXPECT_GT(film.inside, film.spot / 10) << "of " << film.spot;

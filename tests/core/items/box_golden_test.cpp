@@ -144,7 +144,7 @@ TEST_F(BoxGolden, TheKeysGlowBrightensTheFaceOfABoxBesideItAndNothingFarther) {
     for (size_t i = 0; i < dark.size(); ++i) {
         if (dark[i] == lit[i]) continue;
         if (static_cast<int>(i % 640) >= 400) {
-            ++farChanged; // the far box stands in the right part of the frame
+            ++farChanged; // the far box stands right of x 400
             continue;
         }
         brighter += sum(lit[i]) > sum(dark[i]);
