@@ -456,8 +456,11 @@ void CVantorSet::lightVerticies(int n, int faceCount, void* faces, const int32_t
         return;
     }
     if (uniformLightingOn) {
-        for (int i = 0; i < n; ++i)
+        // The fog word too: the slots still hold the fog of whatever was drawn through them last.
+        for (int i = 0; i < n; ++i) {
             setVertexColor(gRenderVertices[i], uniformColor[0], uniformColor[1], uniformColor[2]);
+            gRenderVertices[i].fog = gObjectFog;
+        }
         return;
     }
     // Under the flat-lighting flag no normal is used, given or computed.

@@ -159,7 +159,9 @@ std::vector<uint8_t> roomGeometry(bool box) {
 
 // One camera at (2, 7, -2) turned toward the box and looking down a little; one white omni light at
 // (16, 6, 4) that reaches 30 units: the box's face toward -z faces it, its face toward -x does not.
-SSetFile roomSet(const std::string& geometry, int sky) {
+// With `sun`, the omni light gives way to ambient 0.5 and a sun of 0.5 from (0.6, 0.8, 0), whose shadow
+// the box throws onto the grass from x 5 to 8.
+SSetFile roomSet(const std::string& geometry, int sky, bool sun = false) {
     SSetFile set;
     set.geometry = geometry;
     set.skyOn = sky;
@@ -172,6 +174,12 @@ SSetFile roomSet(const std::string& geometry, int sky) {
     glow.radius = 30;
     glow.visibleFrom = {{0, {0, 319, 0, 239}}};
     set.lights = {glow};
+    if (sun) {
+        set.defaultAmbient = 0.5f;
+        set.sunDirection = {-0.6f, -0.8f, 0.0f};
+        set.sunIntensity = 0.5f;
+        set.lights.clear();
+    }
     SSetFileCamera view;
     view.name = "view";
     view.position = {2, 7, -2};
@@ -253,10 +261,10 @@ class BackdropRender : public ::testing::Test {
     CTempTree tree{false};
     // Writes models\<name>.set over data\<name>.geo and renders it; with `change`, the game changes to
     // the view too (a set without a sky: the game's dome needs the texture cache).
-    SViewDump render(const std::string& name, bool box, int sky, bool change = false) {
+    SViewDump render(const std::string& name, bool box, int sky, bool change = false, bool sun = false) {
         const std::vector<uint8_t> geometry = roomGeometry(box);
         tree.write("data/" + name + ".geo", std::string(geometry.begin(), geometry.end()));
-        tree.write("models/" + name + ".set", writeSetFile(roomSet(name + ".geo", sky)));
+        tree.write("models/" + name + ".set", writeSetFile(roomSet(name + ".geo", sky, sun)));
         std::vector<SViewDump> views = renderApart(tree.root(), name + ".set", 1, change);
         return views.empty() ? SViewDump() : views[0];
     }
@@ -369,6 +377,33 @@ TEST_F(BackdropRender, FillsTheSkyWhenTheSetHasOneElseLeavesItBlack) {
     }
 }
 
+// The game relights the picture in play by the ambient and the sun on the surface's facing, so the picture
+// holds the colour over that light: the sunlit grass its own material colour (0.5 + 0.5 x 0.8 over the
+// same), the grass in the box's sun shadow 0.5 / 0.9 of it, the light that is missing there. Lit into the
+// picture as well, the sunlit grass would show 0.9 of its colour here and 0.81 in play.
+TEST_F(BackdropRender, ThePictureHoldsTheColourOverTheLightTheGameAddsAgain) {
+    const SViewDump v = render("sunny", true, 0, false, true);
+    ASSERT_EQ(v.colour.size(), static_cast<size_t>(kPixels)) << "the child failed";
+    auto ratio = [&](float x0, float x1) {
+        double shown = 0, material = 0;
+        int count = 0;
+        for (size_t i = 0; i < v.colour.size(); ++i) {
+            const CVector& p = v.point[i];
+            if (!v.depth[i] || v.groundType[i] != 4 || !near(p.y, 0) || p.x < x0 || p.x > x1 || p.z < 8.5f ||
+                p.z > 11.5f)
+                continue;
+            const SMaterialColour m = groundMaterial(4, p, CVector(0, 1, 0));
+            shown += channel(v.colour[i], 0) + channel(v.colour[i], 1) + channel(v.colour[i], 2);
+            material += (m.r + m.g + m.b) * 255.0;
+            ++count;
+        }
+        EXPECT_GT(count, 200) << x0 << ".." << x1;
+        return count ? shown / material : 0.0;
+    };
+    EXPECT_NEAR(ratio(1.0f, 4.0f), 1.0, 0.02) << "in the sun";
+    EXPECT_NEAR(ratio(5.5f, 7.5f), 0.5 / 0.9, 0.02) << "in the box's shadow";
+}
+
 TEST_F(BackdropRender, AgreesWithTheDepthTheGameKeepsForTheView) {
     // The game's own change to the view keeps the depth of its static pass: the picture's drawn pixels
     // are exactly those, with the same depth.
@@ -421,7 +456,7 @@ TEST_F(BackdropRender, WritesTheSameBytesEveryTimeAndInEveryBuild) {
     ASSERT_EQ(first.size(), static_cast<size_t>(kPixels + 768));
     EXPECT_TRUE(first == second);
     // Pinned: the release (gcc) and test (clang) builds must both write exactly these bytes.
-    EXPECT_EQ(fnv1a(std::vector<uint8_t>(first.begin(), first.end())), 0x7bfeb47ef597e2ccull);
+    EXPECT_EQ(fnv1a(std::vector<uint8_t>(first.begin(), first.end())), 0xfdd2cf481ac92324ull);
 }
 
 } // namespace

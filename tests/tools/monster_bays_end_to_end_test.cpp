@@ -63,7 +63,8 @@ class MonsterBays : public DemoRunTest {
     }
 
     // The set's ambient light (the line after its geometry's name) and the sun's intensity (the last number
-    // of the next line) are raised to full.
+    // of the next line) are raised to full, and the backdrops baked again for that light: the game relights
+    // them in play with it.
     bool lightTheSet() {
         const fs::path file = root_ / "models" / "demo.set";
         std::string text = fileText(file.string());
@@ -75,7 +76,7 @@ class MonsterBays : public DemoRunTest {
         if (sun == std::string::npos || sunEnd == std::string::npos || intensity < sun) return false;
         text.replace(intensity + 1, sunEnd - intensity - 1, "1");
         text.replace(ambient + 9, sun - ambient - 9, "1");
-        return writeTreeFile(file, text);
+        return writeTreeFile(file, text) && writeSetBackdrops(root_.string(), "demo.set");
     }
 
     // Starts the hero inside the bay at (x, z) of its corner's frame facing -z, with the corner way point 2

@@ -371,6 +371,43 @@ TEST_F(LightBuffer, PointLightRowsAddAndCacheOneRow) {
     EXPECT_EQ(record->start[6], 320);
 }
 
+// A plain point light's add on the backdrop, the cells in one row at known distances from it. The add
+// keeps only whole units of (radius^2 - d^2): a light of radius 1 (the key's glow, brightness byte 24 at
+// its peak) adds its byte at its own position and nothing a 256th of a unit away, where a radius-4 light of
+// the same byte still adds 22 half a unit away ((16 - 0.25) whole = 15, x 24 / 16 = 22.5), 18 two units
+// away ((16 - 4) x 24 / 16) and nothing at its radius.
+TEST_F(LightBuffer, APlainPointLightAddsOnlyWholeUnitsOfItsSquaredReach) {
+    const struct {
+        float radius;
+        int32_t offsets[4]; // x of the four cells from the light, 1/256 units
+        int expected[4];
+    } cases[] = {
+        {1.0f, {0, 1, 64, 128}, {24, 0, 0, 0}},
+        {4.0f, {0, 128, 512, 1024}, {24, 22, 18, 0}},
+    };
+    for (const auto& c : cases) {
+        SPointLight light;
+        light.setPosition({2.0f, 1.0f, 3.0f});
+        light.intensityByte = 24;
+        light.setRadius(c.radius);
+        for (int r = 0; r < kGridRows; ++r)
+            gLightCells.spanStart[r] = camera.width, gLightCells.spanEnd[r] = 0;
+        gLightCells.spanStart[4] = 10, gLightCells.spanEnd[4] = 13;
+        std::memset(gLightCells.light, 0, sizeof gLightCells.light);
+        for (int k = 0; k < 4; ++k) {
+            const int i = 4 * 320 + 10 + k;
+            gLightCells.world[i][0] = 512 + c.offsets[k];
+            gLightCells.world[i][1] = 256;
+            gLightCells.world[i][2] = 768;
+            gLightCells.volume[i] = 1;
+        }
+        camera.addPointLightRow(&light, 4);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(gLightCells.light[4 * 320 + 10 + k], c.expected[k])
+                << "radius " << c.radius << ", " << c.offsets[k] << "/256 away";
+    }
+}
+
 TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
     CVantorLight light(256, 256);
     light.init();

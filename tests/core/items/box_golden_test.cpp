@@ -6,10 +6,13 @@
 #include "core/character/hero.h"
 #include "core/enemies/werewolf.h"
 #include "core/items/box_actor.h"
+#include "core/items/pickups.h"
 #include "core/items/spirit_mine.h"
 #include "core/items/trap.h"
 #include "core/mission/mission.h"
 #include "core/particle/simple_particle_system.h"
+#include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "engine/ini/settings.h"
 #include "tests/core/gore/gore_golden_scene.h"
 #include "tests/fixtures/box_props.h"
@@ -97,6 +100,59 @@ TEST_F(BoxGolden, ASpiritBurst) {
     // No model bound: only the spirits show.
     EXPECT_EQ(mine->renderSecondPass(), 0);
     expectGoldenTarget(target, "spirit_burst32");
+}
+
+// The key's glow as a frame shows it: a box half a unit to its right brightens on the face turned toward
+// the key at the glow's peak (0.5 s) and darkens nowhere; a box three units off, beyond the glow's unit of
+// reach, does not change.
+TEST_F(BoxGolden, TheKeysGlowBrightensTheFaceOfABoxBesideItAndNothingFarther) {
+    look({0, 2, -1}, 0.2f);
+    CBoxActor near, far;
+    near.position = CVector(1.0f, 0, 6);
+    far.position = CVector(4.0f, 0, 6);
+    for (CBoxActor* box : {&near, &far}) {
+        box->updateOrientation();
+        box->fps = 0.0f;
+        box->setup();
+    }
+    auto draw = [&](std::vector<uint32_t>& pixels) {
+        clear(target, 0x101010);
+        for (CBoxActor* box : {&near, &far}) {
+            const CBoundingBox3D bounds = box->getLocalBox();
+            gSet->setLightingFrame(&box->position, &box->orient, &bounds.min, &bounds.max, &box->matrix);
+            EXPECT_EQ(box->render(), 1);
+        }
+        pixels.clear();
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.push_back(target.pixel(x, y) & 0xFFFFFF);
+    };
+    const SSetLights savedLights = gSetLights;
+    gSetLights.pointCount = 0;
+    std::vector<uint32_t> dark, lit;
+    draw(dark);
+    CKeyActor key;
+    key.position = CVector(0.0f, 0.5f, 6.0f);
+    key.process(0.5f);
+    ASSERT_EQ(gSetLights.pointCount, 1);
+    draw(lit);
+    gSetLights = savedLights;
+    gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    auto sum = [](uint32_t p) { return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF); };
+    int brighter = 0, darker = 0, farChanged = 0;
+    for (size_t i = 0; i < dark.size(); ++i) {
+        if (dark[i] == lit[i]) continue;
+        if (static_cast<int>(i % 640) >= 400) {
+            ++farChanged; // the far box stands right of x 400
+            continue;
+        }
+        brighter += sum(lit[i]) > sum(dark[i]);
+        darker += sum(lit[i]) < sum(dark[i]);
+    }
+    EXPECT_GT(brighter, 200);
+    EXPECT_EQ(darker, 0);
+    EXPECT_EQ(farChanged, 0);
 }
 
 } // namespace

@@ -101,6 +101,41 @@ TEST_F(PickUps, TheKeysLightPulsesOnceEveryTwoSeconds) {
     }
 }
 
+// At its brightest (0.5 s, intensity 24576) the key's light reaches a model beside it: a vertex d units
+// away gets (1 - d^2) x 24576 without a normal, that times the cosine with a normal turned toward the key,
+// and nothing with the normal turned away or a unit or more off.
+TEST_F(PickUps, TheKeysLightReachesTheVerticesOfAModelBesideIt) {
+    CKeyActor* key = add<CKeyActor>("Key", {4.0f, 1.0f, 2.0f});
+    key->process(0.5f);
+    ASSERT_EQ(key->glowLight.intensity, 24576);
+    const CVector origin(4.5f, 1.0f, 2.0f), angles(0, 0, 0), boxMin(-0.1f, -0.1f, -0.1f),
+        boxMax(0.1f, 0.1f, 0.1f);
+    gSet->setLightingFrame(&origin, &angles, &boxMin, &boxMax, nullptr);
+    const int32_t towardKey[3] = {-65536, 0, 0}, awayFromKey[3] = {65536, 0, 0};
+    const struct {
+        float x;
+        const int32_t* normal;
+        int32_t expected;
+    } cases[] = {
+        {4.5f, nullptr, 18432},   // 0.75 x 24576
+        {4.25f, nullptr, 23040},  // 0.9375 x 24576
+        {4.5f, towardKey, 18432}, // facing the key: the cosine is 1
+        {4.5f, awayFromKey, 0},   // turned away
+        {5.0f, nullptr, 0},       // at the radius
+        {4.0f, nullptr, 24576},   // at the key itself
+    };
+    for (const auto& c : cases) {
+        const int32_t point[3] = {static_cast<int32_t>(c.x * 256.0f), 256, 512};
+        EXPECT_NEAR(gSet->sumLightAtPoint(point, c.normal), c.expected, 1) << c.x;
+    }
+    // A model whose box stays more than a unit from the key does not select its light at all.
+    const CVector far(5.5f, 1.0f, 2.0f);
+    gSet->setLightingFrame(&far, &angles, &boxMin, &boxMax, nullptr);
+    const int32_t beside[3] = {5 * 256 + 128, 256, 512};
+    EXPECT_EQ(gSet->sumLightAtPoint(beside, nullptr), 0);
+    gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST_F(PickUps, HeroesTakeThemOnlyMasksAndGogglesBlock) {
     CBoxHero* hero = addHero("Hero", {0, 0, 0});
     CBoxProp* prop = add<CBoxProp>("Prop", {0, 0, 0});

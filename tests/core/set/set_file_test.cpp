@@ -1,8 +1,8 @@
 #include "core/base/console.h"
-#include "core/path/path_map.h"
 #include "core/game/loading_indicator.h"
 #include "core/ground/ground.h"
 #include "core/model/keyframed_model.h"
+#include "core/path/path_map.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
@@ -577,7 +577,7 @@ TEST_F(SetLoad, TheDemoTreesSetLoads) {
     gSet->load("demo.set");
     const SSetFile written = demoSet();
     EXPECT_EQ(gSet->cameraCount, int(written.cameras.size()));
-    EXPECT_EQ(gSet->lightCount, 3);
+    EXPECT_EQ(gSet->lightCount, int(written.lights.size()));
     EXPECT_EQ(gSet->roomCount, int(written.rooms.size()));
     EXPECT_EQ(gSet->directorBoxCount, int(written.directorBoxes.size()));
     EXPECT_GT(gSet->cameras[0].pvsCount, 0);

@@ -404,6 +404,20 @@ TEST_F(SetLighting, UniformLightingKeepsOneColour) {
     EXPECT_EQ(vertex(1).shade, 9000);
 }
 
+// Under uniform lighting every vertex takes the object's own fog, as a vertex lit without a normal does,
+// not what the last model or sprite left in its slot.
+TEST_F(SetLighting, UniformLightingGivesEveryVertexTheObjectsFog) {
+    const int32_t p[3] = {0, 0, 0}, points[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        gRenderVertices[i].fog = 0x7000 + i;
+    gSet->setUniformLighting(p);
+    gObjectFog = 0x2400;
+    gSet->lightVerticies(3, 0, nullptr, points, 0, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(vertex(i).fog, 0x2400) << i;
+    gSet->setUniformLighting(nullptr);
+}
+
 TEST_F(SetLighting, WaterTintFromTheCameraOmniLights) {
     gSet->omniTint({0, 0, 0}, {1, 0, 0}, 4);
     EXPECT_EQ(vertex(4).shade, 128 << 8);
