@@ -641,33 +641,45 @@ TEST(DemoWorldLayout, EveryActorStandsOnAFloorButThoseHungOrFlying) {
     EXPECT_TRUE(floating.empty()) << "no floor within 1.5 below:" << quotedList(floating);
 }
 
-// The larva lies on the creature bay's ledge: the floor under it is the ledge's top, the bay's floor beside
-// the ledge lies below, and the ledge's sides rise from that floor to its top.
-TEST(DemoWorldLayout, TheLarvaLiesOnTheCreatureBaysLedge) {
+// Each ledge holds its bay's actor: the floor under it is the ledge's top, the bay's floor a step off each
+// side that stands inside the bay lies below, and from that floor toward the actor the ledge's side stands
+// in the way.
+TEST(DemoWorldLayout, EachBaysLedgeHoldsItsActor) {
     const std::string mission = readWholeFile((fs::path(demoTree()) / "world" / "AWAKENING.msn").string());
-    const SDemoLedge* ledge = demoLedge("creatureCorner");
-    ASSERT_NE(ledge, nullptr);
-    const SDemoArea& bay = demoBay("creatureCorner")->area;
-    const SDemoArea top{bay.x0 + ledge->area.x0, bay.z0 + ledge->area.z0, bay.x0 + ledge->area.x1,
-                        bay.z0 + ledge->area.z1};
-    const size_t block = mission.find("{ CLarva \"CreatureLarva\"\n");
-    ASSERT_NE(block, std::string::npos);
-    int set = 0;
-    float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(mission.c_str() + mission.find('\n', block) + 1, " %d,%f,%f,%f", &set, &x, &y, &z),
-              4);
-    EXPECT_TRUE(top.holds(x, z)) << x << ", " << z;
-    EXPECT_FLOAT_EQ(y, 2.0f);
     const CGeometrySoup soup = demoWorldGeometry();
-    EXPECT_FLOAT_EQ(floorBelow(soup, x, y + 0.1f, z), 2.0f);
-    // A step off its open sides (east, south, north) the bay's floor, 2 below; from that floor level
-    // toward the larva the ledge's side stands in the way.
-    for (const CVector& off :
-         {CVector(top.x1 + 0.5f, 0, z), CVector(x, 0, top.z0 - 0.5f), CVector(x, 0, top.z1 + 0.5f)}) {
-        EXPECT_FLOAT_EQ(floorBelow(soup, off.x, y + 0.1f, off.z), 0.0f) << off.x << ", " << off.z;
-        const CVector toLarva = CVector(x, 1, z) - CVector(off.x, 1, off.z);
-        EXPECT_LT(rayHit(soup, CVector(off.x, 1, off.z), toLarva * (1.0f / toLarva.length())), 0.6f)
-            << off.x << ", " << off.z;
+    const struct {
+        const char* corner;
+        const char* block;
+    } kOnLedges[] = {{"creatureCorner", "{ CLarva \"CreatureLarva\"\n"},
+                     {"demonCorner", "{ CHotDemon \"DemonHot\"\n"}};
+    for (const auto& row : kOnLedges) {
+        SCOPED_TRACE(row.corner);
+        const SDemoLedge* ledge = demoLedge(row.corner);
+        ASSERT_NE(ledge, nullptr);
+        const SDemoArea& bay = demoBay(row.corner)->area;
+        const SDemoArea top{bay.x0 + ledge->area.x0, bay.z0 + ledge->area.z0, bay.x0 + ledge->area.x1,
+                            bay.z0 + ledge->area.z1};
+        const size_t block = mission.find(row.block);
+        ASSERT_NE(block, std::string::npos);
+        int set = 0;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(mission.c_str() + mission.find('\n', block) + 1, " %d,%f,%f,%f", &set, &x, &y, &z),
+                  4);
+        EXPECT_TRUE(top.holds(x, z)) << x << ", " << z;
+        EXPECT_FLOAT_EQ(y, ledge->height);
+        EXPECT_FLOAT_EQ(floorBelow(soup, x, y + 0.1f, z), ledge->height);
+        std::vector<CVector> offs;
+        if (top.x0 > bay.x0) offs.emplace_back(top.x0 - 0.5f, 0, z);
+        if (top.x1 < bay.x1) offs.emplace_back(top.x1 + 0.5f, 0, z);
+        if (top.z0 > bay.z0) offs.emplace_back(x, 0, top.z0 - 0.5f);
+        if (top.z1 < bay.z1) offs.emplace_back(x, 0, top.z1 + 0.5f);
+        EXPECT_GE(offs.size(), 2u);
+        for (const CVector& off : offs) {
+            EXPECT_FLOAT_EQ(floorBelow(soup, off.x, y + 0.1f, off.z), 0.0f) << off.x << ", " << off.z;
+            const CVector toActor = CVector(x, 1, z) - CVector(off.x, 1, off.z);
+            EXPECT_LT(rayHit(soup, CVector(off.x, 1, off.z), toActor * (1.0f / toActor.length())), 0.6f)
+                << off.x << ", " << off.z;
+        }
     }
 }
 
