@@ -663,8 +663,9 @@ TEST(DemoWorldLayout, EachBaysLedgeHoldsItsActor) {
         ASSERT_NE(block, std::string::npos);
         int set = 0;
         float x = 0, y = 0, z = 0;
-        ASSERT_EQ(std::sscanf(mission.c_str() + mission.find('\n', block) + 1, " %d,%f,%f,%f", &set, &x, &y, &z),
-                  4);
+        ASSERT_EQ(
+            std::sscanf(mission.c_str() + mission.find('\n', block) + 1, " %d,%f,%f,%f", &set, &x, &y, &z),
+            4);
         EXPECT_TRUE(top.holds(x, z)) << x << ", " << z;
         EXPECT_FLOAT_EQ(y, ledge->height);
         EXPECT_FLOAT_EQ(floorBelow(soup, x, y + 0.1f, z), ledge->height);
