@@ -657,8 +657,7 @@ TEST(DemoWorldLayout, EachBaysLedgeHoldsItsActor) {
         const SDemoLedge* ledge = demoLedge(row.corner);
         ASSERT_NE(ledge, nullptr);
         const SDemoArea& bay = demoBay(row.corner)->area;
-        const SDemoArea top{bay.x0 + ledge->area.x0, bay.z0 + ledge->area.z0, bay.x0 + ledge->area.x1,
-                            bay.z0 + ledge->area.z1};
+        const SDemoArea top = demoLedgeTop(*ledge);
         const size_t block = mission.find(row.block);
         ASSERT_NE(block, std::string::npos);
         int set = 0;
