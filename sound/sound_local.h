@@ -89,7 +89,7 @@ struct SfxSlot {
     static void pollSfx();
 };
 
-// Listener state (Part of the start-options module).
+// Listener state, kept by the start-options module.
 struct SListener {
     double pos[3] = {0, 0, 0};
     float orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

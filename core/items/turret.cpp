@@ -172,7 +172,7 @@ void CTurret::process(float dt) {
     case 4:
         timer -= dt;
         if (timer > 0.0f) {
-            // The worded fraction 2 dt / (timer + dt) passes 1 in the last frames: held at 1, home is
+            // The turn's fraction 2 dt / (timer + dt) passes 1 in the last frames: held at 1, home is
             // reached without overshooting it.
             const float t = std::min(1.0f, 2.0f * dt / (timer + dt));
             orient = quatToAngles(quatSlerp(quatFromAngles(orient), quatFromAngles(homeOrient), t));
@@ -209,7 +209,7 @@ void CTurret::process(float dt) {
 void CTurret::track(float dt) {
     CTrigger* zone = guardZone();
     if (!zone) {
-        // Kept as worded: printed every tracking frame.
+        // Kept on purpose: printed every tracking frame.
         gConsole->printf("%s has no guard trigger!\n", name);
         return;
     }
@@ -371,7 +371,7 @@ int CTurret::updateManualAim(const CVector& orientation, const SPlayerControls* 
     }
     orient = orientation;
     updateOrientation();
-    // Kept as worded: the operator fires every frame the flag is set, whatever the fire delay.
+    // Kept on purpose: the operator fires every frame the flag is set, whatever the fire delay.
     if (controls->fire) fire();
     return 1;
 }

@@ -198,7 +198,7 @@ void CCryptVessel::processPlaces() {
         p->timer = 0.0f;
         runEvent(p->destroyedEvent);
     }
-    // Kept as worded: the win event runs again in every step while all three stand on their end places.
+    // Kept on purpose: the win event runs again in every step while all three stand on their end places.
     if (p && n && occupied(endMarker()) && occupied(p->endMarker()) && occupied(n->endMarker())) {
         runEvent(winEvent);
         finished = p->finished = n->finished = 1;

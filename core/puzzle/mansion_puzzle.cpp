@@ -496,7 +496,7 @@ void CMirrorHack::setup() {
 void CMirrorHack::process(float dt) {
     float speed = dt * 2.0f * kPi / 30.0f;
     if (gKeyState->isDown(56)) speed *= 0.2f;
-    // Kept as worded: these keys turn every mirror of the set, whoever aims it.
+    // Kept on purpose: these keys turn every mirror of the set, whoever aims it.
     if (gKeyState->isDown(51)) orient.y -= speed;
     if (gKeyState->isDown(52)) orient.y += speed;
     updateOrientation();

@@ -1,4 +1,4 @@
-// Small inner loops many drawing Parts share: the frame and depth clears, the fixed-point point
+// Small inner loops many drawing routines share: the frame and depth clears, the fixed-point point
 // transforms into SRenderVertex, and the alpha-blend rows of palette-indexed images.
 #pragma once
 

@@ -305,7 +305,7 @@ const uint8_t* otherHandler(const uint8_t* r, int opcode, int* stop) {
         return r + 28 + 32 * static_cast<int64_t>(n);
     }
     case 32: {
-        uint8_t* base = blendKeyFrames(reinterpret_cast<SKeyFrameRecord*>(const_cast<uint8_t*>(r)));
+        uint8_t* base = animateKeyFrames(reinterpret_cast<SKeyFrameRecord*>(const_cast<uint8_t*>(r)));
         runBaseModel(base);
         return r + 344;
     }

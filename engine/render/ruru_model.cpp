@@ -542,7 +542,7 @@ void setupKeyFrames(SKeyFrameRecord* record) {
     }
 }
 
-uint8_t* blendKeyFrames(SKeyFrameRecord* record) {
+uint8_t* animateKeyFrames(SKeyFrameRecord* record) {
     SKeyFrameModels* models = keyFrameModels(record);
     if (!models || !models->base) {
         setupKeyFrames(record);

@@ -64,7 +64,7 @@ void setupKeyFrames(SKeyFrameRecord* record);
 // Blends the key models into the base's vertex block for the record's time position, advances the
 // position from the animation clock and recomputes the base's planes; returns the base model, whose
 // marker record the caller steps over when drawing it.
-uint8_t* blendKeyFrames(SKeyFrameRecord* record);
+uint8_t* animateKeyFrames(SKeyFrameRecord* record);
 void recomputeKeyFrameNormals(uint8_t* model);
 
 // The model-structure stubs (opcode 38 and files whose extension starts with T): fatal "modelStruct not

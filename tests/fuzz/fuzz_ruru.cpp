@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (*reinterpret_cast<const int32_t*>(model) == 32) {
             auto* record = reinterpret_cast<SKeyFrameRecord*>(model);
             gAnimationClock = static_cast<int32_t>(size * 37);
-            blendKeyFrames(record);
-            blendKeyFrames(record);
+            animateKeyFrames(record);
+            animateKeyFrames(record);
         } else {
             computeModelExtents(model);
             recomputeKeyFrameNormals(model);

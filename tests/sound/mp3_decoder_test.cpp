@@ -160,7 +160,7 @@ const SEncodeCase kCases[] = {
 
 class MP3Conformance : public ::testing::TestWithParam<SEncodeCase> {};
 
-// The Part's skip of subband values at or below 0.00035 is a deliberate difference from the
+// The decoder's skip of subband values at or below 0.00035 is a deliberate difference from the
 // standard; conformance is measured with it off, and its own effect is bounded below.
 TEST_P(MP3Conformance, MatchesReferenceDecoderWithinIsoLimits) {
     const SEncodeCase& c = GetParam();
@@ -713,7 +713,7 @@ TEST(MP3DecoderDeathTest, FirstFrameBorrowingMainDataIsFatal) {
         ::testing::ExitedWithCode(1), "Not enough main data to decode frame 0.");
 }
 
-// --- bad input: the Part's error or a clean end, never a read outside the buffers ---
+// --- bad input: the decoder's own error or a clean end, never a read outside the buffers ---
 
 TEST(MP3Decoder, DamagedStreamsEndCleanly) {
     requireTool("lame");

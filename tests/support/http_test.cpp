@@ -221,7 +221,8 @@ TEST(HttpClient, ResponsesFromScriptedServer) {
         if (!c.ok) EXPECT_EQ(texts.back(), c.error) << c.path;
     }
 
-    // POST: the body goes up whole and comes back, in both forms; the request line is as worded.
+    // POST: the body goes up whole and comes back, in both forms; a GET sends exactly its request line and
+    // two headers.
     const std::string body = sampleFile().substr(0, 3000);
     CInStreamMemory source(body.data(), static_cast<int>(body.size()));
     CStringSink echoed;

@@ -25,7 +25,7 @@ struct ActorDeleter {
 };
 using ActorPtr = std::unique_ptr<CVantorActor, ActorDeleter>;
 
-TEST(ActorTypeHash, MatchesTheWordedAlgorithm) {
+TEST(ActorTypeHash, MatchesTheRotateAndAddHash) {
     // Reference values from an independent implementation of the rotate-and-add hash.
     const struct {
         const char* name;

@@ -33,7 +33,7 @@ void setLucindaVersionsToCurrent() {
 
 } // namespace
 
-TEST_F(LucindaTest, TheClassIsRegisteredAndBuiltAsWorded) {
+TEST_F(LucindaTest, TheClassIsRegisteredAndBuiltWithItsDefaults) {
     SActorType* type = findActorType("CLucinda");
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->currentVersion, 3);

@@ -1,6 +1,6 @@
 // Posing and skinning the box-man against an independent reference: Eigen builds the bone matrices in
 // double precision from the skeleton writer's own quaternions (key slerp, a tween, a parent-relative layer
-// and an additive layer, as their rules are worded) and skins the model writer's vertices. Over the walk
+// and an additive layer, by their own rules) and skins the model writer's vertices. Over the walk
 // the matrices agree within 1e-4 world units and the points within one 1/256 unit.
 #include "core/model/deformable_instance.h"
 #include "support/stream/stream.h"

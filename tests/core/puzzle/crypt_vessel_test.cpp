@@ -230,7 +230,7 @@ TEST_F(Vessels, ThreeOnTheirEndPlacesWinInEveryStep) {
     setUpAll();
     EXPECT_EQ(a->canBePickedUpBy(hero), 4);
     step(5);
-    // Kept as worded: every step after the first (skipped) one.
+    // The win event runs again on purpose: every step after the first (skipped) one.
     EXPECT_EQ(gEventList.getCounter("won"), 4);
     for (CRecordingVessel* v : {a, b, c}) {
         EXPECT_EQ(v->finished, 1);

@@ -247,8 +247,8 @@ TEST_F(FixedView, StackFatals) {
                 "nine nested\n.*Too many 3D windows");
 }
 
-// The routine as first worded: right wherever its six steps converge.
-int64_t wordedIntSqrt(int64_t n) {
+// The six-step Newton routine the exact root replaced: right wherever its steps converge.
+int64_t newtonIntSqrt(int64_t n) {
     int64_t r = n / 200 + 2;
     for (int i = 0; i < 6; ++i)
         r = (n / r + r) / 2;
@@ -270,9 +270,9 @@ TEST_F(FixedView, IntSqrtIsExact) {
     for (const Case& c : cases)
         EXPECT_EQ(intSqrt(c.n), c.root) << c.n;
     for (int64_t n = 1; n < 200000; ++n) {
-        const int64_t worded = wordedIntSqrt(n);
-        if (worded * worded <= n && (worded + 1) * (worded + 1) > n) {
-            ASSERT_EQ(intSqrt(n), worded) << n;
+        const int64_t newton = newtonIntSqrt(n);
+        if (newton * newton <= n && (newton + 1) * (newton + 1) > n) {
+            ASSERT_EQ(intSqrt(n), newton) << n;
         }
     }
     EXPECT_EXIT(intSqrt(0), ::testing::ExitedWithCode(1), "sqrt out of domain!");

@@ -217,7 +217,7 @@ TEST_F(KeyFrames, AtAWholeKeyTheBaseTakesThatKey) {
     for (int k = 0; k < 4; ++k) {
         uint8_t* model = record(k * 100);
         auto* r = reinterpret_cast<SKeyFrameRecord*>(model);
-        blendKeyFrames(r);
+        animateKeyFrames(r);
         EXPECT_EQ(baseX(r), (1000 << k)) << k;
         freeModel(model);
         EXPECT_EQ(keyFrameModels(r), nullptr);
@@ -229,7 +229,7 @@ TEST_F(KeyFrames, PositionThreeAndAHalfOfFourBlendsKeysTwoThreeZeroAndOne) {
     uint8_t* model = record(350);
     auto* r = reinterpret_cast<SKeyFrameRecord*>(model);
     gAnimationClock = 1234;
-    blendKeyFrames(r);
+    animateKeyFrames(r);
     // Weights at t = 0.5: -4096, 36864, 36864, -4096 (x 65536) over keys 2, 3, 0, 1:
     // -250 + 4500 + 562 - 125.
     EXPECT_EQ(baseX(r), 4687);
@@ -246,7 +246,7 @@ TEST_F(KeyFrames, AKeyOfTwiceTheScaleIsHalvedOnceOnly) {
     auto* r = reinterpret_cast<SKeyFrameRecord*>(model);
     setupKeyFrames(r);
     setupKeyFrames(r);
-    blendKeyFrames(r);
+    animateKeyFrames(r);
     EXPECT_EQ(baseX(r), 8000);
     freeModel(model);
 }
