@@ -70,6 +70,7 @@ void CWater::buildVisibleTiles() {
     const CVector& mx = gWorldGrid.getMaxCorner();
     const float cx = (mn.x + mx.x) / 2, cz = (mn.z + mx.z) / 2;
     const float extent = std::max({0.0f, 1.1f * (mx.x - mn.x) / 2, mx.y - mn.y, 1.1f * (mx.z - mn.z) / 2});
+    boundTileSize(extent);
     const int n = static_cast<int>(extent / tileSize + 1);
     const int32_t side = static_cast<int32_t>(tileSize * 256);
     struct {
@@ -99,6 +100,23 @@ void CWater::buildVisibleTiles() {
     }
     visibleArea = static_cast<float>(gWaterFrame.tileCount) * tileSize * tileSize;
     if (gConsole) gConsole->printf("Vis water tiles : %d, SqFt : %f\n", gWaterFrame.tileCount, visibleArea);
+}
+
+void CWater::boundTileSize(float extent) {
+    // Every tile of the field is tested each time a camera is prepared, and its corners become 24.8
+    // fixed-point coordinates: a tiny size would make the field endless, a huge one would not fit.
+    const float smallest = extent / static_cast<float>(kMaxWaterTileReach - 1);
+    float bounded = tileSize;
+    if (static_cast<double>(extent) / tileSize >= kMaxWaterTileReach)
+        bounded = smallest;
+    else if (tileSize > kMaxWaterTileSize)
+        bounded = kMaxWaterTileSize;
+    if (bounded == tileSize) return;
+    if (gConsole && bounded > tileSize)
+        gConsole->printf("Water tile size %g is too small for this set: using %g\n", tileSize, bounded);
+    else if (gConsole)
+        gConsole->printf("Water tile size %g is too large: using %g\n", tileSize, bounded);
+    tileSize = bounded;
 }
 
 void CWater::addVisibleTile(int i, int j) {

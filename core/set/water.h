@@ -10,6 +10,9 @@
 constexpr int kMaxWaterTiles = 4096;
 constexpr int kWaterTextureCount = 16;
 constexpr float kDefaultWaterTileSize = 32.0f;
+// The field reaches at most this many tiles from the grid's centre each way, and no tile is larger.
+constexpr int kMaxWaterTileReach = 64;
+constexpr float kMaxWaterTileSize = 65536.0f;
 
 // Values the set file gives every water surface (plane and patches).
 struct SWaterShared {
@@ -39,8 +42,13 @@ class CWater {
     float visibleArea = 0.0f;
 
     // Collects the tiles the current camera sees into gWaterFrame (the renderer's view must be set).
-    // A tile size <= 0 becomes 32.0 with a console line. Fatal past 4096 tiles.
+    // A tile size <= 0 becomes 32.0 with a console line, then boundTileSize applies. Fatal past 4096
+    // tiles.
     void buildVisibleTiles();
+    // For a field that must reach `extent` from the grid's centre: a tile size that would need more than
+    // kMaxWaterTileReach tiles each way becomes extent / (kMaxWaterTileReach - 1), one above
+    // kMaxWaterTileSize becomes that, each with a console line naming the size used.
+    void boundTileSize(float extent);
     // Draws the collected tiles: mode 1 lit, mode 0 decal for still water (ignored with waves). frameTime
     // is the frame's step in seconds, frameTicks the same in 1/65536 s.
     void draw(int mode, float frameTime, int32_t frameTicks);

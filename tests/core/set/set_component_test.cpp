@@ -6,6 +6,7 @@
 // is captured at its first view and reused; loading the set again writes no cache. With a filtered spot
 // light added over the first room and shadows on, a walking box throws its shadow through the window pane
 // and the shadow walks with it; a placed light cone is drawn in the second pass (golden frames of both).
+// A water tile size out of bounds is bounded when a view is prepared.
 #include "core/items/light_cone.h"
 #include "core/light/filter.h"
 #include "core/set/director.h"
@@ -17,6 +18,7 @@
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
+#include "tests/core/set/console_text.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "tests/fixtures/art_texture_writer.h"
 #include "tests/fixtures/backdrop_writer.h"
@@ -28,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,42 @@ TEST_F(SetComponent, EachViewBlowsTheDriftOfItsFog) {
     for (const auto& view : views) {
         set->setCameraView(view.camera);
         EXPECT_EQ(set->wind, view.wind) << "camera " << view.camera;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The water plane's tile size is bounded when a view is prepared, with a console line naming the size
+// used. The two rooms' grid is 88 wide and 56 deep: the field reaches 1.1 x 44 = 48.4 from the centre,
+// and 64 tiles each way take tiles of at least 48.4 / 63. A smaller size would test tiles by the
+// billion (or overflow the tile count); a huge one would overflow the corners' fixed-point coordinates.
+// The plane lies far below the rooms: tiny tiles there are all out of view.
+TEST_F(SetComponent, AWaterTileSizeOutOfBoundsIsBoundedWhenAViewIsPrepared) {
+    const struct {
+        float size, used;
+        const char* line; // nullptr: the size stands
+    } cases[] = {
+        {0.002f, 48.4f / 63, "Water tile size 0.002 is too small for this set: using 0.768254"},
+        {1e-30f, 48.4f / 63, "Water tile size 1e-30 is too small for this set: using 0.768254"},
+        {48.4f / 64, 48.4f / 63, "is too small for this set"}, // exactly 65 tiles each way
+        {0.77f, 0.77f, nullptr},                               // 63 each way
+        {64, 64, nullptr},
+        {1e30f, 65536, "Water tile size 1e+30 is too large: using 65536"},
+        {INFINITY, 65536, "Water tile size inf is too large: using 65536"},
+    };
+    set->load("tworooms.set");
+    set->initScene();
+    gWater.level = -5000;
+    for (const auto& c : cases) {
+        gConsole->clear();
+        gWater.tileSize = c.size;
+        set->setCameraView(0);
+        EXPECT_FLOAT_EQ(gWater.tileSize, c.used) << c.size;
+        EXPECT_TRUE(consoleShows("Vis water tiles : ")) << consoleText();
+        EXPECT_EQ(consoleShows(c.line ? c.line : "Water tile size"), c.line != nullptr) << c.size << "\n"
+                                                                                        << consoleText();
     }
 }
 
