@@ -1,5 +1,6 @@
 // The world grid: the geometry file read back as written, its bad forms, the segment walk, the floor probes,
-// the solid sub-cells and the stamped volumes.
+// the solid sub-cells and the stamped volumes; every level the tests and benchmarks build lies inside its
+// grid.
 #include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/demo_layout.h"
@@ -7,11 +8,13 @@
 #include "tests/fixtures/geometry_writer.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"
+#include "tests/fixtures/two_room_set.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -285,4 +288,41 @@ TEST(WorldGridFile, TheDemoTreeCarriesTheRoom) {
     EXPECT_NEAR(grid.castSegment({20, 4, 20}, {20, 4, -84}, nullptr, nullptr), 100.0f / 104.0f, 1e-4f);
     EXPECT_EQ(grid.floorHeight({20, 1, -30}, &type, nullptr), 0.0f);
     EXPECT_EQ(type, 4);
+}
+
+// A triangle outside the grid, wholly or in part, is missed by the grid's queries where a test of every
+// triangle finds it. Each level's corners lie within its grid's box and the layout lists each triangle in
+// at least one cube.
+TEST(WorldGridFile, EveryLevelLiesInsideItsGrid) {
+    SGeometryGrid big, mid;
+    const CGeometrySoup bigSoup = bigLevel(10000, 2024, &big), midSoup = bigLevel(4000, 7, &mid);
+    const struct {
+        const char* name;
+        CGeometrySoup soup;
+        SGeometryGrid grid;
+    } levels[] = {{"room", roomWithDoorway(), roomWithDoorwayGrid()},
+                  {"two rooms", twoRooms(), twoRoomsGrid()},
+                  {"demo world", demoWorldGeometry(), demoWorldGrid()},
+                  {"benchmark level of 10000", bigSoup, big},
+                  {"benchmark level of 4000", midSoup, mid}};
+    for (const auto& level : levels) {
+        const std::vector<SSoupTriangle>& soup = level.soup.triangles;
+        const SGeometryLayout layout = layoutGeometry(soup, level.grid);
+        std::vector<bool> listed(soup.size(), false);
+        for (const SWrittenCube& cube : layout.cubes)
+            for (int i : cube.soupIndex)
+                listed[static_cast<size_t>(i)] = true;
+        int unlisted = 0, outside = 0;
+        for (size_t i = 0; i < soup.size(); ++i) {
+            unlisted += listed[i] ? 0 : 1;
+            for (const CVector& p : soup[i].corner)
+                if (p.x < layout.minCorner.x || p.y < layout.minCorner.y || p.z < layout.minCorner.z ||
+                    p.x > layout.maxCorner.x || p.y > layout.maxCorner.y || p.z > layout.maxCorner.z) {
+                    ++outside;
+                    break;
+                }
+        }
+        EXPECT_EQ(unlisted, 0) << level.name << ": of " << soup.size();
+        EXPECT_EQ(outside, 0) << level.name << ": of " << soup.size();
+    }
 }
