@@ -174,7 +174,8 @@ void setMaxSwSoundLatency(float seconds);
 float getMaxSwSoundLatency();
 void setSoundReverb(float volume, float decayTime, float damping);
 // One mix pass: the device is fed and the streams refilled. Skipped when the lock stays taken for
-// three thread periods. Sound thread (or the main thread, which the menu backdrop does).
+// three thread periods; nothing before sound has started. Sound thread (or the main thread, which the
+// menu backdrop does).
 void pollSound();
 int startSoundThread(float periodSeconds);
 int killSoundThread();

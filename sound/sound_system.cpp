@@ -219,13 +219,14 @@ void applyHwSoundUpdates() {
     gSoundDevice->commit3D();
 }
 
-// The thread.
+// The thread, and the menus' passes on the main thread. Before sound has started (the title menu's first
+// pass comes before its music) the device has no blocks to keep queued: nothing to do.
 void pollSound() {
     if (!gSoundDevice) return;
     platform::Mutex* m = soundMutex();
     if (!platform::lockMutexTimeout(m, std::max(1, int(std::lround(3 * gThreadPeriod * 1000))))) return;
     takeLock(m);
-    if (gSoundDevice) {
+    if (gSoundDevice && gSoundActive) {
         gSoundDevice->poll();
         pollStreams(0);
     }

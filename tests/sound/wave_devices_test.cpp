@@ -28,8 +28,8 @@ class WaveDeviceTest : public SoundCoreTest {
         platform::setHeadlessCaptureRefused({});
         platform::setAudioBackend(platform::AudioBackend::Auto);
     }
-    // Opens the machine's block output 0 through the core, started without a thread.
-    WavOutDevice* openWavOut(int bits = 16, int channels = 2, int rate = 22050) {
+    // Opens the machine's block output 0 through the core, started (unless asked not to) without a thread.
+    WavOutDevice* openWavOut(int bits = 16, int channels = 2, int rate = 22050, bool start = true) {
         WavOutDevice* device = nullptr;
         driver.outputs = {SSoundDeviceInfo()};
         driver.open = [&device](int, int index) {
@@ -38,7 +38,8 @@ class WaveDeviceTest : public SoundCoreTest {
             return device;
         };
         setSoundDeviceDriver(&driver);
-        EXPECT_TRUE(setSoundOutputMode(bits, channels, rate) && openSoundDevice() && startSound());
+        EXPECT_TRUE(setSoundOutputMode(bits, channels, rate) && openSoundDevice() &&
+                    (!start || startSound()));
         return device;
     }
     // The core's own mix of the noise, pulled in blocks of `block` frames.
@@ -147,6 +148,19 @@ TEST_F(WaveDeviceTest, ARefusedBlockGoesOutSilentNeverAsTheLastBlock) {
     ASSERT_GT(got.size(), sentBeforeRefusal);
     EXPECT_TRUE(
         std::all_of(got.begin() + long(sentBeforeRefusal), got.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// The title menu's backdrop runs a sound pass on every frame, the first before its music starts sound.
+TEST_F(WaveDeviceTest, APassBeforeSoundStartsLeavesTheOpenOutputAlone) {
+    ASSERT_NE(openWavOut(16, 2, 22050, false), nullptr);
+    pollSound();
+    EXPECT_FALSE(logged("WavOutDevice::poll"));
+    ASSERT_EQ(startSound(), 1);
+    startSfx2D("noise.wav");
+    platform::stepClock(100000000);
+    pollSound();
+    EXPECT_FALSE(logged("WavOutDevice::poll"));
+    EXPECT_EQ(platform::headlessAudioOutputs().back().playedFrames, 2205);
 }
 
 TEST_F(WaveDeviceTest, StopRestartAndModeChangeOpenTheOutputAnew) {
