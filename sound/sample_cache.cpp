@@ -50,13 +50,6 @@ SfxSample* findIdleEntry() {
     return nullptr;
 }
 
-SfxSample* findEntryByName(const char* name) {
-    if (!name || !*name) return nullptr;
-    for (SfxSample& e : gSampleCache)
-        if (e.info.name[0] && !e.isStream() && strcasecmp(e.info.name, name) == 0) return &e;
-    return nullptr;
-}
-
 int64_t fileSizeOf(const char* name) {
     return getFileSize("sound", name);
 }
@@ -407,6 +400,7 @@ void SfxSample::freeMemory() {
     readPos = nextLoadPos = 0;
     dataOffset = 0;
     owner = -1;
+    fileSize = -1;
 }
 
 void* SfxSample::lock(int start, int count) {
@@ -499,8 +493,15 @@ int freeSoundMemory(int extraBytes) {
     return 1;
 }
 
+SfxSample* findCachedSample(const char* name) {
+    if (!name || !*name) return nullptr;
+    for (SfxSample& e : gSampleCache)
+        if (e.info.name[0] && !e.isStream() && strcasecmp(e.info.name, name) == 0) return &e;
+    return nullptr;
+}
+
 SfxSample* loadSample(const char* name) {
-    if (SfxSample* hit = findEntryByName(name)) return hit;
+    if (SfxSample* hit = findCachedSample(name)) return hit;
     SfxSample* e = findIdleEntry();
     if (!e || !name || !*name) return nullptr;
     e->freeMemory();
@@ -558,6 +559,7 @@ SfxSample* loadSample(const char* name) {
         e->freeMemory();
         return nullptr;
     }
+    e->fileSize = fileSize;
     soundLog("Loaded sample %s\n", name);
     return e;
 }
@@ -764,7 +766,7 @@ int createSample(const SampleInfo& info) {
 
 void* lockSampleByName(const char* name, int start, int count) {
     lockSound();
-    SfxSample* e = findEntryByName(name);
+    SfxSample* e = findCachedSample(name);
     void* p = e ? e->lock(start, count) : nullptr;
     unlockSound();
     return p;
@@ -772,7 +774,7 @@ void* lockSampleByName(const char* name, int start, int count) {
 
 void unlockSampleByName(const char* name) {
     lockSound();
-    if (SfxSample* e = findEntryByName(name)) e->unlock();
+    if (SfxSample* e = findCachedSample(name)) e->unlock();
     unlockSound();
 }
 

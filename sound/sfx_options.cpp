@@ -175,7 +175,8 @@ SfxHandle startSfx(const char* name) {
     SfxSlot& v = gSfxSlots[slot];
     if (v.sample) v.kill();
     v.options = options;
-    const int size = getFileSize("sound", sampleName);
+    const SfxSample* cached = findCachedSample(sampleName);
+    const int64_t size = cached ? cached->fileSize : getFileSize("sound", sampleName);
     SfxSample* sample = size <= kWholeSampleLimit && !isMp3(sampleName) ? loadSample(sampleName)
                                                                         : openSampleStream(sampleName, slot);
     if (!sample) {

@@ -44,6 +44,9 @@ struct SfxSample {
     int32_t dataOffset = 0;
     CInStreamFile wavFile;
     int32_t lockStart = 0, lockLength = 0;
+    // The size of sound\<name> when loadSample read it, -1 for a sample made in memory: a start of a cached
+    // sample decides whole or stream by it without looking at the disk again.
+    int64_t fileSize = -1;
 
     bool isIdle() const { return refCount == 0 && callerFilled == 0 && lockLength == 0; }
     bool isStream() const { return owner >= 0; }
@@ -114,6 +117,8 @@ extern int gOutputBits, gOutputChannels, gOutputRate;
 extern float gMaxSwLatency;
 
 // Sample cache and files.
+// The entry holding the named sample whole (loaded or made in memory), none when it is not cached.
+SfxSample* findCachedSample(const char* name);
 SfxSample* loadSample(const char* name);
 SfxSample* openSampleStream(const char* name, int owner);
 // The stream's first byte is the file's first byte; offset in: where "RIFF" stands, out: the data.

@@ -132,6 +132,14 @@ TEST_F(SampleCache, CacheHitOpensNoFile) {
     EXPECT_NE(second, 0);
     EXPECT_EQ(gSfxSlots[first & 63].sample, gSfxSlots[second & 63].sample);
     EXPECT_EQ(gSfxSlots[second & 63].sample->refCount, 2);
+    // The entry keeps the size it was loaded with: a file put there since, past the stream line, is not
+    // looked at while the sample stays cached.
+    writeSound("hit.wav", wavOfBytes(2097152));
+    clearDataPathCache();
+    const SfxHandle third = startSfx2D("hit.wav");
+    ASSERT_NE(third, 0);
+    EXPECT_EQ(gSfxSlots[third & 63].sample, gSfxSlots[first & 63].sample);
+    EXPECT_FALSE(gSfxSlots[third & 63].sample->isStream());
 }
 
 TEST_F(SampleCache, CallerFilledSamples) {
