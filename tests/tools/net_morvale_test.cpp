@@ -26,15 +26,15 @@ namespace {
 
 // The input of one machine: Ctrl+D opens the developer menu; 2 hosts (the mission picker takes the first
 // mission), 3 joins (the server address prompt offers 127.0.0.1): headless, an idle toolkit dialog takes
-// Enter by itself. Enter in the lobby is "ready".
-void writeMachineInput(const fs::path& root, const char* choice) {
-    ASSERT_TRUE(writeInputScript((root / "input.txt").string(), {{20, "keydown 29"},
-                                                                 {21, "keydown 32"},
-                                                                 {22, "keyup 32"},
-                                                                 {23, "keyup 29"},
-                                                                 {30, std::string("char ") + choice},
-                                                                 {250, "keydown 28"},
-                                                                 {251, "keyup 28"}}));
+// Enter by itself. Enter in the lobby is "ready". `later` frames more pass first (an opening movie).
+void writeMachineInput(const fs::path& root, const char* choice, int later = 0) {
+    ASSERT_TRUE(writeInputScript((root / "input.txt").string(), {{later + 20, "keydown 29"},
+                                                                 {later + 21, "keydown 32"},
+                                                                 {later + 22, "keyup 32"},
+                                                                 {later + 23, "keyup 29"},
+                                                                 {later + 30, std::string("char ") + choice},
+                                                                 {later + 250, "keydown 28"},
+                                                                 {later + 251, "keyup 28"}}));
 }
 
 // A program tree of its own for one machine, its mission with `placeholders` hero placeholders.
@@ -47,11 +47,13 @@ void writeMachine(const fs::path& root, const char* choice, int placeholders = 2
     writeMachineInput(root, choice);
 }
 
-// The demo tree as mkdemo writes it, past the first-run screens, for one machine.
+// The demo tree as mkdemo writes it, past the first-run screens, for one machine: its title menu is up
+// once the opening movie has played.
+constexpr int kDemoOpeningFrames = 70;
 void writeDemoMachine(const fs::path& root, const char* choice) {
     std::string error;
     ASSERT_TRUE(writeRunnableDemo(root, &error)) << error;
-    writeMachineInput(root, choice);
+    writeMachineInput(root, choice, kDemoOpeningFrames);
 }
 
 pid_t start(const fs::path& root) {
@@ -152,7 +154,7 @@ TEST(NetMorvale, TwoProgramsPlayTheDemoTreeInStep) {
     // The client's tree is a copy of the host's (one write of the demo is enough).
     fs::copy(root / "host", root / "client", fs::copy_options::recursive);
     fs::permissions(root / "client" / "run", fs::perms::owner_all);
-    writeMachineInput(root / "client", "3");
+    writeMachineInput(root / "client", "3", kDemoOpeningFrames);
     playInStep(root);
     removeUnlessFailed(root);
 }
@@ -185,7 +187,7 @@ TEST(NetMorvale, AMissionWithOnePlaceholderFailsOnceAndIsNotLoadedAgain) {
     const std::string hostText = fileText(hostLog.string()), clientText = fileText(clientLog.string());
     EXPECT_EQ(occurrences(hostText, error), 1) << hostText;
     EXPECT_EQ(occurrences(clientText, error), 1) << clientText;
-    EXPECT_EQ(occurrences(hostText, "toolkit: [Status] Loading AWAKENING.msn"), 1) << hostText;
+    EXPECT_EQ(occurrences(hostText, "toolkit: [Status] Loading "), 1) << hostText;
     removeUnlessFailed(root);
 }
 
