@@ -1,4 +1,5 @@
 #include "core/base/fatal.h"
+#include "core/base/catching_fatal.h"
 
 #include "platform/message_box.h"
 #include "sound/sndmain.h"
@@ -9,7 +10,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 
 const char* gFatalFile = "";
 int gFatalLine = 0;
@@ -24,6 +27,11 @@ const std::thread::id gMainThread = std::this_thread::get_id();
 // Set (after the message) by a thread other than the main one; the main thread's pump ends the process.
 std::atomic<bool> gPosted{false};
 constexpr int kPostedWaitMilliseconds = 2000;
+// How many runCatchingFatal steps the calling thread is inside; the error unwinds to the innermost.
+thread_local int tCatchDepth = 0;
+struct SCaughtFatal {
+    std::string message;
+};
 
 [[noreturn]] void endOnMainThread() {
     shutdownSound();
@@ -33,6 +41,11 @@ constexpr int kPostedWaitMilliseconds = 2000;
 }
 
 [[noreturn]] void fatalErrorV(const char* file, int line, const char* format, va_list args) {
+    if (tCatchDepth > 0) {
+        char message[kFatalMessageSize] = "";
+        if (format) std::vsnprintf(message, sizeof message, format, args);
+        throw SCaughtFatal{message};
+    }
     if (gFatalErrorInProgress.exchange(1)) {
         // The main thread meeting an error while another thread's waits for it shows the first one.
         if (gPosted.load() && std::this_thread::get_id() == gMainThread) runPostedFatalError();
@@ -60,6 +73,22 @@ constexpr int kPostedWaitMilliseconds = 2000;
     std::_Exit(1);
 }
 } // namespace
+
+bool runCatchingFatal(void (*step)(void* context), void* context, std::string& message) {
+    ++tCatchDepth;
+    try {
+        step(context);
+    } catch (SCaughtFatal& caught) {
+        --tCatchDepth;
+        message = std::move(caught.message);
+        return false;
+    } catch (...) {
+        --tCatchDepth;
+        throw;
+    }
+    --tCatchDepth;
+    return true;
+}
 
 void setFatalHook(FatalHook hook) {
     gFatalHook.store(hook);

@@ -16,7 +16,8 @@ constexpr int kFatalBoxTextSize = 6000;
 // gate is taken before anything is recorded); on a thread other than the main one the error is posted to
 // the main thread, which ends the process at its next message pump (runPostedFatalError), so the display
 // is never taken down under it; if the main thread does not come within two seconds the text goes to
-// standard error and the process ends without the box.
+// standard error and the process ends without the box. Inside a step of runCatchingFatal (catching_fatal.h)
+// the error ends that step on its thread instead.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same with the caller's source file and line (what FATAL passes); they are recorded only once the
 // gate is taken, so a second thread's error cannot change what the first one shows.

@@ -141,8 +141,18 @@ CMimic::~CMimic() {
     if (morphActor) destroyActor(morphActor);
 }
 
+// The mimic copies the local hero, who is another one on each machine of a network game: there it takes no
+// part (never created, so neither processed nor drawn), alike on both machines, with its reason on the
+// console, instead of ending both games.
+bool CMimic::leftOutOfNetworkGame() {
+    if (!multiPlayer()) return false;
+    if (wasCreated != 2 && gConsole) gConsole->printf("%s\n", kMultiPlayer);
+    wasCreated = 2;
+    return true;
+}
+
 void CMimic::setup() {
-    if (multiPlayer()) FATAL(kMultiPlayer);
+    if (leftOutOfNetworkGame()) return;
     CHero* hero = localHero();
     modelInstance.setModelName(hero && hero->hasModel() ? hero->modelName() : "drifter.dfm");
     modelInstance.preCache();
@@ -204,7 +214,7 @@ void CMimic::archive() {
 }
 
 void CMimic::process(float dt) {
-    if (multiPlayer()) FATAL(kMultiPlayer);
+    if (leftOutOfNetworkGame()) return;
     CHero* hero = localHero();
     if (hero) std::copy(hero->colorScale, hero->colorScale + 3, colorScale);
     if (morphProgress >= 0.0f) {

@@ -74,6 +74,8 @@ class CMimic : public CEnemy {
     virtual void drawMorph(float blend);
 
   private:
+    // In a network game: takes the mimic out of play (once with its console line) and answers true.
+    bool leftOutOfNetworkGame();
     int draw();
     void attack(float dt);
     bool inMirrorZone();

@@ -2,6 +2,8 @@
 
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/actor/property_io.h"
+#include "core/base/catching_fatal.h"
 #include "core/base/fatal.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
@@ -190,11 +192,26 @@ void CVantorMission::load(const char* fileName, int keepCaches) {
     ensureHeroPlaceholder();
 }
 
-void CVantorMission::load(CInStream* stream, int keepCaches, std::string* goreRefusal) {
-    CMissionReader r(stream);
+int CVantorMission::load(CInStream* stream, int keepCaches, std::string* refusal) {
     clear();
     if (!keepCaches) flushCaches();
+    if (!refusal) {
+        readText(stream);
+        return 1;
+    }
+    std::string message;
+    if (runCatchingFatal([&] { readText(stream); }, message)) return 1;
+    // The reader stopped part way: what it held is dropped; the caller clears the actors.
+    resetPropertyIo();
+    loadedActorCount = 0;
+    nextInventoryActor = nullptr;
+    hasInventoryActors = 0;
+    *refusal = message;
+    return 0;
+}
 
+void CVantorMission::readText(CInStream* stream) {
+    CMissionReader r(stream);
     r.skipComment("version comment");
     int actorVersion = 0;
     if (scanStream(stream, "%d,%d", &missionVersion, &actorVersion) != 2) r.cut("version row");
@@ -297,10 +314,7 @@ void CVantorMission::load(CInStream* stream, int keepCaches, std::string* goreRe
     currentSet = -1;
     gGore.reset();
     std::string goreError;
-    if (missionVersion > 6 && !gGore.load(stream, &goreError)) {
-        if (!goreRefusal) FATAL("%s", goreError.c_str());
-        *goreRefusal = goreError;
-    }
+    if (missionVersion > 6 && !gGore.load(stream, &goreError)) FATAL("%s", goreError.c_str());
 }
 
 CVantorActor* CVantorMission::getNextLoadedInventoryActor(const char* name) {

@@ -44,9 +44,10 @@ class CVantorMission {
     void clear();
     void clearActors();
 
-    // Reads the mission text (both passes). Format, version and count errors are fatal; so is a gore block
-    // that does not read, unless goreRefusal is given: a saved game's mission then takes its reason there.
-    void load(CInStream* stream, int keepCaches, std::string* goreRefusal = nullptr);
+    // Reads the mission text (both passes). Format, version and count errors are fatal, those of the actors'
+    // blocks and the gore block included, unless `refusal` is given (a saved game's mission): then the first
+    // error's text goes there and the answer is 0, with what was read left for the caller's clear. 1 read.
+    int load(CInStream* stream, int keepCaches, std::string* refusal = nullptr);
     // Opens world\<name>; fatal when it cannot be opened (a name leaving the folder counts as missing).
     void load(const char* fileName, int keepCaches);
     // Writes the mission text at version 7; answers 0 when a write failed.
@@ -91,6 +92,9 @@ class CVantorMission {
     int createOneHero(int index, int heroClassIndex, CHero* existing);
     void ensureHeroPlaceholder();
     int prepareRun();
+
+  private:
+    void readText(CInStream* stream);
 };
 
 extern CVantorMission gSit;

@@ -1,6 +1,7 @@
 #include "core/mission/saved_game.h"
 
 #include "core/actor/property_io.h"
+#include "core/base/catching_fatal.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
@@ -13,6 +14,7 @@
 #include "core/script/script.h"
 #include "core/set/set.h"
 #include "engine/file/file.h"
+#include "engine/file/file_finder.h"
 #include "shape/edittool.h"
 #include "support/codec/lzw.h"
 #include "support/stream/stream.h"
@@ -50,10 +52,39 @@ class CBoundedTextOut : public COutStream {
     int64_t limit_;
 };
 
-void deleteTempFile() {
+// The text's temporary file, and every "<name>.mor.tmp" that a save killed before its rename left behind
+// (one copy of the game runs at a time, so no other save is writing one).
+void deleteTempFiles() {
     char path[300];
     std::snprintf(path, sizeof path, "save\\%s", kTempName);
     deleteFile(path);
+    CFileFinder finder;
+    for (int more = finder.findFirst("save\\*.mor.tmp"); more; more = finder.open()) {
+        if ((finder.attributes & 4) || !isPlainDataName(finder.name)) continue;
+        std::snprintf(path, sizeof path, "save\\%s", finder.name);
+        deleteFile(path);
+    }
+}
+
+// The file name a name typed in the save box saves under: the characters that can stand in a file name
+// (no control character, separator, drive colon or wildcard), without the leading dots and blanks that
+// would hide the file or the trailing ones, its extension replaced by "mor". Empty when nothing is left.
+std::string saveNameFromAnswer(const char* answer) {
+    std::string name;
+    for (const char* p = answer; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c != 127 && !std::strchr("\\/:*?\"<>|", c)) name += *p;
+    }
+    auto trim = [&name] {
+        const size_t first = name.find_first_not_of(". ");
+        name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(". ") + 1 - first);
+    };
+    trim();
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    trim();
+    if (name.empty()) return "";
+    return name.substr(0, kMaxPath - 5) + ".mor";
 }
 
 bool hasMorExtension(const char* name) {
@@ -116,20 +147,27 @@ int writeSavedGameText(COutStream* out) {
 
 int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
     char line[256];
-    if (scanLine(in, line) < 0 || strncasecmp(line, "CInventory", 10) == 0) {
-        refusal = "old";
+    if (scanLine(in, line) < 0) {
+        refusal = kSavedGameDamaged;
+        return 0;
+    }
+    if (strncasecmp(line, "CInventory", 10) == 0) {
+        refusal = kSavedGameOld;
         return 0;
     }
     int version = 0;
-    if (scanStream(in, "%d", &version) != 1 || version < 3) {
-        refusal = "old";
+    if (scanStream(in, "%d", &version) != 1) {
+        refusal = kSavedGameDamaged;
+        return 0;
+    }
+    if (version < 3) {
+        refusal = kSavedGameOld;
         return 0;
     }
     skipStreamLines(in, 1);
-    std::string goreRefusal;
-    gSit.load(in, keepCaches, &goreRefusal);
-    if (!goreRefusal.empty()) {
-        refusal = "Can't load saved game: " + goreRefusal;
+    std::string missionError;
+    if (!gSit.load(in, keepCaches, &missionError)) {
+        refusal = "Can't load saved game: " + missionError;
         return 0;
     }
 
@@ -213,8 +251,19 @@ int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal) {
         }
         skipStreamLines(in, 1);
     }
-    if (version >= 9 && gSet) gSet->loadState(in);
-    if (version >= 10) gFieldNotes.loadState(in);
+    // The set's block and the field notes' block end the program when they do not read: a saved game cut
+    // or damaged there is refused instead.
+    std::string error;
+    const bool read = runCatchingFatal(
+        [&] {
+            if (version >= 9 && gSet) gSet->loadState(in);
+            if (version >= 10) gFieldNotes.loadState(in);
+        },
+        error);
+    if (!read) {
+        refusal = "Can't load saved game: " + error;
+        return 0;
+    }
     return 1;
 }
 
@@ -260,7 +309,7 @@ int CGame::saveGame(const char* name) {
         CEditorTools::showError("Unable to save during cinematic");
         return 0;
     }
-    deleteTempFile();
+    deleteTempFiles();
     char chosen[256] = {};
     if (name) {
         std::snprintf(chosen, sizeof chosen, "%s", name);
@@ -268,10 +317,7 @@ int CGame::saveGame(const char* name) {
         char answer[256] = {};
         if (hasMorExtension(lastFileName)) std::snprintf(answer, sizeof answer, "%s", lastFileName);
         if (!CEditorTools::getFileName("Save game", "save", "mor", answer, 0)) return 0;
-        char base[256];
-        std::snprintf(base, sizeof base, "%s", answer);
-        removeExtension(base);
-        std::snprintf(chosen, sizeof chosen, "%s.mor", base);
+        std::snprintf(chosen, sizeof chosen, "%s", saveNameFromAnswer(answer).c_str());
     }
     if (!isPlainDataName(chosen)) {
         CEditorTools::showError("Warning!  Your game didn't save.");
@@ -291,7 +337,7 @@ int CGame::saveGame(const char* name) {
         CEditorTools::showError("Warning!  Your game didn't save.");
         return 0;
     }
-    deleteTempFile();
+    deleteTempFiles();
     std::snprintf(lastFileName, sizeof lastFileName, "%s", chosen);
     return 1;
 }
@@ -337,8 +383,10 @@ int loadNamed(const char* name, int runAfterLoading) {
     gLevelIndicator.end();
     if (!result) {
         gSit.clear();
-        if (refusal == "old")
+        if (refusal == kSavedGameOld)
             CEditorTools::showError("Can't load old save game file %s.  Sorry.", name);
+        else if (refusal == kSavedGameDamaged)
+            CEditorTools::showError("Can't load damaged save game file %s.  Sorry.", name);
         else if (!refusal.empty())
             CEditorTools::showError("%s", refusal.c_str());
     }
@@ -348,7 +396,7 @@ int loadNamed(const char* name, int runAfterLoading) {
 } // namespace
 
 int CGame::loadGame(const char* name, int runAfterLoading) {
-    deleteTempFile();
+    deleteTempFiles();
     loadingGame = 1;
     gFieldNotes.reset();
     CBitFont* previousFont = currentGameFont();
@@ -380,7 +428,7 @@ int CGame::loadGame(const char* name, int runAfterLoading) {
     setCurrentGameFont(previousFont);
     gFieldNotes.reset();
     loadingGame = 0;
-    deleteTempFile();
+    deleteTempFiles();
     return loaded;
 }
 

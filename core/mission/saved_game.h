@@ -14,9 +14,13 @@ constexpr int kMaxSavedHeroes = 4;
 
 // Rows 1 to 14 of the text (property comments as the caller set them). 1 when every row was written.
 int writeSavedGameText(COutStream* out);
+// The refusals of a file in the oldest layout (or below version 3) and of one without a readable version
+// (empty, cut before it, or not a saved game): the loader words them with the file's name.
+inline constexpr char kSavedGameOld[] = "old";
+inline constexpr char kSavedGameDamaged[] = "damaged";
 // The checked core of loading: reads the text into the running mission and its subsystems. 1 loaded;
-// 0 refused, with the message to show in `refusal` (empty when one was shown already). Format errors of
-// the mission text stay fatal. keepCaches as the mission's load.
+// 0 refused, with the message to show in `refusal` (empty when one was shown already; kSavedGameOld or
+// kSavedGameDamaged). keepCaches as the mission's load.
 int readSavedGameText(CInStream* in, int keepCaches, std::string& refusal);
 // Gives the set's master spot lights the light states of the saved game last read (the next game loop's
 // start calls it once the set has built its scene); a set with another number of spot lights keeps its own.

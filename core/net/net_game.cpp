@@ -34,7 +34,7 @@ void copyName(char* destination, const char* source, int size) {
 void logDropped(const SockAddr& from, const char* why) {
     char address[24], line[160];
     from.toString(address);
-    std::snprintf(line, sizeof line, "network: dropped a datagram from %s: %s", address, why);
+    std::snprintf(line, sizeof line, "network: dropped a datagram from %s: %s\n", address, why);
     platform::debugOutput(line);
 }
 

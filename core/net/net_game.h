@@ -147,7 +147,8 @@ class CNetGame {
     void enterLobby();
     int lobbyPass();
     // Loads the mission the lobby agreed on and makes the heroes: the mission's own steps unless a
-    // test program puts its stand-in here. False when a step failed.
+    // test program puts its stand-in here. False when a step failed; the lobby then clears every ready
+    // flag, so the mission starts again only once the players say they are ready again.
     bool (*loadMission)(CNetGame& game) = nullptr;
     void drawLobby();
     void toggleReady();
@@ -185,6 +186,8 @@ class CNetGame {
 
   private:
     bool loadLobbyMission();
+    void loadFailed();
+    void restartSyncPoints();
     void serverLeft(const SockAddr& server);
     void ackAtOnce(); // the first frame request goes out at once
     bool openSocket(bool anyPortIfTaken);

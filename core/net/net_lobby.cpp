@@ -71,9 +71,26 @@ bool CNetGame::loadLobbyMission() {
         if (!loadMission(*this)) return false;
     } else {
         gSit.load(missionName, 0);
-        if (!gSit.createHeros(nullptr) || !gSit.prepareRun()) return false;
+        if (!gSit.createHeros(nullptr) || !gSit.prepareRun()) {
+            gSit.clear();
+            return false;
+        }
     }
     return syncPlayers(2);
+}
+
+// A load that failed (its box was shown) is not started again by itself: no player is ready until he says
+// so again, and the others hear of it.
+void CNetGame::loadFailed() {
+    if (mode == kModeNone) return; // left meanwhile: the lobby ends
+    state = kLobby;
+    restartSyncPoints();
+    for (int i = 0; i < playerCount; ++i)
+        players[i].ready = 0;
+    if (mode == kModeServer)
+        gameSettingsChanged();
+    else
+        sendMyStateChanged();
 }
 
 int CNetGame::lobbyPass() {
@@ -98,7 +115,7 @@ int CNetGame::lobbyPass() {
         if (allReady) {
             state = kSyncing;
             if (loadLobbyMission()) return 1;
-            state = kLobby;
+            loadFailed();
         }
     } else if (state == kSyncing) {
         if (loadLobbyMission()) {
@@ -106,7 +123,7 @@ int CNetGame::lobbyPass() {
             ackAtOnce();
             return 1;
         }
-        state = kLobby;
+        loadFailed();
     } else {
         resendLobbyState();
     }
@@ -121,8 +138,17 @@ void CNetGame::toggleReady() {
         sendMyStateChanged();
 }
 
+// The sync points start over in the lobby: this machine stands at 1, the server counts the others at none
+// (what they reached in the last start tells nothing of the next), and a client forgets the server's.
+// Otherwise the next start would pass its sync points at once on the server while the client stays behind.
+void CNetGame::restartSyncPoints() {
+    for (int i = 0; i < playerCount; ++i)
+        players[i].syncCode = i == myIndex ? 1 : 0;
+    highestSyncCode = 0;
+}
+
 void CNetGame::enterLobby() {
-    players[myIndex].syncCode = 1;
+    restartSyncPoints();
     players[myIndex].ready = 0;
     state = kLobby;
     if (mode == kModeServer) {

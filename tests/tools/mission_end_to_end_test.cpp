@@ -1,8 +1,11 @@
 // The real program on the demo tree, headless at a fixed step with an input script: the developer
 // menu starts the mission, F6 quick-saves, F9 quick-loads (answering the question), then the window
-// closes. The quick save is checked with the data layer's decoder.
+// closes. The quick save is checked with the data layer's decoder. On the tree mkdemo writes, a quick save
+// cut in half is refused by F9 with one box while the program goes on.
+#include "core/mission/saved_game.h"
 #include "support/codec/lzw.h"
 #include "support/stream/stream.h"
+#include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/headless_run.h"
 #include "tests/fixtures/picture_writer.h"
 #include "tests/fixtures/program_tree.h"
@@ -72,6 +75,47 @@ TEST(MissionEndToEnd, QuickSaveAndQuickLoadInAHeadlessRun) {
     EXPECT_NE(readFile(root / "console.txt").find("gLevelIndicator: Used"), std::string::npos);
     std::error_code ignored;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ignored);
+}
+
+// The demo tree with the first half of its saved game (the game's own) as the quick save: F9 restores it.
+class DamagedQuickSave : public DemoRunTest {
+  protected:
+    DamagedQuickSave() : DemoRunTest("damaged-quick-save") {}
+};
+
+// The cut quick save is refused with one box and the game goes on: START again from the title menu, and F6
+// writes a whole save.
+TEST_F(DamagedQuickSave, F9RefusesACutSaveWithABoxAndTheGameGoesOn) {
+    const std::string good = readFile(root_ / "save" / "demo.mor");
+    ASSERT_GT(good.size(), 1000u);
+    std::ofstream(root_ / "save" / "quicksavedgame.mor", std::ios::binary) << good.substr(0, good.size() / 2);
+    // START; F9 answered yes; the refusal's box; back at the title, START again and F6.
+    const fs::path input = root_ / "input.txt";
+    ASSERT_TRUE(writeInputScript(input.string(), {{80, "keydown 28"},
+                                                  {83, "keyup 28"},
+                                                  {200, "keydown 67"},
+                                                  {201, "keyup 67"},
+                                                  {206, "keydown 28"},
+                                                  {207, "keyup 28"},
+                                                  {400, "keydown 28"},
+                                                  {403, "keyup 28"},
+                                                  {520, "keydown 64"},
+                                                  {521, "keyup 64"},
+                                                  {530, "close"}}));
+    EXPECT_EQ(runProgram(input.string(), 600), 0) << log();
+    const std::string text = log();
+    EXPECT_NE(text.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "toolkit: [Error]"), 1) << text;
+    EXPECT_NE(text.find("toolkit: [Error] Can't load saved game: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("atal"), std::string::npos) << text;
+    std::string saved, refusal;
+    ASSERT_EQ(expandSavedGameFile(readFile(root_ / "save" / "quicksavedgame.mor"), saved, refusal), 1)
+        << refusal;
+    EXPECT_EQ(saved.compare(0, 24, "// .MOR file version\n10\n"), 0);
+    EXPECT_NE(saved.find("Game stats\n"), std::string::npos);
+    const std::string end = "//-- END FIELD NOTES --------------------------------\n";
+    ASSERT_GE(saved.size(), end.size());
+    EXPECT_EQ(saved.compare(saved.size() - end.size(), end.size(), end), 0) << "the save is not whole";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/base/catching_fatal.h"
 #include "core/base/fatal.h"
 #include "tests/fixtures/fatal_catch.h"
 
@@ -135,4 +136,47 @@ TEST(FatalError, AnotherThreadsErrorWithoutAPumpStillEnds) {
             worker.join();
         },
         ::testing::ExitedWithCode(1), "^nobody pumps\n\nFile: fatal_test\\.cpp");
+}
+
+namespace {
+// Nested steps that end in fatal errors and one that does not; what each answered goes to standard
+// error, then a fatal error outside them.
+void runStepsThenFail() {
+    std::string inner;
+    std::string outer;
+    std::string none;
+    bool innerRan = true;
+    const bool outerRan = runCatchingFatal(
+        [&] {
+            innerRan = runCatchingFatal([] { FATAL("row %d too long", 4); }, inner);
+            FATAL("outer %s", "cut");
+        },
+        outer);
+    const bool cleanRan = runCatchingFatal([] {}, none);
+    std::fprintf(stderr, "[%d %s] [%d %s] [%d]\n", innerRan, inner.c_str(), outerRan, outer.c_str(),
+                 cleanRan);
+    FATAL("after");
+}
+} // namespace
+
+// A fatal error inside a step ends that step with its text, the innermost of nested steps first; once
+// the steps are left, the next fatal error ends the process again.
+TEST(FatalCatch, EndsTheStepNotTheProcessAndOnlyWhileItRuns) {
+    EXPECT_EXIT(runStepsThenFail(), ::testing::ExitedWithCode(1),
+                "\\[0 row 4 too long\\] \\[0 outer cut\\] \\[1\\]\n(.|\n)*Dunmarrow \\[OK\\] -> OK\nafter\n");
+}
+
+// Another thread's fatal error while a step runs takes its normal path: the process ends.
+TEST(FatalCatch, AnotherThreadsErrorDuringAStepStillEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            std::string message;
+            runCatchingFatal(
+                [] {
+                    std::thread worker([] { FATAL("worker failed"); });
+                    worker.join();
+                },
+                message);
+        },
+        ::testing::ExitedWithCode(1), "^worker failed\n\nFile: fatal_test\\.cpp");
 }

@@ -2,6 +2,7 @@
 // F6's quick save holds it in the hero's inventory, Left Ctrl + Numpad minus opens the game hook's pick
 // list, and the game loop's console starts with the hook's banner.
 #include "core/mission/saved_game.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/headless_run.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 TEST(HeroEndToEnd, TheFireKeyPicksUpTheFloorKeyIntoTheInventory) {
     const std::string rootText = makeHeadlessRunTree("hero-e2e", "logConsoleFlag=1\n");

@@ -1,6 +1,7 @@
-// The mimic: its registration and blocks (with the other late enemies' at every version), its fatals, the
-// mirrored morph snapshot, the mirror image checked against an independent reflection, waiting and stepping
-// out, the alert range, the one-second morph and its handover, collision and drawing.
+// The mimic: its registration and blocks (with the other late enemies' at every version), its fatals, its
+// absence from network games, the mirrored morph snapshot, the mirror image checked against an independent
+// reflection, waiting and stepping out, the alert range, the one-second morph and its handover, collision
+// and drawing.
 #include "core/enemies/mimic.h"
 
 #include "core/actor/actor_type.h"
@@ -23,6 +24,7 @@
 #include "engine/render/renderer.h"
 #include "tests/core/enemies/vampire_world.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/drifter_boxman.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/late_enemy_writer.h"
@@ -185,16 +187,34 @@ TEST_F(Mimic, BlocksOfEveryVersionOfTheLateEnemiesReadBack) {
     }
 }
 
-TEST_F(Mimic, FatalsCarryTheirTexts) {
-    gNetGame.mode = CNetGame::kModeServer;
-    EXPECT_EQ(fatalTextOf([&] { addMimic({0, 0, 0}); }), "CMimic::setup - can't use mimic in multi-player!");
-    gNetGame.mode = CNetGame::kModeNone;
+// The mimic copies the local hero, another one on each machine of a network game: there it takes no part
+// (never created, so the mission neither processes nor draws it), once with its console line, on the
+// server and the client alike. One set up alone that finds itself in a network game leaves play at its
+// next step.
+TEST_F(Mimic, InANetworkGameItTakesNoPart) {
+    const std::string line = "CMimic::setup - can't use mimic in multi-player!";
+    for (int mode : {CNetGame::kModeServer, CNetGame::kModeClient}) {
+        SCOPED_TRACE(mode);
+        const int before = occurrences(consoleText(), line);
+        gNetGame.mode = mode;
+        CMimic* mimic = addMimic({0, 0, 0});
+        EXPECT_EQ(mimic->wasCreated, 2);
+        EXPECT_EQ(mimic->morphActor, nullptr);
+        mimic->process(kStep);
+        mimic->setup();
+        gNetGame.mode = CNetGame::kModeNone;
+        EXPECT_EQ(occurrences(consoleText(), line), before + 1);
+    }
     CMimic* mimic = addMimic({0, 0, 0});
+    EXPECT_NE(mimic->wasCreated, 2);
+    EXPECT_NE(mimic->morphActor, nullptr);
     gNetGame.mode = CNetGame::kModeClient;
-    EXPECT_EQ(fatalTextOf([&] { mimic->process(kStep); }),
-              "CMimic::setup - can't use mimic in multi-player!");
+    mimic->process(kStep);
     gNetGame.mode = CNetGame::kModeNone;
+    EXPECT_EQ(mimic->wasCreated, 2);
+}
 
+TEST_F(Mimic, FatalsCarryTheirTexts) {
     // A class that is no monster, and the mimic itself (which would build mimics without end).
     for (const char* type : {"CWayPoint", "CMimic"}) {
         SCOPED_TRACE(type);

@@ -14,6 +14,7 @@
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "tests/core/heroes/rook_fixture.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/item_models.h"
 
 #include <algorithm>
@@ -124,13 +125,6 @@ void fire(SPlayerControls& c) {
 }
 void draw(SPlayerControls& c) {
     c.draw = 1;
-}
-
-size_t countOf(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
 }
 
 class RookControlTable : public RookTest {
@@ -269,7 +263,7 @@ class RookControlTable : public RookTest {
         case eSound:
             return static_cast<float>(std::count(rook.sounds.begin(), rook.sounds.end(), check.text));
         case eConsole:
-            return static_cast<float>(countOf(rookConsoleText(), check.text));
+            return static_cast<float>(occurrences(rookConsoleText(), check.text));
         case eWeaponLight:
             return static_cast<float>(gGame.heroActionFlag);
         case eHeldLight: {

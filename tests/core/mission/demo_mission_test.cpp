@@ -12,6 +12,7 @@
 #include "platform/input_script.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/demo_saved_game.h"
+#include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/temp_tree.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,61 @@ std::string savedGameText() {
     writeSavedGameText(&out);
     setPropertyCommentsOff(0);
     return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+// A quick save of the demo mission cut short is refused with the reason for its box, never the fatal
+// error that would end the game: anywhere in the mission (its actors' blocks with the hero's inventory),
+// the heroes, the event list, the script, the effects, the lights, the statistics, the set's block and
+// the field notes' head. Behind the field notes' version the notes' reader takes what is there, which may
+// load. The whole save loads.
+TEST(DemoMission, AQuickSaveCutShortIsRefused) {
+    SQuietDemoTree demo;
+    ASSERT_TRUE(demo.write()) << demo.error;
+    gSit.load("AWAKENING.msn", 0);
+    ASSERT_EQ(gSit.createHeros(nullptr), 1);
+    ASSERT_EQ(gSit.prepareRun(), 1);
+    const std::string text = savedGameText();
+    gSit.clear();
+    const size_t missionEnd = text.find("--- Gore ---");
+    const size_t notesVersion = text.find("// field notes file version\n");
+    ASSERT_NE(missionEnd, std::string::npos);
+    ASSERT_NE(notesVersion, std::string::npos);
+    const size_t mayLoadFrom = text.find('\n', notesVersion + 28); // the version read whole
+    // The mission's lines cut at their start, middle and line feed; behind it (where every try also starts
+    // the mission) the middle of every fourth line, and all three of each line of the last blocks.
+    const size_t lastBlocks = text.find("Game stats\n");
+    std::vector<size_t> cuts;
+    int line = 0;
+    for (size_t start = 0; start < text.size(); ++line) {
+        const size_t end = text.find('\n', start);
+        if (start < missionEnd || start >= lastBlocks)
+            cuts.insert(cuts.end(), {start, start + (end - start) / 2, end});
+        else if (line % 4 == 0)
+            cuts.push_back(start + (end - start) / 2);
+        start = end + 1;
+    }
+    ScopedFatalThrow fatalThrows; // a fatal error left on the way fails the test instead of ending it
+    std::string loaded;
+    for (size_t cut : cuts) {
+        std::string refusal;
+        CInStreamMemory in(text.data(), static_cast<int>(cut));
+        int result = -1;
+        try {
+            result = readSavedGameText(&in, 1, refusal);
+        } catch (const FatalErrorException& e) {
+            ADD_FAILURE() << "cut at " << cut << " of " << text.size() << ": " << e.what();
+            resetPropertyIo();
+        }
+        if (cut < mayLoadFrom && (result != 0 || refusal.empty())) loaded += " " + std::to_string(cut);
+        gSit.clear();
+    }
+    EXPECT_EQ(loaded, "") << "cuts of " << text.size() << " bytes that were not refused";
+    std::string refusal;
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(readSavedGameText(&in, 1, refusal), 1) << refusal;
+    gSit.clear();
+    gScript.clear();
+    gSavedLightStates = SSavedLightStates{};
 }
 
 // The demo mission played through the game loop at a fixed step: passes raise a flag and a counter,

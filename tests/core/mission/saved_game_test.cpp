@@ -9,6 +9,8 @@
 #include "core/script/script.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "shape/edittool.h"
+#include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/beam_fixtures.h"
@@ -106,6 +108,20 @@ int readText(const std::string& text, std::string& refusal) {
     CInStreamMemory in(text.data(), static_cast<int>(text.size()));
     return readSavedGameText(&in, 1, refusal);
 }
+
+// A scratch tree of its own with a screen for the boxes, the loading screen and the hero's files, and the
+// running mission of startMission.
+struct SMissionTree {
+    CTempTree tree;
+    CToolkitScreen screen{32, tree.root()};
+    // False when the files cannot be written or the mission does not start.
+    bool start() {
+        writeLoadScreen(screen);
+        if (!writeStakeModel(tree.root()) || !writeRookFiles(tree.root())) return false;
+        startMission();
+        return !::testing::Test::HasFatalFailure();
+    }
+};
 
 class SavedGame : public ::testing::Test {
   protected:
@@ -257,9 +273,24 @@ TEST_F(SavedGame, RefusesFilesItCannotTrust) {
     const std::string emptyGore = "--- Gore ---\n0\n0\n";
     badGore.missionText.replace(badGore.missionText.rfind(emptyGore), emptyGore.size(),
                                 goreBlockText(std::vector<SGoreBlockPool>(33), {}));
+    // A root name row longer than the mission's name field; the reader's own error is the refusal's.
+    SSavedGameParts longRoot = partsOfVersion(10);
+    const std::string rootRow = "// Root name of mission\nNOSCRIPT\n";
+    longRoot.missionText.replace(longRoot.missionText.find(rootRow), rootRow.size(),
+                                 "// Root name of mission\n" + std::string(5000, 'R') + "\n");
+    // A file cut where the mission's actor blocks begin.
+    std::string cutMission = savedGameText(partsOfVersion(10));
+    cutMission.erase(cutMission.find("// actor data list\n") + 19);
     const Case cases[] = {
         {"the oldest layout", "CInventory stuff\n", "old"},
         {"version 2", "// .MOR file version\n2\n", "old"},
+        {"an empty file", "", "damaged"},
+        {"the comment alone", "// .MOR file version\n", "damaged"},
+        {"garbage", std::string("\x89\x01garbage\xff\n\x7f\x02 more\n", 19), "damaged"},
+        {"a root name of 5,000 characters", savedGameText(longRoot),
+         "Can't load saved game: CVantorMission::load - root name too long (max 255 characters)"},
+        {"a file cut where the actors' blocks begin", cutMission,
+         "Can't load saved game: Start of actor file tag mismatch for class CStandInHero"},
         {"five heroes", savedGameText(fiveHeroes), "Can't load saved game: bad hero list."},
         {"local hero outside the list", savedGameText(badLocal), "Can't load saved game: bad hero list."},
         {"a missing hero", savedGameText(missingHero), "Can't find hero Nobody.  Sorry."},
@@ -334,12 +365,10 @@ TEST_F(SavedGame, ExpansionAboveTheBoundIsRefused) {
 }
 
 TEST_F(SavedGame, AFailedSaveKeepsTheLastFileWhichStillLoads) {
-    CTempTree tree;
-    CToolkitScreen screen(32, tree.root());
-    writeLoadScreen(screen);
-    ASSERT_TRUE(writeStakeModel(tree.root()));
-    ASSERT_TRUE(writeRookFiles(tree.root()));
-    startMission();
+    SMissionTree mission;
+    ASSERT_TRUE(mission.start());
+    CTempTree& tree = mission.tree;
+    CToolkitScreen& screen = mission.screen;
     ASSERT_EQ(saveGame("slot.mor"), 1);
     const std::string good = tree.read("save/slot.mor");
     ASSERT_EQ(good.compare(0, 4, std::string("EFD\0", 4)), 0);
@@ -382,6 +411,90 @@ TEST_F(SavedGame, ARefusedGivenNameIsShownOnceAndTheFileIsLeftAlone) {
     EXPECT_EQ(loadGame("old.mor", 1), 0);
     EXPECT_EQ(tree.read("save/old.mor"), "CInventory\n");
     EXPECT_EQ(gGame.loadingGame, 0);
+}
+
+// Files that are no saved game at all get their own words; the oldest layout keeps its own.
+TEST_F(SavedGame, DamagedFilesAreRefusedInTheirOwnWords) {
+    CTempTree tree;
+    CToolkitScreen screen(32, tree.root());
+    writeLoadScreen(screen);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* box;
+    } cases[] = {
+        {"empty.mor", "", "Can't load damaged save game file empty.mor.  Sorry."},
+        {"header.mor", std::string("EFD\0", 4), "Can't load damaged save game file header.mor.  Sorry."},
+        {"lzwheader.mor", "LZW", "Can't load damaged save game file lzwheader.mor.  Sorry."},
+        {"garbage.mor", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "Can't load damaged save game file garbage.mor.  Sorry."},
+        {"old.mor", "CInventory\n", "Can't load old save game file old.mor.  Sorry."},
+        {"two.mor", "// .MOR file version\n2\n", "Can't load old save game file two.mor.  Sorry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.write(std::string("save/") + c.name, c.bytes);
+        screen.thenKey(kKeyEnter, '\r');
+        const size_t boxes = toolkitDialogLog().size();
+        EXPECT_EQ(loadGame(c.name, 1), 0);
+        ASSERT_EQ(toolkitDialogLog().size(), boxes + 1);
+        EXPECT_EQ(toolkitDialogLog().back().title, "Error");
+        EXPECT_EQ(toolkitDialogLog().back().text, c.box);
+    }
+}
+
+// A save killed between making its temporary and renaming it leaves "<name>.mor.tmp"; the next save
+// clears every one of them and nothing else.
+TEST_F(SavedGame, TheNextSaveClearsTemporariesThatKilledSavesLeft) {
+    SMissionTree mission;
+    ASSERT_TRUE(mission.start());
+    CTempTree& tree = mission.tree;
+    tree.write("save/slot.mor.tmp", "EFD");
+    tree.write("save/OTHER.MOR.TMP", "half a save");
+    tree.write("save/notes.tmp", "not ours");
+    tree.write("save/keep.mor", "another save");
+    ASSERT_EQ(saveGame("new.mor"), 1);
+    EXPECT_FALSE(tree.exists("save/slot.mor.tmp"));
+    EXPECT_FALSE(tree.exists("save/OTHER.MOR.TMP"));
+    EXPECT_FALSE(tree.exists("save/new.mor.tmp"));
+    EXPECT_EQ(tree.read("save/notes.tmp"), "not ours");
+    EXPECT_EQ(tree.read("save/keep.mor"), "another save");
+    EXPECT_TRUE(tree.exists("save/new.mor"));
+}
+
+// What the player types in the save box names the file as far as it can stand in a file name: never a
+// hidden one, and the load list offers it under that name.
+TEST_F(SavedGame, ATypedNameStaysReadableAndTheLoadListShowsIt) {
+    const struct {
+        const char* typed;
+        const char* listed; // as the load list shows it
+    } cases[] = {
+        // The box takes no "/": "....EVIL".
+        {"../../evil", "EVIL.MOR"}, {".hidden", "HIDDEN.MOR"},      {"slot.sav", "SLOT.MOR"},
+        {"a<b>|c?", "ABC.MOR"},     {"2nd.try.mor", "2ND.TRY.MOR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SMissionTree mission;
+        ASSERT_TRUE(mission.start());
+        CToolkitScreen& screen = mission.screen;
+        screen.thenType(c.typed);
+        screen.thenKey(kKeyEnter, '\r');
+        ASSERT_EQ(saveGame(nullptr), 1);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(mission.tree.root() + "/save"))
+            files.push_back(entry.path().filename().string());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_NE(files[0][0], '.');
+        screen.thenKey(kKeyEnter, '\r'); // the first (only) file of the list
+        char picked[kEdFileNameSize] = {};
+        ASSERT_EQ(CEditorTools::pickFile("Select file to load", "save", "*.mor", picked, 0), 1);
+        EXPECT_STREQ(picked, c.listed);
+        gSit.clear();
+        EXPECT_EQ(loadGame(picked, 0), 1);
+        gGame.loadingGame = 0;
+        gSit.clear();
+    }
 }
 
 TEST_F(SavedGame, SavingDuringACinematicIsRefused) {

@@ -217,9 +217,20 @@ TEST(NetGame, ThirdJoinRefusedAndMalformedDatagramsChangeNothing) {
     const std::vector<std::vector<uint8_t>> bad = {
         {0}, {14, 0, 0, 0, 0}, {17, 0, 0, 0, 0}, {PSimFrameAck, 1, 0, 0}, {PPing, 0, 0, 0, 0, 0},
     };
+    ::testing::internal::CaptureStderr();
     for (const auto& datagram : bad)
         server.processPacket(datagram.data(), static_cast<int>(datagram.size()), clientAddress);
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(server.droppedDatagrams - before, 5);
+    // One log line each.
+    const std::string line = "[debug] network: dropped a datagram";
+    size_t lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++lines;
+        EXPECT_TRUE(at == 0 || log[at - 1] == '\n') << log;
+    }
+    EXPECT_EQ(lines, 5u) << log;
+    EXPECT_TRUE(!log.empty() && log.back() == '\n') << log;
     EXPECT_EQ(server.playerCount, 2);
 
     // A join outside the lobby is refused and changes nothing.
@@ -399,6 +410,47 @@ TEST(NetLobby, ReadyOnTheClientReachesTheServerAndStopsOnceEchoed) {
     EXPECT_EQ(server.lobbyPass(), 0);
     EXPECT_EQ(server.state, CNetGame::kLobby);
     EXPECT_LT(server.players[1].ackedSettingsId, server.settingsId);
+}
+
+// A mission that fails to load on both machines is not loaded again and again: the failure clears every
+// ready flag, and the next try waits until both players are ready again.
+TEST(NetLobby, AFailedLoadClearsEveryReadyFlagAndWaitsForTheNextReady) {
+    SPair pair;
+    ASSERT_TRUE(pair.join());
+    CNetGame& server = *pair.server;
+    CNetGame& client = *pair.client;
+    static int loads[2];
+    loads[0] = loads[1] = 0;
+    server.loadMission = [](CNetGame&) { return ++loads[0] < 0; };
+    client.loadMission = [](CNetGame&) { return ++loads[1] < 0; };
+    server.enterLobby();
+    client.enterLobby();
+    auto passes = [&](int count) {
+        for (int round = 0; round < count; ++round) {
+            stepSeconds(0.05f);
+            gPeer = &client; // the server's sync wait serves the client
+            server.lobbyPass();
+            gPeer = &server;
+            client.lobbyPass();
+        }
+        gPeer = nullptr;
+    };
+    server.toggleReady();
+    client.toggleReady();
+    passes(200);
+    EXPECT_EQ(loads[0], 1);
+    EXPECT_EQ(loads[1], 1);
+    for (const CNetGame* game : {&server, &client}) {
+        EXPECT_EQ(game->state, CNetGame::kLobby);
+        for (int i = 0; i < game->playerCount; ++i)
+            EXPECT_EQ(game->players[i].ready, 0) << (game == &server ? "server " : "client ") << i;
+    }
+    // Both ready again: one more try on each machine.
+    server.toggleReady();
+    client.toggleReady();
+    passes(200);
+    EXPECT_EQ(loads[0], 2);
+    EXPECT_EQ(loads[1], 2);
 }
 
 // The lobby screen: the settings line, the headings, a line and one row per player, drawn with the
