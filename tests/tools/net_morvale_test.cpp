@@ -69,20 +69,28 @@ pid_t start(const fs::path& root) {
 bool startBoth(const fs::path& root, pid_t* host, pid_t* client) {
     *host = *client = -1;
     const std::string hostErrors = (root / "host" / "stderr.txt").string();
-    *host = start(root / "host");
-    EXPECT_GT(*host, 0);
-    if (*host <= 0) return false;
     // The client joins once the host has picked its mission and opened the lobby. The host binds the game's
-    // own port: another program holding it (another run of these tests on the machine) ends the wait.
+    // own port, which the programs of the run before may still hold for a moment as they end: a host that
+    // finds it taken is stopped and started again, for up to 30 s, before the test gives up.
     bool hosting = false, portTaken = false;
-    for (const auto begin = std::chrono::steady_clock::now();
-         !hosting && !portTaken && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120);) {
-        const std::string errors = fileText(hostErrors);
-        hosting = errors.find("[Select mission to play]") != std::string::npos;
-        portTaken = errors.find("Can't bind UDP socket") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto first = std::chrono::steady_clock::now();;) {
+        std::error_code ignored;
+        fs::remove(hostErrors, ignored);
+        *host = start(root / "host");
+        EXPECT_GT(*host, 0);
+        if (*host <= 0) return false;
+        hosting = portTaken = false;
+        for (const auto begin = std::chrono::steady_clock::now();
+             !hosting && !portTaken && std::chrono::steady_clock::now() - begin < std::chrono::seconds(120);) {
+            const std::string errors = fileText(hostErrors);
+            hosting = errors.find("[Select mission to play]") != std::string::npos;
+            portTaken = errors.find("Can't bind UDP socket") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!hosting) finishChild(*host, 0);
+        if (!portTaken || std::chrono::steady_clock::now() - first > std::chrono::seconds(30)) break;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
     }
-    if (!hosting) finishChild(*host, 0);
     EXPECT_FALSE(portTaken) << "another program holds the game's UDP port";
     EXPECT_TRUE(hosting) << fileText(hostErrors);
     if (!hosting) return false;
