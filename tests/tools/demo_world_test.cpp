@@ -1,6 +1,6 @@
 // The demo tree as mkdemo writes it, checked whole: every creatable actor class stands in the mission,
-// every file the mission names is in the tree, two writes give the same bytes, and real tools read its
-// sounds, pictures and palettes.
+// every file the mission names is in the tree, two writes give the same bytes, every camera has its depth
+// thumbnail, and real tools read its sounds, pictures and palettes.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/course/course.h"
@@ -12,6 +12,7 @@
 #include "core/set/director.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
+#include "core/set/zthumb.h"
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
@@ -366,6 +367,19 @@ TEST(DemoWorld, TheSoundsTheRoutePlaysByCodeAreInTheTree) {
     for (const char* name :
          {"xplode?.wav", "torch.wav", "rain.wav", "light1.wav", "thndr1.wav", "door-locked.wav"})
         EXPECT_TRUE(folderHolds(sound, name)) << name;
+}
+
+// The director weighs each camera by how much of the hero its depth thumbnail leaves in view: a
+// thumbnail of zeros hides nothing. Every camera's thumbnail in data\demo.zth holds the set's depth.
+TEST(DemoWorld, EveryCamerasDepthThumbnailSeesTheSet) {
+    const std::string bytes = fileText((fs::path(demoTree()) / "data" / "demo.zth").string());
+    SSetFile set = demoSet(true);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(kZThumbBytes) * set.cameras.size());
+    for (size_t c = 0; c < set.cameras.size(); ++c) {
+        const auto first = bytes.begin() + static_cast<long>(c * kZThumbBytes);
+        EXPECT_TRUE(std::any_of(first, first + kZThumbBytes, [](char b) { return b != 0; }))
+            << set.cameras[c].name << "'s thumbnail is blank";
+    }
 }
 
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
