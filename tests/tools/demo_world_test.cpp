@@ -1,6 +1,6 @@
 // The demo tree as mkdemo writes it, checked whole: every creatable actor class stands in the mission,
 // every file the mission names is in the tree, two writes give the same bytes, every camera has its depth
-// thumbnail, and real tools read its sounds, pictures and palettes.
+// thumbnail, the sounds leave the mix headroom, and real tools read its sounds, pictures and palettes.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/course/course.h"
@@ -18,6 +18,7 @@
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_layout.h"
+#include "tests/fixtures/demo_sounds.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/demo_yard.h"
 #include "tests/fixtures/file_hooks.h"
@@ -380,6 +381,25 @@ TEST(DemoWorld, EveryCamerasDepthThumbnailSeesTheSet) {
         EXPECT_TRUE(std::any_of(first, first + kZThumbBytes, [](char b) { return b != 0; }))
             << set.cameras[c].name << "'s thumbnail is blank";
     }
+}
+
+// The demo's mix keeps headroom: no sound of the tree peaks above kDemoSoundPeak (half of full scale),
+// and the blast, which the game plays at six times unit volume, a sixth of that. sox reads the peaks.
+TEST(DemoWorld, EverySoundLeavesTheMixHeadroom) {
+    if (!installed("sox")) GTEST_SKIP() << "sox is not installed";
+    const std::vector<fs::path> sounds = filesWithExtension(fs::path(demoTree()) / "sound", ".wav");
+    ASSERT_GT(sounds.size(), 100u);
+    std::vector<std::string> loud;
+    for (const fs::path& sound : sounds) {
+        const std::string out = run("sox '" + sound.string() + "' -n stat 2>&1");
+        const size_t at = out.find("Maximum amplitude:");
+        double peak = 2.0;
+        if (at != std::string::npos) std::sscanf(out.c_str() + at + 18, "%lf", &peak);
+        const bool blast = lower(sound.filename().string()).rfind("xplode", 0) == 0;
+        const double most = kDemoSoundPeak / 32768.0 / (blast ? 6.0 : 1.0);
+        if (peak > most + 1e-4) loud.push_back(sound.filename().string() + " " + std::to_string(peak));
+    }
+    EXPECT_TRUE(loud.empty()) << "louder than the demo's peak:" << quotedList(loud);
 }
 
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {
