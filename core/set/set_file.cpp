@@ -316,12 +316,7 @@ void CVantorSet::load(const char* path) {
                                                    : 0);
 
     gLevelIndicator.step(translateMessage("Loading thumbs"), 0);
-    char thumbs[40];
-    std::memcpy(thumbs, geometry, sizeof geometry);
-    thumbs[31] = 0;
-    if (char* dot = std::strchr(thumbs, '.')) *dot = 0;
-    std::strcat(thumbs, ".zth");
-    loadZThumbs(thumbs);
+    loadZThumbs(zThumbFileName(geometry).c_str());
 
     if (setModelOn) gSetKeyFramedModel.load(setModelName);
     for (int i = 0; i < cameraCount; ++i) {

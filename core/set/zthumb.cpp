@@ -2,6 +2,7 @@
 
 #include "core/base/fatal.h"
 
+#include <cstring>
 #include <new>
 
 CZThumb gZThumbs[kMaxZThumbs];
@@ -41,6 +42,11 @@ bool readZThumbBytes(const uint8_t* data, size_t size, int cameraCount, std::str
                                      static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
     }
     return true;
+}
+
+std::string zThumbFileName(const char* geometry) {
+    const std::string name(geometry, strnlen(geometry, 31));
+    return name.substr(0, name.find('.')) + ".zth";
 }
 
 std::string zThumbBytes(int cameraCount) {

@@ -34,6 +34,9 @@ class CZThumb {
 // The thumbnails of the loaded set's cameras (the first of each camera's six).
 extern CZThumb gZThumbs[kMaxZThumbs];
 
+// The cache's name for a set's geometry file: the geometry's name (at most 31 characters) up to its
+// first dot, then ".zth".
+std::string zThumbFileName(const char* geometry);
 // The checked reader: fills the first `cameraCount` thumbnails' depth from the bytes. Fails (error set,
 // nothing changed) unless the size is exactly 12288 x cameraCount.
 bool readZThumbBytes(const uint8_t* data, size_t size, int cameraCount, std::string* error);

@@ -1,6 +1,6 @@
 // The demo tree as mkdemo writes it, checked whole: every creatable actor class stands in the mission,
-// every file the mission names is in the tree, two writes give the same bytes, and real tools read its
-// sounds, pictures and palettes.
+// every file the mission names is in the tree, two writes give the same bytes, every camera has its depth
+// thumbnail, the sounds leave the mix headroom, and real tools read its sounds, pictures and palettes.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/course/course.h"
@@ -12,11 +12,13 @@
 #include "core/set/director.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
+#include "core/set/zthumb.h"
 #include "engine/file/data_path.h"
 #include "engine/file/file.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_layout.h"
+#include "tests/fixtures/demo_sounds.h"
 #include "tests/fixtures/demo_world.h"
 #include "tests/fixtures/demo_yard.h"
 #include "tests/fixtures/file_hooks.h"
@@ -366,6 +368,38 @@ TEST(DemoWorld, TheSoundsTheRoutePlaysByCodeAreInTheTree) {
     for (const char* name :
          {"xplode?.wav", "torch.wav", "rain.wav", "light1.wav", "thndr1.wav", "door-locked.wav"})
         EXPECT_TRUE(folderHolds(sound, name)) << name;
+}
+
+// The director weighs each camera by how much of the hero its depth thumbnail leaves in view: a
+// thumbnail of zeros hides nothing. Every camera's thumbnail in data\demo.zth holds the set's depth.
+TEST(DemoWorld, EveryCamerasDepthThumbnailSeesTheSet) {
+    const std::string bytes = fileText((fs::path(demoTree()) / "data" / "demo.zth").string());
+    SSetFile set = demoSet(true);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(kZThumbBytes) * set.cameras.size());
+    for (size_t c = 0; c < set.cameras.size(); ++c) {
+        const auto first = bytes.begin() + static_cast<long>(c * kZThumbBytes);
+        EXPECT_TRUE(std::any_of(first, first + kZThumbBytes, [](char b) { return b != 0; }))
+            << set.cameras[c].name << "'s thumbnail is blank";
+    }
+}
+
+// The demo's mix keeps headroom: no sound of the tree peaks above kDemoSoundPeak (half of full scale),
+// and the blast, which the game plays at six times unit volume, a sixth of that. sox reads the peaks.
+TEST(DemoWorld, EverySoundLeavesTheMixHeadroom) {
+    if (!installed("sox")) GTEST_SKIP() << "sox is not installed";
+    const std::vector<fs::path> sounds = filesWithExtension(fs::path(demoTree()) / "sound", ".wav");
+    ASSERT_GT(sounds.size(), 100u);
+    std::vector<std::string> loud;
+    for (const fs::path& sound : sounds) {
+        const std::string out = run("sox '" + sound.string() + "' -n stat 2>&1");
+        const size_t at = out.find("Maximum amplitude:");
+        double peak = 2.0;
+        if (at != std::string::npos) std::sscanf(out.c_str() + at + 18, "%lf", &peak);
+        const bool blast = lower(sound.filename().string()).rfind("xplode", 0) == 0;
+        const double most = kDemoSoundPeak / 32768.0 / (blast ? 6.0 : 1.0);
+        if (peak > most + 1e-4) loud.push_back(sound.filename().string() + " " + std::to_string(peak));
+    }
+    EXPECT_TRUE(loud.empty()) << "louder than the demo's peak:" << quotedList(loud);
 }
 
 TEST(DemoWorld, TheMissionStartsWithEveryFileItAsksForInTheTree) {

@@ -15,6 +15,7 @@
 #include "tests/fixtures/program_tree.h"
 #include "tests/fixtures/wav_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,7 +171,8 @@ std::vector<SPatch> flamePatches(const SPngImage& image) {
 // replaced by a 2 s tone of 1,000 Hz, which each torch would play at its own pitch of 0.95 to 1.05. The
 // tone sounds for three times the sample's length, and its spectrum there holds one peak: one of the two
 // torches at the doorway plays, and its voice loops (its ".klp") rather than starting again at another
-// pitch. Two frames in a row while the hall's camera shows the torches: each flame's patch flickers.
+// pitch. The can's blast on the way leaves the mix below full scale. Two frames in a row while the hall's
+// camera shows the torches: each flame's patch flickers.
 TEST(FirePropsEndToEnd, TheDemoWorldsTorchesFlickerAndOneLoopSoundsInTheMix) {
     if (!onPath("sox")) GTEST_SKIP() << "sox missing";
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("fire-props-torch-" + std::to_string(getpid()));
@@ -224,6 +226,13 @@ TEST(FirePropsEndToEnd, TheDemoWorldsTorchesFlickerAndOneLoopSoundsInTheMix) {
         found += " " + std::to_string(hz);
     ASSERT_EQ(peaks.size(), 1u) << "peaks at" << found << "; levels" << levels;
     EXPECT_NEAR(peaks[0], 1000.0, 60.0);
+    // The can lit at the start blows up beside the hero three seconds into the mission; the game plays a
+    // blast at six times unit volume. It and the rest of the mix keep within the output: no sample at full
+    // scale.
+    const std::vector<int16_t> mix = soxSamples(wav);
+    ASSERT_GT(mix.size(), size_t(22050 * 2 * 5)) << wav;
+    const auto full = std::count_if(mix.begin(), mix.end(), [](int16_t s) { return std::abs(s) >= 32766; });
+    EXPECT_EQ(full, 0) << "samples at full scale in " << wav;
 
     // The flicker, torch by torch: each flame's patch (its flame-coloured pixels and two around them)
     // changes from one frame to the next.
