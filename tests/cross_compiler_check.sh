@@ -129,8 +129,11 @@ else
     echo "quick save: the same $(stat -c %s "$work/story-a/$save") bytes"
 fi
 # The console's lines but those that tell of the machine or the build: the build's date, the memory and
-# swap figures, a stack address.
-console() { grep -Ev '^(game\.cpp built on |System RAM: |Swap file: |ESP: )' "$1/console.txt"; }
+# swap figures, the heap's (another allocator under the sanitizers), a stack address.
+console() {
+    grep -Ev '^(game\.cpp built on |System RAM: |Swap file: |Blocks: [0-9]+ Total: |Heap is empty\.$|ESP: )' \
+        "$1/console.txt"
+}
 if ! cmp -s <(console "$work/story-a") <(console "$work/story-b"); then
     fail "the console lines: $(diff <(console "$work/story-a") <(console "$work/story-b") | head -3)"
 else
