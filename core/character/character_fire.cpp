@@ -246,9 +246,10 @@ void CCharacter::explodeIntoParts(const CVector* direction, float force, int sta
         for (int p = 0; p < parts; ++p) {
             if (direction && force > 0.0f) {
                 const CVector angles = directionToAngles(*direction);
-                const CVector impulse = anglesToDirection(angles.x + randomFloat(-force, force),
-                                                          angles.y + randomFloat(-force, force)) *
-                                        direction->length();
+                // The heading moves first, then the pitch.
+                const float heading = angles.y + randomFloat(-force, force);
+                const float pitch = angles.x + randomFloat(-force, force);
+                const CVector impulse = anglesToDirection(pitch, heading) * direction->length();
                 severPart(p, &impulse, status);
             } else {
                 severPart(p, direction, status);

@@ -129,7 +129,7 @@ void CBugs::setup() {
         SBug& bug = bugs[i];
         bug = SBug();
         bug.model = modelCount > 0 ? randomInt(0, modelCount - 1) : 0;
-        bug.position = CVector(randomFloat(-3.0f, 3.0f), 0.0f, randomFloat(-3.0f, 3.0f));
+        bug.position = CVector{randomFloat(-3.0f, 3.0f), 0.0f, randomFloat(-3.0f, 3.0f)};
         bug.orient = CVector(0, randomFloat(-kPi, kPi), 0);
         bug.target = bug.position;
     }

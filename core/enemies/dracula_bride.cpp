@@ -53,7 +53,7 @@ float calmTime() {
 }
 
 CVector jitter() {
-    return CVector(randomFloat(-5.0f, 5.0f), randomFloat(-2.0f, 2.0f), randomFloat(-5.0f, 5.0f));
+    return CVector{randomFloat(-5.0f, 5.0f), randomFloat(-2.0f, 2.0f), randomFloat(-5.0f, 5.0f)};
 }
 
 CVector cameraPosition() {
@@ -283,9 +283,10 @@ void CDraculaBride::burst() {
         const int count = modelInstance.getModelPtr()->partCount;
         for (int p = 0; p < count; ++p) {
             if (!isPartOn(p)) continue;
-            const CVector impulse = anglesToDirection(angles.x + randomFloat(-spread, spread),
-                                                      angles.y + randomFloat(-spread, spread)) *
-                                    direction.length();
+            // The heading moves first, then the pitch.
+            const float heading = angles.y + randomFloat(-spread, spread);
+            const float pitch = angles.x + randomFloat(-spread, spread);
+            const CVector impulse = anglesToDirection(pitch, heading) * direction.length();
             CBodyPart* part = createBodyPart(position, orient, &impulse, this, 0, 0, bloodKind);
             moveAttachmentsToBodyPart(part, p, 0);
             if (!part) continue;

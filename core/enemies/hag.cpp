@@ -128,8 +128,9 @@ void CHag::burnState(float dt) {
         if (!testParticleDensity()) continue;
         const CVector at = boneToWorld(bone, CVector(0, 0, 0)) - position;
         const CVector velocity = burnDirection * (burnTime * 0.5f) + CVector(0, randomFloat(0.8f, 1.5f), 0);
-        particleSystems[0].emit(randomFloat(1.0f, 1.5f), 1.0f, 0.0f, randomFloat(0.8f, 1.0f), 0.5f, 1.0f,
-                                1.0f, 1.0f, &at, &velocity, nullptr, 2);
+        const float life = randomFloat(1.0f, 1.5f);
+        const float size = randomFloat(0.8f, 1.0f);
+        particleSystems[0].emit(life, 1.0f, 0.0f, size, 0.5f, 1.0f, 1.0f, 1.0f, &at, &velocity, nullptr, 2);
     }
 }
 

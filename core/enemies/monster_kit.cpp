@@ -208,8 +208,8 @@ int scatterParts(CEnemy* enemy, SBoneGuyBox* boxes, int capacity, const char* to
     const int count = enemy->modelInstance.getModelPtr()->partCount;
     if (count > capacity) FATAL("%s", tooMany);
     for (int i = 0; i < count; ++i) {
-        const CVector throwSpeed(randomFloat(-5.0f, 5.0f), randomFloat(0.0f, 10.0f),
-                                 randomFloat(-5.0f, 5.0f));
+        const CVector throwSpeed{randomFloat(-5.0f, 5.0f), randomFloat(0.0f, 10.0f),
+                                 randomFloat(-5.0f, 5.0f)};
         CBodyPart* part = createBodyPart(enemy->position, enemy->orient, &throwSpeed, enemy, 1, 1, 2);
         enemy->moveAttachmentsToBodyPart(part, i, 0);
         SBoneGuyBox& box = boxes[i];

@@ -118,7 +118,7 @@ void CTentacle::seize() {
     holdEnd = holdStart;
     xformClearTranslation(holdEnd);
     for (int i = 0; i < 70; ++i) {
-        const CVector v(randomFloat(-7.0f, 7.0f), randomFloat(-1.0f, 15.0f), randomFloat(-7.0f, 7.0f));
+        const CVector v{randomFloat(-7.0f, 7.0f), randomFloat(-1.0f, 15.0f), randomFloat(-7.0f, 7.0f)};
         gGore.spawnBloodParticle(tip, &v, target->bloodKind);
     }
 }

@@ -510,8 +510,8 @@ int CVampireBoss::takeHit(SDamageInfo* damage) {
         damage->amount *= 2.0f;
         const CVector at = localToWorld(damage->hitPoint);
         for (int i = 0; i < 5; ++i) {
-            const CVector velocity(randomFloat(-1.0f, 1.0f), randomFloat(-1.0f, 1.0f),
-                                   randomFloat(-1.0f, 1.0f));
+            const CVector velocity{randomFloat(-1.0f, 1.0f), randomFloat(-1.0f, 1.0f),
+                                   randomFloat(-1.0f, 1.0f)};
             spawnSpark(at, &velocity, 0x4000, 0x4000, 0, 0xFFFF);
         }
     }

@@ -409,16 +409,17 @@ void CRook::emitChestParticles() {
     const CVector chest = modelInstance.getBonePosition(gRookBones.spine1);
     for (int i = 0; i < 15; ++i) {
         if (!testParticleDensity()) continue;
-        const CVector angles(randomFloat(0.0f, 2.0f * kPi), randomFloat(0.0f, 2.0f * kPi),
-                             randomFloat(0.0f, 2.0f * kPi));
+        const CVector angles{randomFloat(0.0f, 2.0f * kPi), randomFloat(0.0f, 2.0f * kPi),
+                             randomFloat(0.0f, 2.0f * kPi)};
         const CXForm turn =
             multiplyXForm(multiplyXForm(xformFromRotationX(angles.x), xformFromRotationY(angles.y)),
                           xformFromRotationZ(angles.z));
         const CVector offset = xformRotate(turn, CVector(0, randomFloat(1.0f, 2.0f), 0));
         const CVector at = chest + offset;
         const CVector rise(0, 5.0f, 0);
-        particleSystems[0].emit(0.6f, 1.0f, 0.0f, 0.7f, 0.0f, randomFloat(0.2f, 0.4f),
-                                randomFloat(0.0f, 0.2f), 0.0f, &at, &offset, &rise, 0);
+        const float red = randomFloat(0.2f, 0.4f);
+        const float green = randomFloat(0.0f, 0.2f);
+        particleSystems[0].emit(0.6f, 1.0f, 0.0f, 0.7f, 0.0f, red, green, 0.0f, &at, &offset, &rise, 0);
     }
 }
 

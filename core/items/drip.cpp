@@ -99,8 +99,8 @@ void CDrip::process(float dt) {
         if (!noRockFlag) {
             CKeyFramedModel* pieces = sharedPieces().getModelPtr();
             for (int i = 0; i < kPieces; ++i) {
-                const CVector puff = position + CVector(randomFloat(-0.5f, 0.5f), randomFloat(-0.5f, 0.5f),
-                                                        randomFloat(-0.5f, 0.5f));
+                const CVector puff = position + CVector{randomFloat(-0.5f, 0.5f), randomFloat(-0.5f, 0.5f),
+                                                        randomFloat(-0.5f, 0.5f)};
                 gDripWorld.spawnSmoke(puff, 0.5f, 0xFFFF);
                 const float elevation = randomFloat(3.14159265f / 4.0f, 3.14159265f / 2.0f);
                 const float heading = randomFloat(0.0f, 2.0f * 3.14159265f);

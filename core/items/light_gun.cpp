@@ -263,7 +263,7 @@ void CLightGun::drawLaserSight() {
     CVector at = muzzle;
     for (int i = 0; i < kFlashSparks; ++i) {
         const CVector velocity =
-            CVector(randomFloat(-5.0f, 5.0f), randomFloat(-5.0f, 5.0f), randomFloat(-5.0f, 5.0f)) *
+            CVector{randomFloat(-5.0f, 5.0f), randomFloat(-5.0f, 5.0f), randomFloat(-5.0f, 5.0f)} *
             (0.15f * static_cast<float>(i));
         spawnSpark(at, &velocity, 0xFFDC, 5000, 3, 5000);
         at = at + step;

@@ -19,7 +19,7 @@ void CNecklace::process(float dt) {
     sparkleTimer = kSparkleInterval;
     const CBoundingBox3D box = getLocalBox();
     const float reach = randomFloat(0.5f, 1.0f);
-    const CVector angles(randomFloat(0.0f, 2 * kPi), randomFloat(0.0f, 2 * kPi), randomFloat(0.0f, 2 * kPi));
+    const CVector angles{randomFloat(0.0f, 2 * kPi), randomFloat(0.0f, 2 * kPi), randomFloat(0.0f, 2 * kPi)};
     const CVector direction = transformPoint(CVector(0, 0, 1), quatToXForm(quatFromAngles(angles)));
     // The global system has no owner: the offset is the glint's world position.
     const CVector at = localToWorld((box.min + box.max) * 0.5f + direction * reach);

@@ -82,7 +82,7 @@ void CSpiritMine::process(float dt) {
     puffTimer -= dt;
     if (puffTimer <= 0.0f) {
         puffTimer = kPuffInterval;
-        const CVector angles(randomFloat(kPi, 2 * kPi), randomFloat(kPi, 2 * kPi), randomFloat(kPi, 2 * kPi));
+        const CVector angles{randomFloat(kPi, 2 * kPi), randomFloat(kPi, 2 * kPi), randomFloat(kPi, 2 * kPi)};
         const CVector offset = transformPoint(CVector(0, 0, 1), quatToXForm(quatFromAngles(angles)));
         const float fade = effectTime > 0.0f ? effectTimer / effectTime : 0.0f;
         spirits.emit(2.0f, fade, 0.0f, 0.5f, 2.0f, 0.52f, randomFloat(0.7f, 0.9f), 0.65f, &offset, nullptr,

@@ -45,13 +45,13 @@ void CTrash::process(float dt) {
         if (!isHeroNearPoint(homePos, kHeroReach)) position = homePos;
         return;
     }
-    airFlow += CVector(randomFloat(-0.05f, 0.05f), randomFloat(-0.05f, 0.05f), randomFloat(-0.05f, 0.05f));
+    airFlow += CVector{randomFloat(-0.05f, 0.05f), randomFloat(-0.05f, 0.05f), randomFloat(-0.05f, 0.05f)};
     // Kept as it has always played: the litter sets the set's wind.
     const CVector wind = gSet ? (gSet->wind = kWind) : kWind;
     gustTimer -= dt;
     if (gustTimer <= 0.0f) {
         gust =
-            wind + CVector(randomFloat(-10.0f, 10.0f), randomFloat(15.0f, 25.0f), randomFloat(-10.0f, 10.0f));
+            wind + CVector{randomFloat(-10.0f, 10.0f), randomFloat(15.0f, 25.0f), randomFloat(-10.0f, 10.0f)};
         gustTimer = randomFloat(6.0f, 20.0f);
     }
     gust += (wind - gust) * 0.05f;

@@ -244,7 +244,7 @@ void CBodyPart::setupMesh() {
     std::free(sums);
     // 4. The box, thrown and spinning.
     setupBox();
-    const CVector spin(randomFloat(-kPi, kPi), randomFloat(-3 * kPi, 3 * kPi), randomFloat(-kPi, kPi));
+    const CVector spin{randomFloat(-kPi, kPi), randomFloat(-3 * kPi, 3 * kPi), randomFloat(-kPi, kPi)};
     simBox.setVelocities(&throwVelocity, &spin);
 }
 

@@ -153,7 +153,7 @@ void CFrankenstienMachine::process(float dt) {
         if (masterFrame >= 1800.0f && masterFrame < 1900.0f) {
             const CBoundingBox3D box = getLocalBox();
             emitSpark(localToWorld(
-                CVector(randomFloat(box.min.x, box.max.x), box.min.y, randomFloat(box.min.z, box.max.z))));
+                CVector{randomFloat(box.min.x, box.max.x), box.min.y, randomFloat(box.min.z, box.max.z)}));
         }
     }
 
@@ -179,8 +179,11 @@ void CFrankenstienMachine::emitSteam(float dt) {
     const CBoundingBox3D box = getLocalBox();
     const float height = box.max.y - box.min.y;
     for (int i = 0; i < puffs; ++i) {
-        const CVector local(randomFloat(box.min.x, box.max.x), box.min.y + randomFloat(0.0f, 0.4f) * height,
-                            randomFloat(box.min.z, box.max.z));
+        // x and z across the box first, then the height.
+        const float x = randomFloat(box.min.x, box.max.x);
+        const float z = randomFloat(box.min.z, box.max.z);
+        const float y = box.min.y + randomFloat(0.0f, 0.4f) * height;
+        const CVector local(x, y, z);
         emitSteamPuff(localToWorld(local), randomFloat(0.5f, 1.5f));
     }
 }

@@ -3,6 +3,7 @@
 // thumbnail, the sounds leave the mix headroom, and real tools read its sounds, pictures and palettes.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
+#include "core/base/crt_rand.h"
 #include "core/course/course.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
@@ -460,23 +461,16 @@ TEST(DemoWorld, NoFileIsWrittenTwiceWithOtherBytes) {
     EXPECT_TRUE(conflicts.empty()) << "written twice with other bytes:" << quotedList(conflicts);
 }
 
-TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
-    CTempTree first(false), second(false);
-    double firstSeconds = 0, secondSeconds = 0;
-    ASSERT_EQ(runMkdemo(first.root(), &firstSeconds), 0);
-    ASSERT_EQ(runMkdemo(second.root(), &secondSeconds), 0);
-    std::printf("mkdemo wrote the demo tree in %.2f s and %.2f s\n", firstSeconds, secondSeconds);
-    // Goal 20 s on one core; this only catches a writer gone badly wrong under the sanitizers.
-    EXPECT_LT(std::min(firstSeconds, secondSeconds), 240.0);
-
+// Every file of the tree at first is in the tree at second with the same bytes, and no file more.
+void expectSameTrees(const std::string& first, const std::string& second) {
     std::map<std::string, fs::path> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(first.root()))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), first.root()).string()] = entry.path();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(first))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), first).string()] = entry.path();
     size_t secondCount = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(second.root()))
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(second))
         if (entry.is_regular_file()) {
             ++secondCount;
-            const std::string relative = fs::relative(entry.path(), second.root()).string();
+            const std::string relative = fs::relative(entry.path(), second).string();
             const auto it = files.find(relative);
             if (it == files.end()) {
                 ADD_FAILURE() << relative << " is only in the second tree";
@@ -487,6 +481,29 @@ TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
         }
     EXPECT_EQ(files.size(), secondCount);
     EXPECT_GT(files.size(), 1000u);
+}
+
+TEST(DemoWorld, TwoWritesGiveTheSameBytes) {
+    CTempTree first(false), second(false);
+    double firstSeconds = 0, secondSeconds = 0;
+    ASSERT_EQ(runMkdemo(first.root(), &firstSeconds), 0);
+    ASSERT_EQ(runMkdemo(second.root(), &secondSeconds), 0);
+    std::printf("mkdemo wrote the demo tree in %.2f s and %.2f s\n", firstSeconds, secondSeconds);
+    // Goal 20 s on one core; this only catches a writer gone badly wrong under the sanitizers.
+    EXPECT_LT(std::min(firstSeconds, secondSeconds), 240.0);
+    expectSameTrees(first.root(), second.root());
+}
+
+// A test program writes the tree after its earlier tests have drawn from the C library generator (every
+// enemy made draws its speed there): it is still mkdemo's tree, so no test's frames hang on the tests that
+// ran before it in the same program.
+TEST(DemoWorld, AWriteAfterOtherDrawsGivesMkdemosBytes) {
+    for (int i = 0; i < 5; ++i)
+        crtRand();
+    CTempTree tree(false);
+    std::string error;
+    ASSERT_TRUE(writeDemoWorld(tree.root(), &error)) << error;
+    expectSameTrees(demoTree(), tree.root());
 }
 
 TEST(DemoWorld, SoxReadsEverySound) {
