@@ -329,6 +329,8 @@ void CShadow::lightCheck(float dt) {
     const CBoundingBox3D box = getLocalBox();
     int32_t at[3];
     localToWorld((box.min + box.max) * 0.5f).toFixed(at);
+    // The lights that reach its own box, not those the renderer last chose for whatever it drew.
+    gSet->setLightingFrame(&position, &orient, &box.min, &box.max, &matrix);
     if (gSet->sumLightAtPoint(at, nullptr) < static_cast<int32_t>(0.2f * 65536.0f)) return;
     kit::wantState(this, randomInt(0, 4));
     startFlight(randomFloat(3.0f, 6.0f));
