@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,12 @@ struct SPropertyState {
 };
 
 SPropertyState gState;
+// While visitActorReferences runs: who is told of each reference the blocks list.
+struct SReferenceVisit {
+    ActorRefVisitor visit = nullptr;
+    void* context = nullptr;
+};
+SReferenceVisit gVisit;
 constexpr int kMaxIndent = 63;
 char gIndent[kMaxIndent + 1] = "";
 int gIndentLength = 0;
@@ -233,8 +240,9 @@ void resetPropertyIo() {
 }
 
 void saveActorProperties(CVantorActor* actor, COutStream* stream) {
-    setLoadedVersionsToCurrent();
-    const char* className = actor->getClassName();
+    // A visit already runs at the current versions and leaves the console alone.
+    if (!gVisit.visit) setLoadedVersionsToCurrent();
+    const char* className = gVisit.visit ? actorClassName(actor) : actor->getClassName();
     if (actor->name[0] == 0)
         FATAL("CVantorActor::save - tried to save actor of class %s with no name", className);
     int result = printStream(stream, "%s{ %s \"%s\"\n", gIndent, className, actor->name);
@@ -270,6 +278,33 @@ void loadActorProperties(CVantorActor* actor, CInStream* stream) {
         propertyFatal("End of actor file tag mismatch for class %s name \"%s\"", className, actor->name);
     if (!stream->isOpen()) propertyFatal("IO Error after reading %s \"%s\"", className, actor->name);
     gState = previous;
+}
+
+namespace {
+// Takes every byte and keeps none.
+class COutStreamNowhere : public COutStream {
+  public:
+    int put(int) override { return 0; }
+    int write(const void*, int) override { return 0; }
+};
+} // namespace
+
+void visitActorReferences(CVantorActor* actor, ActorRefVisitor visit, void* context) {
+    const int types = getActorTypeCount();
+    std::vector<int> loaded(static_cast<size_t>(types));
+    for (int i = 0; i < types; ++i)
+        loaded[static_cast<size_t>(i)] = *getActorTypeAt(i)->loadedVersion;
+    setLoadedVersionsToCurrent();
+    COutStreamNowhere nowhere;
+    const SPropertyState previous = gState;
+    const SReferenceVisit previousVisit = gVisit;
+    gState = SPropertyState{nullptr, &nowhere, ePropSave, actor};
+    gVisit = SReferenceVisit{visit, context};
+    actor->archive();
+    gState = previous;
+    gVisit = previousVisit;
+    for (int i = 0; i < types; ++i)
+        *getActorTypeAt(i)->loadedVersion = loaded[static_cast<size_t>(i)];
 }
 
 void CVantorActor::save(COutStream* stream) {
@@ -363,6 +398,7 @@ void propLocalizedString(char* text, int size, const char* description) {
 
 void propActorRef(ActorRef* ref, const char* description) {
     if (gState.mode == ePropSave) {
+        if (gVisit.visit) gVisit.visit(gState.actor, *ref, description, gVisit.context);
         int result;
         if (ref->isMarker())
             result = printStream(gState.out, "%s%08x", gIndent, ref->markerValue());
