@@ -4,15 +4,16 @@
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <functional>
 #include <vector>
 
 namespace {
 
 struct SDeadReferenceSearch {
-    std::unordered_set<const CVantorActor*> live;
+    std::vector<const CVantorActor*> live; // sorted
     std::string found;
 };
 
@@ -20,7 +21,9 @@ struct SDeadReferenceSearch {
 void checkReference(CVantorActor* owner, const ActorRef& ref, const char* description, void* context) {
     auto* search = static_cast<SDeadReferenceSearch*>(context);
     const CVantorActor* target = ref.get();
-    if (!target || !search->found.empty() || search->live.count(target)) return;
+    if (!target || !search->found.empty() ||
+        std::binary_search(search->live.begin(), search->live.end(), target, std::less<>()))
+        return;
     search->found = std::string(owner ? owner->name : "(unknown)") + " property " +
                     (description ? description : "(unknown)");
 }
@@ -38,21 +41,18 @@ bool checkWanted() {
 std::string findDeadActorReference() {
     SDeadReferenceSearch search;
     std::vector<CVantorActor*> actors;
-    actor_slots::forEachLive([&](CVantorActor* actor) {
-        search.live.insert(actor);
-        actors.push_back(actor);
-    });
-    for (CVantorActor* actor : actors) {
-        visitActorReferences(actor, checkReference, &search);
-        if (!search.found.empty()) break;
-    }
+    actor_slots::forEachLive([&](CVantorActor* actor) { actors.push_back(actor); });
+    search.live.assign(actors.begin(), actors.end());
+    std::sort(search.live.begin(), search.live.end(), std::less<>());
+    visitActorReferences(actors.data(), static_cast<int>(actors.size()), checkReference, &search);
     return search.found;
 }
 
 std::string findDeadActorReference(CVantorActor* actor) {
     SDeadReferenceSearch search;
-    actor_slots::forEachLive([&](CVantorActor* live) { search.live.insert(live); });
-    visitActorReferences(actor, checkReference, &search);
+    actor_slots::forEachLive([&](CVantorActor* live) { search.live.push_back(live); });
+    std::sort(search.live.begin(), search.live.end(), std::less<>());
+    visitActorReferences(&actor, 1, checkReference, &search);
     return search.found;
 }
 

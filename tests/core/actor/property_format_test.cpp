@@ -114,8 +114,9 @@ TEST_F(PropertyFormat, AReferenceToAFreedActorIsSavedAsNone) {
     CVantorActor::loadedVersion = 6;
     gConsole->clear();
     std::vector<std::string> listed;
+    CVantorActor* const visited[] = {&door};
     visitActorReferences(
-        &door,
+        visited, 1,
         [](CVantorActor* owner, const ActorRef& ref, const char* description, void* context) {
             auto* seen = static_cast<std::vector<std::string>*>(context);
             seen->push_back(std::string(owner->name) + " " + description + " " +
