@@ -25,32 +25,59 @@ CVantorActor::CVantorActor()
       collisionOff(0), dontProcess(0), colorScale{65536, 65536, 65536}, footprintBlood(0),
       footprintBloodKind(0), leafCount(0), lastRenderedPosition{0, 0, 0}, lastRenderedOrient{0, 0, 0},
       renderFlags(31), nextInMission(nullptr), prevInMission(nullptr), particleTimer(0.1f),
-      leavesFootprints(1) {
+      leavesFootprints(1), refSlot(actor_slots::take(this)) {
     matrix.fromEulerAngles(orient);
 }
 
+namespace actor_slots {
+
+constinit SSlot* gPages[kMaxPages] = {};
+
 namespace {
-constexpr int kMaxActorFreedHooks = 64; // one per class that keeps plain pointers to other actors
-struct SActorFreedHooks {
-    int count = 0;
-    ActorFreedHook hooks[kMaxActorFreedHooks] = {};
-};
-SActorFreedHooks& actorFreedHooks() {
-    static SActorFreedHooks table;
-    return table;
+constinit uint32_t gFreeList = 0;  // the first free slot; 0 when every slot made so far is taken
+constinit uint32_t gSlotsMade = 1; // slot 0 stands for none and is never handed out
+
+SSlot& slotAt(uint32_t slot) {
+    return gPages[slot >> kPageBits][slot & (kPageSize - 1)];
 }
 } // namespace
 
-void addActorFreedHook(ActorFreedHook hook) {
-    SActorFreedHooks& table = actorFreedHooks();
-    if (table.count >= kMaxActorFreedHooks) FATAL("Too many actor freed hooks!");
-    table.hooks[table.count++] = hook;
+uint32_t take(CVantorActor* actor) {
+    uint32_t slot = gFreeList;
+    if (slot != 0) {
+        gFreeList = slotAt(slot).nextFree;
+    } else {
+        slot = gSlotsMade;
+        const uint32_t page = slot >> kPageBits;
+        if (page >= kMaxPages) FATAL("Too many actors alive at once (%u)", slot);
+        if (!gPages[page]) gPages[page] = new SSlot[kPageSize]();
+        ++gSlotsMade;
+    }
+    SSlot& s = slotAt(slot);
+    s.actor = actor;
+    s.nextFree = 0;
+    return slot;
+}
+
+void release(uint32_t slot) {
+    SSlot& s = slotAt(slot);
+    s.actor = nullptr;
+    ++s.generation; // every reference taken while the actor lived now reads as none
+    s.nextFree = gFreeList;
+    gFreeList = slot;
+}
+
+} // namespace actor_slots
+
+ActorRef::ActorRef(CVantorActor* actor) {
+    if (!actor || actor->refSlot == 0) return;
+    slot_ = actor->refSlot;
+    generation_ = actor_slots::at(slot_).generation;
 }
 
 CVantorActor::~CVantorActor() {
-    const SActorFreedHooks& table = actorFreedHooks();
-    for (int i = 0; i < table.count; ++i)
-        table.hooks[i](this);
+    actor_slots::release(refSlot);
+    refSlot = 0;
     pinFollowingSounds();
     createStatus = kActorDestroyed;
     // The five particle systems go with the actor's own storage.

@@ -62,7 +62,7 @@ class CVantorActor {
     int wasCreated;
     float createProb;
     char createEvent[kActorCreateEventSize];
-    CVantorActor* platform;
+    ActorRef platform;
     CVector platformMove;
     CVector platformTurn;
     int drawFirstPass;
@@ -183,13 +183,11 @@ class CVantorActor {
     virtual SActorType* getActorType() const;
     virtual ~CVantorActor();
     virtual void archive();
+
+  private:
+    friend class ActorRef;
+    uint32_t refSlot; // this actor's slot in the table behind ActorRef
 };
 
 // Destroys the actor (null does nothing).
 void destroyActor(CVantorActor* actor);
-
-// Classes that keep plain pointers to other actors register a hook here once (static initialisation); the
-// actor base's destructor calls every hook with the actor being freed, so such pointers are dropped before
-// the memory goes. Main thread only; a 17th hook is fatal.
-using ActorFreedHook = void (*)(CVantorActor* actor);
-void addActorFreedHook(ActorFreedHook hook);

@@ -531,6 +531,9 @@ void CInventory::load(CInStream* stream) {
         float strength;
         if (std::sscanf(line, "%f", &strength) != 1)
             FATAL("CInventory::load - Can't read the battery strength");
+        // The gauge turns the charge into a bar height: nan, inf or a huge value would not convert.
+        if (!(strength >= 0.0f && strength <= 100.0f))
+            FATAL("CInventory::load - Battery strength %g outside 0..100", static_cast<double>(strength));
         battery = strength;
     }
     readLine(stream, line);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,17 @@ struct SPropertyState {
 };
 
 SPropertyState gState;
+// While visitActorReferences runs: who is told of each reference the blocks list.
+struct SReferenceVisit {
+    ActorRefVisitor visit = nullptr;
+    void* context = nullptr;
+};
+SReferenceVisit gVisit;
+// A visit runs the archive routines as a save, but only the references are looked at: every other
+// primitive is skipped without formatting anything.
+bool visiting() {
+    return gVisit.visit != nullptr && gState.mode == ePropSave;
+}
 constexpr int kMaxIndent = 63;
 char gIndent[kMaxIndent + 1] = "";
 int gIndentLength = 0;
@@ -193,6 +205,9 @@ void propertyValueError(const char* description) {
 int propertyMode() {
     return gState.mode;
 }
+int propertyVisiting() {
+    return visiting() ? 1 : 0;
+}
 CInStream* propertyInStream() {
     return gState.in;
 }
@@ -233,8 +248,9 @@ void resetPropertyIo() {
 }
 
 void saveActorProperties(CVantorActor* actor, COutStream* stream) {
-    setLoadedVersionsToCurrent();
-    const char* className = actor->getClassName();
+    // A visit already runs at the current versions and leaves the console alone.
+    if (!gVisit.visit) setLoadedVersionsToCurrent();
+    const char* className = gVisit.visit ? actorClassName(actor) : actor->getClassName();
     if (actor->name[0] == 0)
         FATAL("CVantorActor::save - tried to save actor of class %s with no name", className);
     int result = printStream(stream, "%s{ %s \"%s\"\n", gIndent, className, actor->name);
@@ -272,6 +288,35 @@ void loadActorProperties(CVantorActor* actor, CInStream* stream) {
     gState = previous;
 }
 
+namespace {
+// Takes every byte and keeps none.
+class COutStreamNowhere : public COutStream {
+  public:
+    int put(int) override { return 0; }
+    int write(const void*, int) override { return 0; }
+};
+} // namespace
+
+void visitActorReferences(CVantorActor* const* actors, int count, ActorRefVisitor visit, void* context) {
+    const int types = getActorTypeCount();
+    std::vector<int> loaded(static_cast<size_t>(types));
+    for (int i = 0; i < types; ++i)
+        loaded[static_cast<size_t>(i)] = *getActorTypeAt(i)->loadedVersion;
+    setLoadedVersionsToCurrent();
+    COutStreamNowhere nowhere;
+    const SPropertyState previous = gState;
+    const SReferenceVisit previousVisit = gVisit;
+    gVisit = SReferenceVisit{visit, context};
+    for (int i = 0; i < count; ++i) {
+        gState = SPropertyState{nullptr, &nowhere, ePropSave, actors[i]};
+        actors[i]->archive();
+    }
+    gState = previous;
+    gVisit = previousVisit;
+    for (int i = 0; i < types; ++i)
+        *getActorTypeAt(i)->loadedVersion = loaded[static_cast<size_t>(i)];
+}
+
 void CVantorActor::save(COutStream* stream) {
     saveActorProperties(this, stream);
 }
@@ -280,6 +325,7 @@ void CVantorActor::load(CInStream* stream) {
 }
 
 void propFloat(float* value, const char* description) {
+    if (visiting()) return;
     static const char* const kType = "Floating point value";
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%g", gIndent, *value), description, kType);
@@ -290,6 +336,7 @@ void propFloat(float* value, const char* description) {
 }
 
 void propInt(int* value, const char* description) {
+    if (visiting()) return;
     static const char* const kType = "Integer value";
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%d", gIndent, *value), description, kType);
@@ -300,6 +347,7 @@ void propInt(int* value, const char* description) {
 }
 
 void propVector(CVector* value, const char* description) {
+    if (visiting()) return;
     static const char* const kType = "3D vector";
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%g,%g,%g", gIndent, value->x, value->y, value->z), description,
@@ -311,6 +359,7 @@ void propVector(CVector* value, const char* description) {
 }
 
 void propEulerOrient(CVector* orient, const char* description) {
+    if (visiting()) return;
     static const char* const kType = "Euler PBH orientation";
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%g,%g,%g", gIndent, orient->x, orient->z, orient->y),
@@ -323,6 +372,7 @@ void propEulerOrient(CVector* orient, const char* description) {
 }
 
 void propLocation(CVector* position, int* setIndex, const char* description) {
+    if (visiting()) return;
     static const char* const kType = "4D location";
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%d,%g,%g,%g", gIndent, *setIndex, position->x, position->y,
@@ -336,6 +386,7 @@ void propLocation(CVector* position, int* setIndex, const char* description) {
 }
 
 void propQuaternion(CQuaternion* value, const char* description) {
+    if (visiting()) return;
     static const char* const kType = "Quaternion";
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%g,%g,%g,%g", gIndent, value->w, value->x, value->y, value->z),
@@ -348,6 +399,7 @@ void propQuaternion(CQuaternion* value, const char* description) {
 }
 
 void propString(char* text, int size, const char* description) {
+    if (visiting()) return;
     if (gState.mode == ePropSave)
         saveQuoted(text, description, "String");
     else
@@ -355,6 +407,7 @@ void propString(char* text, int size, const char* description) {
 }
 
 void propLocalizedString(char* text, int size, const char* description) {
+    if (visiting()) return;
     if (gState.mode == ePropSave)
         saveQuoted(text, description, "String", " !LOCALIZE!");
     else
@@ -363,6 +416,10 @@ void propLocalizedString(char* text, int size, const char* description) {
 
 void propActorRef(ActorRef* ref, const char* description) {
     if (gState.mode == ePropSave) {
+        if (visiting()) {
+            gVisit.visit(gState.actor, *ref, description, gVisit.context);
+            return;
+        }
         int result;
         if (ref->isMarker())
             result = printStream(gState.out, "%s%08x", gIndent, ref->markerValue());
@@ -408,6 +465,7 @@ void propActorRef(ActorRef* ref, const char* description) {
 }
 
 void propKeyFramedModel(CKeyFramedModelInstance* instance, const char* description) {
+    if (visiting()) return;
     if (gState.mode == ePropSave) {
         saveQuoted(instance->getModelName(), description, "String");
     } else {
@@ -418,6 +476,7 @@ void propKeyFramedModel(CKeyFramedModelInstance* instance, const char* descripti
 }
 
 void propDeformableModel(CDeformableModelInstance* instance, const char* description) {
+    if (visiting()) return;
     if (gState.mode == ePropSave) {
         saveQuoted(instance->getModelName(), description, "String");
     } else {
@@ -428,6 +487,7 @@ void propDeformableModel(CDeformableModelInstance* instance, const char* descrip
 }
 
 void propMotionState(CMotionController* controller, const char* description) {
+    if (visiting()) return;
     beginSubBlock(description, "motion state info opening brace");
     if (gState.mode == ePropSave)
         controller->save(gState.out, gIndent);
@@ -437,6 +497,7 @@ void propMotionState(CMotionController* controller, const char* description) {
 }
 
 void propSimBoxState(CBox* box, const char* description) {
+    if (visiting()) return;
     beginSubBlock(description, "sim box state info opening brace");
     if (gState.mode == ePropSave)
         box->save(gState.out, gIndent);
@@ -446,6 +507,7 @@ void propSimBoxState(CBox* box, const char* description) {
 }
 
 void propPartStatus(CDeformableModelInstance* instance, const char* description) {
+    if (visiting()) return;
     beginSubBlock(description, "part status opening brace");
     if (gState.mode == ePropSave) {
         const char* kType = "part status entry";
@@ -478,6 +540,7 @@ void propPartStatus(CDeformableModelInstance* instance, const char* description)
 }
 
 void propClothList(CClothList* list, const char* description) {
+    if (visiting()) return;
     beginSubBlock(description, "Cloth list opening brace");
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%d // clothCount\n", gIndent, list->count), description,
@@ -501,6 +564,7 @@ void propClothList(CClothList* list, const char* description) {
 }
 
 void propRuleList(CRuleList* list, const char* description) {
+    if (visiting()) return;
     beginSubBlock(description, "Rule list opening brace");
     if (gState.mode == ePropSave) {
         checkWrite(printStream(gState.out, "%s%d // ruleCount\n", gIndent, list->ruleCount), description,

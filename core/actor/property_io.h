@@ -44,6 +44,17 @@ void saveActorProperties(CVantorActor* actor, COutStream* stream);
 // Reads one actor block into an existing actor of the block's class (compared without regard to case).
 void loadActorProperties(CVantorActor* actor, CInStream* stream);
 
+// Tells visit of every actor reference the actors' blocks list (carried items' blocks included), in block
+// order, as a save at the current versions would write them; nothing is written, and the loaded versions
+// and the console are left as they were. `owner` is the actor whose block holds the reference. visit may
+// end the program (a check) but must not create or free actors.
+using ActorRefVisitor = void (*)(CVantorActor* owner, const ActorRef& ref, const char* description,
+                                 void* context);
+void visitActorReferences(CVantorActor* const* actors, int count, ActorRefVisitor visit, void* context);
+// True while a visit runs (the mode reads as a save): a block that prints lines of its own, and holds no
+// reference among them, may leave them out.
+int propertyVisiting();
+
 // Primitives: (value, description). The description is only a comment in the text; reading is positional.
 // The reader's fatal error for an int property whose value lies outside its table (a count read from
 // outside); the test hook sees it like any other property error.

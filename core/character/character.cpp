@@ -17,7 +17,7 @@
 
 IMPLEMENT_ABSTRACT_ACTOR_TYPE(CCharacter, CVantorActor, 10)
 
-CVantorActor* lastCollisionActor = nullptr;
+ActorRef lastCollisionActor;
 
 CKeyFramedModelInstance& CCharacter::stakeModel() {
     static CKeyFramedModelInstance instance;
@@ -44,7 +44,6 @@ CCharacter::~CCharacter() {
         delete flame;
         flame = nullptr;
     }
-    if (lastCollisionActor == this) lastCollisionActor = nullptr;
 }
 
 void CCharacter::refreshModelBox() {

@@ -142,7 +142,7 @@ class CCharacter : public CVantorActor {
     float dodgeDistance = 0.0f;
     float soundCooldown = 0.0f;
     SFollowSlotTable followSlots;
-    CCharacter* followee = nullptr;
+    TActorRef<CCharacter> followee;
     // Sizes; radius, stepHeight and collisionTop are scaled by sizeScale when used.
     float floorProbe = 1.0f;
     float radius = 2.0f;
@@ -356,7 +356,7 @@ class CCharacter : public CVantorActor {
 };
 
 // The actor the last collision move ran into; null when it hit only the set (or nothing).
-extern CVantorActor* lastCollisionActor;
+extern ActorRef lastCollisionActor;
 
 // The character the actor is, or null.
 CCharacter* asCharacter(CVantorActor* actor);

@@ -2,6 +2,7 @@
 // measured again on a timer. Followers that follow someone else are pruned at the next measurement.
 #pragma once
 
+#include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
 
 class CCharacter;
@@ -9,7 +10,7 @@ class CCharacter;
 constexpr int kMaxFollowSlots = 16;
 
 struct SFollowSlotStruct {
-    CCharacter* follower = nullptr;
+    TActorRef<CCharacter> follower;
     float spacing = 0.0f;        // the follower's distance from the owner
     CVector offset{0, 0, 0};     // owner toward follower on the ground plane, spacing long
     CVector place{0, 0, 0};      // owner position + offset

@@ -28,7 +28,7 @@ constexpr int kMaxHeroActionType = 11; // canDoHeroAction refuses anything above
 // eHeroActionPlaceObject.
 struct SHeroActionDest {
     int moveType = 0;
-    CVantorActor* actor = nullptr;
+    ActorRef actor;
 };
 
 class CHero : public CCharacter {
@@ -42,8 +42,8 @@ class CHero : public CCharacter {
     int isWearingGasMask = 0;
     int isWearingGoggles = 0;
     int heroActionType = eHeroActionNone;
-    CVantorActor* heroActionTarget = nullptr;
-    CVantorActor* heroActionActor = nullptr;
+    ActorRef heroActionTarget;
+    ActorRef heroActionActor;
     SHeroActionDest heroActionDest;
     float actionSearchTimer = 0.0f; // seconds since the last search; 1e30 after clearHeroAction
     ActorRef doorToOpen;
@@ -93,6 +93,8 @@ class CHero : public CCharacter {
 
     // The action button (hero_action.cpp). The searches answer 1 when they found (and recorded) an action.
     void clearHeroAction();
+    // An action whose actor (or place) was freed since the search is given up: cleared, and true.
+    bool giveUpFreedAction();
     int findHeroAction(int flag);
     int findActorSpecificAction();
     int findCharacterToTalkTo();

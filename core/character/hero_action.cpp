@@ -276,7 +276,16 @@ int CHero::findPlaceForObject() {
     return 0;
 }
 
+bool CHero::giveUpFreedAction() {
+    // The place is only this action's when it is a placing.
+    const bool placeFreed = heroActionType == eHeroActionPlaceObject && heroActionDest.actor.wasFreed();
+    if (!heroActionTarget.wasFreed() && !heroActionActor.wasFreed() && !placeFreed) return false;
+    clearHeroAction();
+    return true;
+}
+
 void CHero::doHeroAction() {
+    if (giveUpFreedAction()) return;
     CVantorActor* target = heroActionTarget;
     switch (heroActionType) {
     case eHeroActionActorSpecific:

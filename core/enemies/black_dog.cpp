@@ -25,25 +25,9 @@ constexpr float kFifteenDegrees = 0.261799f;
 constexpr float kTwentyDegrees = 0.349066f;
 constexpr float kMeatReach = 20.0f;
 
-// Every dog alive, so a freed piece of meat leaves no dog holding it; never destroyed (destructors may run
-// at exit).
-std::vector<CDog*>& liveDogs() {
-    static auto* list = new std::vector<CDog*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CDog* dog : liveDogs())
-        if (dog->food.get() == actor) dog->food = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 } // namespace
 
 CDog::CDog() {
-    (void)kFreedHookAdded;
-    liveDogs().push_back(this);
     modelInstance.setModelName("blackDog.dfm");
     radius = 1.5f;
     collisionTop = 3.0f;
@@ -76,7 +60,6 @@ CDog::CDog() {
 }
 
 CDog::~CDog() {
-    std::erase(liveDogs(), this);
     kit::stopSound(idleSoundHandle);
 }
 

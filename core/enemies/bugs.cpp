@@ -47,21 +47,6 @@ float turnToward(float from, float to, float most) {
     return from + std::clamp(wrap(to - from), -most, most);
 }
 
-std::vector<CBugs*>& liveSwarms() {
-    static auto* list = new std::vector<CBugs*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CBugs* swarm : liveSwarms())
-        if (swarm->swarmTarget == actor) {
-            swarm->swarmTarget = nullptr;
-            swarm->targetModel = nullptr;
-        }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 CVector cross(const CVector& a, const CVector& b) {
     return CVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
@@ -75,8 +60,6 @@ bool within(const CVector& d, float r) {
 float (*CBugs::floorQuery)(const CVector& point) = queryFloor;
 
 CBugs::CBugs() {
-    (void)kFreedHookAdded;
-    liveSwarms().push_back(this);
     modelInstance.setModelName("guul.dfm");
     floorProbe = 2.49f;
     radius = 2.5f;
@@ -84,10 +67,6 @@ CBugs::CBugs() {
     collisionTop = 1.5f; // and its height
     for (int i = 0; i < kMaxModels; ++i)
         bugModels[i].setModelName(kDefaultModels[i]);
-}
-
-CBugs::~CBugs() {
-    std::erase(liveSwarms(), this);
 }
 
 void CBugs::archive() {

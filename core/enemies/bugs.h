@@ -43,8 +43,8 @@ class CBugs : public CEnemy {
     int modelCount = 3;
     CKeyFramedModelInstance bugModels[kMaxModels];
     float floorGrid[kGrid][kGrid] = {};
-    CVantorActor* swarmTarget = nullptr;
-    CDeformableModelInstance* targetModel = nullptr;
+    ActorRef swarmTarget;
+    CDeformableModelInstance* targetModel = nullptr; // the target's body, while it is the same one
     int targetLod = 0;
     int graphVertexCount = 0;
     SGraphVertex swarmGraph[kMaxGraphVertices];
@@ -62,7 +62,6 @@ class CBugs : public CEnemy {
     static float (*floorQuery)(const CVector& point);
 
     CBugs();
-    ~CBugs() override;
 
     void setup() override;
     void process(float dt) override;

@@ -16,7 +16,7 @@ struct SFreaky {
     CVector velocity{0, 0, 0};
     float t = 0.0f;
     CVector points[4];
-    CVantorActor* owner = nullptr;
+    ActorRef owner;
 };
 
 // Whether sound output is on, and whether a whisper still plays; tests replace them.

@@ -137,9 +137,13 @@ bool CHostage::specialSteps(float dt, bool* noCollision) {
         if (state != 5 && state != 8) want(6);
         return true;
     }
-    if (auto* holder = grabber.get()) {
-        const CVector local = worldToLocal(holder->position);
-        pendingTurn = std::clamp(wrapAngle(headingTo(local)), -kPi * dt, kPi * dt);
+    CVantorActor* holder = grabber.get();
+    // A grabber freed meanwhile lets go, as one that no longer carries it does.
+    if (holder || grabber.wasFreed()) {
+        if (holder) {
+            const CVector local = worldToLocal(holder->position);
+            pendingTurn = std::clamp(wrapAngle(headingTo(local)), -kPi * dt, kPi * dt);
+        }
         const CVector point = hasModel() ? boneToWorld(0, CVector(0, 0, 0)) : position;
         auto* carrier = static_cast<CCharacter*>(asActorOfType(holder, CCharacter::actorType.hash));
         if (!carrier || !carrier->pushedBy(this, point)) {
@@ -175,9 +179,10 @@ bool CHostage::specialSteps(float dt, bool* noCollision) {
 
 bool CHostage::flee(float dt) {
     CVantorActor* from = threat.get();
-    if (!from) return false;
+    if (!from && !threat.wasFreed()) return false;
     fleeTimer -= dt;
-    if (fleeTimer > 0.0f && stuckTime <= kStuckLimit) {
+    // A threat freed meanwhile ends the flight as a timer run out does.
+    if (from && fleeTimer > 0.0f && stuckTime <= kStuckLimit) {
         want(2);
         const float away = wrapAngle(headingTo(worldToLocal(from->position)) + kPi);
         pendingTurn = std::clamp(away, -turnStep, turnStep);

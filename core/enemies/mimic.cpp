@@ -11,7 +11,6 @@
 #include "core/game/game.h"
 #include "core/heroes/drifter.h"
 #include "core/heroes/lucinda.h"
-#include "core/items/live_actors.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
@@ -47,13 +46,6 @@ const char* const kMimicBoneNames[kMimicBones] = {
     "Bip01 L ForeArm", "Bip01 R ForeArm",  "Bip01 L Foot",     "Bip01 R Foot",     "Bip01 L Thigh",
     "Bip01 R Thigh",   "Bip01 L Calf",     "Bip01 R Calf",     "Bip01 L Hand",     "Bip01 R Hand",
     "Bip01 Spine2",    "Bip01 Spine"};
-
-void dropFreedPlane(CVantorActor* actor) {
-    for (CMimic* mimic : liveActors<CMimic>())
-        if (mimic->mirrorPlaneActor == actor) mimic->mirrorPlaneActor = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedPlane), 1);
 
 bool multiPlayer() {
     return gNetGame.mode != CNetGame::kModeNone;
@@ -126,18 +118,15 @@ CMatrix transposed(const CMatrix& m) {
 int CMimic::bones[kMimicBones] = {};
 
 CMimic::CMimic() {
-    (void)kFreedHookAdded;
     floorProbe = 0.5f;
     radius = 1.0f;
     activityHeight = 50.0f;
     activityRadius = 100.0f;
     for (int& c : colorScale)
         c = 65536;
-    liveActors<CMimic>().push_back(this);
 }
 
 CMimic::~CMimic() {
-    std::erase(liveActors<CMimic>(), this);
     if (morphActor) destroyActor(morphActor);
 }
 

@@ -44,7 +44,7 @@ class CMimic : public CEnemy {
     char morphActorType[kMimicTextSize] = "CGhoul";
     CMorph morph;                 // model 0 the mimic's mirrored mesh, model 1 the target's
     float morphProgress = -1.0f;  // 0..1 while morphing
-    CEnemy* morphActor = nullptr; // made at set-up; the mission's once handed over
+    TActorRef<CEnemy> morphActor; // made at set-up; the mission's once handed over
 
     CMimic();
     ~CMimic() override;

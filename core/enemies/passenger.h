@@ -16,7 +16,7 @@ class CPassenger : public CNPC {
     char wolfModelName[kActorNameSize] = "wolfbrn.dfm";
     char nameOfWolf[kActorNameSize] = "nameMePlease";
     char transformWav[kCharacterTextSize] = "";
-    CWerewolf* werewolf = nullptr;
+    TActorRef<CWerewolf> werewolf;
     int ownsWerewolf = 0; // until handed to the mission
     CMorph morph;         // model 0 the passenger, model 1 the werewolf
     float morphTime = 0.0f;

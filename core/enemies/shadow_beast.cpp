@@ -34,18 +34,6 @@ const char* const kBoneNames[CShadow::kShadowBones] = {"Bip01 Spine2", "Bip01 L 
 constexpr int kFullShade = 65000;
 constexpr int kModelFlags = 0x2e7;
 
-std::vector<CShadow*>& liveShadows() {
-    static auto* list = new std::vector<CShadow*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CShadow* shadow : liveShadows())
-        if (shadow->fleeTarget.get() == actor) shadow->fleeTarget = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 bool isIdle(int s) {
     return (s >= 0 && s <= 4) || s == 10 || (s >= 16 && s <= 19);
 }
@@ -67,8 +55,6 @@ SPointLight& CShadow::deathLight() {
 }
 
 CShadow::CShadow() {
-    (void)kFreedHookAdded;
-    liveShadows().push_back(this);
     modelInstance.setModelName("shadowbeast.dfm");
     floorProbe = 1.0f;
     radius = 2.0f;
@@ -77,7 +63,6 @@ CShadow::CShadow() {
 }
 
 CShadow::~CShadow() {
-    std::erase(liveShadows(), this);
     if (deathLightOn && gSet) gSet->removePointLight(&deathLight());
 }
 
@@ -329,6 +314,8 @@ void CShadow::lightCheck(float dt) {
     const CBoundingBox3D box = getLocalBox();
     int32_t at[3];
     localToWorld((box.min + box.max) * 0.5f).toFixed(at);
+    // The lights that reach its own box, not those the renderer last chose for whatever it drew.
+    gSet->setLightingFrame(&position, &orient, &box.min, &box.max, &matrix);
     if (gSet->sumLightAtPoint(at, nullptr) < static_cast<int32_t>(0.2f * 65536.0f)) return;
     kit::wantState(this, randomInt(0, 4));
     startFlight(randomFloat(3.0f, 6.0f));

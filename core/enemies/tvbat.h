@@ -30,7 +30,7 @@ class CTVBat : public CEnemy {
     float periodicSoundTimerMax = 30.0f;
     SfxHandle periodicSoundHandle = 0;
     float periodicSoundTimer = 0.0f;
-    CVantorActor* boss = nullptr; // not saved; found again after a load
+    ActorRef boss; // not saved; found again after a load
 
     CTVBat();
     // Binds the model, then the enemy set-up; 10 hit points whatever was loaded; forgets the boss.

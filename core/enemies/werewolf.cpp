@@ -41,21 +41,6 @@ constexpr float kEyeHalf = 0.2f;
 constexpr int kRedSpark = 4;
 constexpr float kEyesLitUpTo = 0.8f;
 
-// Every werewolf alive, for dropping its references to freed actors; never destroyed (destructors may run
-// at exit).
-std::vector<CWerewolf*>& liveWerewolves() {
-    static auto* list = new std::vector<CWerewolf*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CWerewolf* wolf : liveWerewolves())
-        for (ActorRef* ref : {&wolf->chainAnchor, &wolf->alpha1, &wolf->alpha2})
-            if (ref->get() == actor) *ref = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 bool playing(SfxHandle handle) {
     return handle && gSound.isSfxPlaying(handle);
 }
@@ -67,17 +52,11 @@ void say(const char* format, const char* name) {
 } // namespace
 
 CWerewolf::CWerewolf() {
-    (void)kFreedHookAdded;
-    liveWerewolves().push_back(this);
     modelInstance.setModelName("wolfbrn.dfm");
     floorProbe = 1.0f;
     radius = 2.0f;
     activityHeight = 50.0f;
     activityRadius = 100.0f;
-}
-
-CWerewolf::~CWerewolf() {
-    std::erase(liveWerewolves(), this);
 }
 
 void CWerewolf::setup() {

@@ -27,7 +27,6 @@ class CWerewolf : public CEnemy {
     float eyePhase = 0.0f;
 
     CWerewolf();
-    ~CWerewolf() override;
 
     void setup() override;
     void process(float dt) override;

@@ -57,27 +57,9 @@ CVector boxCentreWorld(CVantorActor* actor) {
     return actor->localToWorld((box.min + box.max) * 0.5f);
 }
 
-// Every zombie alive, for dropping its references to freed actors; never destroyed (destructors may run at
-// exit).
-std::vector<CZombie*>& liveZombies() {
-    static auto* list = new std::vector<CZombie*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CZombie* zombie : liveZombies()) {
-        for (ActorRef* ref : {&zombie->pickTarget, &zombie->doorToBang, &zombie->graveActor})
-            if (ref->get() == actor) *ref = ActorRef();
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 } // namespace
 
 CZombie::CZombie() {
-    (void)kFreedHookAdded;
-    liveZombies().push_back(this);
     searchRangeScale = randomFloat(0.3f, 1.0f);
     partGroup = randomInt(0, 255);
     isMinerZombie = gSet && strcasecmp(gSet->geometryName, "mine.geo") == 0 ? 1 : 0;
@@ -89,10 +71,6 @@ CZombie::CZombie() {
     turnRate = kPi / 2.0f;
     for (int& part : parts)
         part = -1;
-}
-
-CZombie::~CZombie() {
-    std::erase(liveZombies(), this);
 }
 
 bool CZombie::isModel(const char* model) const {

@@ -39,7 +39,6 @@ class CZombie : public CEnemy {
     float stuckCheckTimer = 0.0f;
 
     CZombie();
-    ~CZombie() override;
 
     void setup() override;
     void process(float dt) override;

@@ -310,7 +310,7 @@ void CFire::renderDecals(int all, int clear) {
     bulletHoleSetup();
     for (int i = 0; i < gBulletHolePool.count; ++i) {
         CBulletHole& hole = gBulletHolePool.records[i];
-        if (hole.actor) continue;
+        if (hole.actor.get() || hole.actor.wasFreed()) continue; // drawn with its actor, or gone with it
         if (all) {
             hole.render();
         } else if (hole.pending) {

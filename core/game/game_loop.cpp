@@ -5,6 +5,7 @@
 #include "core/net/net_game.h"
 #include "engine/render/ruru_model.h"
 
+#include "core/actor/actor_ref_check.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/base/console.h"
@@ -294,6 +295,7 @@ PassEnd onePass(int& result, bool& soundStarted) {
         chooseCamera(gScript.focusChanged);
     }
     g.doFrame();
+    checkActorReferencesAfterFrame();
     bool menuShown = false;
     const PassEnd menuEnd = menus(menuShown);
     if (g.skipCinematic || gNetGame.nextFrameReady || menuShown) {

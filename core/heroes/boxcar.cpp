@@ -76,11 +76,6 @@ void CBoxcar::setup() {
     if (localHero() == this) radius = kLocalHeroRadius;
 }
 
-void CBoxcar::dropReferencesTo(CVantorActor* actor) {
-    CCompanionHero::dropReferencesTo(actor);
-    if (gunToPickUp.get() == actor) gunToPickUp = nullptr;
-}
-
 void CBoxcar::process(float dt) {
     if (!updateCommon(dt)) return;
     if (AITask == 4) return;

@@ -21,7 +21,6 @@ class CBoxcar : public CCompanionHero {
     void process(float dt) override;
     // Only hand 1 (the right) carries: the tommy gun's place relative to the body.
     CXForm getCarryObjToBodyXForm(int hand) override;
-    void dropReferencesTo(CVantorActor* actor) override;
 
     // The nearest free tommy gun around the reach point: he slides onto it and the pick-up motion starts;
     // 0 when there is none.

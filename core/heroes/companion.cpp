@@ -37,37 +37,12 @@ float controlTurn(float difference) {
     return std::clamp(wrapAngle(difference) / kPi * 4.0f, -kAITurnLimit, kAITurnLimit);
 }
 
-// The live companions, for the freed-actor hook.
-std::vector<CCompanionHero*>& liveCompanions() {
-    // Never destroyed: an actor freed during exit (a static one) still takes itself out of it.
-    static auto* list = new std::vector<CCompanionHero*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CCompanionHero* hero : liveCompanions())
-        if (hero != actor) hero->dropReferencesTo(actor);
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 } // namespace
 
 CCompanionHero::CCompanionHero() {
-    (void)kFreedHookAdded;
-    liveCompanions().push_back(this);
     // Saved before the model is bound (a hero made by name), the block still names a motion; binding the
     // motion list takes its first motion when no motion has that name.
     std::strcpy(modelInstance.savedMotionName, "stand");
-}
-
-CCompanionHero::~CCompanionHero() {
-    std::vector<CCompanionHero*>& list = liveCompanions();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-void CCompanionHero::dropReferencesTo(CVantorActor* actor) {
-    if (grabbedBy.get() == actor) grabbedBy = nullptr;
 }
 
 const char* const kCompanionBoneNames[eCompanionCommonBones] = {

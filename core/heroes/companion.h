@@ -66,11 +66,7 @@ class CCompanionHero : public CHero {
     int weaponDrawn = 0;
     float headLook[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // pitch, heading, bank (radians), weight
 
-    // Joins and leaves the list of live companions whose references to a freed actor are dropped.
     CCompanionHero();
-    ~CCompanionHero() override;
-    // Forgets the actor wherever this hero refers to it (the grabber; the classes add their own).
-    virtual void dropReferencesTo(CVantorActor* actor);
 
     void setWeaponDrawn(int drawn) override { weaponDrawn = drawn; }
     int isWeaponDrawn() override { return weaponDrawn; }

@@ -36,23 +36,6 @@ template <class T> T* as(CVantorActor* actor) {
     return static_cast<T*>(asActorOfType(actor, T::actorType.hash));
 }
 
-// Every Lucinda alive, so that an actor being freed leaves none of her references pointing at it; never
-// destroyed (destructors at exit may still use it).
-std::vector<CLucinda*>& liveLucindas() {
-    static auto* list = new std::vector<CLucinda*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CLucinda* hero : liveLucindas()) {
-        if (hero == actor) continue;
-        for (ActorRef* ref : {&hero->aimTarget, &hero->grabbedBy, &hero->pushedObject, &hero->ladderToClimb})
-            if (ref->get() == actor) *ref = nullptr;
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 CXForm xf(const CVector& p, const CVector& angles) {
     CXForm out;
     xformFromAngles(out, p, angles);
@@ -62,16 +45,10 @@ CXForm xf(const CVector& p, const CVector& angles) {
 } // namespace
 
 CLucinda::CLucinda() {
-    (void)kFreedHookAdded;
     setCharacterModel("lucinda.dfm", nullptr);
     // A new hero has no current weapon: the gun model goes only to one she already holds.
     if (CWeapon* weapon = currentWeapon()) weapon->model.setModelName("gabgun.kfm");
     // Listed once made: a making cut short (a fatal text taken as an outcome) leaves none of her behind.
-    liveLucindas().push_back(this);
-}
-
-CLucinda::~CLucinda() {
-    std::erase(liveLucindas(), this);
 }
 
 CWeapon* CLucinda::currentWeapon() {

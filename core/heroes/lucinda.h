@@ -78,7 +78,6 @@ class CLucinda : public CHero {
     int busy = 0;
 
     CLucinda();
-    ~CLucinda() override;
 
     void setup() override;
     void process(float dt) override;

@@ -91,12 +91,6 @@ void CQuill::setup() {
     if (hasModel()) gestureBranchRoot = bone(kSpine1);
 }
 
-void CQuill::dropReferencesTo(CVantorActor* actor) {
-    CCompanionHero::dropReferencesTo(actor);
-    if (heldWeapon.get() == actor) heldWeapon = nullptr;
-    if (aimTarget.get() == actor) aimTarget = nullptr;
-}
-
 CWeapon* CQuill::held() const {
     CVantorActor* weapon = heldWeapon.get();
     if (!weapon || !isActorOfTypeHash(weapon, CWeapon::actorType.hash)) return nullptr;

@@ -21,7 +21,6 @@ class CQuill : public CCompanionHero {
     int render() override;
     void resetInventory() override;
     int takeHit(SDamageInfo* damage) override;
-    void dropReferencesTo(CVantorActor* actor) override;
 
     CWeapon* held() const;
     // He wants his weapon and holds the vizier weapon.

@@ -65,6 +65,7 @@ int CRook::canDoHeroAction(int type) {
 }
 
 void CRook::doHeroAction() {
+    if (giveUpFreedAction()) return;
     CVantorActor* target = heroActionTarget;
     switch (heroActionType) {
     case eHeroActionActorSpecific:

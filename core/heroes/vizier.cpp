@@ -49,19 +49,6 @@ bool conditionHolds(const char* condition) {
     return gEventList.testCondition(condition) != 0; // empty and "none" are false
 }
 
-std::vector<CVizierWeapon*>& liveWeapons() {
-    // Never destroyed: an actor freed during exit (a static one) still takes itself out of it.
-    static auto* list = new std::vector<CVizierWeapon*>;
-    return *list;
-}
-
-void forgetFreedVizier(CVantorActor* actor) {
-    for (CVizierWeapon* weapon : liveWeapons())
-        if (weapon->vizier == actor) weapon->vizier = nullptr;
-}
-
-const int kWeaponHookAdded = (addActorFreedHook(forgetFreedVizier), 1);
-
 } // namespace
 
 // Stand, walk, back up and run obey the controls; he never stands on a floor to do so.
@@ -118,11 +105,6 @@ void CVizier::archive() {
         propString(goAwayEvent, sizeof goAwayEvent, "goAwayEvent");
         propInt(&summoned, "summoned");
     }
-}
-
-void CVizier::dropReferencesTo(CVantorActor* actor) {
-    CCompanionHero::dropReferencesTo(actor);
-    if (summoner.get() == actor) summoner = nullptr;
 }
 
 void CVizier::process(float dt) {
@@ -302,15 +284,8 @@ int CVizier::renderSecondPass() {
 }
 
 CVizierWeapon::CVizierWeapon() {
-    (void)kWeaponHookAdded;
-    liveWeapons().push_back(this);
     weaponKind = kVizierWeaponKind;
     laserColour[0] = -1; // no sight
-}
-
-CVizierWeapon::~CVizierWeapon() {
-    std::vector<CVizierWeapon*>& list = liveWeapons();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void CVizierWeapon::setup() {

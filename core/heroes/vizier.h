@@ -34,7 +34,6 @@ class CVizier : public CCompanionHero {
     int isWeaponDrawn() override { return 0; }
     int takeHit(SDamageInfo* damage) override;
     void archive() override;
-    void dropReferencesTo(CVantorActor* actor) override;
 
     // Comes for the actor (not a dying or dead character, and only when he serves nobody).
     void summon(CVantorActor* actor);
@@ -57,10 +56,9 @@ class CVizier : public CCompanionHero {
 
 class CVizierWeapon : public CWeapon {
     DECLARE_ACTOR_TYPE(CVizierWeapon)
-    CVizier* vizier = nullptr; // not saved: found again when needed
+    TActorRef<CVizier> vizier; // not saved: found again when needed
 
     CVizierWeapon();
-    ~CVizierWeapon() override;
     void setup() override;
     void process(float dt) override;
     void setWeaponState(int state) override;

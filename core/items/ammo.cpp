@@ -19,20 +19,6 @@ IMPLEMENT_ACTOR_TYPE(CAmmoBox, CVantorActor, 4)
 
 namespace {
 
-// Every bag alive, so a bag's item is dropped when that actor is freed. Never destroyed: actors freed while
-// the program ends still find it.
-std::vector<CAmmoBox*>& liveBags() {
-    static auto* list = new std::vector<CAmmoBox*>;
-    return *list;
-}
-
-void dropFreedItem(CVantorActor* actor) {
-    for (CAmmoBox* bag : liveBags())
-        if (bag->item.get() == actor) bag->item = nullptr;
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedItem), 1);
-
 // The revolver's ammunition by type.
 const char* revolverAmmoModel(int type) {
     switch (type) {
@@ -119,13 +105,7 @@ void CAmmo::archive() {
 }
 
 CAmmoBox::CAmmoBox() {
-    (void)kFreedHookAdded;
     model.setModelName("ammobag.kfm");
-    liveBags().push_back(this);
-}
-
-CAmmoBox::~CAmmoBox() {
-    std::erase(liveBags(), this);
 }
 
 void CAmmoBox::setup() {

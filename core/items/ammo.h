@@ -50,7 +50,6 @@ class CAmmoBox : public CVantorActor {
     int openSoundPlayed = 0;
 
     CAmmoBox();
-    ~CAmmoBox() override;
     // Binds the model, the base, and re-arms the open sound.
     void setup() override;
     void process(float) override {}

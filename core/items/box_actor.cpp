@@ -3,7 +3,6 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/crt_rand.h"
-#include "core/items/live_actors.h"
 #include "core/light/filter.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
@@ -24,16 +23,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kRpmToRadians = 0.10471976f; // 2 pi / 60
 constexpr float kBlowSpeed = 3.0f;
 
-void dropFreedActor(CVantorActor* actor) {
-    for (CBoxActor* b : liveActors<CBoxActor>()) {
-        if (b->carriedByActor == actor) b->carriedByActor = ActorRef();
-        if (b->pushedByActor == actor) b->pushedByActor = ActorRef();
-        if (b->constrainExtentsActor == actor) b->constrainExtentsActor = ActorRef();
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 // The frame moved into [0, count): the whole part by its floor, modulo the count, the fraction kept.
 float wrapFrame(float frame, int count) {
     if (count <= 0 || !std::isfinite(frame)) return 0.0f;
@@ -48,14 +37,11 @@ float wrapFrame(float frame, int count) {
 } // namespace
 
 CBoxActor::CBoxActor() {
-    (void)kFreedHookAdded;
     model.setModelName("question.kfm");
-    liveActors<CBoxActor>().push_back(this);
 }
 
 CBoxActor::~CBoxActor() {
     stopSounds();
-    std::erase(liveActors<CBoxActor>(), this);
 }
 
 void CBoxActor::stopSounds() {

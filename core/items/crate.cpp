@@ -14,21 +14,6 @@ IMPLEMENT_ACTOR_TYPE(CCrate, CVantorActor, 2)
 
 namespace {
 
-// Every crate alive, for dropping freed carriers and platforms; never destroyed (see the levers' list).
-std::vector<CCrate*>& liveCrates() {
-    static auto* list = new std::vector<CCrate*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CCrate* c : liveCrates()) {
-        if (c->lastPlatform == actor) c->lastPlatform = ActorRef();
-        if (c->carrier == actor) c->carrier = nullptr;
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 float boxHeight(const CBoundingBox3D& box) {
     return box.max.y - box.min.y;
 }
@@ -42,13 +27,7 @@ CCrate* asCrate(CVantorActor* actor) {
 }
 
 CCrate::CCrate() {
-    (void)kFreedHookAdded;
     model.setModelName("question.kfm");
-    liveCrates().push_back(this);
-}
-
-CCrate::~CCrate() {
-    std::erase(liveCrates(), this);
 }
 
 void CCrate::setup() {

@@ -8,7 +8,7 @@
 class CCrate : public CVantorActor {
     DECLARE_ACTOR_TYPE(CCrate)
     CKeyFramedModelInstance model;   // "question.kfm"
-    CVantorActor* carrier = nullptr; // the character carrying it
+    ActorRef carrier;                // the character carrying it
     float footRadius = 0.0f;         // the floor test's radius
     ActorRef lastPlatform;           // the actor it rides
     CVector cachedPosition{-9999.9f, -9999.9f, -9999.9f};
@@ -16,7 +16,6 @@ class CCrate : public CVantorActor {
     float cachedFloor = 9999.9f;
 
     CCrate();
-    ~CCrate() override;
     void setup() override;
     // Carried: nothing; else the pending platform motion, the floor (found again only after a move) and
     // riding on top of lastPlatform's box.

@@ -14,38 +14,11 @@ namespace {
 constexpr float kSearchRadius = 0.1f;
 constexpr float kArrivalReach = 0.25f;
 
-// Every destination alive, for dropping references to freed actors; never destroyed (it may be used by
-// destructors running at exit).
-std::vector<CActorDestination*>& liveDestinations() {
-    static auto* list = new std::vector<CActorDestination*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CActorDestination* d : liveDestinations())
-        if (d != actor) d->dropReferencesTo(actor);
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 bool withinPerAxis(const CVector& a, const CVector& b, float reach) {
     return std::fabs(a.x - b.x) <= reach && std::fabs(a.y - b.y) <= reach && std::fabs(a.z - b.z) <= reach;
 }
 
 } // namespace
-
-CActorDestination::CActorDestination() {
-    (void)kFreedHookAdded;
-    liveDestinations().push_back(this);
-}
-
-CActorDestination::~CActorDestination() {
-    std::erase(liveDestinations(), this);
-}
-
-void CActorDestination::dropReferencesTo(CVantorActor* actor) {
-    if (destActor == actor) destActor = ActorRef();
-}
 
 void CActorDestination::setup() {
     CVantorActor::setup();

@@ -13,9 +13,6 @@ class CActorDestination : public CVantorActor {
     char whatEvent[100] = "none";
     int persistantEventFlag = 1;
     int firstFrame = 1;
-
-    CActorDestination();
-    ~CActorDestination() override;
     // Hidden; arrived cleared, firstFrame set.
     void setup() override;
     // The first frame's search for an actor already on the marker, then arrival within 0.25 per axis.
@@ -29,7 +26,4 @@ class CActorDestination : public CVantorActor {
     // 0 while arrived. With no destClass: whether the actor is destActor; else whether it matches destClass
     // (it then becomes destActor).
     int accepts(CVantorActor* actor);
-
-    // Called when a destination drops an actor being freed; the projector also drops its key reel.
-    virtual void dropReferencesTo(CVantorActor* actor);
 };

@@ -25,26 +25,10 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kThrowElevation = 1.3089969f; // 75 degrees
 constexpr float kThrowGravity = 32.0f;
 
-// Every emitter alive, for dropping a lightning target that is freed; never destroyed (see the levers').
-std::vector<CEmitter*>& liveEmitters() {
-    static auto* list = new std::vector<CEmitter*>;
-    return *list;
-}
-
 } // namespace
-
-void CEmitter::dropFreedActor(CVantorActor* actor) {
-    for (CEmitter* e : liveEmitters())
-        if (e->destActor == actor) e->destActor = ActorRef();
-}
 
 CEmitter::CEmitter() {
     model.setModelName("stalrock.kfm");
-    liveEmitters().push_back(this);
-}
-
-CEmitter::~CEmitter() {
-    std::erase(liveEmitters(), this);
 }
 
 void CEmitter::setup() {

@@ -44,7 +44,6 @@ class CEmitter : public CVantorActor {
     float bloodVel = 1.0f;
 
     CEmitter();
-    ~CEmitter() override;
     // Timers, the model of the types that throw one, the lightning target (the local hero when none).
     void setup() override;
     // Events, the ambient sound's range, one emission when the period is up, the sound rules by sfxType,
@@ -63,8 +62,6 @@ class CEmitter : public CVantorActor {
     // Lobs a fireball from the thrower at the nearest hero on a 75-degree arc under gravity 32 (aim scattered
     // by up to 8 units across); nothing when the hero stands too high for such an arc. Fatal without heroes.
     static void throwRockAtHero(CVantorActor* thrower);
-    // Drops the actor as any emitter's lightning target (the traps' freed-actor hook calls it).
-    static void dropFreedActor(CVantorActor* actor);
 
   private:
     void flash(const CVector& at, float radius);

@@ -17,19 +17,6 @@ namespace {
 
 constexpr float kReelTurnRate = 3.14159f; // half a turn a second
 
-// Every reel alive, for dropping a carrier being freed; never destroyed (see the destinations' list).
-std::vector<CFilmReel*>& liveReels() {
-    static auto* list = new std::vector<CFilmReel*>;
-    return *list;
-}
-
-void dropFreedCarrier(CVantorActor* actor) {
-    for (CFilmReel* r : liveReels())
-        if (r->carrier == actor) r->carrier = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedCarrier), 1);
-
 int soundPlaying(SfxHandle handle) {
     return gSound.isSfxPlaying(handle);
 }
@@ -50,13 +37,7 @@ const SProjectorHooks& defaultProjectorHooks() {
 }
 
 CFilmReel::CFilmReel() {
-    (void)kFreedHookAdded;
     model.setModelName("filmreel.kfm");
-    liveReels().push_back(this);
-}
-
-CFilmReel::~CFilmReel() {
-    std::erase(liveReels(), this);
 }
 
 void CFilmReel::setup() {
@@ -90,11 +71,6 @@ void CFilmReel::archive() {
 CFilmProjector::CFilmProjector() {
     model.setModelName("filmreel.kfm");
     std::snprintf(destClass, sizeof destClass, "%s", "CFilmReel");
-}
-
-void CFilmProjector::dropReferencesTo(CVantorActor* actor) {
-    CActorDestination::dropReferencesTo(actor);
-    if (keyReel == actor) keyReel = ActorRef();
 }
 
 void CFilmProjector::setup() {

@@ -13,7 +13,6 @@ class CFilmReel : public CVantorActor {
     char movieName[32] = "movie3";
 
     CFilmReel();
-    ~CFilmReel() override;
     void setup() override;
     int render() override;
     CBoundingBox3D getLocalBox() override;
@@ -54,5 +53,4 @@ class CFilmProjector : public CActorDestination {
     int render() override;
     CBoundingBox3D getLocalBox() override { return {{-1.0f, 0.0f, -0.1f}, {1.0f, 3.0f, 0.1f}}; }
     void archive() override;
-    void dropReferencesTo(CVantorActor* actor) override;
 };

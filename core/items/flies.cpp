@@ -24,24 +24,6 @@ constexpr float kMaxStep = 4.0f;
 constexpr float kMinStep = 1.0f;
 constexpr int32_t kFlyMode = 0x3E7;
 
-// Every swarm alive, for dropping followed actors that are freed; never destroyed (see the levers' list).
-std::vector<CFlies*>& liveSwarms() {
-    static auto* list = new std::vector<CFlies*>;
-    return *list;
-}
-
-// One freed-actor hook for the swarms and the emitters (the hook table is small and shared).
-void dropFreedTrapReferences(CVantorActor* actor) {
-    for (CFlies* f : liveSwarms())
-        if (f->followActor == actor) {
-            f->followActor = ActorRef();
-            f->followFreed = 1;
-        }
-    CEmitter::dropFreedActor(actor);
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedTrapReferences), 1);
-
 // A black one-pixel triangle with the fog as its opacity, through the plug-in.
 void drawPluginFly(const SRenderVertex& at, int32_t alpha) {
     static STextureHandle white = [] {
@@ -72,14 +54,8 @@ void drawPluginFly(const SRenderVertex& at, int32_t alpha) {
 } // namespace
 
 CFlies::CFlies() {
-    (void)kFreedHookAdded;
     for (SFly& f : flies)
         f = SFly{0.0f, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
-    liveSwarms().push_back(this);
-}
-
-CFlies::~CFlies() {
-    std::erase(liveSwarms(), this);
 }
 
 CBoundingBox3D CFlies::getLocalBox() {
@@ -121,7 +97,7 @@ void CFlies::setup() {
 void CFlies::process(float dt) {
     if (!visible || createStatus != kActorAlive) return;
     // 1. Following; a followed actor gone (or freed) ends the swarm.
-    if (followFreed) {
+    if (followActor.wasFreed()) {
         createStatus = kActorDestroyed;
         return;
     }

@@ -26,10 +26,8 @@ class CFlies : public CVantorActor {
     float gatherTimer = 0.0f;
     float gatherTime = 0.0f;
     int visible = 1;
-    int followFreed = 0; // the followed actor was freed: counted as destroyed
 
     CFlies();
-    ~CFlies() override;
     // Starts every fly anew (a count outside 0..200 is limited to it, with a console line); visible.
     void setup() override;
     // Only while the box was seen at the last draw: following, gathering and flight.

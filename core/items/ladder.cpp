@@ -1,7 +1,6 @@
 #include "core/items/ladder.h"
 
 #include "core/actor/property_io.h"
-#include "core/items/live_actors.h"
 #include "core/items/platform.h"
 #include "core/model/keyframed_model.h"
 
@@ -9,23 +8,10 @@ IMPLEMENT_ACTOR_TYPE(CLadder, CVantorActor, 2)
 
 namespace {
 
-void dropFreedMaster(CVantorActor* actor) {
-    for (CLadder* l : liveActors<CLadder>())
-        if (l->masterActor == actor) l->masterActor = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedMaster), 1);
-
 } // namespace
 
 CLadder::CLadder() {
-    (void)kFreedHookAdded;
     model.setModelName("null.kfm");
-    liveActors<CLadder>().push_back(this);
-}
-
-CLadder::~CLadder() {
-    std::erase(liveActors<CLadder>(), this);
 }
 
 bool CLadder::hasFrames() const {

@@ -15,7 +15,6 @@ class CLadder : public CVantorActor {
     int groundType = 0;
 
     CLadder();
-    ~CLadder() override;
     // Binds the model and takes the offset from the master again (it may have been read after the ladder).
     void setup() override;
     // Follows masterActor by the offset.

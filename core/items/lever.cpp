@@ -16,29 +16,10 @@ namespace {
 
 constexpr float kTravelRate = 6.0f;
 
-// Every lever alive, for dropping freed linked levers; never destroyed (see the triggers' list).
-std::vector<CLever*>& liveLevers() {
-    static auto* list = new std::vector<CLever*>;
-    return *list;
-}
-
-void dropFreedLever(CVantorActor* actor) {
-    for (CLever* l : liveLevers())
-        if (l->linkedLever == actor) l->linkedLever = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedLever), 1);
-
 } // namespace
 
 CLever::CLever() {
-    (void)kFreedHookAdded;
     model.setModelName("lightswitch.kfm");
-    liveLevers().push_back(this);
-}
-
-CLever::~CLever() {
-    std::erase(liveLevers(), this);
 }
 
 CLever* CLever::linked() {

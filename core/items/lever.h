@@ -24,7 +24,6 @@ class CLever : public CVantorActor {
     int enableCollision = 1;
 
     CLever();
-    ~CLever() override;
     // Binds the model; an empty sound becomes "lever-metal.wav" unless the model is "elevbutton.kfm". A
     // linked actor that is not a lever is reported and ignored.
     void setup() override;

@@ -50,7 +50,7 @@ class CKeyActor : public CVantorActor {
 class CBattery : public CVantorActor {
     DECLARE_ACTOR_TYPE(CBattery)
     CKeyFramedModelInstance model;
-    CVantorActor* carrier = nullptr;                   // who holds it, between pickedUp and dropped
+    ActorRef carrier;                                  // who holds it, between pickedUp and dropped
     float rechargeTime = 30.0f, dischargeTime = 30.0f; // seconds
 
     CBattery();

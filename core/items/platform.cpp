@@ -5,7 +5,6 @@
 #include "core/camera/camera.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
-#include "core/items/live_actors.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
@@ -25,14 +24,6 @@ constexpr float kCameraHoldSeconds = 999.0f;
 constexpr float kPushMargin = 0.05f;
 constexpr float kLevelTolerance = 0.01f;
 
-void dropFreedAttachment(CVantorActor* actor) {
-    for (CPlatform* p : liveActors<CPlatform>())
-        for (SPlatformAttachment& a : p->attached)
-            if (a.actor == actor) a.actor = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedAttachment), 1);
-
 // 1 / seconds, or an infinite rate for a travel time of none (the run then ends on its next step).
 float rateOf(float seconds) {
     return seconds > 0.0f ? 1.0f / seconds : INFINITY;
@@ -47,18 +38,12 @@ CXForm actorXForm(const CVantorActor* actor) {
 }
 
 CPlatform::CPlatform() {
-    (void)kFreedHookAdded;
     model.setModelName("question.kfm");
     processPriority = 50;
     startPos = endPos = position;
     origOrient = endOrient = quatFromAngles(orient);
     for (SPlatformAttachment& a : attached)
         xformSetIdentity(a.relative);
-    liveActors<CPlatform>().push_back(this);
-}
-
-CPlatform::~CPlatform() {
-    std::erase(liveActors<CPlatform>(), this);
 }
 
 void CPlatform::setup() {

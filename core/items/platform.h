@@ -51,7 +51,6 @@ class CPlatform : public CVantorActor {
     int bakedIntoBackground = 0;
 
     CPlatform();
-    ~CPlatform() override;
     // Loads the course (looping off), places the platform from param, binds the model and takes every
     // attached actor's relative transform again from where it stands now.
     void setup() override;

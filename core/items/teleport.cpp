@@ -2,7 +2,6 @@
 
 #include "core/actor/property_io.h"
 #include "core/character/hero.h"
-#include "core/items/live_actors.h"
 #include "core/mission/mission.h"
 
 IMPLEMENT_ACTOR_TYPE(CTeleportDest, CVantorActor, 1)
@@ -10,23 +9,7 @@ IMPLEMENT_ACTOR_TYPE(CTeleport, CVantorActor, 1)
 
 namespace {
 
-void dropFreedDestination(CVantorActor* actor) {
-    for (CTeleport* t : liveActors<CTeleport>())
-        if (t->destination == actor) t->destination = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedDestination), 1);
-
 } // namespace
-
-CTeleport::CTeleport() {
-    (void)kFreedHookAdded;
-    liveActors<CTeleport>().push_back(this);
-}
-
-CTeleport::~CTeleport() {
-    std::erase(liveActors<CTeleport>(), this);
-}
 
 void CTeleport::process(float) {
     CVantorActor* dest = destination.get();

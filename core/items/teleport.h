@@ -14,9 +14,6 @@ class CTeleport : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTeleport)
     CVector size{5.0f, 9.0f, 5.0f};
     ActorRef destination;
-
-    CTeleport();
-    ~CTeleport() override;
     // Queues the local hero's warp while he is inside the region (bounds included) and a destination is set.
     void process(float dt) override;
     CBoundingBox3D getLocalBox() override;

@@ -2,29 +2,12 @@
 
 #include "core/actor/property_io.h"
 #include "core/items/destination.h"
-#include "core/items/live_actors.h"
 
 IMPLEMENT_ACTOR_TYPE(CTempleStone, CBoxActor, 1)
 
 namespace {
 
-void dropFreedActor(CVantorActor* actor) {
-    for (CTempleStone* s : liveActors<CTempleStone>())
-        if (s->destActor == actor) s->destActor = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 } // namespace
-
-CTempleStone::CTempleStone() {
-    (void)kFreedHookAdded;
-    liveActors<CTempleStone>().push_back(this);
-}
-
-CTempleStone::~CTempleStone() {
-    std::erase(liveActors<CTempleStone>(), this);
-}
 
 int CTempleStone::canBePickedUpBy(CVantorActor* actor) {
     const auto* marker =

@@ -6,9 +6,6 @@
 class CTempleStone : public CBoxActor {
     DECLARE_ACTOR_TYPE(CTempleStone)
     ActorRef destActor; // the marker where the stone belongs; only a CActorDestination counts
-
-    CTempleStone();
-    ~CTempleStone() override;
     // 0 once the marker reports the stone arrived; else as any box prop.
     int canBePickedUpBy(CVantorActor* actor) override;
     void archive() override;

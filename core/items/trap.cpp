@@ -3,7 +3,6 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/enemies/werewolf.h"
-#include "core/items/live_actors.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 
@@ -14,15 +13,6 @@ namespace {
 constexpr float kCatchBlow = 10.0f;
 constexpr float kTrapChainLength = 2.0f;
 
-void dropFreedActor(CVantorActor* actor) {
-    for (CTrap* t : liveActors<CTrap>()) {
-        if (t->carrier == actor) t->carrier = nullptr;
-        if (t->wolfInTrap == actor) t->wolfInTrap = ActorRef();
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 CWerewolf* asWerewolf(CVantorActor* actor) {
     return static_cast<CWerewolf*>(asActorOfType(actor, CWerewolf::actorType.hash));
 }
@@ -30,13 +20,7 @@ CWerewolf* asWerewolf(CVantorActor* actor) {
 } // namespace
 
 CTrap::CTrap() {
-    (void)kFreedHookAdded;
     model.setModelName("beartrap.kfm");
-    liveActors<CTrap>().push_back(this);
-}
-
-CTrap::~CTrap() {
-    std::erase(liveActors<CTrap>(), this);
 }
 
 void CTrap::setup() {

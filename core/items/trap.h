@@ -8,11 +8,10 @@
 class CTrap : public CVantorActor {
     DECLARE_ACTOR_TYPE(CTrap)
     CKeyFramedModelInstance model; // frame 0 open, frame 3 shut
-    CVantorActor* carrier = nullptr;
+    ActorRef carrier;
     ActorRef wolfInTrap; // only a werewolf is held
 
     CTrap();
-    ~CTrap() override;
     void setup() override;
     // Nothing while carried; the held werewolf is let go once its death state is not 0; an open trap then
     // catches the first free werewolf whose cylinder meets its box.

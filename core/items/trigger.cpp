@@ -22,22 +22,6 @@ IMPLEMENT_ACTOR_TYPE(CTrigger, CVantorActor, 12)
 
 namespace {
 
-// Every trigger alive, so the pointers they keep to other actors are dropped when those are freed. Never
-// destroyed: actors freed while the program ends still find it.
-std::vector<CTrigger*>& liveTriggers() {
-    static auto* list = new std::vector<CTrigger*>;
-    return *list;
-}
-
-void dropFreedActor(CVantorActor* actor) {
-    for (CTrigger* t : liveTriggers()) {
-        if (t->triggeringActor == actor) t->triggeringActor = nullptr;
-        if (t->namedActor == actor) t->namedActor = nullptr;
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 float distanceSquared(const CVector& a, const CVector& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
@@ -46,15 +30,8 @@ float distanceSquared(const CVector& a, const CVector& b) {
 } // namespace
 
 CTrigger::CTrigger() {
-    (void)kFreedHookAdded;
     processPriority = 150;
     hiliteActor = ActorRef(this);
-    liveTriggers().push_back(this);
-}
-
-CTrigger::~CTrigger() {
-    std::vector<CTrigger*>& list = liveTriggers();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void CTrigger::setup() {

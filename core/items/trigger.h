@@ -30,14 +30,13 @@ class CTrigger : public CVantorActor {
     int laserType = 1;
     float hitPoints = 100.0f;
     ActorRef hiliteActor;
-    CVantorActor* triggeringActor = nullptr; // dropped when that actor is freed
+    ActorRef triggeringActor;
     int autoAimAtMe = 1;
     char damageActorWildcard[100] = "";
-    CVantorActor* namedActor = nullptr; // dropped when that actor is freed, then looked up again
+    ActorRef namedActor; // looked up again once that actor is freed
     float damageCooldown = 0.0f;
 
     CTrigger();
-    ~CTrigger() override;
     // Base set-up, then not drawn, out of collision unless shot, laser or hit points, no pending hit,
     // "none" event lists emptied, and skipped by the set when both lists are empty.
     void setup() override;

@@ -8,7 +8,6 @@
 #include "core/game/game.h"
 #include "core/game/player_controls.h"
 #include "core/items/gun.h"
-#include "core/items/live_actors.h"
 #include "core/items/shot_trace.h"
 #include "core/items/trigger.h"
 #include "core/math/quaternion.h"
@@ -31,14 +30,6 @@ constexpr float kPitchDown = 1.22173f; // 70 degrees
 constexpr float kZoneMargin = 15.0f;
 constexpr float kNoAngle = 999.0f;
 
-void dropFreedActor(CVantorActor* actor) {
-    for (CTurret* t : liveActors<CTurret>()) {
-        if (t->guardZoneTriggerPtr.get() == actor) t->guardZoneTriggerPtr = ActorRef();
-        if (t->aimOperator == actor) t->aimOperator = nullptr;
-    }
-}
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 bool inside(const CBoundingBox3D& box, const CVector& p) {
     return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y && p.z >= box.min.z &&
            p.z <= box.max.z;
@@ -59,17 +50,13 @@ CBoundingBox3D boxAtFrame(const CKeyFramedModel* m, float frame) {
 } // namespace
 
 CTurret::CTurret() {
-    (void)kFreedHookAdded;
     model.setModelName("gturret_head.kfm");
     tripodModel.setModelName("gturret_tripod.kfm");
-    liveActors<CTurret>().push_back(this);
 }
 
 CTurret::~CTurret() {
     killSfx(loopSfx);
     killSfx(animSfx);
-    auto& list = liveActors<CTurret>();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 CTrigger* CTurret::guardZone() const {

@@ -24,11 +24,11 @@ class CTurret : public CWeapon {
     float fireDelayTime = 0.2f;
     float rotateDegPerSec = 30.0f;
     float timer = 0.0f;
-    ActorRef guardZoneTriggerPtr; // only a CTrigger counts as a zone; dropped when it is freed
+    ActorRef guardZoneTriggerPtr; // only a CTrigger counts as a zone
     char allowedVictimTypes[kTurretVictimTypesSize] = "CCharacter";
     CVector patrolPoint{0, 0, 1};
     int canManualAim = 0;
-    CVantorActor* aimOperator = nullptr; // the hero aiming by hand (not saved); dropped when freed
+    ActorRef aimOperator; // the hero aiming by hand (not saved)
     CVector muzzlePoint{0, 0, 0};
     float burstTimer = 0.0f; // 1 s after each tracked shot: the burst sound and fire go on
     int shotCounter = 0;     // frames the burst sound continues; each shot sets 2

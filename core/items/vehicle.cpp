@@ -6,7 +6,6 @@
 #include "core/character/character.h"
 #include "core/enemies/mobster.h"
 #include "core/game/game.h"
-#include "core/items/live_actors.h"
 #include "core/light/light_volume.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
@@ -28,15 +27,6 @@ constexpr int kRunOverDamageKind = 4;
 constexpr float kHornReach = 30.0f;
 constexpr float kSkidSpeed = 0.2f;
 
-void dropFreedMobster(CVantorActor* actor) {
-    for (CVehicle* v : liveActors<CVehicle>()) {
-        if (v->lastMobsterLeft == actor) v->lastMobsterLeft = ActorRef();
-        if (v->lastMobsterRight == actor) v->lastMobsterRight = ActorRef();
-    }
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedMobster), 1);
-
 struct STireDefault {
     CVector place;
     const char* model;
@@ -51,17 +41,11 @@ constexpr STireDefault kTireDefaults[kMaxVehicleTires] = {
 } // namespace
 
 CVehicle::CVehicle() {
-    (void)kFreedHookAdded;
     model.setModelName("32ford.kfm");
     for (int i = 0; i < kMaxVehicleTires; ++i) {
         tires[i].static_bpos = kTireDefaults[i].place;
         tires[i].model.setModelName(kTireDefaults[i].model);
     }
-    liveActors<CVehicle>().push_back(this);
-}
-
-CVehicle::~CVehicle() {
-    std::erase(liveActors<CVehicle>(), this);
 }
 
 void CVehicle::setup() {

@@ -36,7 +36,6 @@ class CVehicle : public CVantorActor {
     ActorRef lastMobsterLeft, lastMobsterRight;
 
     CVehicle();
-    ~CVehicle() override;
     // Binds the models, clears the motion and the tires' placement, loads the course and clears the sounds.
     void setup() override;
     void process(float dt) override;

@@ -477,7 +477,7 @@ void CBodyPart::archive() {
             skipStreamLines(in, 1);
         }
         setupMesh();
-    } else {
+    } else if (!propertyVisiting()) {
         COutStream* out = propertyOutStream();
         for (int i = 0; i < vertexCount; ++i)
             printStream(out, "\t%d,%d,%d\n", vertexList[i][0], vertexList[i][1], vertexList[i][2]);

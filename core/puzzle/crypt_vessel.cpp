@@ -6,7 +6,6 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/items/destination.h"
-#include "core/items/live_actors.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 #include "engine/render/renderer.h"
@@ -29,14 +28,6 @@ float distance(const CVector& a, const CVector& b) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-void dropFreedActor(CVantorActor* actor) {
-    for (CCryptVessel* v : liveActors<CCryptVessel>())
-        for (ActorRef* ref : {&v->carrier, &v->prey, &v->neutral, &v->startLoc, &v->endLoc})
-            if (*ref == actor) *ref = ActorRef();
-}
-
-const int kFreedHookAdded = (addActorFreedHook(dropFreedActor), 1);
-
 void runEvent(const char* event) {
     gEventList.runScript(event);
 }
@@ -44,15 +35,9 @@ void runEvent(const char* event) {
 } // namespace
 
 CCryptVessel::CCryptVessel() {
-    (void)kFreedHookAdded;
     model.setModelName("vsslbase.kfm");
     orbModel.setModelName("vsslorb.kfm");
     drawSecondPass = 1;
-    liveActors<CCryptVessel>().push_back(this);
-}
-
-CCryptVessel::~CCryptVessel() {
-    std::erase(liveActors<CCryptVessel>(), this);
 }
 
 CCryptVessel* CCryptVessel::preyVessel() const {

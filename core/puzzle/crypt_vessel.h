@@ -33,7 +33,6 @@ class CCryptVessel : public CVantorActor {
     int finished = 0;
 
     CCryptVessel();
-    ~CCryptVessel() override;
     // Binds both models; a vessel within 0.5 of its start marker snaps onto it; the flame is prepared.
     // References of the wrong class are reported on the console and count as none.
     void setup() override;

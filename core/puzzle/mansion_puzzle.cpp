@@ -7,7 +7,6 @@
 #include "core/fire/fire_render.h"
 #include "core/game/game.h"
 #include "core/game/player_controls.h"
-#include "core/items/live_actors.h"
 #include "core/items/prop_draw.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
@@ -87,11 +86,6 @@ float boxInFrame(const CBoundingBox3D& box, const CVector& origin, const CMatrix
     return t;
 }
 
-void dropFreedMirrorOperator(CVantorActor* actor) {
-    for (CMirrorHack* mirror : liveActors<CMirrorHack>())
-        if (mirror->aimOperator == actor) mirror->aimOperator = nullptr;
-}
-const int kMirrorHookAdded = (addActorFreedHook(dropFreedMirrorOperator), 1);
 } // namespace
 
 CMansionPuzzleCircle::CMansionPuzzleCircle() {
@@ -480,12 +474,6 @@ void CMansionPuzzleCircle::archive() {
 
 CMirrorHack::CMirrorHack() {
     model.setModelName("mirrhack.kfm");
-    liveActors<CMirrorHack>().push_back(this);
-}
-
-CMirrorHack::~CMirrorHack() {
-    auto& list = liveActors<CMirrorHack>();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void CMirrorHack::setup() {

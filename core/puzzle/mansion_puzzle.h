@@ -94,10 +94,9 @@ class CMirrorHack : public CVantorActor {
     DECLARE_ACTOR_TYPE(CMirrorHack)
   public:
     CKeyFramedModelInstance model;
-    CVantorActor* aimOperator = nullptr; // not saved; dropped when that actor is freed
+    ActorRef aimOperator; // not saved
 
     CMirrorHack();
-    ~CMirrorHack() override;
     void setup() override;
     // Keys 51 and 52 turn every mirror (slower with 56 held), aimed or not.
     void process(float dt) override;

@@ -4,6 +4,7 @@
 // scriptContext().
 #pragma once
 
+#include "core/actor/actor_ref.h"
 #include "shape/strlist.h"
 #include "sound/sfx_handle.h"
 
@@ -86,11 +87,11 @@ class CScript {
     int scriptError(const char* format, ...) __attribute__((format(printf, 2, 3))); // answers -1
 
     int halted = 0;
-    CVantorActor* whoIsSpeaking = nullptr;
-    CVantorActor* focusActor = nullptr;
+    ActorRef whoIsSpeaking;
+    ActorRef focusActor;
     int focusChanged = 0;
     int focusActorLocked = 0;
-    CVantorActor* monsterVisionActor = nullptr;
+    ActorRef monsterVisionActor;
     int runState = 0; // 0 running, 1 one more command, 2 stopped
     std::vector<SDialogRecord> dialog;
     SfxHandle speechHandle = 0;

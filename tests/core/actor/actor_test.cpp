@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -197,6 +199,57 @@ TEST(ActorRef, MarkersAreNeverActors) {
     EXPECT_NE(marker, ActorRef::marker(0xFFFFFFF1u));
     EXPECT_FALSE(ActorRef::marker(0x12345678u).isMarker()); // below the marker range: empty
     EXPECT_TRUE(ActorRef::marker(0x12345678u) == nullptr);
+}
+
+// Freed, an actor reads as none through every reference taken to it (copies and typed ones too), even once
+// new actors take its place in the table or in memory; the actors that take it read as themselves.
+TEST(ActorRef, AFreedActorReadsAsNoneThroughEveryReference) {
+    auto* door = new CTestDoor;
+    const ActorRef ref(door);
+    const ActorRef copy = ref;
+    const TActorRef<CTestDoor> typed(door);
+    EXPECT_EQ(ref.get(), door);
+    EXPECT_EQ(typed.get(), door);
+    EXPECT_FALSE(ref.wasFreed());
+    destroyActor(door);
+    for (const ActorRef* r : {&ref, &copy}) {
+        EXPECT_EQ(r->get(), nullptr);
+        EXPECT_TRUE(r->wasFreed());
+        EXPECT_TRUE(*r == nullptr);
+        EXPECT_EQ(*r, ActorRef()); // compares as none
+    }
+    EXPECT_EQ(typed.get(), nullptr);
+    EXPECT_TRUE(typed.wasFreed());
+    std::vector<std::unique_ptr<CTestDoor>> later;
+    for (int i = 0; i < 16; ++i) {
+        later.push_back(std::make_unique<CTestDoor>());
+        const ActorRef fresh(later.back().get());
+        EXPECT_EQ(fresh.get(), later.back().get()) << i;
+        EXPECT_EQ(ref.get(), nullptr) << i;
+        EXPECT_EQ(typed.get(), nullptr) << i;
+        EXPECT_FALSE(ref == later.back().get()) << i;
+    }
+    // A reference never given an actor, and a marker, were never freed.
+    EXPECT_FALSE(ActorRef().wasFreed());
+    EXPECT_FALSE(ActorRef::marker(0xFFFFFFFFu).wasFreed());
+}
+
+// Every actor alive is in the table, once; freed ones are not.
+TEST(ActorRef, TheTableHoldsEachLiveActorOnce) {
+    const auto count = [](const CVantorActor* actor) {
+        int n = 0;
+        actor_slots::forEachLive([&](CVantorActor* live) { n += live == actor ? 1 : 0; });
+        return n;
+    };
+    auto* a = new CTestDoor;
+    CTestLever b;
+    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(count(&b), 1);
+    destroyActor(a);
+    EXPECT_EQ(count(&b), 1);
+    int total = 0;
+    actor_slots::forEachLive([&](CVantorActor* live) { total += live == a ? 1 : 0; });
+    EXPECT_EQ(total, 0);
 }
 
 } // namespace

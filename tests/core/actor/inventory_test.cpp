@@ -666,6 +666,16 @@ TEST_F(Inventory, MalformedBlocksAreFatal) {
         {"cut short", block([](SInventoryBlockText&) {}).substr(0, 60), "CInventory::load - Unexpected end"},
         {"no count", "{ // Inventory\n\t// fileVersion\n\t2\n\t// itemCount\n\tmany\n",
          "CInventory::load - Can't read the item count"},
+        {"battery nan", block([](SInventoryBlockText& b) { b.batteryText = "nan"; }),
+         "CInventory::load - Battery strength nan outside 0..100"},
+        {"battery inf", block([](SInventoryBlockText& b) { b.batteryText = "inf"; }),
+         "CInventory::load - Battery strength inf outside 0..100"},
+        {"battery 1e30", block([](SInventoryBlockText& b) { b.batteryText = "1e30"; }),
+         "CInventory::load - Battery strength 1e+30 outside 0..100"},
+        {"battery -5", block([](SInventoryBlockText& b) { b.batteryText = "-5"; }),
+         "CInventory::load - Battery strength -5 outside 0..100"},
+        {"battery 100.01", block([](SInventoryBlockText& b) { b.batteryText = "100.01"; }),
+         "CInventory::load - Battery strength 100.01 outside 0..100"},
     };
     for (const auto& c : cases) {
         ScopedFatalThrow scoped;

@@ -1,6 +1,8 @@
 #include "core/actor/property_io.h"
 
 #include "core/actor/actor.h"
+#include "core/actor/actor_ref_check.h"
+#include "core/base/console.h"
 #include "core/mission/mission.h"
 #include "shape/toolkit_frame.h"
 #include "support/stream/stream.h"
@@ -14,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,10 +72,16 @@ void makeDoor(CTestDoor& door, CVantorActor* lever) {
     door.particleSystems[2].owner = ActorRef::marker(0xFFFFFFFFu);
 }
 
-TEST_F(PropertyFormat, ExactSavedTextOfABaseActorAndItsRoundTrip) {
-    CTestLever* lever = new CTestLever;
+// "Lever2", in the mission.
+CTestLever* missionLever() {
+    auto* lever = new CTestLever;
     setName(*lever, "Lever2");
     gSit.addActor(lever);
+    return lever;
+}
+
+TEST_F(PropertyFormat, ExactSavedTextOfABaseActorAndItsRoundTrip) {
+    CTestLever* lever = missionLever();
     CTestDoor door;
     makeDoor(door, lever);
     ASSERT_EQ(saveText(door), kDoorText);
@@ -93,6 +102,43 @@ TEST_F(PropertyFormat, ExactSavedTextOfABaseActorAndItsRoundTrip) {
     EXPECT_EQ(copy.particleSystems[2].owner.get(), nullptr);
     EXPECT_EQ(copy.particleSystems[0].owner, ActorRef());
     EXPECT_EQ(saveText(copy), kDoorText);
+}
+
+// A reference whose actor was freed is written as none, byte for byte as a reference never set; the check
+// of the long runs finds nothing dead in the block, and the visit lists the block's references in order.
+TEST_F(PropertyFormat, AReferenceToAFreedActorIsSavedAsNone) {
+    CTestLever* lever = missionLever();
+    CTestDoor door;
+    makeDoor(door, lever);
+    // The visit reads as a save at the current versions, and leaves the loaded ones and the console alone.
+    CVantorActor::loadedVersion = 6;
+    gConsole->clear();
+    std::vector<std::string> listed;
+    CVantorActor* const visited[] = {&door};
+    visitActorReferences(
+        visited, 1,
+        [](CVantorActor* owner, const ActorRef& ref, const char* description, void* context) {
+            auto* seen = static_cast<std::vector<std::string>*>(context);
+            seen->push_back(std::string(owner->name) + " " + description + " " +
+                            (ref.isMarker() ? "marker"
+                             : ref.get()    ? ref.get()->name
+                                            : "none"));
+        },
+        &listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Door1 ParticleSystem0 none", "Door1 ParticleSystem1 Lever2",
+                                                "Door1 ParticleSystem2 marker", "Door1 ParticleSystem3 none",
+                                                "Door1 ParticleSystem4 none"}));
+    EXPECT_EQ(CVantorActor::loadedVersion, 6);
+    EXPECT_EQ(gConsole->text[0], 0);
+    setLoadedVersionsToCurrent();
+    EXPECT_EQ(findDeadActorReference(&door), "");
+    gSit.markActorToDelete(lever, 1);
+    gSit.processDeleteQueue();
+    EXPECT_EQ(findDeadActorReference(&door), "");
+    std::string expected = kDoorText;
+    const std::string named = "\t\"Lever2\"\t\t// ParticleSystem1\n";
+    expected.replace(expected.find(named), named.size(), "\t\"(none)\"\t\t// ParticleSystem1\n");
+    EXPECT_EQ(saveText(door), expected);
 }
 
 TEST_F(PropertyFormat, CommentsOffLeavesReferencesAndSubBlocksTheirComments) {
@@ -295,9 +341,7 @@ TEST_F(PropertyFormat, OverLongNamesAndStringsAreCutAtTheirField) {
 TEST_F(PropertyFormat, ActorReferencesResolveByName) {
     CToolkitScreen screen; // the warning is a toolkit error box, answered with Enter
     screen.thenKey(kKeyEnter, '\r');
-    CTestLever* lever = new CTestLever;
-    setName(*lever, "Lever2");
-    gSit.addActor(lever);
+    CTestLever* lever = missionLever();
     const struct {
         std::string line;
         CVantorActor* actor;

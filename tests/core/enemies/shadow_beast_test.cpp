@@ -166,8 +166,9 @@ TEST_F(ShadowBeast, TheSecondDeadMotionStaysDead) {
 }
 
 // The light check counts only active frames (10 s at first); in the dark the next comes 1 to 2 s on; lit
-// (a fifth of full light or more) it breaks off to flee and waits 4 to 5 s; dying it checks nothing, or its
-// own circling death light would send it back to idle.
+// (a fifth of full light or more) it breaks off to flee and waits 4 to 5 s, whatever lights the renderer
+// chose last for another object; dying it checks nothing, or its own circling death light would send it back
+// to idle.
 TEST_F(ShadowBeast, LightChecksRunOnActiveFramesAndOnlyWhileAlive) {
     loadFloor();
     static SPointLight lamp;
@@ -199,6 +200,10 @@ TEST_F(ShadowBeast, LightChecksRunOnActiveFramesAndOnlyWhileAlive) {
             playState(beast, 13);
         }
         beast->lightCheckTimer = kStep;
+        // The renderer last lit something far from the lamp: the check must choose its own lights.
+        const CVector far(-500, 0, -500), none(0, 0, 0), half(1, 1, 1);
+        const CVector low = none - half;
+        gSet->setLightingFrame(&far, &none, &low, &half, nullptr);
         beast->process(kStep);
         EXPECT_GE(beast->lightCheckTimer, c.low - 1e-5f);
         EXPECT_LE(beast->lightCheckTimer, c.high + 1e-5f);

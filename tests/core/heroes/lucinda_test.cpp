@@ -99,11 +99,17 @@ TEST_F(LucindaTest, AMissingGabMotionIsFatal) {
     }
 }
 
-TEST_F(LucindaTest, AMakingThatFailsLeavesNothingForTheFreedActorHookToReach) {
+TEST_F(LucindaTest, AMakingThatFailsLeavesNoLiveActorBehind) {
     // Without her body her making is fatal; where the fatal text is an outcome (the fuzz targets), the
-    // half-made hero must not stay on the list the freed-actor hook walks.
+    // half-made hero must not stay among the live actors that references and the reference check reach.
     std::filesystem::remove(tree.root() + "/models/lucinda.dfm");
     clearDataPathCache();
+    const auto liveCount = [] {
+        int count = 0;
+        actor_slots::forEachLive([&](CVantorActor*) { ++count; });
+        return count;
+    };
+    const int before = liveCount();
     ScopedFatalThrow fatal;
     try {
         CLucinda lucinda;
@@ -111,7 +117,8 @@ TEST_F(LucindaTest, AMakingThatFailsLeavesNothingForTheFreedActorHookToReach) {
     } catch (const FatalErrorException& e) {
         EXPECT_NE(std::string(e.what()).find("lucinda.dfm"), std::string::npos) << e.what();
     }
-    // Freeing any actor walks the list: a dead hero on it is a use after its scope.
+    EXPECT_EQ(liveCount(), before);
+    // A slot left taken by the dead hero would be read here, after its scope.
     destroyActor(createActor("CBoxActor"));
 }
 
