@@ -2,9 +2,11 @@
 # Runs each test program once, all its tests in one process in a shuffled order, so a test that passes only
 # because ctest starts it alone (or after a particular neighbour) fails here.
 #   tests/shuffled_suite.sh [build folder (build/ci)]
-# MORVALE_SHUFFLE_SEED sets the order (printed; the same seed gives the same order again). The tests
-# labelled long, which spend their time in the program they start, are left out: ctest runs them.
-# MORVALE_JOBS programs run at once. A failing program's log is printed and kept in <build>/logs/shuffled.
+# MORVALE_SHUFFLE_SEED sets the order (printed; the same seed gives the same order again). Left out, as
+# ctest runs them alone: the tests labelled long, and those whose last ctest runs took more than
+# MORVALE_SHUFFLE_MAX_SECONDS (10) on average (ctest's record of costs), which spend their time in the
+# programs they start. MORVALE_JOBS programs run at once. A failing program's log is printed and kept in
+# <build>/logs/shuffled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -17,8 +19,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 logs=$build/logs/shuffled
 rm -rf "$logs"
 mkdir -p "$logs"
-exclude=$(paste -sd: "$build/long_tests.txt")
-echo "each test program once, shuffled with --gtest_random_seed=$seed, the tests labelled long left out"
+max_seconds=${MORVALE_SHUFFLE_MAX_SECONDS:-10}
+costs=$build/Testing/Temporary/CTestCostData.txt
+slow=""
+[ -f "$costs" ] && slow=$(awk -v max="$max_seconds" '/^---/ { exit } NF == 3 && $3 > max { print $1 }' "$costs")
+exclude=$(printf '%s\n%s\n' "$(cat "$build/long_tests.txt")" "$slow" | sed '/^$/d' | sort -u | paste -sd:)
+echo "each test program once, shuffled with --gtest_random_seed=$seed;" \
+  "left out: $(printf '%s' "$exclude" | tr ':' '\n' | grep -c . || true) tests labelled long or over ${max_seconds} s"
 
 # One program; its summary line, or its log's tail when it fails.
 run_one() {
