@@ -34,7 +34,9 @@ run_one() {
   log=$logs/$name.log
   start=$(date +%s)
   # Where ctest runs the tests, with the environment it gives them.
-  (cd "$build/tests" && MORVALE_HEADLESS=1 "$program" --gtest_shuffle --gtest_random_seed="$seed" \
+  # A program started in the background has SIGINT ignored: it gets every signal's default back, as
+  # ctest gives it.
+  (cd "$build/tests" && MORVALE_HEADLESS=1 env --default-signal "$program" --gtest_shuffle --gtest_random_seed="$seed" \
      ${exclude:+--gtest_filter="-$exclude"}) >"$log" 2>&1 || rc=$?
   local summary
   summary=$(grep -E '^\[  (PASSED|FAILED) +\]' "$log" | head -2 | tr '\n' ' ' || true)

@@ -6,8 +6,6 @@
 # Set by the caller: EXE, WORKDIR, LONG_LIST (a file, one case a line), LIST_FILE (the generated tests),
 # PROGRAM (a name for messages), BASE_SECONDS (a test's time limit), PER_CASE, PER_CASE_SUITES.
 
-cmake_policy(SET CMP0057 NEW)
-
 if(NOT EXISTS "${EXE}")
   add_test("${PROGRAM}_NOT_BUILT" "${EXE}")
   return()
@@ -38,12 +36,14 @@ if(NOT EXISTS "${LIST_FILE}" OR "${EXE}" IS_NEWER_THAN "${LIST_FILE}" OR "${LONG
     elseif(line MATCHES "^  (.+)$" AND suite)
       set(case "${suite}.${CMAKE_MATCH_1}")
       string(MAKE_C_IDENTIFIER "${suite}" key)
-      if(case IN_LIST long OR PER_CASE OR (PER_CASE_SUITES AND suite MATCHES "${PER_CASE_SUITES}"))
+      list(FIND long "${case}" long_at)
+      if(long_at GREATER -1 OR PER_CASE OR (PER_CASE_SUITES AND suite MATCHES "${PER_CASE_SUITES}"))
         string(APPEND script "add_test([==[${case}]==] [==[${EXE}]==] [==[--gtest_filter=${case}]==])\n")
         string(APPEND script "set_tests_properties([==[${case}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] ENVIRONMENT MORVALE_HEADLESS=1 TIMEOUT ${BASE_SECONDS} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
         list(APPEND long_of_${key} "${case}")
       else()
-        if(NOT suite IN_LIST suites)
+        list(FIND suites "${suite}" suite_at)
+        if(suite_at EQUAL -1)
           list(APPEND suites "${suite}")
           set(count_${key} 0)
         endif()
