@@ -3,9 +3,9 @@
 # because ctest starts it alone (or after a particular neighbour) fails here.
 #   tests/shuffled_suite.sh [build folder (build/ci)]
 # MORVALE_SHUFFLE_SEED sets the order (printed; the same seed gives the same order again). Left out, as
-# ctest runs them alone: the tests labelled long, and those whose last ctest runs took more than
-# MORVALE_SHUFFLE_MAX_SECONDS (10) on average (ctest's record of costs), which spend their time in the
-# programs they start. MORVALE_JOBS programs run at once. A failing program's log is printed and kept in
+# ctest runs them alone: the tests labelled long, and the cases ctest runs one a process whose last runs
+# took more than MORVALE_SHUFFLE_MAX_SECONDS (10) on average (ctest's record of costs), which spend their
+# time in the programs they start. MORVALE_JOBS programs run at once. A failing program's log is printed and kept in
 # <build>/logs/shuffled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,8 @@ mkdir -p "$logs"
 max_seconds=${MORVALE_SHUFFLE_MAX_SECONDS:-10}
 costs=$build/Testing/Temporary/CTestCostData.txt
 slow=""
-[ -f "$costs" ] && slow=$(awk -v max="$max_seconds" '/^---/ { exit } NF == 3 && $3 > max { print $1 }' "$costs")
+# Only cases ctest runs alone: a suite it runs in one process ("Suite.*") stays, however long it takes.
+[ -f "$costs" ] && slow=$(awk -v max="$max_seconds" '/^---/ { exit } NF == 3 && $3 > max && $1 !~ /\.\*$/ { print $1 }' "$costs")
 exclude=$(printf '%s\n%s\n' "$(cat "$build/long_tests.txt")" "$slow" | sed '/^$/d' | sort -u | paste -sd:)
 echo "each test program once, shuffled with --gtest_random_seed=$seed;" \
   "left out: $(printf '%s' "$exclude" | tr ':' '\n' | grep -c . || true) tests labelled long or over ${max_seconds} s"
