@@ -133,6 +133,50 @@ fuzz_all() {
   fi
 }
 
+# MORVALE_LONG_FROM=release runs the tests labelled long (tests/CMakeLists.txt), which spend their time in
+# the program they start, from the release build's test programs (optimised, no sanitizers), and one in
+# MORVALE_LONG_SANITIZED_SHARE (3) of them, a share that moves from run to run, from build/ci under the
+# sanitizers. By default (ci) build/ci runs them all.
+long_from_release() { [ "${MORVALE_LONG_FROM:-ci}" = release ]; }
+
+# The release build with warnings as errors, in a folder of its own so they never reach the game command's.
+configure_release_check() {
+  cmake --preset release -B build/release-check -DMORVALE_WERROR=ON >/dev/null
+}
+
+# Runs the command with TMPDIR a fresh folder of build/ci, which must be empty again afterwards: a test
+# or fuzz target that leaves files in the system's temporary folder fails the run here.
+with_own_tmpdir() {
+  local tmp=$root/build/ci/tmp rc=0
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  TMPDIR=$tmp "$@" || rc=$?
+  local left
+  left=$(ls -A "$tmp")
+  if [ -n "$left" ]; then
+    echo "left behind in the temporary folder:" $left
+    rc=1
+  fi
+  rm -rf "$tmp"
+  return $rc
+}
+
+# Every test (each has a time limit of its own, tests/CMakeLists.txt; --timeout covers anything unset).
+run_suite() {
+  local jobs rc=0
+  jobs=$(njobs)
+  if ! long_from_release; then
+    ctest --preset ci -j "$jobs" --timeout 120 || rc=1
+    return $rc
+  fi
+  local share=${MORVALE_LONG_SANITIZED_SHARE:-3}
+  echo "the tests labelled long from build/release-check; one in $share of them under the sanitizers"
+  ctest --test-dir build/release-check -L long -j "$jobs" --timeout 120 --output-on-failure || rc=1
+  ctest --preset ci -LE long -j "$jobs" --timeout 120 || rc=1
+  ctest --preset ci -L long -I "$((RANDOM % share + 1)),,$share" -j "$jobs" --timeout 120 || rc=1
+  return $rc
+}
+
 fuzz_merge() {
   local target
   while read -r target; do
@@ -151,7 +195,8 @@ case "${1:-}" in
   game)
     install_packages
     cmake --preset release >/dev/null
-    cmake --build --preset release -j "$(njobs)"
+    # Only what the game needs: the program (which brings its renderer plug-in) and the demo writer.
+    cmake --build --preset release -j "$(njobs)" --target morvale mkdemo
     bin=build/release/bin
     if [ -x "$bin/mkdemo" ]; then "$bin/mkdemo" "$bin"; fi
     if [ -x "$bin/morvale" ]; then exec "$bin/morvale"; fi
@@ -160,14 +205,18 @@ case "${1:-}" in
     install_packages
     cmake --preset ci
     cmake --build --preset ci -j "$(njobs)"
+    if long_from_release; then
+      configure_release_check
+      cmake --build build/release-check -j "$(njobs)"
+    fi
     sanitizer_options
-    # Every test has a time limit of its own (tests/CMakeLists.txt); this one covers anything unset.
-    ctest --preset ci -j "$(njobs)" --timeout 120
-    fuzz_all ;;
+    rc=0
+    with_own_tmpdir run_suite || rc=1
+    with_own_tmpdir fuzz_all || rc=1
+    exit $rc ;;
   release)
     install_packages
-    # Its own folder, so warnings as errors never reach the game command's build.
-    cmake --preset release -B build/release-check -DMORVALE_WERROR=ON >/dev/null
+    configure_release_check
     cmake --build build/release-check -j "$(njobs)" ;;
   fuzz)
     shift

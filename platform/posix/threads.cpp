@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include "platform/clock.h"
+
 #include <atomic>
 #include <mutex>
 #include <sys/resource.h>
@@ -115,6 +117,10 @@ bool setThreadPriority(Thread* thread, ThreadPriority priority) {
     }
     if (tid == 0) return false;
     int target = niceFor(priority, thread->baseNice);
+    // A run on the manual clock goes at its script's pace: a thread lowered below its start level would
+    // only wait behind the machine's other work (and threads it starts meanwhile inherit the level), so the
+    // level is recorded and the thread stays at its start level.
+    if (target > thread->baseNice && isManualClock()) target = thread->baseNice;
     // Going below normal is allowed only when the way back is open: a privileged process, or a nice
     // limit that reaches the normal level again.
     if (target > thread->baseNice && geteuid() != 0 && thread->baseNice < lowestAllowedNice()) return false;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace platform {
 namespace {
@@ -13,7 +14,15 @@ namespace {
 bool startAudio() {
     static std::once_flag once;
     static bool started = false;
-    std::call_once(once, [] { started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::call_once(once, [] {
+        // Audio alone (a headless run's, a test program's) leaves SIGINT and SIGTERM as they are: only
+        // the window session hands them to the window, and SDL took them already when it opened.
+        const char* before = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+        const std::string kept = before ? before : "";
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, before ? kept.c_str() : nullptr);
+    });
     return started;
 }
 

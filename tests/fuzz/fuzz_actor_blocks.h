@@ -11,6 +11,7 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"
+#include "wincore/display/frame_buffer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,13 +21,18 @@
 #include <stdexcept>
 #include <string>
 
+constexpr int kFuzzScreenWidth = 160, kFuzzScreenHeight = 120;
+
 struct PropertyError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The boxes are drawn on a small screen: each one saves, draws, presents and restores the whole screen, and
+// a block that names unknown actors opens one for each, which at 640 x 480 would cost more than the reading.
 inline void setUpActorBlockFuzzing() {
     setPropertyErrorHook([](const char* message) { throw PropertyError(message); });
     static CToolkitScreen* screen = new CToolkitScreen();
+    if (!setScreenResolution(kFuzzScreenWidth, kFuzzScreenHeight, 32)) std::abort();
     (void)screen;
     setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });
 }

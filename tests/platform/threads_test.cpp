@@ -1,5 +1,6 @@
 // Thread priorities on the system's per-thread nice values, seen on a thread of the test's own so the
 // test process keeps its level; the result must hold for a user without the right to raise priorities.
+#include "platform/clock.h"
 #include "platform/threads.h"
 
 #include <atomic>
@@ -76,4 +77,31 @@ TEST(ThreadPriority, TheTestSetterTakesEveryRequestAndTheSystemIsNotAsked) {
     EXPECT_EQ(platform::setThreadPrioritySetter(previous), +setter);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), niceBefore);
+}
+
+// A scripted run (the manual clock) keeps a thread lowered to idle at its start level, so the machine's
+// other work cannot starve it; the level is still recorded, and it goes back to normal as usual.
+TEST(ThreadPriority, OnTheManualClockALowerLevelIsRecordedButNotApplied) {
+    Worker worker;
+    worker.thread = platform::createThread(Worker::run, &worker);
+    ASSERT_NE(worker.thread, nullptr);
+    while (!worker.tid)
+        sched_yield();
+    const int base = niceOf(worker.tid);
+    platform::setManualClock(true);
+    for (const platform::ThreadPriority level :
+         {platform::ThreadPriority::Idle, platform::ThreadPriority::BelowNormal}) {
+        EXPECT_TRUE(platform::setThreadPriority(worker.thread, level));
+        EXPECT_EQ(platform::threadPriority(worker.thread), level);
+        EXPECT_EQ(niceOf(worker.tid), base) << static_cast<int>(level);
+    }
+    platform::setManualClock(false);
+    // Off the manual clock the same request lowers the thread, where the way back is open.
+    if (platform::setThreadPriority(worker.thread, platform::ThreadPriority::Idle))
+        EXPECT_EQ(niceOf(worker.tid), 19);
+    EXPECT_TRUE(platform::setThreadPriority(worker.thread, platform::ThreadPriority::Normal) ||
+                niceOf(worker.tid) == base);
+    EXPECT_EQ(niceOf(worker.tid), base);
+    worker.done = true;
+    platform::joinThread(worker.thread);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,11 +25,10 @@ inline std::string compareGoldenFrame(const platform::PresentedFrame& frame, con
         std::system(("convert '" + golden + "' -define png:compression-level=9 '" + golden + "'").c_str());
         return "";
     }
-    char rgbName[] = "/tmp/toolkit-golden-XXXXXX";
-    const int fd = mkstemp(rgbName);
+    std::string rgb = (std::filesystem::temp_directory_path() / "toolkit-golden-XXXXXX").string();
+    const int fd = mkstemp(rgb.data());
     if (fd < 0) return "no temporary file";
     close(fd);
-    const std::string rgb = rgbName;
     const int status =
         std::system(("convert '" + golden + "' -depth 8 'rgb:" + rgb + "' 2>/dev/null").c_str());
     std::ifstream in(rgb, std::ios::binary);

@@ -191,7 +191,9 @@ TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
     fs::create_hard_link(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale", ec);
     if (ec) fs::copy_file(fs::path(MORVALE_BINARY_DIR) / "bin" / "morvale", root / "morvale");
     SProgramTreeOptions options;
-    options.movieFrames = 15;
+    // No opening movie: the program plays it at idle priority in real time, which a loaded machine can
+    // starve for minutes before the title this test is about.
+    options.movie = false;
     options.firstTimeFlag = 0; // no calibration screens before the title menu
     ASSERT_TRUE(writeProgramTree(root.string(), options));
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -62,9 +63,11 @@ std::string readAll(const std::string& path) {
 // backend writes what the library mixed to one file, written anew at each device open. The folder lives
 // as long as the process.
 const std::string& waveBackendOutput() {
-    static char folder[] = "/tmp/morvale-openal-XXXXXX"; // outlives the statics, for the exit handler
+    // Outlives the statics, for the exit handler.
+    static std::string& folder =
+        *new std::string((std::filesystem::temp_directory_path() / "morvale-openal-XXXXXX").string());
     static const std::string out = [] {
-        if (!mkdtemp(folder)) return std::string();
+        if (!mkdtemp(folder.data())) return std::string();
         const std::string root = folder;
         std::ofstream(root + "/alsoft.conf")
             << "[general]\ndrivers = wave\nfrequency = 22050\nchannels = stereo\nsample-type = int16\n"
@@ -72,9 +75,10 @@ const std::string& waveBackendOutput() {
             << root << "/openal.wav\n";
         setenv("ALSOFT_CONF", (root + "/alsoft.conf").c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);
+        static const pid_t owner = getpid(); // a death test's forked child leaves the folder to its parent
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+            if (getpid() == owner) std::filesystem::remove_all(folder, ignored);
         });
         return root + "/openal.wav";
     }();

@@ -27,6 +27,7 @@
 #include "tests/fixtures/property_writer.h"
 #include "tests/fixtures/set_writer.h"
 #include "tests/fixtures/temp_tree.h"
+#include "tests/fixtures/tree_cache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,14 +67,20 @@ int runMkdemo(const std::string& root, double* seconds) {
     return code;
 }
 
-// One tree for the checks of a test program; written on first use.
+// One tree for the checks of a test program, laid on first use: a copy of the tree mkdemo wrote for this
+// build (tree_cache.h).
 const std::string& demoTree() {
     static CTempTree tree(false);
     static bool written = false;
     if (!written) {
-        double seconds = 0;
-        written = runMkdemo(tree.root(), &seconds) == 0;
-        EXPECT_TRUE(written) << "mkdemo failed";
+        const TreeWriter mkdemo = [](const fs::path& root, std::string* error) {
+            double seconds = 0;
+            *error = "mkdemo failed";
+            return runMkdemo(root.string(), &seconds) == 0;
+        };
+        std::string error;
+        written = layCachedTree("mkdemo", mkdemo, tree.root(), &error);
+        EXPECT_TRUE(written) << error;
     }
     return tree.root();
 }

@@ -55,18 +55,14 @@ bool moveBlock(std::string& mission, const std::string& className, const std::st
 
 class MonsterBays : public DemoRunTest {
   protected:
-    MonsterBays() : DemoRunTest("bays") {}
-    void SetUp() override {
-        DemoRunTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(lightTheSet());
-    }
+    MonsterBays() : DemoRunTest("bays", true, {"lit", lightTheSet}) {}
 
     // The set's ambient light (the line after its geometry's name) and the sun's intensity (the last number
     // of the next line) are raised to full, and the backdrops baked again for that light: the game relights
-    // them in play with it.
-    bool lightTheSet() {
-        const fs::path file = root_ / "models" / "demo.set";
+    // them in play with it. Every test here starts from that tree.
+    static bool lightTheSet(const fs::path& root, std::string* error) {
+        *error = "the demo set cannot be lit";
+        const fs::path file = root / "models" / "demo.set";
         std::string text = fileText(file.string());
         const size_t ambient = text.find("demo.geo\n");
         if (ambient == std::string::npos) return false;
@@ -76,7 +72,7 @@ class MonsterBays : public DemoRunTest {
         if (sun == std::string::npos || sunEnd == std::string::npos || intensity < sun) return false;
         text.replace(intensity + 1, sunEnd - intensity - 1, "1");
         text.replace(ambient + 9, sun - ambient - 9, "1");
-        return writeTreeFile(file, text) && writeSetBackdrops(root_.string(), "demo.set");
+        return writeTreeFile(file, text) && writeSetBackdrops(root.string(), "demo.set");
     }
 
     // Starts the hero inside the bay at (x, z) of its corner's frame facing -z, with the corner way point 2

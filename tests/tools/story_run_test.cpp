@@ -338,52 +338,58 @@ TEST_F(StoryRun, TheWalkerFinishesHisRoundWhileTheFuelCanGoesOff) {
 }
 
 // The bays with a group, and the event its corner raises.
-const struct {
+struct SGalleryBay {
     const char* corner;
     const char* event;
-} kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},    {"ghoulCorner", "GHOULS"},
-                    {"creatureCorner", "CREATURES"}, {"hauntCorner", "HAUNTS"},
-                    {"vampireCorner", "VAMPIRES"},   {"demonCorner", "DEMONS"},
-                    {"gangCorner", "GANGSTERS"},     {"beastCorner", "BEASTS"}};
+};
+const SGalleryBay kGalleryBays[] = {{"graveCorner", "GRAVEYARD"},    {"ghoulCorner", "GHOULS"},
+                                    {"creatureCorner", "CREATURES"}, {"hauntCorner", "HAUNTS"},
+                                    {"vampireCorner", "VAMPIRES"},   {"demonCorner", "DEMONS"},
+                                    {"gangCorner", "GANGSTERS"},     {"beastCorner", "BEASTS"}};
 
-TEST_F(StoryRun, EachBayWakesItsGroup) {
+// One bay a test, so the bays' runs go side by side.
+class StoryRunBay : public StoryRun, public ::testing::WithParamInterface<SGalleryBay> {};
+
+TEST_P(StoryRunBay, EachBayWakesItsGroup) {
+    const SGalleryBay& bay = GetParam();
     const fs::path mission = root_ / "world" / "AWAKENING.msn";
     const std::string original = fileText(mission.string());
     // The hero's placeholder is the mission's first actor, at the origin facing +z: he starts 4 units from
     // the bay's corner towards the bay's middle, facing the corner, and walks up to it.
     const std::string start = "\t0,0,0,0    // location\n\t0,0,0    // orient";
     ASSERT_NE(original.find(start), std::string::npos);
-    for (const auto& bay : kGalleryBays) {
-        SCOPED_TRACE(bay.corner);
-        const SSavedPlace corner = savedPlace(original, "CWayPoint", bay.corner);
-        ASSERT_TRUE(corner.found);
-        const float toMiddle = demoBay(bay.corner)->area.centre().z > corner.z ? 4.0f : -4.0f;
-        char place[128];
-        std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,%g,0    // orient", corner.x,
-                      corner.z + toMiddle, toMiddle > 0 ? 3.14159274f : 0.0f);
-        std::string text = original;
-        text.replace(text.find(start), start.size(), place);
-        std::ofstream(mission, std::ios::binary) << text;
-        fs::remove(root_ / "save" / "quicksavedgame.mor");
+    const SSavedPlace corner = savedPlace(original, "CWayPoint", bay.corner);
+    ASSERT_TRUE(corner.found);
+    const float toMiddle = demoBay(bay.corner)->area.centre().z > corner.z ? 4.0f : -4.0f;
+    char place[128];
+    std::snprintf(place, sizeof place, "\t0,%g,0,%g    // location\n\t0,%g,0    // orient", corner.x,
+                  corner.z + toMiddle, toMiddle > 0 ? 3.14159274f : 0.0f);
+    std::string text = original;
+    text.replace(text.find(start), start.size(), place);
+    std::ofstream(mission, std::ios::binary) << text;
+    fs::remove(root_ / "save" / "quicksavedgame.mor");
 
-        ASSERT_EQ(runProgram(galleryInput(), kRunSeconds), 0) << log();
-        const std::string run = log();
-        EXPECT_EQ(run.find("[seam]"), std::string::npos) << run;
-        EXPECT_EQ(run.find("atal"), std::string::npos) << run;
-        std::string saved, refusal;
-        ASSERT_EQ(
-            expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
-            1)
-            << refusal;
-        const std::vector<std::string> events = raisedEvents(saved);
-        EXPECT_NE(std::find(events.begin(), events.end(), bay.event), events.end()) << console();
-        // He stands in the bay, on its floor.
-        const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
-        ASSERT_TRUE(hero.found);
-        EXPECT_TRUE(demoBay(bay.corner)->area.holds(hero.x, hero.z)) << hero.x << ", " << hero.z;
-        EXPECT_GT(hero.y, -1.0f);
-    }
+    ASSERT_EQ(runProgram(galleryInput(), kRunSeconds), 0) << log();
+    const std::string run = log();
+    EXPECT_EQ(run.find("[seam]"), std::string::npos) << run;
+    EXPECT_EQ(run.find("atal"), std::string::npos) << run;
+    std::string saved, refusal;
+    ASSERT_EQ(expandSavedGameFile(fileText((root_ / "save" / "quicksavedgame.mor").string()), saved, refusal),
+              1)
+        << refusal;
+    const std::vector<std::string> events = raisedEvents(saved);
+    EXPECT_NE(std::find(events.begin(), events.end(), bay.event), events.end()) << console();
+    // He stands in the bay, on its floor.
+    const SSavedPlace hero = savedPlace(saved, "CRook", "Rook0");
+    ASSERT_TRUE(hero.found);
+    EXPECT_TRUE(demoBay(bay.corner)->area.holds(hero.x, hero.z)) << hero.x << ", " << hero.z;
+    EXPECT_GT(hero.y, -1.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bays, StoryRunBay, ::testing::ValuesIn(kGalleryBays),
+                         [](const ::testing::TestParamInfo<SGalleryBay>& info) {
+                             return std::string(info.param.corner);
+                         });
 
 } // namespace
 

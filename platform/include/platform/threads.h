@@ -13,7 +13,8 @@ void joinThread(Thread* thread);
 // The calling thread (never freed).
 Thread* currentThread();
 // Returns false when the system refused (raising priority needs rights a user seldom has); the thread
-// runs on unchanged.
+// runs on unchanged. On the manual clock (a scripted run) a level below the thread's start is recorded
+// but the thread runs at its start level.
 bool setThreadPriority(Thread* thread, ThreadPriority priority);
 ThreadPriority threadPriority(Thread* thread); // last level set
 

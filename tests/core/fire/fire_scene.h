@@ -73,9 +73,8 @@ class FireScene : public ::testing::Test {
     void TearDown() override {
         freshPools();
         if (tree) {
-            flushKeyFramedModels();
+            unloadFireModels();
             close3DTextures();
-            unbindSharedModels();
             tree.reset();
         }
         gFireWorld = defaultFireWorldServices();
@@ -97,18 +96,6 @@ class FireScene : public ::testing::Test {
         gLaserBeamCount = 0;
         gShellSounds[0] = gShellSounds[1] = gShellSounds[2] = 0;
         gFire.animationPhase = 0;
-    }
-    // The shared instances went stale with the flush: unbound, as before the first mission start.
-    static void unbindSharedModels() {
-        for (auto& m : gFireballModels)
-            m.setModelName("");
-        for (auto& m : gLeafModels)
-            m.setModelName("");
-        for (auto& m : gDebrisModels)
-            m.setModelName("");
-        gMuzzleFlashModel.setModelName("");
-        gGunFlashModel.setModelName("");
-        gStakeModel.setModelName("");
     }
     template <class Pool> static void fresh(Pool& pool) {
         for (auto& record : pool.records)

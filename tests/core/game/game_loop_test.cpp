@@ -112,6 +112,7 @@ class GameLoop : public ::testing::Test {
         platform::setFixedStep(0);
         resetSoundForTests();
         setSoundDeviceDriver(nullptr);
+        unloadFireModels(); // the loop's start loaded them from the screen's tree
         screen_.reset();
     }
     static int count(const char* name) {

@@ -9,13 +9,23 @@
 
 class GoreGoldenScene : public FireScene {
   protected:
+    int32_t savedCameraPosition[3] = {}, savedCameraAngles[3] = {};
     void SetUp() override {
+        // look() moves the renderer's camera: put back after, for the tests that draw after these.
+        gRenderer->getCameraPositionFixed(savedCameraPosition);
+        gRenderer->getCameraAnglesFixed(savedCameraAngles);
         FireScene::SetUp();
         tree = std::make_unique<CTempTree>();
         ASSERT_TRUE(writeFireArt(tree->root()));
         ASSERT_TRUE(writeGoreArt(tree->root()));
         initTexture();
         gFireRender = defaultFireRenderHooks(); // draw for real
+    }
+    void TearDown() override {
+        FireScene::TearDown();
+        gRenderer->setCameraPositionFixed(savedCameraPosition[0], savedCameraPosition[1],
+                                          savedCameraPosition[2]);
+        gRenderer->setCameraAnglesFixed(savedCameraAngles[0], savedCameraAngles[1], savedCameraAngles[2]);
     }
     // The camera at the point (world units), turned by the pitch (radians, positive looks down).
     void look(const CVector& from, float pitch) {
