@@ -9,6 +9,8 @@
 #include "core/set/set_lighting.h"
 #include "core/set/view_camera.h"
 #include "core/set/weather.h"
+#include "engine/raster/span.h"
+#include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/set/set_fakes.h"
 #include "tests/engine/raster/raster_target.h"
@@ -71,6 +73,9 @@ class SetFrameTest : public ::testing::Test {
         float orientationExtra = gSetViewCamera.orientationExtra, fieldOfView = gSetViewCamera.fieldOfView;
         int32_t ambient = gSetViewCamera.ambient;
     } savedView;
+    // The shade level: a mirror pane drawn by the static draw leaves its opacity as the level.
+    int32_t savedOpacity = gGlobalOpacity;
+    uint32_t savedTextShade = gTextShadeColour;
 
     void SetUp() override {
         gSet = set.get();
@@ -94,6 +99,8 @@ class SetFrameTest : public ::testing::Test {
         gSetViewCamera.ambient = savedView.ambient;
         gGore.reset();
         gSet = savedSet;
+        gGlobalOpacity = savedOpacity;
+        gTextShadeColour = savedTextShade;
         restoreGame();
     }
     void restoreGame() {
