@@ -8,7 +8,9 @@
 #include "core/game/game_loop.h"
 #include "core/game/input_name.h"
 #include "core/set/set.h"
+#include "engine/fixed/fixed_view.h"
 #include "engine/ini/settings.h"
+#include "engine/render/renderer.h"
 #include "platform/input_script.h"
 #include "shape/toolkit_frame.h"
 #include "sound/sndmain.h"
@@ -28,7 +30,8 @@
 
 namespace {
 
-// The test screen with the menus' fonts, the game object and the graphic settings put back afterwards.
+// The test screen with the menus' fonts, the game object, the graphic settings, the renderer's view and
+// the set's colour scale and fog override (the menus' backdrop sets its own) put back afterwards.
 // Keys reach the menus through an input script: one press every three frames from frame 2, and the
 // window closes at frame 400 should a menu not end.
 class FrontEnd : public ::testing::Test {
@@ -56,6 +59,13 @@ class FrontEnd : public ::testing::Test {
         std::memcpy(rendererDLLPath, savedPath_, sizeof savedPath_);
         gMoon.freeFrames();
         gMoon.position = 0;
+        gFixedView = savedView_;
+        *gRenderer = savedRenderer_;
+        std::memcpy(gSet->colorScale, savedSetLook_.colorScale, sizeof savedSetLook_.colorScale);
+        gSet->fogOverride = savedSetLook_.fogOverride;
+        std::memcpy(gSet->fogOverrideBounds, savedSetLook_.fogOverrideBounds,
+                    sizeof savedSetLook_.fogOverrideBounds);
+        gSet->fogOverrideDistance = savedSetLook_.fogOverrideDistance;
     }
     // Key codes pressed one after the other; a negative entry -c types the character c instead.
     static void keys(const std::vector<int>& codes) {
@@ -78,6 +88,14 @@ class FrontEnd : public ::testing::Test {
     CGame savedGame_;
     int savedSettings_[3] = {};
     char savedPath_[sizeof rendererDLLPath] = {};
+    SFixedView savedView_ = gFixedView;
+    CVantorRenderer savedRenderer_ = *gRenderer;
+    struct {
+        int32_t colorScale[3], fogOverride, fogOverrideBounds[3], fogOverrideDistance;
+    } savedSetLook_{{gSet->colorScale[0], gSet->colorScale[1], gSet->colorScale[2]},
+                    gSet->fogOverride,
+                    {gSet->fogOverrideBounds[0], gSet->fogOverrideBounds[1], gSet->fogOverrideBounds[2]},
+                    gSet->fogOverrideDistance};
 };
 
 enum : int { kEsc = 1, kEnter = 28, kUp = 328, kLeft = 331, kRight = 333, kDown = 336, kA = 30, kS = 31 };
