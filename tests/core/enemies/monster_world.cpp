@@ -6,6 +6,7 @@
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
+#include "core/model/keyframed_manager.h"
 #include "core/model/model_flush.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
@@ -28,6 +29,9 @@ void MonsterWorld::SetUp() {
     ASSERT_TRUE(writeQuestionModel(tree.root()));
     ASSERT_TRUE(writeCharacterModels(tree.root()));
     flushSkeletons();
+    // Key-framed models are kept by name: one an earlier test loaded from its own tree (another
+    // "question.kfm") would be drawn with textures this tree does not have.
+    flushKeyFramedModels();
     gGore.reset();
     gEventList.eventCount = 0;
     gWorldGrid.clear();
@@ -58,6 +62,7 @@ void MonsterWorld::TearDown() {
     gWorldGrid.clear();
     resetAllPathMaps();
     flushSkeletons();
+    flushKeyFramedModels();
     gGore.reset();
     gEventList.clear(); // the flags the monsters' statements turned on go too
     gEventList.resetGameFlags();

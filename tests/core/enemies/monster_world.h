@@ -1,6 +1,6 @@
 // The harness of the monster tests: a temporary tree with the monster bodies, an open floor of world
 // grid geometry, a hero on the enemy test classes made the local hero, the gore, effect and sound
-// stand-ins cleared, a seeded generator and 1/30 s steps.
+// stand-ins cleared, the skeletons and key-framed models flushed, a seeded generator and 1/30 s steps.
 #pragma once
 
 #include "core/actor/damage_info.h"
