@@ -6,7 +6,9 @@
 #include "core/items/hand_lights.h"
 #include "core/items/light_cone.h"
 #include "core/set/set.h"
+#include "tests/core/camera/camera_fixture.h"
 #include "tests/core/items/fire_weapon_world.h"
+#include "tests/engine/raster/raster_target.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,13 @@ constexpr float kStep = 1.0f / 32.0f;
 
 class HandLights : public FireWeaponWorld {
   protected:
+    // A lit lantern draws its cone: into a target of its own through a window that fits it, not through
+    // whatever window an earlier test left over rows that are gone.
+    SCameraStateGuard view;
+    CRasterTarget target{640, 480, 32};
     void SetUp() override {
         FireWeaponWorld::SetUp();
+        setClipWindow(0, 0, 639, 479);
         saved = {gFlashlightLight.on, gFlashlightLight.fieldOfView, gFlashlightLight.farDistance,
                  gFlashlightLight.position, gGame.heroActionFlag};
     }
