@@ -54,7 +54,8 @@ class CBoxProp : public CVantorActor {
 
 class ItemsWorld : public ::testing::Test {
   protected:
-    SSetActorList savedActors, savedCharacters;
+    // The set's pass rebuilds the collision list from the test's actors: it is put back with the lists.
+    SSetActorList savedActors, savedCharacters, savedCollisionActors;
     CHero* savedHeroes[kMaxHero] = {};
     int savedHeroCount = 0;
     std::vector<CVantorActor*> owned;
@@ -62,6 +63,7 @@ class ItemsWorld : public ::testing::Test {
     void SetUp() override {
         savedActors = gSet->setActors;
         savedCharacters = gSet->characters;
+        savedCollisionActors = gSet->collisionActors;
         gSet->setActors.count = 0;
         gSet->characters.count = 0;
         for (int i = 0; i < kMaxHero; ++i)
@@ -77,6 +79,7 @@ class ItemsWorld : public ::testing::Test {
         }
         gSet->setActors = savedActors;
         gSet->characters = savedCharacters;
+        gSet->collisionActors = savedCollisionActors;
         for (int i = 0; i < kMaxHero; ++i)
             heroes[i] = savedHeroes[i];
         heroCount = savedHeroCount;
