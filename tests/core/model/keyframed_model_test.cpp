@@ -4,6 +4,7 @@
 #include "core/model/keyframed_manager.h"
 
 #include "core/set/set_lighting.h"
+#include "engine/2d/display_list.h"
 #include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -52,6 +54,11 @@ KfmFile twoFrameCrate(int version) {
 
 class KeyFramedModels : public ::testing::Test {
   protected:
+    // The drawing tests draw face lists over the transformed vertices without a target: as in a fresh
+    // program they all lie at the eye and reach no screen row, not where an earlier test's drawing left them.
+    void SetUp() override {
+        std::fill(std::begin(gRenderVertices), std::end(gRenderVertices), SRenderVertex{});
+    }
     void TearDown() override { flushKeyFramedModels(); }
 };
 
