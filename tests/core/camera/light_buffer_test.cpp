@@ -29,6 +29,14 @@ void placeLight(CVantorLight& light) {
     light.xCentre = light.yCentre = 128 << 16;
 }
 
+// The texels (filterTexels) as the light's filter, read at index 0 whatever the point, in place of the
+// small spot filter its init chose: once a program has made the spot filters that one has a size, and its
+// mask would index past the texels.
+void attachTexels(CVantorLight& light, const std::vector<uint8_t>& texels) {
+    light.setFilter(nullptr, 0, 0, 0);
+    light.filterPixels = texels.data();
+}
+
 // A cached point light 10 units down +z: radius 5 units, intensity 1.0, intensity step 2.0.
 SPointLight pointLightAhead() {
     SPointLight p;
@@ -123,7 +131,7 @@ TEST_F(LightBuffer, ALightIsVisibleFromMoreThan768LitCells) {
         // The static add lights exactly those cells by the filter texel.
         std::memset(gLightCells.light, 10, sizeof gLightCells.light);
         const std::vector<uint8_t> texels = filterTexels(20);
-        light.filterPixels = texels.data();
+        attachTexels(light, texels);
         camera.addStaticLight(&light);
         EXPECT_EQ(gLightCells.light[lit - 1], 30);
         EXPECT_EQ(gLightCells.light[lit], 10);
@@ -284,7 +292,7 @@ TEST_F(LightBuffer, AShadowLightRowAddsByTheMapDepthAtTheCell) {
         std::memcpy(light.depthMap, map.data(), map.size() * 2);
         placeLight(light);
         light.farDistance = 20.0f;
-        light.filterPixels = texels.data();
+        attachTexels(light, texels);
         for (int r = 0; r < kGridRows; ++r)
             gLightCells.spanStart[r] = camera.gridWidth, gLightCells.spanEnd[r] = 0;
         for (int r : {5, 6}) {
@@ -415,7 +423,7 @@ TEST_F(LightBuffer, ShadowLightStrengthAtAPoint) {
     const std::vector<uint16_t> map = lightDepthMap(256, 256, 3000);
     std::memcpy(light.depthMap, map.data(), map.size() * 2);
     const std::vector<uint8_t> texels = filterTexels(63);
-    light.filterPixels = texels.data();
+    attachTexels(light, texels);
     const int32_t lit[3] = {0, 0, 2560}, shadowed[3] = {0, 0, 4000};
     // Five samples, each (63 << 10) x 43690 >> 16.
     EXPECT_EQ(shadowLightAt(lit, &light, 43690), 43007); // 64512 x 43690 >> 16
