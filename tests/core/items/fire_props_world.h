@@ -33,7 +33,9 @@ inline std::vector<SIgnition> gIgnitions;
 class FirePropsWorld : public FireScene {
   protected:
     CPropDrawRecorder draw;
-    SSetActorList savedActors, savedCharacters, savedEnemies;
+    // The collision list, which the set's pass and the props rebuild from the test's actors, starts empty
+    // with the other lists and is put back with them.
+    SSetActorList savedActors, savedCharacters, savedEnemies, savedCollisionActors;
     CHero* savedHeroes[kMaxHero] = {};
     int savedHeroCount = 0, savedLocal = 0;
     std::vector<CVantorActor*> owned;
@@ -43,7 +45,9 @@ class FirePropsWorld : public FireScene {
         savedActors = gSet->setActors;
         savedCharacters = gSet->characters;
         savedEnemies = gSet->enemies;
+        savedCollisionActors = gSet->collisionActors;
         gSet->setActors.count = gSet->characters.count = gSet->enemies.count = 0;
+        gSet->collisionActors.count = 0;
         for (int i = 0; i < kMaxHero; ++i)
             savedHeroes[i] = heroes[i], heroes[i] = nullptr;
         savedHeroCount = heroCount, heroCount = 0;
@@ -62,6 +66,7 @@ class FirePropsWorld : public FireScene {
         gSet->setActors = savedActors;
         gSet->characters = savedCharacters;
         gSet->enemies = savedEnemies;
+        gSet->collisionActors = savedCollisionActors;
         for (int i = 0; i < kMaxHero; ++i)
             heroes[i] = savedHeroes[i];
         heroCount = savedHeroCount;

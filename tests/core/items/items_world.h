@@ -54,7 +54,8 @@ class CBoxProp : public CVantorActor {
 
 class ItemsWorld : public ::testing::Test {
   protected:
-    // The set's pass rebuilds the collision list from the test's actors: it is put back with the lists.
+    // The set's pass rebuilds the collision list from the test's actors: it starts empty with the lists and
+    // is put back with them.
     SSetActorList savedActors, savedCharacters, savedCollisionActors;
     CHero* savedHeroes[kMaxHero] = {};
     int savedHeroCount = 0;
@@ -66,6 +67,7 @@ class ItemsWorld : public ::testing::Test {
         savedCollisionActors = gSet->collisionActors;
         gSet->setActors.count = 0;
         gSet->characters.count = 0;
+        gSet->collisionActors.count = 0;
         for (int i = 0; i < kMaxHero; ++i)
             savedHeroes[i] = heroes[i], heroes[i] = nullptr;
         savedHeroCount = heroCount;
