@@ -240,7 +240,9 @@ TEST(FireModels, AMissingModelStopsTheMissionStart) {
     std::remove((tree.root() + "/models/leaf3.kfm").c_str());
     CFireRecorder recorder;
     const std::string text = fatalTextOf([] { gFire.loadModels(); });
-    flushKeyFramedModels();
+    // The leaves bound before the missing one name models that go with the flush: a later leaf would
+    // find its instance bound to a flushed slot.
+    unloadFireModels();
     EXPECT_NE(text.find("leaf3.kfm"), std::string::npos) << text;
 }
 
