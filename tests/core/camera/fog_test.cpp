@@ -14,6 +14,7 @@
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/raster_scenes.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ TEST_F(Fog, ObjectFogIsOffInsideTheBackgroundAndForNoPoint) {
 TEST_F(Fog, ABoxDeepInFogIsNotVisible) {
     SClipWindow savedClip = ClipWindow;
     setClipWindow(0, 0, 639, 479);
+    setIdentityView(); // the eye at the origin looking down +z (the guard puts the view back)
+    gFixedView.zoom = 0x10000;
     CRasterTarget target(640, 480, 32); // the depth buffer the box faces are counted against
     CVantorCamera camera;
     gCurrentCamera = &camera;

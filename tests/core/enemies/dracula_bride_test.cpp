@@ -16,6 +16,7 @@
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/vampire_world.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/raster_scenes.h"
 
 #include <cstring>
 #include <memory>
@@ -363,6 +364,8 @@ TEST_F(DraculaBride, NoMirrorImageAndNothingWhileGone) {
     const SFixedView savedView = gFixedView;
     const SClipWindow savedClip = ClipWindow;
     setClipWindow(0, 0, 639, 479);
+    setIdentityView();
+    gFixedView.zoom = 0x10000;
     CRasterTarget target(640, 480, 32);
     initTexture();
     CDraculaBride* bride = addMonster<CDraculaBride>({-1, -1, 12});

@@ -3,6 +3,7 @@
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/raster_scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,8 @@ class BoxVisibility : public ::testing::Test {
         saved = gFixedView;
         savedClip = ClipWindow;
         setClipWindow(0, 0, 639, 479);
+        setIdentityView();
+        gFixedView.zoom = 0x10000;
     }
     void TearDown() override {
         gFixedView = saved;

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/raster_scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,8 @@ class SetLighting : public ::testing::Test {
         gLightingFrame = SLightingFrame{};
         gSetViewCamera.ambient = 0;
         gSet->setGamma(kOne);
+        setIdentityView(); // the eye at the origin looking down +z
+        gFixedView.zoom = 0x10000;
         std::fill(gFixedView.e, gFixedView.e + 3, 0);
     }
     void TearDown() override {
