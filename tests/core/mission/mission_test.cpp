@@ -257,6 +257,8 @@ namespace {
 
 class ActiveList : public ::testing::Test {
   protected:
+    // No set current, as after a mission load: a test that cleared its mission may have left its set.
+    void SetUp() override { gSit.currentSet = -1; }
     void TearDown() override {
         gSit.clear();
         gSit.currentSet = -1;

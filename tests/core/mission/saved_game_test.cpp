@@ -134,6 +134,7 @@ class SavedGame : public ::testing::Test {
     }
     void TearDown() override {
         gSit.clear();
+        gSit.currentSet = -1; // clearing the mission keeps the set it was in; the next load resets it
         gWorldGrid.clear();
         setLoadedVersionsToCurrent();
         gSavedLightStates = SSavedLightStates();
