@@ -1,6 +1,7 @@
 #include "tests/core/heroes/rook_fixture.h"
 
 #include "core/base/console.h"
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
@@ -39,6 +40,7 @@ void RookTest::SetUp() {
     ASSERT_TRUE(writeRookFiles(tree.root()));
     savedFrameTime = gGame.frameTime;
     gConsole->clear();
+    gFire.reset(); // no effects but his: the golden frames draw every live one
 }
 
 void RookTest::TearDown() {
@@ -54,6 +56,7 @@ void RookTest::TearDown() {
     flushSkeletons();
     flushKeyFramedModels();
     gConsole->clear();
+    gFire.reset(); // his shots' flashes, shells and holes
 }
 
 void RookTest::loadWorld() {

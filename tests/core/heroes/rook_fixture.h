@@ -1,5 +1,5 @@
 // A test fixture for the main hero: his files on disk, a floor with a 12-unit ledge and a wall in the world
-// grid, the set's actor lists emptied after each test and the frame step restored.
+// grid, the set's actor lists and the effects emptied after each test and the frame step restored.
 #pragma once
 
 #include "core/heroes/rook.h"
