@@ -20,6 +20,7 @@ void GunWorld::SetUp() {
         loadGridBytes(gWorldGrid, geometryBytes(soup.triangles, {{-32, -16, -8}, {8, 8, 8}, {8, 4, 8}, {}})),
         "");
     gFire.reset();
+    gLaserBeamCount = 0; // the effects' reset leaves the sights' beams, which the next effect pass draws
     gRange = this;
     gGunSoundTrace = [](CVantorActor*, const char* sfx) { gRange->sounds.push_back(sfx); };
     gFireWorld.igniteFlameCan = [](CVantorActor* can) { gRange->ignitions.push_back(can); };
@@ -30,6 +31,7 @@ void GunWorld::TearDown() {
     gFireWorld = defaultFireWorldServices();
     gRange = nullptr;
     gFire.reset();
+    gLaserBeamCount = 0;
     gWorldGrid.clear();
     gSet->setActors = savedActors;
     gSet->buildCollisionActorList();
