@@ -2,6 +2,7 @@
 // lines, a scratch data tree, the step recorder, and every global the frame touches put back afterwards.
 #pragma once
 
+#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/set/render_trace.h"
@@ -86,6 +87,8 @@ class SetFrameTest : public ::testing::Test {
         gGame.timingMode = 0;
         gSetViewCamera.init(240);
         gGore.reset(); // blood left flying by an earlier test would be drawn untextured
+        gFire.reset(); // and so would its effects and sight beams, with textures this tree does not have
+        gLaserBeamCount = 0;
         tree.write("backdrop/.keep", "");
     }
     void TearDown() override {
@@ -98,6 +101,8 @@ class SetFrameTest : public ::testing::Test {
         gSetViewCamera.fieldOfView = savedView.fieldOfView;
         gSetViewCamera.ambient = savedView.ambient;
         gGore.reset();
+        gFire.reset();
+        gLaserBeamCount = 0;
         gSet = savedSet;
         gGlobalOpacity = savedOpacity;
         gTextShadeColour = savedTextShade;
