@@ -20,16 +20,18 @@ namespace {
 class VizierHeroesWorld : public DemoRunTest {
   protected:
     VizierHeroesWorld() : DemoRunTest("vizier-world-e2e") {}
-    // Starts the hero at (x, 0, z) facing east, plays from START and quick-saves with F6 at frame 420; the
-    // save's text, empty (and a failure) when the run or the save fails.
-    std::string play(float x, float z, const std::string& more = "") {
+    // Starts the hero at (x, 0, z) facing east, plays from START and quick-saves with F6 at frame `save`
+    // (420 by default); the save's text, empty (and a failure) when the run or the save fails.
+    std::string play(float x, float z, const std::string& more = "", int save = 420) {
         if (!startHeroAt(root_.string(), x, z) || !turnHeroTo(root_.string(), 1.5707963f)) {
             ADD_FAILURE() << "the hero's start cannot be written";
             return "";
         }
         const fs::path input = root_ / "input.txt";
         std::ofstream(input, std::ios::binary) << "80 keydown 28\n83 keyup 28\n" // START
-                                               << more << "420 keydown 64\n421 keyup 64\n440 close\n";
+                                               << more << save << " keydown 64\n"
+                                               << save + 1 << " keyup 64\n"
+                                               << save + 20 << " close\n";
         const int status = runProgram(input.string(), 400);
         const std::string log = this->log();
         EXPECT_EQ(status, 0) << log;
@@ -57,47 +59,47 @@ TEST_F(VizierHeroesWorld, ThePillarSummonsTheVizierWhereHeWaits) {
 
 namespace {
 
-// Mordant comes with the Vizier when the hero reaches the pillar and changes into his demon form; in a game
-// where nobody goes near the pillar he is never made, and F9 there brings him back as the save holds him.
+// A saved game lists every actor of the mission, made or not: the row after the orient is wasCreated.
+bool madeInSave(const std::string& block) {
+    const size_t orient = block.find('\n', block.find('\n', block.find('\n') + 1) + 1);
+    return orient != std::string::npos && block.compare(orient, 4, "\n\t1\n") == 0;
+}
+
+// Mordant's last rows in his demon form: the two conditions, then inHumanForm, morphing and morphTimer.
+const std::string kMordantDemonRows = "\t\"vizierAtPillar\"\n\t\"mordantToHuman\"\n\t0\n\t0\n\t0\n";
+
+// Mordant comes with the Vizier when the hero reaches the pillar and changes into his demon form, and F9 in
+// a game where nobody went near the pillar brings him back as the save holds him.
 TEST_F(VizierHeroesWorld, MordantComesByThePillarAndChangesAndAQuickLoadBringsHimBack) {
     // Each run starts from the mission as written: the hero's start is moved in a copy of it.
     const fs::path mission = root_ / "world" / "AWAKENING.msn";
     const fs::path written = root_ / "world" / "written.msn";
     fs::copy_file(mission, written);
-    const auto fresh = [&] { fs::copy_file(written, mission, fs::copy_options::overwrite_existing); };
-    // A saved game lists every actor of the mission, made or not: the row after the orient is wasCreated.
-    // His last rows are the two conditions, then inHumanForm, morphing and morphTimer.
-    const auto made = [](const std::string& block) {
-        const size_t orient = block.find('\n', block.find('\n', block.find('\n') + 1) + 1);
-        return orient != std::string::npos && block.compare(orient, 4, "\n\t1\n") == 0;
-    };
-    const std::string demon = "\t\"vizierAtPillar\"\n\t\"mordantToHuman\"\n\t0\n\t0\n\t0\n";
 
     const std::string text = play(kDemoVizierPillar.x + 3.0f, kDemoVizierPillar.z);
     const std::string mordant = savedBlock(text, "CMordant", "Mordant");
-    EXPECT_TRUE(made(mordant)) << mordant;
-    EXPECT_NE(mordant.find(demon), std::string::npos) << mordant;
+    EXPECT_TRUE(madeInSave(mordant)) << mordant;
+    EXPECT_NE(mordant.find(kMordantDemonRows), std::string::npos) << mordant;
     const SSavedPlace m = savedPlace(text, "CMordant", "Mordant");
     ASSERT_TRUE(m.found);
     EXPECT_LT(std::hypot(m.x - kDemoMordantAtPillar.x, m.z - kDemoMordantAtPillar.z), 4.0f)
         << m.x << "," << m.z;
 
-    const fs::path save = root_ / "save" / "quicksavedgame.mor";
-    const fs::path kept = root_ / "save" / "pillar.mor";
-    fs::copy_file(save, kept);
-    fresh();
-    const std::string away = savedBlock(play(20.0f, 20.0f), "CMordant", "Mordant");
-    EXPECT_FALSE(made(away)) << away;
-    EXPECT_EQ(away.find(demon), std::string::npos) << away;
-
-    fs::copy_file(kept, save, fs::copy_options::overwrite_existing);
-    fresh();
+    // F9 at frame 120 with the pillar's save in place, and the loaded game saved again 70 frames later.
+    fs::copy_file(written, mission, fs::copy_options::overwrite_existing);
     const std::string loaded = savedBlock(
-        play(20.0f, 20.0f, "200 keydown 67\n201 keyup 67\n215 keydown 28\n216 char 13\n217 keyup 28\n"),
+        play(20.0f, 20.0f, "120 keydown 67\n121 keyup 67\n135 keydown 28\n136 char 13\n137 keyup 28\n", 190),
         "CMordant", "Mordant");
     EXPECT_NE(log().find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << log();
-    EXPECT_TRUE(made(loaded)) << loaded;
-    EXPECT_NE(loaded.find(demon), std::string::npos) << loaded;
+    EXPECT_TRUE(madeInSave(loaded)) << loaded;
+    EXPECT_NE(loaded.find(kMordantDemonRows), std::string::npos) << loaded;
+}
+
+// In a game where nobody goes near the pillar Mordant is never made.
+TEST_F(VizierHeroesWorld, MordantIsNeverMadeWhereNobodyGoesNearThePillar) {
+    const std::string away = savedBlock(play(20.0f, 20.0f), "CMordant", "Mordant");
+    EXPECT_FALSE(madeInSave(away)) << away;
+    EXPECT_EQ(away.find(kMordantDemonRows), std::string::npos) << away;
 }
 
 } // namespace
