@@ -90,16 +90,29 @@ fuzz_one() {
   return 1
 }
 
-# Every target within one budget (MORVALE_FUZZ_BUDGET seconds, 540 by default), two at a time. The
-# budget is shared evenly; when there are more targets than fit, a random share of them runs and the
-# rest are listed as skipped, so successive runs cover them all.
+# How many targets fuzz at once: one a core (MORVALE_JOBS caps it), at least two, and no more than the
+# memory holds at the targets' 2 GB limit each.
+fuzz_parallel() {
+  local jobs mem_gb
+  jobs=$(njobs)
+  mem_gb=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null || echo 4)
+  ((jobs > mem_gb / 2)) && jobs=$((mem_gb / 2))
+  ((jobs < 2)) && jobs=2
+  echo "$jobs"
+}
+
+# Every target for the same time whatever the machine: the time two at a time would give each within one
+# budget (MORVALE_FUZZ_BUDGET seconds, 540 by default). Where more cores run them at once the stage ends
+# sooner; when there are more targets than fit, a random share of them runs and the rest are listed as
+# skipped, so successive runs cover them all.
 fuzz_all() {
-  local budget=${MORVALE_FUZZ_BUDGET:-540} parallel=2 per_target_max=${MORVALE_FUZZ_SECONDS:-120}
+  local budget=${MORVALE_FUZZ_BUDGET:-540} per_target_max=${MORVALE_FUZZ_SECONDS:-120} parallel
+  parallel=$(fuzz_parallel)
   local targets=()
   mapfile -t targets < <(fuzz_target_list "$@")
   local n=${#targets[@]}
   ((n)) || { echo "no fuzz targets"; return 0; }
-  local rounds=$(((n + parallel - 1) / parallel))
+  local rounds=$(((n + 1) / 2))
   # Each run can overrun its time by one input's timeout, plus start-up.
   local overhead=$((fuzz_input_timeout + 5))
   local seconds=$((budget / rounds - overhead))

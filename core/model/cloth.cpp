@@ -174,24 +174,29 @@ int CCloth::read(CInStream* stream, const char* fileName, char* error, int error
     return 1;
 }
 
-// The links of every particle; false when one would get a 16th.
+// The links of every particle; false when one would get a 16th. A particle links to the other end of each
+// face edge it shares with a particle no lower than it, once, in the order the faces and their edges come:
+// one pass over the faces gives every particle its links in that order.
 bool CCloth::linkParticles() {
     for (int p = 0; p < vertexCount; ++p) {
+        clothVertices[p].linkCount = 0;
+        clothVertices[p].isFixed = 0;
+    }
+    auto link = [&](int p, int q) {
         SClothVertex& P = clothVertices[p];
-        P.linkCount = 0;
-        P.isFixed = 0;
-        for (int f = 0; f < polyCount; ++f) {
-            const SModelFace& face = faceList[f];
-            for (int k = 0; k < face.count; ++k) {
-                const int a = face.entries[k].index, b = face.entries[(k + 1) % face.count].index;
-                const int q = a == p ? b : (b == p ? a : -1);
-                if (q < 0 || q == p) continue;
-                if (P.restPosition.y > clothVertices[q].restPosition.y) continue;
-                if (std::find(P.links, P.links + P.linkCount, q) != P.links + P.linkCount) continue;
-                if (P.linkCount >= kMaxClothLinks) return false;
-                P.restLength[P.linkCount] = (P.restPosition - clothVertices[q].restPosition).length();
-                P.links[P.linkCount++] = q;
-            }
+        if (P.restPosition.y > clothVertices[q].restPosition.y) return true;
+        if (std::find(P.links, P.links + P.linkCount, q) != P.links + P.linkCount) return true;
+        if (P.linkCount >= kMaxClothLinks) return false;
+        P.restLength[P.linkCount] = (P.restPosition - clothVertices[q].restPosition).length();
+        P.links[P.linkCount++] = q;
+        return true;
+    };
+    for (int f = 0; f < polyCount; ++f) {
+        const SModelFace& face = faceList[f];
+        for (int k = 0; k < face.count; ++k) {
+            const int a = face.entries[k].index, b = face.entries[(k + 1) % face.count].index;
+            if (a == b || a < 0 || b < 0 || a >= vertexCount || b >= vertexCount) continue;
+            if (!link(a, b) || !link(b, a)) return false;
         }
     }
     return true;
