@@ -27,7 +27,12 @@ struct SCameraStateGuard {
     int32_t fogColour[3] = {gFog.colour[0], gFog.colour[1], gFog.colour[2]};
     uint32_t shifts[3] = {gRedShift, gGreenShift, gBlueShift};
 
-    SCameraStateGuard() { gFrameTicks = 0; }
+    // A still screen, as a program starts: an explosion of an earlier test may have left the screen shaking,
+    // and the shake moves the composed rows.
+    SCameraStateGuard() {
+        gFrameTicks = 0;
+        gScreenShake = SScreenShake();
+    }
     ~SCameraStateGuard() {
         gScreenShake = shake;
         gCurrentCamera = current;

@@ -29,6 +29,7 @@
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/raster_scenes.h"
+#include "tests/fixtures/scene_render_state.h"
 #include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -48,36 +49,18 @@ class CompanionGolden : public ::testing::Test {
   protected:
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     CTempTree tree;
-    SFixedView savedView = gFixedView;
-    SClipWindow savedWindow = ClipWindow;
-    uint32_t savedFog = gFogColor, savedColor = gColor;
+    CSceneRenderState renderState; // the reference scene's view at full shade
     float savedFrameTime = gGame.frameTime;
     void SetUp() override {
         ASSERT_TRUE(fixture::writeCompanionModels(tree.root()));
         ASSERT_TRUE(fixture::writeGunModels(tree.root()));
         ASSERT_TRUE(writeDemoCharacterArt(tree.root()));
         ASSERT_TRUE(writeDemoVizierHeroFiles(tree.root())); // the three heroes' models and the shell's glow
-        initSinCosTables();
-        initTexture();
-        setReferenceSceneView();
-        gFixedView.zoom = 0x10000;
-        setAmbient(0xA000);
         gGame.frameTime = 1.0f / 30.0f;
     }
     void TearDown() override {
         flushSkeletons();
-        flushKeyFramedModels();
-        close3DTextures();
-        gFixedView = savedView;
-        ClipWindow = savedWindow;
-        gFogColor = savedFog;
-        gColor = savedColor;
         gGame.frameTime = savedFrameTime;
-        gClipNeeded = 0;
-        gRenderMode = 0;
-        gDepthMode = 0;
-        gCullMode = 0;
-        resetVertexLighting();
     }
     // A hero of the class turned three quarters toward the eye at (x, -1.8, 2.6), posed at its stand motion.
     template <class T> std::unique_ptr<T> standing(float x) {
