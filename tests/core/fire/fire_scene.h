@@ -14,6 +14,7 @@
 #include "core/model/keyframed_manager.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
+#include "engine/2d/draw2d.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
@@ -42,6 +43,7 @@ class FireScene : public ::testing::Test {
     CSetSceneLight sceneLight; // the effects and their own point lights lit through the set
     SCameraStateGuard guard;
     float savedTime = gGame.frameTime;
+    uint32_t savedColor = gColor;
     int savedTicks = gGame.frameTicks;
     CRasterTarget target{640, 480, 32};
     CVantorCamera camera;
@@ -52,6 +54,7 @@ class FireScene : public ::testing::Test {
         initSinCosTables(); // fills fixed tables; nothing to restore
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
+        gColor = 0; // a flat-drawn model takes it, as a program starts
         for (int i = 0; i < 9; ++i)
             camera.view[i] = i % 4 == 0 ? 0x10000 : 0;
         gCurrentCamera = &camera;
@@ -80,6 +83,7 @@ class FireScene : public ::testing::Test {
         gFireWorld = defaultFireWorldServices();
         gGame.frameTime = savedTime;
         gGame.frameTicks = savedTicks;
+        gColor = savedColor;
         gWorldGrid.clear();
         gRenderer->setShadowMode(0);
     }
