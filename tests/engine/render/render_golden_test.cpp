@@ -69,7 +69,11 @@ class RenderGolden : public ::testing::Test {
         setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     }
     void startFrame(int bits) {
-        if (bits == 16) setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
+        // The pixel format of the target's depth, whatever an earlier test left.
+        if (bits == 16)
+            setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
+        else
+            setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
         loadReferenceSceneTextures();
         setReferenceSceneView();
     }
