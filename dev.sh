@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up and build entry of the project.
 #   ./dev.sh game                install what is missing, build, write the demo data and start the game
-#   ./dev.sh test                install what is missing, build and run every test, then fuzz every target briefly
+#   ./dev.sh test                install what is missing, build (the ci preset and the release check) and run
+#                                every test, then fuzz every target briefly
 #   ./dev.sh release             build the release preset with its compiler (gcc): game, tools, benchmarks and
 #                                tests, warnings as errors, nothing run (CI keeps the game command compiling)
 #   ./dev.sh fuzz [target...]    fuzz the built targets of build/ci (all of them by default) in one time budget
@@ -133,11 +134,13 @@ fuzz_all() {
   fi
 }
 
-# MORVALE_LONG_FROM=release runs the tests labelled long (tests/CMakeLists.txt), which spend their time in
-# the program they start, from the release build's test programs (optimised, no sanitizers), and one in
-# MORVALE_LONG_SANITIZED_SHARE (3) of them, a share that moves from run to run, from build/ci under the
-# sanitizers. By default (ci) build/ci runs them all.
-long_from_release() { [ "${MORVALE_LONG_FROM:-ci}" = release ]; }
+# The test command builds the release configuration too and runs there the tests labelled long
+# (tests/CMakeLists.txt), which spend their time in the program they start, and every golden-frame and
+# end-to-end test (tests/release_goldens.sh): the program players run is the one they check. One in
+# MORVALE_LONG_SANITIZED_SHARE (3) of the long tests, a share that moves from run to run, runs again from
+# build/ci under the sanitizers; every other test runs there. MORVALE_LONG_FROM=ci runs them all in build/ci
+# and builds no release configuration.
+long_from_release() { [ "${MORVALE_LONG_FROM:-release}" = release ]; }
 
 # The release build with warnings as errors, in a folder of its own so they never reach the game command's.
 configure_release_check() {
@@ -170,8 +173,10 @@ run_suite() {
     return $rc
   fi
   local share=${MORVALE_LONG_SANITIZED_SHARE:-3}
-  echo "the tests labelled long from build/release-check; one in $share of them under the sanitizers"
+  echo "the tests labelled long and the golden-frame and end-to-end tests from build/release-check;" \
+    "one in $share of the long ones again under the sanitizers"
   ctest --test-dir build/release-check -L long -j "$jobs" --timeout 120 --output-on-failure || rc=1
+  tests/release_goldens.sh build/release-check -LE long -j "$jobs" --timeout 120 || rc=1
   ctest --preset ci -LE long -j "$jobs" --timeout 120 || rc=1
   ctest --preset ci -L long -I "$((RANDOM % share + 1)),,$share" -j "$jobs" --timeout 120 || rc=1
   return $rc

@@ -18,10 +18,13 @@ std::recursive_mutex gStartMutex;
 
 bool initPlatform() {
     std::lock_guard lock(gStartMutex);
-    if (gBackend) return gStarted = true;
     const char* env = std::getenv("MORVALE_HEADLESS");
     bool forceHeadless = env && std::strcmp(env, "1") == 0;
     bool forceWindow = env && std::strcmp(env, "0") == 0;
+    // A start after a shut-down keeps the backend, unless it asks for the window and the backend is
+    // headless (a process that ran headless, or a child of one); the old one stays allocated.
+    if (gBackend && !(forceWindow && !gStarted && gBackend->kind() == BackendKind::Headless))
+        return gStarted = true;
     std::unique_ptr<detail::Backend> made;
     if (!forceHeadless) {
         made = detail::makeSdlBackend();

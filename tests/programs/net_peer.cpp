@@ -90,7 +90,14 @@ int main(int argc, char** argv) {
     FILE* log = std::fopen(argv[3], "w");
     if (!log) return 64;
 
-    CToolkitScreen screen(8);
+    // Its files go beside the log, in the caller's folder: a peer the test kills leaves nothing elsewhere.
+    const std::filesystem::path screenRoot =
+        std::filesystem::absolute(argv[3]).parent_path() / (host ? "host-screen" : "join-screen");
+    std::error_code made;
+    std::filesystem::create_directories(screenRoot, made);
+    std::filesystem::current_path(screenRoot, made);
+    if (made) return 64;
+    CToolkitScreen screen(8, screenRoot.string());
     setToolkitPresentHook(nullptr);
     CNetGame& game = gNetGame;
     game.timer = realTimer;

@@ -230,8 +230,12 @@ TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
         // Without a window manager the keyboard goes to the window under the pointer: the game's.
         run(display.name(), "xdotool key --delay 100 ctrl+d");
         menu = until("menu.png", [&](const std::string& s) { return s != title; });
-        run(display.name(), "xdotool key z");
-        box = until("box.png", [&](const std::string& s) { return s != menu; });
+        // The menu empties the input just after it shows, so a key sent as it shows can be lost: z
+        // is sent again while no box shows (only while none does: any key closes the box).
+        for (int tries = 0; tries < 6 && (box.empty() || box == menu); ++tries) {
+            run(display.name(), "xdotool key z");
+            waitFor([&] { return (box = shot("box.png")) != menu; }, 10);
+        }
         run(display.name(), "xdotool key space");
         closed = until("closed.png", [&](const std::string& s) { return s == menu; });
         waitFor([&] { return log().find("toolkit: [Message]") != std::string::npos; }, 10);

@@ -10,7 +10,8 @@ enum class BackendKind { None, Sdl, Headless };
 // Calling it again while started does nothing. Returns false only when no backend could start.
 bool initPlatform();
 // Closes the window and every display object; the layer may be started again afterwards, with the same
-// backend (it lives as long as the process).
+// backend (it lives as long as the process), or with SDL2 when MORVALE_HEADLESS=0 asks for it where the
+// backend was headless (the old backend stays allocated).
 void shutdownPlatform();
 BackendKind activeBackend();
 // The game's entry, once started: SIGTERM and SIGINT ask the window to close, as the window system's

@@ -169,7 +169,10 @@ TEST_F(SetLightPasses, TheStaticDrawDrawsThePaneOfEachVisibleMirror) {
     gSetViewCamera.endScene(1);
     gRenderer->setCameraPosition(CVector(0, 0, -10));
     gRenderer->setCameraOrientation(CVector(0, 0, 0));
+    // The pane's depth mask is drawn in the target's window, not in whatever window an earlier test left.
+    gRenderer->setViewport(0, 0, 319, 239);
     set->drawStatic(100.0f, 0);
+    gRenderer->restoreViewport();
     gPropDraw = savedDraw;
     ASSERT_EQ(set->mirrorCount, 1);
     EXPECT_EQ(set->mirrorPanes[0], pane.get());

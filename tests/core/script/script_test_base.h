@@ -35,6 +35,8 @@ class ScriptTest : public ::testing::Test, protected EventTestBase {
         gScript.halted = 0;
         gScript.nextCmd = 0;
         gScript.callStackCount = 0;
+        gScript.focusActorLocked = 0;
+        gScript.sayTimeOverride = -1.0f;
         gScript.currentMessage[0] = 0;
         gScript.dialog.clear();
     }

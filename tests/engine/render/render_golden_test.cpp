@@ -42,6 +42,11 @@ class RenderGolden : public ::testing::Test {
         init3D();
         initSpanKernels();
         gHasMMX = 1; // the interpreter's span choice: span32 / span16, as the scene draws
+        // The colours a fresh program starts with: an earlier test's line or flat colour would tint the
+        // sampler's plain-colour faces.
+        gColor = 0;
+        gFogColor = 0;
+        gCurrentColour = 0;
     }
     void TearDown() override {
         close3D();
