@@ -28,6 +28,16 @@ function(morvale_fuzz_instrument target)
   endif()
 endfunction()
 
+# Coverage instrumentation for one source of `target`, without the pixel loops that
+# tests/fuzz/coverage_ignore.txt names.
+function(morvale_fuzz_ignore_pixel_loops target source)
+  if(MORVALE_CAN_FUZZ)
+    set(list ${CMAKE_SOURCE_DIR}/tests/fuzz/coverage_ignore.txt)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS -fsanitize-coverage-ignorelist=${list} OBJECT_DEPENDS ${list})
+  endif()
+endfunction()
+
 # A fuzz target: a file defining LLVMFuzzerTestOneInput. With clang and MORVALE_FUZZ it is a
 # libFuzzer binary; otherwise it links a small driver that replays the files it is given, and
 # CTest replays its seed corpus (tests/fuzz/corpus/<name>/) so the target is always exercised.

@@ -29,7 +29,11 @@ struct PropertyError : std::runtime_error {
 
 // The boxes are drawn on a small screen: each one saves, draws, presents and restores the whole screen, and
 // a block that names unknown actors opens one for each, which at 640 x 480 would cost more than the reading.
+// The screen is always the headless one, whatever the environment: a windowed backend would open a window
+// on a desktop and, without one, present every box through a software renderer and its threads, which
+// cost several times the reading.
 inline void setUpActorBlockFuzzing() {
+    setenv("MORVALE_HEADLESS", "1", 1);
     setPropertyErrorHook([](const char* message) { throw PropertyError(message); });
     static CToolkitScreen* screen = new CToolkitScreen();
     if (!setScreenResolution(kFuzzScreenWidth, kFuzzScreenHeight, 32)) std::abort();
