@@ -4,6 +4,7 @@
 #include "core/actor/inventory.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
+#include "core/camera/camera.h"
 #include "core/camera/compose.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
@@ -92,6 +93,12 @@ class GameLoop : public ::testing::Test {
         gSet->cameraCount = 1;
         std::snprintf(gSet->cameras[0].name, sizeof gSet->cameras[0].name, "hall");
         gSet->cameras[0].enabled = 1;
+        // A still scene, as a program starts: no fog drifting through the view (a set an earlier test
+        // loaded keeps its fog block) and no screen shake left by an earlier explosion.
+        savedFog_ = gSet->fog;
+        gSet->fog = SFogBlock{};
+        savedShake_ = gScreenShake;
+        gScreenShake = SScreenShake();
         steps_.clear();
         gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
@@ -104,6 +111,8 @@ class GameLoop : public ::testing::Test {
         gSet->cameraCount = 0;
         gSet->cameras[0].reset();
         gSet->currentCamera = gSet->previousCamera = -1;
+        gSet->fog = savedFog_;
+        gScreenShake = savedShake_;
         gLastControlCamera = nullptr; // the loop's controls saw the set's camera
         gScript.halted = 0;
         gGame.restorePending = 0;
@@ -125,6 +134,8 @@ class GameLoop : public ::testing::Test {
         return -1;
     }
     std::unique_ptr<CToolkitScreen> screen_;
+    SFogBlock savedFog_{};
+    SScreenShake savedShake_{};
     static inline std::vector<std::string> trace_;
     static inline int passes_ = 0;
     static inline std::function<void(int)> onPass_;
