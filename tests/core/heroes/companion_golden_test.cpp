@@ -51,16 +51,19 @@ class CompanionGolden : public ::testing::Test {
     CTempTree tree;
     CSceneRenderState renderState; // the reference scene's view at full shade
     float savedFrameTime = gGame.frameTime;
+    float savedSpin = CVizier::spinAngle;
     void SetUp() override {
         ASSERT_TRUE(fixture::writeCompanionModels(tree.root()));
         ASSERT_TRUE(fixture::writeGunModels(tree.root()));
         ASSERT_TRUE(writeDemoCharacterArt(tree.root()));
         ASSERT_TRUE(writeDemoVizierHeroFiles(tree.root())); // the three heroes' models and the shell's glow
         gGame.frameTime = 1.0f / 30.0f;
+        CVizier::spinAngle = 0.0f; // the shell's spin, which every Vizier's frame turns on
     }
     void TearDown() override {
         flushSkeletons();
         gGame.frameTime = savedFrameTime;
+        CVizier::spinAngle = savedSpin;
     }
     // A hero of the class turned three quarters toward the eye at (x, -1.8, 2.6), posed at its stand motion.
     template <class T> std::unique_ptr<T> standing(float x) {
