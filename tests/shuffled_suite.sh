@@ -3,30 +3,35 @@
 # because ctest starts it alone (or after a particular neighbour) fails here.
 #   tests/shuffled_suite.sh [build folder (build/ci)]
 # MORVALE_SHUFFLE_SEED sets the order (printed; the same seed gives the same order again). Left out, as
-# ctest runs them alone: the tests labelled long, and the cases ctest runs one a process whose last runs
-# took more than MORVALE_SHUFFLE_MAX_SECONDS (10) on average (ctest's record of costs), which spend their
-# time in the programs they start. MORVALE_JOBS programs run at once. A failing program's log is printed and kept in
-# <build>/logs/shuffled.
+# ctest runs them one a process: the tests labelled long and the suites that start the program or a window
+# or play the demo world (the build's per_case_suites.txt), which spend their time in what they start. The
+# set left out comes from the build alone, so a seed gives one order on every machine. MORVALE_JOBS programs
+# run at once. A failing program's log is printed and kept in <build>/logs/shuffled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
 seed=${MORVALE_SHUFFLE_SEED:-8080}
 jobs=${MORVALE_JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ -f "$build/long_tests.txt" ] || { echo "no test build in $build" >&2; exit 2; }
+[ -f "$build/long_tests.txt" ] && [ -f "$build/per_case_suites.txt" ] || { echo "no test build in $build" >&2; exit 2; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 logs=$build/logs/shuffled
 rm -rf "$logs"
 mkdir -p "$logs"
-max_seconds=${MORVALE_SHUFFLE_MAX_SECONDS:-10}
-costs=$build/Testing/Temporary/CTestCostData.txt
-slow=""
-# Only cases ctest runs alone: a suite it runs in one process ("Suite.*") stays, however long it takes.
-[ -f "$costs" ] && slow=$(awk -v max="$max_seconds" '/^---/ { exit } NF == 3 && $3 > max && $1 !~ /\.\*$/ { print $1 }' "$costs")
-exclude=$(printf '%s\n%s\n' "$(cat "$build/long_tests.txt")" "$slow" | sed '/^$/d' | sort -u | paste -sd:)
-echo "each test program once, shuffled with --gtest_random_seed=$seed;" \
-  "left out: $(printf '%s' "$exclude" | tr ':' '\n' | grep -c . || true) tests labelled long or over ${max_seconds} s"
+per_case=$(cat "$build/per_case_suites.txt")
+echo "each test program once, shuffled with --gtest_random_seed=$seed; left out: the tests labelled long" \
+  "and the suites matching /$per_case/"
+
+# The filter that leaves out a program's long tests and per-case suites.
+exclusions() {
+  local program=$1
+  {
+    cat "$build/long_tests.txt"
+    (cd "$build/tests" && MORVALE_HEADLESS=1 "$program" --gtest_list_tests) |
+      sed -e 's/ *#.*$//' -n -e 's/^\([^ ].*\)\.$/\1/p' | grep -E "$per_case" | sed 's/$/.*/' || true
+  } | sed '/^$/d' | sort -u | paste -sd:
+}
 
 # One program; its summary line, or its log's tail when it fails.
 run_one() {
@@ -34,6 +39,8 @@ run_one() {
   name=$(basename "$program")
   log=$logs/$name.log
   start=$(date +%s)
+  local exclude
+  exclude=$(exclusions "$program")
   # Where ctest runs the tests, with the environment it gives them.
   # A program started in the background has SIGINT ignored: it gets every signal's default back, as
   # ctest gives it.
