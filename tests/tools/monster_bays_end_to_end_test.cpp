@@ -399,27 +399,29 @@ constexpr int kTurnFrame = 260;
 const std::vector<std::pair<int, std::string>> kTurn = {{kTurnFrame, "move 640 240"},
                                                         {kTurnFrame + 1, "move 640 240"}};
 
-// Faced, the gargoyle stands as stone where it was made; turned from, it comes alive and makes for the hero,
-// and the mortlock, walked up to the armour by the script, has morphed; a quick save and a quick load keep
-// both.
-TEST_F(CreatureBay, TheGargoyleStaysStoneWhileFacedAndMovesWhenHeTurnsAndTheMortlockMorphs) {
+// Faced, the gargoyle stands as stone where it was made.
+TEST_F(CreatureBay, TheGargoyleStaysStoneWhileFaced) {
     const std::vector<int> faced = {250, 330};
     ASSERT_EQ(play("faced", faced, 340, {334}, 0, false), 0) << log();
     expectCleanRun();
     EXPECT_EQ(console().find("confused while walking"), std::string::npos) << console();
     const std::string stone = savedBlock("CGargoyle", "CreatureGargoyle");
     EXPECT_NE(stone.find("\"stone\""), std::string::npos) << stone;
-    SSavedPlace at = gargoyle();
+    const SSavedPlace at = gargoyle();
     ASSERT_TRUE(at.found);
     EXPECT_LT(groundDistance(at, kGargoyleX, kGargoyleZ), 0.1f) << at.x << ", " << at.z;
     expectGoldens("faced", faced);
+}
 
+// Turned from, the gargoyle comes alive and makes for the hero, and the mortlock, walked up to the armour by
+// the script, has morphed; a quick save and a quick load keep both.
+TEST_F(CreatureBay, TheGargoyleMovesWhenHeTurnsAndTheMortlockMorphs) {
     const std::vector<int> turned = {300, 440};
     ASSERT_EQ(play("turned", turned, 450, {444}, 0, false, kTurn), 0) << log();
     expectCleanRun();
     const std::string alive = savedBlock("CGargoyle", "CreatureGargoyle");
     EXPECT_EQ(alive.find("\"stone\""), std::string::npos) << alive;
-    at = gargoyle();
+    SSavedPlace at = gargoyle();
     ASSERT_TRUE(at.found);
     EXPECT_GT(groundDistance(at, kGargoyleX, kGargoyleZ), 1.0f) << at.x << ", " << at.z;
     int morphing = 0;
