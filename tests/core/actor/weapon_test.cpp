@@ -5,6 +5,7 @@
 #include "core/actor/property_io.h"
 #include "core/camera/light_buffer.h"
 #include "core/fire/fire.h"
+#include "core/grid/world_grid.h"
 #include "core/game/game.h"
 #include "core/items/hand_lights.h"
 #include "core/mission/mission.h"
@@ -39,6 +40,9 @@ class Weapon : public ::testing::Test {
     CTempTree tree;
     CModelRecorder recorder;
     void SetUp() override {
+        // This tree's models and an empty world, whatever an earlier test loaded.
+        flushKeyFramedModels();
+        gWorldGrid.clear();
         const float min[3] = {-0.5f, 0, -1}, max[3] = {0.5f, 1, 3};
         tree.write("models/gat.kfm", fixture::writeKfm(fixture::boxKfm(min, max, "gun.raw")));
     }

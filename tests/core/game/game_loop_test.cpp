@@ -201,7 +201,7 @@ TEST_F(GameLoop, AFailedNetworkSyncSkipsTheLoop) {
     EXPECT_EQ(passes_, 0);
     EXPECT_GE(find("releaseScene"), 0);
     gNetGame.pump = nullptr;
-    gNetGame.disconnect(false);
+    gNetGame.shutdown(); // the socket too: a game played after this one is no network game
     gNetGame.localPort = kNetPort;
     gNetGame.serverPort = kNetPort;
 }
