@@ -22,6 +22,7 @@
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/file/file.h"
@@ -179,6 +180,8 @@ void CVantorMission::clearActors() {
     heroCount = 0;
     setUpSet = -1;
     gSet->resetActorVolumes();
+    // The frame's light lists point at lights the actors just destroyed held.
+    gSetLights.clearFrameLights();
     deleteCount = 0;
 }
 

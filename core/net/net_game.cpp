@@ -91,7 +91,6 @@ void CNetGame::init() {
 
 void CNetGame::shutdown() {
     disconnect(false);
-    socket.close();
 }
 
 void CNetGame::resetLocal() {
@@ -156,6 +155,9 @@ int CNetGame::disconnect(bool notify) {
                                              : "Couldn't connect to all clients to disconnect.");
     }
     resetLocal();
+    // A network game runs while the socket is open (isNetworkGame): once it ends, the next game is a
+    // single-player one until a host or a join opens it again.
+    socket.close();
     return answered;
 }
 

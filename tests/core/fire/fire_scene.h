@@ -111,6 +111,7 @@ class FireScene : public ::testing::Test {
         tree = std::make_unique<CTempTree>();
         ASSERT_TRUE(writeFireArt(tree->root()));
         initTexture();
+        flushKeyFramedModels(); // this tree's debris, not models of the same names an earlier test loaded
         gFire.loadModels();
     }
     static void setFrame(float seconds) { gGame.slamDT(seconds); }

@@ -191,6 +191,11 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     // The set's frames draw textured (the rain among them) through a texture cache.
     const bool ownsTextures = gTextureCache == nullptr;
     if (ownsTextures) initTexture();
+    // The first pass steps by the frame time before it, as a program starts: none (not an earlier test's).
+    const float savedFrameTime = gGame.frameTime;
+    const int savedFrameTicks = gGame.frameTicks;
+    gGame.frameTime = 0;
+    gGame.frameTicks = 0;
     gGame.playMission(0);
     if (ownsTextures) close3DTextures();
     gSimulateStepHook = nullptr;
@@ -213,6 +218,8 @@ TEST(DemoMission, AGameQuickSavedInTheLoopLoadsBackAsItRan) {
     // Steps of 1/16 s (the first ones after the timer reset take none) ran before the save.
     EXPECT_GT(timeAtSave, 0.0f);
     EXPECT_FLOAT_EQ(gGame.missionTime, timeAtSave);
+    gGame.frameTime = savedFrameTime;
+    gGame.frameTicks = savedFrameTicks;
     gGame.loadingGame = 0;
     gGame.missionTime = 0;
     lastFileName[0] = 0;

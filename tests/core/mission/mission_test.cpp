@@ -4,8 +4,10 @@
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/game/player_controls.h"
+#include "core/light/point_light.h"
 #include "core/script/script.h"
 #include "core/set/set.h"
+#include "core/set/set_lighting.h"
 #include "core/set/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/test_actors.h"
@@ -201,6 +203,21 @@ TEST_F(Mission, UnnamedActorsGetTheClassNameAndTheNextNumber) {
     auto* door = createActor("CTestDoor");
     gSit.addActor(door);
     EXPECT_STREQ(door->name, "TestDoor0");
+}
+
+// An actor's light in the frame's lists goes with the actor: nothing drawn after a clear (a quick load's
+// frame, say) reads a light freed with it.
+TEST_F(Mission, ClearingTheActorsEmptiesTheFramesLightLists) {
+    auto* lit = createActor("CTestLever");
+    gSit.addActor(lit);
+    SPointLight light;
+    gSetLights.point[0] = &light;
+    gSetLights.pointCount = 1;
+    gSetLights.viewPointCount = 1;
+    gSit.clear();
+    EXPECT_EQ(gSetLights.pointCount, 0);
+    EXPECT_EQ(gSetLights.viewPointCount, 0);
+    EXPECT_EQ(gSetLights.dynamicCount, 0);
 }
 
 TEST_F(Mission, DeleteQueueTakesActorsOutAtTheUpdateAndTheHundredthRequestIsFatal) {

@@ -163,7 +163,9 @@ TEST(NetGame, LockstepFramesAreIdenticalAndTheClientsInputArrivesARoundTripLater
     EXPECT_EQ(client.disconnect(true), 1);
     gPeer = nullptr;
     EXPECT_EQ(client.mode, CNetGame::kModeNone);
+    EXPECT_EQ(client.isNetworkGame(), 0) << "the game that follows is a single-player one";
     EXPECT_EQ(server.playerCount, 1);
+    EXPECT_EQ(server.isNetworkGame(), 1) << "the server goes on hosting";
 }
 
 // A notice nobody answers is given up after 3 s (client) or 5 s (server) with a message; the local reset
@@ -178,6 +180,7 @@ TEST(NetGame, UnansweredNoticesAreGivenUp) {
         const float waited = static_cast<float>(gTestTicks - before) / (65536.0f * 18.0f);
         EXPECT_NEAR(waited, fromServer ? 5.0f : 3.0f, 0.05f);
         EXPECT_EQ(leaving.mode, CNetGame::kModeNone);
+        EXPECT_EQ(leaving.isNetworkGame(), 0);
         const std::vector<SToolkitDialogRecord>& log = toolkitDialogLog();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back().text, fromServer ? "Couldn't connect to all clients to disconnect."
@@ -254,6 +257,7 @@ TEST(NetGame, ClientLeavesAfterThirtySecondsOfSilence) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(seconds, 30);
     EXPECT_EQ(client.mode, CNetGame::kModeNone);
+    EXPECT_EQ(client.isNetworkGame(), 0);
     ASSERT_EQ(client.chatLineCount(), 1);
     EXPECT_STREQ(client.chatLine(0).text, "You have been disconnected from the game");
 }

@@ -5,11 +5,14 @@
 #include "core/model/keyframed_manager.h"
 #include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/puzzle.h"
+#include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
+#include "engine/render/interpreter.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/puzzle_art.h"
+#include "tests/fixtures/set_scene_light.h"
 #include "tests/fixtures/temp_tree.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@ class AudioRecorder : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(writeRecorderArt(tree.root()));
         ASSERT_TRUE(writeRecorderReels(tree.root()));
+        flushKeyFramedModels(); // these reels, not the same names an earlier test loaded (the demo tree's)
         savedTime = gGame.frameTime;
         gGame.frameTime = 1.0f / 30;
         gMouseButtons = 0;
@@ -266,6 +271,14 @@ TEST_F(AudioRecorder, MatchesItsGoldenFramesAtBothScreenSizes) {
         int width, height;
         const char* name;
     } cases[] = {{640, 480, "audio_rec640"}, {1024, 768, "audio_rec1024"}};
+    // The reels are lit and fogged through the set: an empty set with no light and no fog, whatever an
+    // earlier test left loaded.
+    const auto emptySet = std::make_unique<CVantorSet>();
+    CVantorSet* const savedSet = gSet;
+    gSet = emptySet.get();
+    auto unlit = std::make_unique<CSetSceneLight>(0, CVector(0, 0, 1), 0.0f);
+    const int32_t savedObjectFog = gObjectFog;
+    gObjectFog = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(setScreenResolution(c.width, c.height, 32), 1);
@@ -277,6 +290,9 @@ TEST_F(AudioRecorder, MatchesItsGoldenFramesAtBothScreenSizes) {
         const std::string problem = compareGoldenFrame(frameBufferPixels(), c.width, c.height, c.name);
         EXPECT_TRUE(problem.empty()) << problem;
     }
+    gObjectFog = savedObjectFog;
+    unlit.reset();
+    gSet = savedSet;
     flushKeyFramedModels();
     close3DTextures();
     ASSERT_EQ(setScreenResolution(640, 480, 32), 1);

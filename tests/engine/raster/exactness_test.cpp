@@ -129,10 +129,6 @@ class Exactness : public ::testing::TestWithParam<int> {
 
     void runKind(const SKind& kind, int bits, int polygons) {
         CRasterTarget target(kWidth, kHeight, bits);
-        if (bits == 16)
-            setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
-        else
-            setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
         SRefTarget ref;
         ref.width = kWidth, ref.height = kHeight, ref.bits = bits;
         ref.colour.resize(static_cast<size_t>(kWidth) * kHeight * (bits / 8));

@@ -54,11 +54,6 @@ TEST_F(RasterGolden, ReferenceSceneAndModeSamplerAtSixteenAndThirtyTwoBits) {
     ASSERT_EQ(scene.triangles.size(), 2000u);
     for (int bits : {32, 16}) {
         CRasterTarget target(640, 480, bits);
-        // The depth's own masks, whatever mode an earlier display left.
-        if (bits == 16)
-            setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
-        else
-            setPixelFormatMasks(0xFF0000, 0x00FF00, 0x0000FF);
         loadReferenceSceneTextures(); // rebuild the palette tables for the depth
         setReferenceSceneView();
         gPolygonCount = 0;

@@ -1,7 +1,9 @@
 // A small drawing target for the span and rasteriser tests: colour rows at 8, 16 or 32 bits and a depth
-// buffer, put in place of FrameBuffer's row tables and restored afterwards, with the span tables filled.
+// buffer, put in place of FrameBuffer's row tables and restored afterwards, with the span tables filled and
+// the display's pixel format (565 at 16 bits, 0x00RRGGBB at 32) set for its depth and restored afterwards.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,6 +21,7 @@ class CRasterTarget {
         savedWidth_ = FrameBuffer.width;
         savedHeight_ = FrameBuffer.height;
         savedFormat_ = gPixelFormat16;
+        saveChannels();
         colour_.assign(static_cast<size_t>(width) * height * (bits / 8) + 64, 0);
         depth_.assign(static_cast<size_t>(width) * height + 16, 0);
         for (int y = 0; y < kMaxScreenRows; ++y) {
@@ -30,6 +33,8 @@ class CRasterTarget {
         FrameBuffer.width = width;
         FrameBuffer.height = height;
         gPixelFormat16 = {{0xF800, 0x07E0, 0x001F}, {0xF80000, 0xFC00, 0xF8}, {8, 5, 3}};
+        if (bits == 16) setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
+        if (bits == 32) setPixelFormatMasks(0xFF0000, 0x00FF00, 0x0000FF);
         gReciprocals[0] = 0xFFFFFFFFu;
         for (uint32_t i = 1; i < kReciprocalCount; ++i)
             gReciprocals[i] = 0xFFFFFFFFu / i;
@@ -42,6 +47,7 @@ class CRasterTarget {
         FrameBuffer.width = savedWidth_;
         FrameBuffer.height = savedHeight_;
         gPixelFormat16 = savedFormat_;
+        restoreChannels();
     }
     CRasterTarget(const CRasterTarget&) = delete;
     CRasterTarget& operator=(const CRasterTarget&) = delete;
@@ -79,6 +85,20 @@ class CRasterTarget {
     int height() const { return height_; }
 
   private:
+    // The channel shifts, divisors and scale bits that setPixelFormatMasks sets.
+    static std::array<uint32_t*, 9> channels() {
+        return {&gRedShift,       &gRedDivisor, &gRedScaleBits, &gGreenShift,   &gGreenDivisor,
+                &gGreenScaleBits, &gBlueShift,  &gBlueDivisor,  &gBlueScaleBits};
+    }
+    void saveChannels() {
+        for (size_t i = 0; i < savedChannels_.size(); ++i)
+            savedChannels_[i] = *channels()[i];
+    }
+    void restoreChannels() const {
+        for (size_t i = 0; i < savedChannels_.size(); ++i)
+            *channels()[i] = savedChannels_[i];
+    }
+
     int width_, height_, bits_;
     std::vector<uint8_t> colour_;
     std::vector<uint32_t> depth_;
@@ -86,4 +106,5 @@ class CRasterTarget {
     uint32_t* savedZRows_[kMaxScreenRows];
     int savedBits_, savedWidth_, savedHeight_;
     SPixelFormat16 savedFormat_;
+    std::array<uint32_t, 9> savedChannels_;
 };

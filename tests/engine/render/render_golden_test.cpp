@@ -68,12 +68,8 @@ class RenderGolden : public ::testing::Test {
         gSpanKernel = SpanKernel::Scalar;
         setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
     }
-    void startFrame(int bits) {
-        // The pixel format of the target's depth, whatever an earlier test left.
-        if (bits == 16)
-            setPixelFormatMasks(0xF800, 0x07E0, 0x001F);
-        else
-            setPixelFormatMasks(0xFF0000, 0xFF00, 0xFF);
+    // After the frame's target is made (it sets the pixel format of its depth).
+    void startFrame() {
         loadReferenceSceneTextures();
         setReferenceSceneView();
     }
@@ -122,7 +118,7 @@ TEST_F(RenderGolden, TheReferenceSceneThroughTheFrontEndAndTheInterpreterMatches
     for (int bits : {32, 16})
         for (const auto& way : ways) {
             CRasterTarget target(640, 480, bits);
-            startFrame(bits);
+            startFrame();
             (this->*way.draw)();
             const std::string problem =
                 compareGoldenFrame(target.rgbPixels(), 640, 480, "raster_scene" + std::to_string(bits));
@@ -191,7 +187,7 @@ TEST_F(RenderGolden, TheOpcodeSamplerDrawsItsGoldenFrames) {
     const SSamplerModels models = samplerModels();
     for (int bits : {32, 16}) {
         CRasterTarget target(640, 480, bits);
-        startFrame(bits);
+        startFrame();
         const uint32_t background = 0x406080;
         target.fillColour(bits == 32 ? background : packPixel16(background));
         std::memset(gRenderVertices, 0, sizeof(SRenderVertex) * 4 * 48);
