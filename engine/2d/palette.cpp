@@ -192,3 +192,15 @@ void buildPixelTables() {
                                static_cast<uint32_t>(gPalette[3 * i + 2]) << gBlueShift;
     }
 }
+
+uint32_t displayPixel(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    switch (FrameBuffer.bitsPerPixel) {
+    case 32:
+        return r << gRedShift | g << gGreenShift | b << gBlueShift;
+    case 16:
+        return packPixel16(rgb);
+    default:
+        return gQuickMap[quickMapIndex(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))];
+    }
+}

@@ -16,7 +16,6 @@
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 
-int gAccelerated = 0;
 int gApiLoaded = 0;
 int gApiBindFailed = 0;
 int gApiCard = 0;
@@ -577,3 +576,17 @@ int apiSetFogColorIndex(int index) {
     const int i = index & 0xFF;
     return apiSetFogColor(gPalette[3 * i], gPalette[3 * i + 1], gPalette[3 * i + 2]);
 }
+
+// The display loads, drives and clears the plug-in through the host.
+[[maybe_unused]] static const bool gDisplayRendererLent = [] {
+    gDisplayRenderer.load = [](platform::Window* window, decltype(SApiHost::present) present) {
+        gApiHost.present = present;
+        return loadRendererDLL(window);
+    };
+    gDisplayRenderer.kill = killRendererDLL;
+    gDisplayRenderer.setVideoMode = apiSetVideoMode;
+    gDisplayRenderer.restoreVideoMode = apiRestoreVideoMode;
+    gDisplayRenderer.toggle = apiToggle;
+    gDisplayRenderer.clear = apiClear;
+    return true;
+}();
