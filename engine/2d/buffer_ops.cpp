@@ -5,11 +5,12 @@
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/2d/plugin_2d.h"
 #include "engine/fixed/fixed_view.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "wincore/display/frame_buffer.h"
 
 int32_t gBlendMode = 0;
+S2DPlugin g2DPlugin;
 
 void clearZBuffer() {
     if (!FrameBuffer.zRows[0] || ClipWindow.bottom < ClipWindow.top) return;
@@ -22,7 +23,7 @@ void clearZBuffer() {
 
 void clearWindow(uint32_t color) {
     if (gAccelerated) {
-        apiFillClipWindow(color);
+        g2DPlugin.fillClipWindow(color);
         return;
     }
     int bytesPerPixel = FrameBuffer.bitsPerPixel / 8;
@@ -35,7 +36,7 @@ void clearWindow(uint32_t color) {
 
 void clearZBox(int x0, int x1, int y0, int y1) {
     if (gAccelerated) {
-        apiClearZBox(x0, x1, y0, y1);
+        g2DPlugin.clearZBox(x0, x1, y0, y1);
         return;
     }
     int first = x0 & ~1;

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/palette.h"
+#include "engine/2d/plugin_2d.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
@@ -323,7 +323,7 @@ void setFogColor(int red, int green, int blue) {
     else
         gFogColor = static_cast<uint32_t>(red) * 65536 + static_cast<uint32_t>(green) * 256 +
                     static_cast<uint32_t>(blue);
-    if (gAccelerated) apiSetFogColor(red, green, blue);
+    if (gAccelerated) g2DPlugin.setFogColor(red, green, blue);
 }
 
 void writePixelIndex(int x, int y, int color) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
+#include "engine/2d/plugin_2d.h"
 #include "engine/file/file.h"
 #include "support/stream/stream.h"
 #include "wincore/display/frame_buffer.h"
@@ -131,7 +131,7 @@ int findNearestColor(int red, int green, int blue, int first, int last) {
 
 void setpal() {
     if (gAccelerated) {
-        apiSetColorTable16(gPalette, gColorTable16);
+        g2DPlugin.setColorTable16(gPalette, gColorTable16);
         buildPixelTables();
         return;
     }

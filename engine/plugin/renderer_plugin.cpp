@@ -9,7 +9,9 @@
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/2d/plugin_2d.h"
 #include "engine/ini/settings.h"
+#include "engine/raster/raster_plugin.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
@@ -588,5 +590,22 @@ int apiSetFogColorIndex(int index) {
     gDisplayRenderer.restoreVideoMode = apiRestoreVideoMode;
     gDisplayRenderer.toggle = apiToggle;
     gDisplayRenderer.clear = apiClear;
+    return true;
+}();
+
+// The 2D layer, the rasteriser and the texture cache hand their work to the plug-in through the host.
+[[maybe_unused]] static const bool gPluginCallsLent = [] {
+    g2DPlugin.fillClipWindow = apiFillClipWindow;
+    g2DPlugin.clearZBox = apiClearZBox;
+    g2DPlugin.setFogColor = apiSetFogColor;
+    g2DPlugin.setColorTable16 = apiSetColorTable16;
+    gRasterPlugin.drawPolygon = apiDrawPolygon;
+    gRasterPlugin.drawPolygon2 = apiDrawPolygon2;
+    gRasterPlugin.selectTexture = apiSelectTexture;
+    gRasterPlugin.updateTexture = apiUpdateTexture;
+    gRasterPlugin.selectTextureBGRA = apiSelectTextureBGRA;
+    gRasterPlugin.updateTextureBGRA = apiUpdateTextureBGRA;
+    gRasterPlugin.selectTextureByHandle = apiSelectTextureByHandle;
+    gRasterPlugin.resetTextureCache = apiResetTextureCache;
     return true;
 }();
