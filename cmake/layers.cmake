@@ -7,8 +7,10 @@ set(MORVALE_LAYERS platform services system engine world actors classes flow pro
 
 # The operating system's parts behind our own interfaces, and the renderer plug-ins with their boundary.
 set(MORVALE_LAYER_platform platform plugins)
-# Errors, logging, maths, files and archives, settings, streams, codecs, sockets, the message table.
-set(MORVALE_LAYER_services core/base core/math engine/fixed engine/file engine/pod engine/ini support)
+# Errors, logging, maths, files and archives, settings, streams, codecs, sockets, the message table, and
+# the toolkit's pattern test, which the file searches share.
+set(MORVALE_LAYER_services core/base core/math engine/fixed engine/file engine/pod engine/ini support
+    shape/wildcard.cpp shape/wildcard.h)
 # The game's own shell over the platform: window procedure, timer, controllers, movies, the display.
 set(MORVALE_LAYER_system wincore)
 # Drawing (2D, rasteriser, 3D pipeline, the plug-in host), sound, fonts, draw surfaces and the toolkit.

@@ -1,13 +1,52 @@
 // The boundary between the engine and a renderer plug-in library: the information block the library
 // fills, the init block of engine-state addresses it keeps, the host record the window handle of
-// APIDLLinit points to, and the entry points the loader binds by name (in the loader's table order).
-// Both sides include this header alone; C types only, pointer-size words where an address is kept.
+// APIDLLinit points to, the vertex and display-list records the polygon entry points read, and the entry
+// points the loader binds by name (in the loader's table order). Both sides include this header alone;
+// plain records only, pointer-size words where an address is kept.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct SRenderVertex;
+// The renderer's 48-byte vertex record, the host's vertex table as the polygon entry points receive it.
+struct SRenderVertex {
+    int32_t x, y, z;  // camera space, 1/256 units
+    int32_t inverseZ; // 0x7FFFFFFF / z once projected
+    // Screen position (16.16). While bit 31 of screenX is set the vertex lies outside the view and
+    // screenX is its clip word instead: the low bits give the reasons (kClip...).
+    int32_t screenX, screenY;
+    int32_t u, v;
+    int32_t shade, green, blue, fog; // shade doubles as red; fog doubles as the opacity (RM_VERTEX_ALPHA)
+};
+static_assert(sizeof(SRenderVertex) == 48, "the vertex record is 48 bytes");
+
+// The display-list records the face-list entry points read. Polygon records begin with these 24 bytes; a
+// plane of four zero words is never back-face culled.
+struct SPolyPrefix {
+    int32_t opcode;
+    int32_t count;     // vertex count n
+    int32_t normal[3]; // unit normal x 65535
+    int32_t distance;  // scaled normal dotted with the first vertex
+};
+
+struct SFaceVertex {
+    int32_t index;
+    int32_t u, v; // 16.16, 256.0 spans the texture once
+};
+
+// The prefix followed by n (vertex index, u, v) triples (24 + 12n bytes).
+struct SFaceRecord : SPolyPrefix {
+    SFaceVertex* vertices() { return reinterpret_cast<SFaceVertex*>(this + 1); }
+    const SFaceVertex* vertices() const { return reinterpret_cast<const SFaceVertex*>(this + 1); }
+};
+
+struct SPackedTri {
+    uint16_t index[3];
+    uint16_t u[3]; // 8.8
+    uint16_t v[3];
+};
+static_assert(sizeof(SPolyPrefix) == 24);
+static_assert(sizeof(SPackedTri) == 18);
 
 // The version of this boundary, in SApiHost::version. A library refuses a host it does not know.
 constexpr uint32_t kRendererApiVersion = 1;

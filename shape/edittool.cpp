@@ -35,7 +35,7 @@ const int kDefaultColours[kEdColourCount] = {0,   7,   7,   251, 0, 255, 255, 25
 ToolkitWindow gWindows[kEdMaxWindows];
 int gWindowCount = 0;
 int gPointerType = 0, gPointerWidth = 9, gPointerHeight = 9;
-int gAccelerated = 0;
+int gToolkitAccelerated = 0; // the toolkit draws through the plug-in
 char* gClipboard = nullptr;
 size_t gClipboardSize = 0;
 
@@ -72,7 +72,7 @@ void keepClipboardCopy(const char* text) {
 // Drawing helpers.
 
 void edFillRect(int x0, int y0, int x1, int y1, int colour) {
-    if (gAccelerated) {
+    if (gToolkitAccelerated) {
         setMini3DColour(colour);
         CMini3D::fillRect(x0, y0, x1, y1);
         return;
@@ -81,7 +81,7 @@ void edFillRect(int x0, int y0, int x1, int y1, int colour) {
 }
 
 void edHLine(int x0, int y, int x1, int colour) {
-    if (gAccelerated) {
+    if (gToolkitAccelerated) {
         setMini3DColour(colour);
         CMini3D::drawHLine(x0, y, x1);
         return;
@@ -93,7 +93,7 @@ void edHLine(int x0, int y, int x1, int colour) {
 }
 
 void edVLine(int x, int y0, int y1, int colour) {
-    if (gAccelerated) {
+    if (gToolkitAccelerated) {
         setMini3DColour(colour);
         CMini3D::drawVLine(x, y0, y1);
         return;
@@ -106,7 +106,7 @@ void edVLine(int x, int y0, int y1, int colour) {
 
 void edPixel(int x, int y, int colour) {
     if (x < ClipWindow.left || x > ClipWindow.right || y < ClipWindow.top || y > ClipWindow.bottom) return;
-    if (gAccelerated) {
+    if (gToolkitAccelerated) {
         setMini3DColour(colour);
         CMini3D::drawPixel(x, y);
         return;
@@ -165,12 +165,12 @@ int CEditorTools::lineHeight() {
 }
 
 void CEditorTools::setAcceleration(int on) {
-    gAccelerated = on ? 1 : 0;
-    if (gEdFont) gEdFont->setAcceleration(gAccelerated);
+    gToolkitAccelerated = on ? 1 : 0;
+    if (gEdFont) gEdFont->setAcceleration(gToolkitAccelerated);
 }
 
 int CEditorTools::isAccelerated() {
-    return gAccelerated;
+    return gToolkitAccelerated;
 }
 
 // Window stack.
@@ -211,7 +211,7 @@ void CEditorTools::pushWindow(int left, int topEdge, int right, int bottom, cons
     if (window.top < 0) window.top = 0;
     if (window.bottom > screenHeight) window.bottom = screenHeight;
     // A renderer plug-in's frame would be copied into the software frame here; none is loaded yet.
-    if (!gAccelerated && !(flags & 1) && FrameBuffer.rows[0]) {
+    if (!gToolkitAccelerated && !(flags & 1) && FrameBuffer.rows[0]) {
         const size_t rowBytes = static_cast<size_t>(screenWidth) * (FrameBuffer.bitsPerPixel / 8);
         window.savedScreen = static_cast<uint8_t*>(std::malloc(rowBytes * screenHeight));
         if (window.savedScreen) {
@@ -275,7 +275,7 @@ void CEditorTools::paintWindow() {
     const uint32_t savedColour = gColor;
     const SClipWindow inside = ClipWindow;
     setClipWindow(window.left, window.top, window.right - 1, window.bottom - 1);
-    if (gAccelerated) {
+    if (gToolkitAccelerated) {
         setMini3DColour(gEdColours[kEdWindowFrame]);
         CMini3D::drawRect(window.left, window.top, window.right - 1, window.bottom - 1);
         edFillRect(window.left + 1, window.top + 1, window.right - 2, window.bottom - 2,
@@ -356,7 +356,7 @@ void CEditorTools::drawMousePointer(int clipToWindow) {
         if (clipToWindow &&
             (px < ClipWindow.left || px > ClipWindow.right || py < ClipWindow.top || py > ClipWindow.bottom))
             return;
-        if (gAccelerated) {
+        if (gToolkitAccelerated) {
             setMini3DColour(colour);
             CMini3D::drawPixel(px, py);
             return;

@@ -11,6 +11,7 @@
 #include "core/base/fatal.h"
 #include "core/font/vfont.h"
 #include "engine/2d/buffer_ops.h"
+#include "engine/pod/pod.h"
 #include "shape/controls.h"
 #include "shape/edittool.h"
 #include "shape/strlist.h"
@@ -292,3 +293,18 @@ void CEditorTools::updatePercentageWindow(float done, float total) {
     window.percentShown = percent;
     window.percentLastDraw = now;
 }
+
+// The archives' maintenance checks show their progress and failures with the toolkit.
+[[maybe_unused]] static const bool gPodMaintenanceViewLent = [] {
+    gPodMaintenanceView.showStatus = [](const char* text) { CEditorTools::showStatus("%s", text); };
+    gPodMaintenanceView.openPercentageWindow = CEditorTools::openPercentageWindow;
+    gPodMaintenanceView.updatePercentageWindow = CEditorTools::updatePercentageWindow;
+    gPodMaintenanceView.closeWindow = CEditorTools::closeWindow;
+    gPodMaintenanceView.listNames = [](const char* title, const std::vector<std::string>& names) {
+        CPickList list;
+        for (const std::string& name : names)
+            list.add(name.c_str());
+        list.run(title, 0, 0);
+    };
+    return true;
+}();

@@ -687,3 +687,6 @@ void resetSoundForTests() {
     updateEarPositions();
     gShuttingDown = false;
 }
+
+// A fatal error takes this down before its box.
+[[maybe_unused]] static const bool gFatalShutdownLent = (gFatalShutdown.sound = shutdownSound, true);

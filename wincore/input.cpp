@@ -1,8 +1,8 @@
 #include "wincore/input.h"
 
-#include "engine/2d/draw2d.h"
+#include "platform/system.h"
 #include "platform/window.h"
-#include "wincore/display/frame_buffer.h"
+#include "wincore/timer.h"
 #include "wincore/window.h"
 
 #include <cstring>
@@ -73,8 +73,12 @@ int typedKeyAvailable() {
 }
 
 int waitForTypedKey() {
-    while (!typedKeyAvailable() && !gQuitRequested)
-        flipScreen();
+    while (!typedKeyAvailable() && !gQuitRequested) {
+        if (gWindowDisplay.present)
+            gWindowDisplay.present();
+        else
+            pumpMessages();
+    }
     if (!typedKeyAvailable()) return 0;
     int c = gTypedRing[gTypedRead];
     gTypedRead = (gTypedRead + 1) % kTypedRingSize;
@@ -93,21 +97,6 @@ void setMousePosition(int x, int y) {
 
 void clearMouseButtons() {
     gMouseButtons = 0;
-}
-
-void drawMouseCross() {
-    // Each pixel is plotted only strictly inside the clip window's edges.
-    auto plotInside = [](int x, int y) {
-        if (x > ClipWindow.left && x < ClipWindow.right && y > ClipWindow.top && y < ClipWindow.bottom)
-            putPixel(x, y);
-    };
-    uint32_t saved = gColor;
-    gColor = 1;
-    for (int d = -5; d <= 5; ++d) {
-        plotInside(gMouseX + d, gMouseY);
-        plotInside(gMouseX, gMouseY + d);
-    }
-    gColor = saved;
 }
 
 namespace {
@@ -225,4 +214,22 @@ const char* getKeyName(int code) {
     for (const KeyName& k : kKeyNames)
         if (k.code == code) return k.name;
     return "(invalid key)";
+}
+
+namespace {
+void emptyInput() {
+    clearTypedKeys();
+    clearMouseButtons();
+    std::memset(gKeyDown, 0, sizeof gKeyDown);
+}
+} // namespace
+
+void flushInput() {
+    emptyInput();
+    uint32_t step = readTimer() >> 16;
+    while ((readTimer() >> 16) == step) {
+        clearTypedKeys();
+        platform::sleepMilliseconds(1); // a wait on the clock: the manual clock moves on
+    }
+    emptyInput();
 }

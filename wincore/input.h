@@ -43,8 +43,8 @@ void clearTypedKeys();
 // Moves the pointer to (x, y) in frame pixels and records it.
 void setMousePosition(int x, int y);
 void clearMouseButtons();
-// Debugging aid: an 11-pixel cross in palette colour 1 centred on the mouse, inside the clip window.
-void drawMouseCross();
+// Discards pending keys, typed characters and mouse buttons, waiting for the next 1/18 s step.
+void flushInput();
 
 // Display name of a key code; "(invalid key)" for codes without one.
 const char* getKeyName(int code);

@@ -1,5 +1,6 @@
 #include "wincore/timer.h"
 
+#include "core/base/fatal.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "wincore/window.h"
@@ -46,3 +47,6 @@ uint32_t readTimer() {
     }
     return gTicks;
 }
+
+// A fatal error takes this down before its box.
+[[maybe_unused]] static const bool gFatalShutdownLent = (gFatalShutdown.timer = closeTimer, true);

@@ -1,13 +1,12 @@
 #include "wincore/window.h"
 
 #include "core/base/fatal.h"
-#include "engine/2d/draw2d.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "wincore/controller/controllers.h"
-#include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 
+SWindowDisplay gWindowDisplay;
 platform::Window* gMainWindow = nullptr;
 int gAppActive = -1;
 int gFocusRegained = 0;
@@ -50,13 +49,13 @@ void activationChanged(bool active) {
     platform::Thread* self = platform::currentThread();
     if (active) {
         platform::setThreadPriority(self, platform::ThreadPriority::AboveNormal);
-        videoRestore();
+        if (gWindowDisplay.restore) gWindowDisplay.restore();
         if (old != -1) {
             flushInput();
             gFocusRegained = 1;
         }
     } else {
-        videoMinimize();
+        if (gWindowDisplay.minimize) gWindowDisplay.minimize();
         platform::setThreadPriority(self, platform::ThreadPriority::Idle);
         gFocusRegained = 0;
     }
@@ -93,7 +92,7 @@ int windowProc(platform::Window* window, const platform::Event& message) {
         gQuitRequested = 1;
         break;
     case EventType::Paint:
-        videoPaint();
+        if (gWindowDisplay.paint) gWindowDisplay.paint();
         break;
     case EventType::Activate:
         activationChanged(message.active);

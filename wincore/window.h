@@ -13,6 +13,17 @@ extern int gFocusRegained;     // set on reactivation, cleared on deactivation; 
 extern int gPauseWhenInactive; // while 1 the pump waits as long as the program is inactive
 extern int gQuitRequested;     // set once the window is destroyed or the timer set-up was cancelled
 
+// What the window procedure and the input waits ask of the display; the display lends it at start-up
+// (static initialisation). Unset, the waits only pump the messages and the window's activation and
+// paint touch no display.
+struct SWindowDisplay {
+    void (*present)() = nullptr; // flipScreen: presents the frame and pumps the messages
+    void (*restore)() = nullptr; // videoRestore
+    void (*minimize)() = nullptr;
+    void (*paint)() = nullptr;
+};
+extern SWindowDisplay gWindowDisplay;
+
 // A hook sees every message of the main window first; a nonzero result ends the handling.
 using WindowsMessageHook = int (*)(platform::Window* window, const platform::Event& message);
 // Adds a hook (at most 3; a fourth is fatal). Returns its index.

@@ -1,8 +1,5 @@
 #include "core/base/console.h"
 
-#include "engine/2d/draw2d.h"
-#include "engine/2d/font2d.h"
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +14,7 @@ CConsole gConsoleObject(40, 32, 1, 1);
 } // namespace
 
 CConsole* gConsole = &gConsoleObject;
+SConsoleCanvas gConsoleCanvas;
 
 CConsole::CConsole(int columns, int rows, int x, int y)
     : columns(std::clamp(columns, 1, kConsoleMaxColumns)), rows(std::clamp(rows, 1, kConsoleMaxRows)),
@@ -82,19 +80,19 @@ void CConsole::clear() {
 }
 
 void CConsole::draw() {
+    if (!gConsoleCanvas.drawText || !gConsoleCanvas.drawLine) return;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             char ch = text[r * kConsoleMaxColumns + c];
             if (ch) {
                 const char one[2] = {ch, 0};
-                drawStringColored2D(one, x + kCellWidth * c, y + kCellHeight * r, kConsoleColor);
+                gConsoleCanvas.drawText(one, x + kCellWidth * c, y + kCellHeight * r, kConsoleColor);
             }
         }
     int right = x + kCellWidth * columns;
     int bottom = y + kCellHeight * rows + 1;
-    gColor = kConsoleColor;
-    drawLine(x, y - 1, right, y - 1);
-    drawLine(x, bottom, right, bottom);
-    drawLine(x - 1, y - 1, x - 1, bottom);
-    drawLine(right + 1, y - 1, right + 1, bottom);
+    gConsoleCanvas.drawLine(x, y - 1, right, y - 1, kConsoleColor);
+    gConsoleCanvas.drawLine(x, bottom, right, bottom, kConsoleColor);
+    gConsoleCanvas.drawLine(x - 1, y - 1, x - 1, bottom, kConsoleColor);
+    gConsoleCanvas.drawLine(right + 1, y - 1, right + 1, bottom, kConsoleColor);
 }

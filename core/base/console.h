@@ -32,3 +32,12 @@ class CConsole {
 };
 
 extern CConsole* gConsole;
+
+// What the console draws with, in palette colours; the 2D layer lends it at start-up (static
+// initialisation). Unset, draw() draws nothing.
+struct SConsoleCanvas {
+    void (*drawText)(const char* text, int x, int y, int color) = nullptr;
+    // Leaves the drawing colour at `color`.
+    void (*drawLine)(int x0, int y0, int x1, int y1, int color) = nullptr;
+};
+extern SConsoleCanvas gConsoleCanvas;

@@ -2,9 +2,6 @@
 #include "core/base/catching_fatal.h"
 
 #include "platform/message_box.h"
-#include "sound/sndmain.h"
-#include "wincore/display/frame_buffer.h"
-#include "wincore/timer.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -17,6 +14,7 @@
 const char* gFatalFile = "";
 int gFatalLine = 0;
 std::atomic<int> gFatalErrorInProgress{0};
+SFatalShutdown gFatalShutdown;
 
 namespace {
 char gFatalMessage[kFatalMessageSize];
@@ -34,9 +32,8 @@ struct SCaughtFatal {
 };
 
 [[noreturn]] void endOnMainThread() {
-    shutdownSound();
-    shutdown2D();
-    closeTimer();
+    for (void (*step)() : {gFatalShutdown.sound, gFatalShutdown.display, gFatalShutdown.timer})
+        if (step) step();
     showFatalErrorBox(gFatalMessage);
 }
 

@@ -33,6 +33,14 @@ void runPostedFatalError();
 // cleared before it runs, so the next fatal error reaches it too. Null restores the normal path.
 using FatalHook = void (*)(const char* message);
 void setFatalHook(FatalHook hook);
+// What the fatal path takes down before the box, in this order; each layer that owns one fills its slot
+// at start-up (static initialisation), and an empty slot is skipped.
+struct SFatalShutdown {
+    void (*sound)() = nullptr;
+    void (*display)() = nullptr;
+    void (*timer)() = nullptr;
+};
+extern SFatalShutdown gFatalShutdown;
 // The base name of a source path: the part after the last "\" or "/".
 const char* fatalBaseName(const char* path);
 

@@ -1,6 +1,7 @@
 #include "core/game/game.h"
 
 #include "core/game/game_loop_local.h"
+#include "core/math/random.h"
 #include "core/script/script.h"
 #include "core/set/set.h"
 #include "shape/strlist.h"
@@ -43,3 +44,9 @@ void CGame::headViewClosed() {
     gScript.focusChanged = 0;
     if (!switched && gSet->currentCamera >= 0) gSet->refreshCameraView();
 }
+
+// The random numbers take the seeded generator while the simulation step runs.
+[[maybe_unused]] static const bool gSimulationRunningLent = [] {
+    gSimulationRunning = [] { return gGame.inSimulate != 0; };
+    return true;
+}();

@@ -53,7 +53,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-int gFrameTicks = 0;
 void (*gSimulateStepHook)() = nullptr;
 
 void drawPicture(const char* name, int width, int height, uint32_t shade) {

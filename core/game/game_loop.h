@@ -2,8 +2,7 @@
 // loop itself is CGame::run, doFrame and simulate.
 #pragma once
 
-// The current frame step in 1/65536 s, published by CGame::updateFrameTimer and slamDT.
-extern int gFrameTicks;
+#include "core/base/frame_clock.h"
 
 // Notes the timer; endTiming prints "<label> : <ms> ms" with the elapsed milliseconds divided by the
 // frame step in seconds.

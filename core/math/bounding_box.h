@@ -30,7 +30,8 @@ class CBoundingBox3D {
     // inside, -1.0 when it misses; `normal` gets the face normal (inside: the reversed unit delta).
     float intersectRay(const CVector& start, const CVector& delta, CVector* normal = nullptr) const;
 
-    // Drawing time; the box is in world units relative to the renderer's object origin.
+    // Drawing time, defined with the world (core/set/bounding_box_draw.cpp) since they read the camera, the
+    // set and the renderer; the box is in world units relative to the renderer's object origin.
     // True when the box may be seen (frustum, facing faces against the depth buffer, shadow-map
     // light, fog); skipLightTest passes every box while shadow maps are drawn.
     bool isVisible(bool skipLightTest) const;

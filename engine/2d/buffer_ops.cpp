@@ -5,23 +5,12 @@
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/2d/plugin_2d.h"
 #include "engine/fixed/fixed_view.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "wincore/display/frame_buffer.h"
 
 int32_t gBlendMode = 0;
-
-void clearFrameBuffer() {
-    if (gAccelerated) {
-        apiClear();
-        return;
-    }
-    // The frame rows are cleared in 32-byte blocks; every mode width of the system fills them exactly.
-    // Rows of other widths are cleared to their own end, never past it.
-    size_t bytes = static_cast<size_t>(FrameBuffer.width) * static_cast<size_t>(FrameBuffer.bitsPerPixel / 8);
-    for (int y = 0; y < FrameBuffer.height && y < kMaxScreenRows; ++y)
-        if (FrameBuffer.rows[y]) std::memset(FrameBuffer.rows[y], 0, bytes);
-}
+S2DPlugin g2DPlugin;
 
 void clearZBuffer() {
     if (!FrameBuffer.zRows[0] || ClipWindow.bottom < ClipWindow.top) return;
@@ -34,7 +23,7 @@ void clearZBuffer() {
 
 void clearWindow(uint32_t color) {
     if (gAccelerated) {
-        apiFillClipWindow(color);
+        g2DPlugin.fillClipWindow(color);
         return;
     }
     int bytesPerPixel = FrameBuffer.bitsPerPixel / 8;
@@ -47,7 +36,7 @@ void clearWindow(uint32_t color) {
 
 void clearZBox(int x0, int x1, int y0, int y1) {
     if (gAccelerated) {
-        apiClearZBox(x0, x1, y0, y1);
+        g2DPlugin.clearZBox(x0, x1, y0, y1);
         return;
     }
     int first = x0 & ~1;
@@ -60,33 +49,6 @@ void clearZBox(int x0, int x1, int y0, int y1) {
 }
 
 namespace {
-
-int32_t dotRow(int64_t dx, int64_t dy, int64_t dz, int32_t a, int32_t b, int32_t c) {
-    int64_t sum = dx * a + dy * b + dz * c;
-    return static_cast<int32_t>(static_cast<uint64_t>(sum) >> 16);
-}
-
-uint32_t transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
-    const int32_t* m = gFixedView.v;
-    int32_t x = dotRow(dx, dy, dz, m[0], m[3], m[6]);
-    int32_t y = dotRow(dx, dy, dz, m[1], m[4], m[7]);
-    int32_t z = dotRow(dx, dy, dz, m[2], m[5], m[8]);
-    uint32_t clip = 0;
-    if (x > z) clip |= kClipOutside | kClipRight;
-    if (static_cast<int64_t>(x) < -static_cast<int64_t>(z)) clip |= kClipOutside | kClipLeft;
-    if (y > z) clip |= kClipOutside | kClipBottom;
-    if (static_cast<int64_t>(y) < -static_cast<int64_t>(z)) clip |= kClipOutside | kClipTop;
-    if (z <= 0) clip |= kClipOutside | kClipBehind;
-    v->x = x;
-    v->y = y;
-    v->z = z;
-    if (clip) {
-        v->screenX = static_cast<int32_t>(clip);
-        return clip;
-    }
-    projectVertexUnclipped(*v);
-    return 0;
-}
 
 inline uint32_t blendChannel(uint32_t c, uint32_t d, uint32_t k, int shift) {
     uint32_t cc = (c >> shift) & 0xFF, dd = (d >> shift) & 0xFF;
@@ -116,24 +78,7 @@ inline bool blendPixel(uint32_t c, uint32_t d, uint32_t w, uint32_t& out) {
     return true;
 }
 
-// p - eye in 32 bits, wrapping as the machine word does.
-int32_t difference32(int32_t p, int32_t eye) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p) - static_cast<uint32_t>(eye));
-}
-
 } // namespace
-
-uint32_t transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    const int32_t* eye = gFixedView.t; // the eye in the current object's frame
-    return transformOffset(vertex, difference32(point[0], eye[0]), difference32(point[1], eye[1]),
-                           difference32(point[2], eye[2]));
-}
-
-uint32_t transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
-    const int32_t* eye = gFixedView.cameraPos; // the eye in the world
-    return transformOffset(vertex, difference32(point[0], eye[0]), difference32(point[1], eye[1]),
-                           difference32(point[2], eye[2]));
-}
 
 void alphaBlendRow32(uint32_t* destination, const uint8_t* source, const uint8_t* opacity, uint32_t alpha,
                      int count) {

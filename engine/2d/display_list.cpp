@@ -4,8 +4,6 @@
 
 #include "core/base/fatal.h"
 
-SRenderVertex gRenderVertices[GLOBAL_VERTEX_COUNT];
-RenderMode gRenderMode = 0;
 int32_t gDepthMode = DM_NONE;
 
 bool isPolygonTriviallyRejected(const SRenderVertex* const* vertices, int count) {

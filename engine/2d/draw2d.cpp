@@ -8,14 +8,13 @@
 #include <utility>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/palette.h"
+#include "engine/2d/plugin_2d.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/timer.h"
 
-SClipWindow ClipWindow;
 uint32_t gColor = 0;
 uint32_t gFogColor = 0;
 int gFogRed = 0, gFogGreen = 0, gFogBlue = 0;
@@ -69,21 +68,6 @@ template <typename Plot> void bresenham(int x0, int y0, int x1, int y1, Plot plo
 }
 
 } // namespace
-
-void setClipWindow(int left, int top, int right, int bottom) {
-    ClipWindow.left = left;
-    ClipWindow.top = top;
-    ClipWindow.right = right;
-    ClipWindow.bottom = bottom;
-    ClipWindow.width = right - left + 1;
-    ClipWindow.height = bottom - top + 1;
-    int32_t halfWidth = (ClipWindow.width / 2) & 0xFFFF;
-    int32_t halfHeight = (ClipWindow.height / 2) & 0xFFFF;
-    ClipWindow.xScale = static_cast<int32_t>(static_cast<uint32_t>(halfWidth - 1) << 16);
-    ClipWindow.yScale = static_cast<int32_t>(static_cast<uint32_t>(1 - halfHeight) << 16);
-    ClipWindow.xCentre = static_cast<int32_t>(static_cast<uint32_t>(left + halfWidth) << 16);
-    ClipWindow.yCentre = static_cast<int32_t>(static_cast<uint32_t>(top + halfHeight) << 16);
-}
 
 void putPixel(int x, int y) {
     plot(x, y);
@@ -339,25 +323,7 @@ void setFogColor(int red, int green, int blue) {
     else
         gFogColor = static_cast<uint32_t>(red) * 65536 + static_cast<uint32_t>(green) * 256 +
                     static_cast<uint32_t>(blue);
-    if (gAccelerated) apiSetFogColor(red, green, blue);
-}
-
-namespace {
-void emptyInput() {
-    clearTypedKeys();
-    clearMouseButtons();
-    std::memset(gKeyDown, 0, sizeof gKeyDown);
-}
-} // namespace
-
-void flushInput() {
-    emptyInput();
-    uint32_t step = readTimer() >> 16;
-    while ((readTimer() >> 16) == step) {
-        clearTypedKeys();
-        platform::sleepMilliseconds(1); // a wait on the clock: the manual clock moves on
-    }
-    emptyInput();
+    if (gAccelerated) g2DPlugin.setFogColor(red, green, blue);
 }
 
 void writePixelIndex(int x, int y, int color) {
@@ -374,4 +340,19 @@ void writePixelIndex(int x, int y, int color) {
         reinterpret_cast<uint32_t*>(row)[x] = gColorTable32[index];
         break;
     }
+}
+
+void drawMouseCross() {
+    // Each pixel is plotted only strictly inside the clip window's edges.
+    auto plotInside = [](int x, int y) {
+        if (x > ClipWindow.left && x < ClipWindow.right && y > ClipWindow.top && y < ClipWindow.bottom)
+            putPixel(x, y);
+    };
+    uint32_t saved = gColor;
+    gColor = 1;
+    for (int d = -5; d <= 5; ++d) {
+        plotInside(gMouseX + d, gMouseY);
+        plotInside(gMouseX, gMouseY + d);
+    }
+    gColor = saved;
 }

@@ -1,24 +1,18 @@
 // Immediate-mode 2D drawing in one palette colour through the row tables of FrameBuffer: pixels,
 // Bresenham lines with and without depth, clipped lines, rectangles, the clip window with the 3D
-// projection onto it, redirection of drawing into a caller's buffer, the fog colour and flushInput.
+// projection onto it, redirection of drawing into a caller's buffer, the fog colour and the mouse cross.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
-struct SClipWindow {
-    int32_t left = 0, top = 0, right = 0, bottom = 0; // inclusive
-    int32_t width = 0, height = 0;
-    int32_t xScale = 0, yScale = 0;   // 16.16
-    int32_t xCentre = 0, yCentre = 0; // 16.16
-};
+#include "engine/fixed/clip_window.h"
+#include "wincore/input.h" // flushInput, which the 2D layer's callers use
 
-extern SClipWindow ClipWindow;
 extern uint32_t gColor; // the 2D primitives use its low 8 bits as a palette index
 extern uint32_t gFogColor;
 extern int gFogRed, gFogGreen, gFogBlue;
 
-void setClipWindow(int left, int top, int right, int bottom);
 // Writes palette index `color` (low 8 bits) at (x, y) of the drawing target in its depth; no clipping,
 // the caller keeps (x, y) inside the frame.
 void writePixelIndex(int x, int y, int color);
@@ -43,5 +37,5 @@ void draw320x200SizeDot(int x, int y, int z);
 void mapFrameBuffer(void* buffer, int width, int height, int bitsPerPixel, int stride);
 void unmapFrameBuffer();
 void setFogColor(int red, int green, int blue);
-// Discards pending keys, typed characters and mouse buttons, waiting for the next 1/18 s step.
-void flushInput();
+// Debugging aid: an 11-pixel cross in palette colour 1 centred on the mouse, inside the clip window.
+void drawMouseCross();

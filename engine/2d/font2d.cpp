@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/console.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "wincore/display/frame_buffer.h"
@@ -367,3 +368,24 @@ int inputLine2D(char* buffer, int maxLength, int x, int y, const char* prompt) {
     flushInput();
     return key;
 }
+
+// The console draws its characters and frame through the 2D layer.
+[[maybe_unused]] static const bool gConsoleCanvasLent = [] {
+    gConsoleCanvas.drawText = drawStringColored2D;
+    gConsoleCanvas.drawLine = [](int x0, int y0, int x1, int y1, int color) {
+        gColor = color;
+        drawLine(x0, y0, x1, y1);
+    };
+    return true;
+}();
+
+// The display loads and sets the palette, converts colours and shows its notices through the 2D layer.
+[[maybe_unused]] static const bool gDisplay2DLent = [] {
+    gDisplay2D.loadPalette = loadPalette;
+    gDisplay2D.loadQuickMap = loadQuickMap;
+    gDisplay2D.loadDefaultPalette = loadDefaultPalette;
+    gDisplay2D.setpal = setpal;
+    gDisplay2D.drawString = drawString2D;
+    gDisplay2D.displayPixel = displayPixel;
+    return true;
+}();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
+#include "engine/2d/plugin_2d.h"
 #include "engine/file/file.h"
 #include "support/stream/stream.h"
 #include "wincore/display/frame_buffer.h"
@@ -131,7 +131,7 @@ int findNearestColor(int red, int green, int blue, int first, int last) {
 
 void setpal() {
     if (gAccelerated) {
-        apiSetColorTable16(gPalette, gColorTable16);
+        g2DPlugin.setColorTable16(gPalette, gColorTable16);
         buildPixelTables();
         return;
     }
@@ -190,5 +190,17 @@ void buildPixelTables() {
             gColorTable32[i] = static_cast<uint32_t>(gPalette[3 * i]) << gRedShift |
                                static_cast<uint32_t>(gPalette[3 * i + 1]) << gGreenShift |
                                static_cast<uint32_t>(gPalette[3 * i + 2]) << gBlueShift;
+    }
+}
+
+uint32_t displayPixel(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    switch (FrameBuffer.bitsPerPixel) {
+    case 32:
+        return r << gRedShift | g << gGreenShift | b << gBlueShift;
+    case 16:
+        return packPixel16(rgb);
+    default:
+        return gQuickMap[quickMapIndex(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))];
     }
 }

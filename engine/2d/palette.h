@@ -39,6 +39,8 @@ inline int quickMapIndex(int red, int green, int blue) {
 // A 0x00RRGGBB colour unpacked from / packed into a 16-bit pixel through gPixelFormat16.
 uint32_t unpackPixel16(uint32_t pixel);
 uint16_t packPixel16(uint32_t rgb);
+// A colour 0x00RRGGBB as a pixel of the display's current depth (8 bits: through the quick map).
+uint32_t displayPixel(uint32_t rgb);
 
 // Reads 768 bytes of art\name into gPalette; fatal "Unable to open VGA palette" when it cannot be opened.
 // A short file leaves the rest of the palette as it was.

@@ -1,7 +1,5 @@
 #include "engine/fixed/clipper.h"
 
-#include "engine/2d/display_list.h"
-
 SClippedPolygon gClippedPolygon;
 
 namespace {

@@ -1,13 +1,12 @@
 #include "engine/fixed/fixed_view.h"
 
 #include "core/base/fatal.h"
-#include "engine/2d/buffer_ops.h"
-#include "engine/2d/draw2d.h"
-#include "engine/2d/display_list.h"
-#include "wincore/display/frame_buffer.h"
+#include "engine/fixed/clipper.h"
 
 #include <cmath>
 #include <initializer_list>
+
+void (*gViewFrameSize)(int32_t* width, int32_t* height) = nullptr;
 
 SFixedView gFixedView = [] {
     SFixedView view{};
@@ -112,7 +111,9 @@ void buildViewMatrix(int a, int b, int c) {
     int32_t* v = fv.v;
     fixedRotation(a, b, c, v);
     const SClipWindow& window = ClipWindow;
-    const int64_t width = FrameBuffer.width, height = FrameBuffer.height;
+    int32_t frameWidth = 0, frameHeight = 0;
+    if (gViewFrameSize) gViewFrameSize(&frameWidth, &frameHeight);
+    const int64_t width = frameWidth, height = frameHeight;
     // A zero divisor (no window set up yet) leaves that scaling out rather than faulting.
     if (window.xScale != 0 && height != 0) {
         int64_t f = -((65536 * (int64_t)window.yScale) / window.xScale);
@@ -367,4 +368,52 @@ int32_t projectedSize(int32_t s) {
     if (z <= 0) return -1;
     if (gFixedView.zoom == 0) return -1;
     return truncToInt32(-(double)ClipWindow.yScale * s / z / gFixedView.zoom);
+}
+
+namespace {
+
+int32_t dotRow(int64_t dx, int64_t dy, int64_t dz, int32_t a, int32_t b, int32_t c) {
+    int64_t sum = dx * a + dy * b + dz * c;
+    return static_cast<int32_t>(static_cast<uint64_t>(sum) >> 16);
+}
+
+uint32_t transformOffset(SRenderVertex* v, int32_t dx, int32_t dy, int32_t dz) {
+    const int32_t* m = gFixedView.v;
+    int32_t x = dotRow(dx, dy, dz, m[0], m[3], m[6]);
+    int32_t y = dotRow(dx, dy, dz, m[1], m[4], m[7]);
+    int32_t z = dotRow(dx, dy, dz, m[2], m[5], m[8]);
+    uint32_t clip = 0;
+    if (x > z) clip |= kClipOutside | kClipRight;
+    if (static_cast<int64_t>(x) < -static_cast<int64_t>(z)) clip |= kClipOutside | kClipLeft;
+    if (y > z) clip |= kClipOutside | kClipBottom;
+    if (static_cast<int64_t>(y) < -static_cast<int64_t>(z)) clip |= kClipOutside | kClipTop;
+    if (z <= 0) clip |= kClipOutside | kClipBehind;
+    v->x = x;
+    v->y = y;
+    v->z = z;
+    if (clip) {
+        v->screenX = static_cast<int32_t>(clip);
+        return clip;
+    }
+    projectVertexUnclipped(*v);
+    return 0;
+}
+
+// p - eye in 32 bits, wrapping as the machine word does.
+int32_t difference32(int32_t p, int32_t eye) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p) - static_cast<uint32_t>(eye));
+}
+
+} // namespace
+
+uint32_t transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]) {
+    const int32_t* eye = gFixedView.t; // the eye in the current object's frame
+    return transformOffset(vertex, difference32(point[0], eye[0]), difference32(point[1], eye[1]),
+                           difference32(point[2], eye[2]));
+}
+
+uint32_t transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]) {
+    const int32_t* eye = gFixedView.cameraPos; // the eye in the world
+    return transformOffset(vertex, difference32(point[0], eye[0]), difference32(point[1], eye[1]),
+                           difference32(point[2], eye[2]));
 }

@@ -1,11 +1,11 @@
 // The fixed-point 3D layer: sine and cosine tables, the camera (gFixedView) with its view rotation,
 // projection of camera-space vertices with clip words, the matrix and 3D-window stacks, intSqrt and
 // fixed-point normalising. Angles are 16-bit (65536 a turn), values 16.16, positions 1/256 units.
-// The projection scale and centre and the viewport are ClipWindow's (engine/2d/draw2d.h): one copy,
+// The projection scale and centre and the viewport are ClipWindow's (engine/fixed/clip_window.h): one copy,
 // which the 3D-window stack saves and restores. All state is global and belongs to the main thread.
 #pragma once
 
-#include "engine/2d/draw2d.h"
+#include "engine/fixed/clip_window.h"
 #include "engine/fixed/render_vertex.h"
 
 #include <cstdint>
@@ -50,6 +50,9 @@ struct SFixedView {
 };
 
 extern SFixedView gFixedView;
+// The size of the frame the view is drawn into, in pixels; the display lends it at start-up (static
+// initialisation). Unset, buildViewMatrix leaves the aspect and viewport scaling out.
+extern void (*gViewFrameSize)(int32_t* width, int32_t* height);
 
 void setCameraPosition(int32_t x, int32_t y, int32_t z); // T is not touched
 void getCameraPosition(int32_t out[3]);
@@ -73,6 +76,10 @@ void projectVertexUnclipped(SRenderVertex& v);
 // The same on a slot of the renderer's vertex table (slots outside the table are ignored).
 uint32_t projectVertex(int slot);
 void projectVertexUnclipped(int slot);
+// point: x, y, z in world units x 256 (object space, or world space for transformWorldPoint). The
+// projection is ClipWindow's. Returns the clip word, 0 when the point was projected.
+uint32_t transformObjectPoint(SRenderVertex* vertex, const int32_t point[3]);
+uint32_t transformWorldPoint(SRenderVertex* vertex, const int32_t point[3]);
 // transformObjectPoint of p into the slot; returns its clip word, 0 when it was projected.
 uint32_t projectPointToVertex(int slot, const int32_t p[3]);
 

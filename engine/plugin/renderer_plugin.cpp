@@ -9,14 +9,15 @@
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "engine/2d/plugin_2d.h"
 #include "engine/ini/settings.h"
+#include "engine/raster/raster_plugin.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 
-int gAccelerated = 0;
 int gApiLoaded = 0;
 int gApiBindFailed = 0;
 int gApiCard = 0;
@@ -577,3 +578,34 @@ int apiSetFogColorIndex(int index) {
     const int i = index & 0xFF;
     return apiSetFogColor(gPalette[3 * i], gPalette[3 * i + 1], gPalette[3 * i + 2]);
 }
+
+// The display loads, drives and clears the plug-in through the host.
+[[maybe_unused]] static const bool gDisplayRendererLent = [] {
+    gDisplayRenderer.load = [](platform::Window* window, decltype(SApiHost::present) present) {
+        gApiHost.present = present;
+        return loadRendererDLL(window);
+    };
+    gDisplayRenderer.kill = killRendererDLL;
+    gDisplayRenderer.setVideoMode = apiSetVideoMode;
+    gDisplayRenderer.restoreVideoMode = apiRestoreVideoMode;
+    gDisplayRenderer.toggle = apiToggle;
+    gDisplayRenderer.clear = apiClear;
+    return true;
+}();
+
+// The 2D layer, the rasteriser and the texture cache hand their work to the plug-in through the host.
+[[maybe_unused]] static const bool gPluginCallsLent = [] {
+    g2DPlugin.fillClipWindow = apiFillClipWindow;
+    g2DPlugin.clearZBox = apiClearZBox;
+    g2DPlugin.setFogColor = apiSetFogColor;
+    g2DPlugin.setColorTable16 = apiSetColorTable16;
+    gRasterPlugin.drawPolygon = apiDrawPolygon;
+    gRasterPlugin.drawPolygon2 = apiDrawPolygon2;
+    gRasterPlugin.selectTexture = apiSelectTexture;
+    gRasterPlugin.updateTexture = apiUpdateTexture;
+    gRasterPlugin.selectTextureBGRA = apiSelectTextureBGRA;
+    gRasterPlugin.updateTextureBGRA = apiUpdateTextureBGRA;
+    gRasterPlugin.selectTextureByHandle = apiSelectTextureByHandle;
+    gRasterPlugin.resetTextureCache = apiResetTextureCache;
+    return true;
+}();

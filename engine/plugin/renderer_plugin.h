@@ -10,13 +10,13 @@
 
 #include "engine/ini/settings.h" // useDirect3D, useAGPFlag, rendererDLLPath
 #include "plugins/renderer_api.h"
+#include "wincore/display/frame_buffer.h" // gAccelerated
 
 namespace platform {
 struct Window;
 }
 struct SRenderVertex;
 
-extern int gAccelerated;     // the plug-in owns the screen
 extern int gApiLoaded;       // entry points bound and APIDLLinit called
 extern int gApiBindFailed;   // a required entry point was missing during the current binding
 extern int gApiCard;         // index of the 3D card to select

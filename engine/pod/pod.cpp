@@ -1,6 +1,7 @@
 #include "engine/pod/pod.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,8 +10,6 @@
 #include "core/base/fatal.h"
 #include "core/math/crc32.h"
 #include "engine/file/file_finder.h"
-#include "shape/edittool.h"
-#include "shape/strlist.h"
 #include "shape/wildcard.h"
 #include "support/stream/stream.h"
 
@@ -499,8 +498,19 @@ int podFileInfoHook(SFileInfo* info) {
     return gPod.findFile(info);
 }
 
+SPodMaintenanceView gPodMaintenanceView;
+
+namespace {
+void showPodStatus(const char* format, const char* fileName) {
+    if (!gPodMaintenanceView.showStatus) return;
+    char text[1024];
+    std::snprintf(text, sizeof text, format, fileName);
+    gPodMaintenanceView.showStatus(text);
+}
+} // namespace
+
 void stampPodChecksum(const char* fileName) {
-    CEditorTools::showStatus("Computing CRC over entire pod: %s...", fileName);
+    showPodStatus("Computing CRC over entire pod: %s...", fileName);
     CPodFile pod;
     if (!pod.mount(fileName)) FATAL("Can't mount %s to check version", fileName);
     const int start = checksumStart(pod.format);
@@ -520,7 +530,8 @@ int verifyPod(const char* fileName) {
     if (!pod.mount(fileName)) return 0;
     if (pod.format == 0) return 0;
     if (pod.format == 200) {
-        CEditorTools::openPercentageWindow("Checking individual file CRCs");
+        const SPodMaintenanceView& view = gPodMaintenanceView;
+        if (view.openPercentageWindow) view.openPercentageWindow("Checking individual file CRCs");
         std::vector<std::string> failed;
         int64_t dataStart = pod.entryCount > 0 ? pod.entries[0].offset : 0, dataEnd = dataStart;
         for (const SPodEntry& entry : pod.entries) {
@@ -529,20 +540,18 @@ int verifyPod(const char* fileName) {
         }
         for (int i = 0; i < pod.entryCount; ++i) {
             const SPodEntry& entry = pod.entries[static_cast<size_t>(i)];
-            CEditorTools::updatePercentageWindow(static_cast<float>(entry.offset - dataStart),
-                                                 static_cast<float>(dataEnd - dataStart));
+            if (view.updatePercentageWindow)
+                view.updatePercentageWindow(static_cast<float>(entry.offset - dataStart),
+                                            static_cast<float>(dataEnd - dataStart));
             if (pod.computeOneFileCRC(i) != entry.checksum) failed.emplace_back(entry.name);
         }
-        CEditorTools::closeWindow();
+        if (view.closeWindow) view.closeWindow();
         if (!failed.empty()) {
-            CPickList list;
-            for (const std::string& name : failed)
-                list.add(name.c_str());
-            list.run("!!!CRC CHECK FAILED!! on these files:", 0, 0);
+            if (view.listNames) view.listNames("!!!CRC CHECK FAILED!! on these files:", failed);
             return 0;
         }
     }
-    CEditorTools::showStatus("Verifying CRC for %s...", fileName);
+    showPodStatus("Verifying CRC for %s...", fileName);
     const int start = checksumStart(pod.format);
     if (start < 0) FATAL("Invalid pod version for %s: %d", fileName, pod.format);
     std::FILE* file = std::fopen(pod.path, "rb");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/file/file.h"
@@ -98,6 +99,18 @@ extern CVantorPod gPod;
 
 // The file-information hook of the archives (ask it before the disk).
 int podFileInfoHook(SFileInfo* info);
+
+// What the maintenance checks below show on screen; the toolkit lends it at start-up (static
+// initialisation). An unset entry shows nothing.
+struct SPodMaintenanceView {
+    void (*showStatus)(const char* text) = nullptr;
+    void (*openPercentageWindow)(const char* title) = nullptr;
+    void (*updatePercentageWindow)(float done, float total) = nullptr;
+    void (*closeWindow)() = nullptr;
+    // Lists the names under the title and waits for the user.
+    void (*listNames)(const char* title, const std::vector<std::string>& names) = nullptr;
+};
+extern SPodMaintenanceView gPodMaintenanceView;
 
 // Maintenance: stamp and check the whole-archive checksum (old layout and "POD2").
 void stampPodChecksum(const char* fileName);

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/display_list.h"
+#include "engine/raster/raster_plugin.h"
 #include "engine/raster/rasterizer.h"
+#include "wincore/display/frame_buffer.h" // gAccelerated
 
 int32_t gFarClip = 0x7FFFFFFF;
 
@@ -192,7 +193,7 @@ bool forwardUnclipped(const int* indices, int count) {
         if (!front) return true;
     }
     gPolygonCount += count - 2;
-    apiDrawPolygon2(count, gPlugInList, gRenderMode);
+    gRasterPlugin.drawPolygon2(count, gPlugInList, gRenderMode);
     return true;
 }
 

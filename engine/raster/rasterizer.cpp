@@ -1,7 +1,7 @@
 #include "engine/raster/rasterizer.h"
 
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/draw2d.h"
+#include "engine/raster/raster_plugin.h"
 #include "wincore/display/frame_buffer.h"
 
 int32_t gCullMode = 0;
@@ -328,7 +328,7 @@ void scanPolygon(const int* indices, int count) {
     if (!pointersFromIndices(indices, count) || !firstTriangleFront(gPointers)) return;
     ++gPolygonCount;
     if (forwarding()) {
-        apiDrawPolygon2(count, gPointers, gRenderMode);
+        gRasterPlugin.drawPolygon2(count, gPointers, gRenderMode);
         return;
     }
     const unsigned values = kFull | ((gRenderMode & RM_VERTEX_RGB) ? kColour : 0u);
@@ -340,7 +340,7 @@ void scanPolygonDepth(const int* indices, int count) {
     if (!pointersFromIndices(indices, count) || !firstTriangleFront(gPointers)) return;
     ++gPolygonCount;
     if (forwarding()) {
-        apiDrawPolygon2(count, gPointers, gRenderMode);
+        gRasterPlugin.drawPolygon2(count, gPointers, gRenderMode);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -357,7 +357,7 @@ void scanClippedArray(SRenderVertex* vertices, int count, unsigned values) {
     if (!fanFront(gPointers, count)) return;
     if (forwarding()) {
         gPolygonCount += count - 2;
-        apiDrawPolygon(count, vertices, gRenderMode);
+        gRasterPlugin.drawPolygon(count, vertices, gRenderMode);
         return;
     }
     ++gPolygonCount;
@@ -370,7 +370,7 @@ void scanIndexed(const int* indices, int count, bool rgb) {
     if (!pointersFromIndices(indices, count) || !runFront(gPointers, count)) return;
     if (forwarding()) {
         gPolygonCount += count - 2;
-        apiDrawPolygon2(count, gPointers, gRenderMode);
+        gRasterPlugin.drawPolygon2(count, gPointers, gRenderMode);
         return;
     }
     ++gPolygonCount;
@@ -410,7 +410,7 @@ void scanClippedPolygonDepth(SRenderVertex* vertices, int count) {
     if (!firstTriangleFront(gPointers)) return;
     ++gPolygonCount;
     if (forwarding()) {
-        apiDrawPolygon(count, vertices, gRenderMode);
+        gRasterPlugin.drawPolygon(count, vertices, gRenderMode);
         return;
     }
     convertReciprocalOnly(vertices, count);

@@ -5,10 +5,10 @@
 #include <strings.h>
 
 #include "core/base/fatal.h"
-#include "engine/plugin/renderer_plugin.h"
 #include "engine/2d/palette.h"
 #include "engine/file/file.h"
 #include "engine/ini/settings.h"
+#include "engine/raster/raster_plugin.h"
 #include "engine/raster/rasterizer.h"
 #include "wincore/display/frame_buffer.h"
 
@@ -23,6 +23,7 @@ int32_t gTextureTrueColor = 0;
 uint32_t gTexelShiftU = 0, gTexelShiftV = 0, gTexelMaskU = 0, gTexelMaskV = 0, gTextureSideLog2 = 0;
 int32_t gTextureCacheSlot = 0;
 int32_t gPluginTextureWord = 1;
+SRasterPlugin gRasterPlugin;
 
 namespace {
 
@@ -282,13 +283,13 @@ void CTextureCache::select(int slot, int mode, const void* handle) {
     if (!gAccelerated) return;
     if (trueColor) {
         if (mode == 0)
-            apiSelectTextureBGRA(handle, s.side, s.pixels32);
+            gRasterPlugin.selectTextureBGRA(handle, s.side, s.pixels32);
         else
-            apiUpdateTextureBGRA(handle, s.side, s.pixels32);
+            gRasterPlugin.updateTextureBGRA(handle, s.side, s.pixels32);
     } else if (mode == 0) {
-        apiSelectTexture(handle, s.side, s.pixels8, s.palette, s.opacity);
+        gRasterPlugin.selectTexture(handle, s.side, s.pixels8, s.palette, s.opacity);
     } else {
-        apiUpdateTexture(handle, s.side, s.pixels8, s.palette, s.opacity);
+        gRasterPlugin.updateTexture(handle, s.side, s.pixels8, s.palette, s.opacity);
     }
 }
 
@@ -330,15 +331,15 @@ void CTextureCache::upload(int slot, const void* handle) {
     if (!gAccelerated) return;
     const STextureSlot& s = slots[slot];
     if (s.pixels32)
-        apiUpdateTextureBGRA(handle, s.side, s.pixels32);
+        gRasterPlugin.updateTextureBGRA(handle, s.side, s.pixels32);
     else
-        apiUpdateTexture(handle, s.side, s.pixels8, s.palette, s.opacity);
+        gRasterPlugin.updateTexture(handle, s.side, s.pixels8, s.palette, s.opacity);
 }
 
 void CTextureCache::selectTextureByHandle(int hint, const char* name) {
     if (hint < 0 || hint >= used)
         FATAL("CTextureCache::selectTextureByHandle - Out of range : %d,%s", hint, name);
-    apiSelectTextureByHandle(slots[hint].pluginHandle, 0);
+    gRasterPlugin.selectTextureByHandle(slots[hint].pluginHandle, 0);
 }
 
 void CTextureCache::flush() {
@@ -347,7 +348,7 @@ void CTextureCache::flush() {
     used = 0;
     clock = 0;
     wrapped = 0;
-    apiResetTextureCache();
+    gRasterPlugin.resetTextureCache();
 }
 
 void CTextureCache::reloadAll() {

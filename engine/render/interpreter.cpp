@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "core/game/game_loop.h"
+#include "core/base/frame_clock.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"

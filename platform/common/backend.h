@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <memory>
+#include <string>
 
 namespace platform::detail {
 
@@ -29,6 +30,12 @@ class Backend {
     virtual void showCursor(bool show) = 0;
     virtual void raise() = 0;
     virtual void setWindowed(bool windowed) = 0;
+    // The window system's clipboard; only a window session has one.
+    virtual bool setClipboardText(const char*) { return false; }
+    virtual bool getClipboardText(std::string& text) {
+        text.clear();
+        return false;
+    }
 };
 
 // The running backend; starts the platform on first use.

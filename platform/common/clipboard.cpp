@@ -1,7 +1,7 @@
 #include "platform/clipboard.h"
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_clipboard.h"
+#include "platform/common/backend.h"
 
 namespace platform {
 namespace {
@@ -10,14 +10,14 @@ bool gLocalHasText = false;
 } // namespace
 
 bool setClipboardText(const char* text) {
-    if (activeBackend() == BackendKind::Sdl) return detail::sdlSetClipboardText(text);
+    if (activeBackend() == BackendKind::Sdl) return detail::backend().setClipboardText(text);
     gLocalText = text ? text : "";
     gLocalHasText = true;
     return true;
 }
 
 bool getClipboardText(std::string& text) {
-    if (activeBackend() == BackendKind::Sdl) return detail::sdlGetClipboardText(text);
+    if (activeBackend() == BackendKind::Sdl) return detail::backend().getClipboardText(text);
     text = gLocalHasText ? gLocalText : std::string();
     return gLocalHasText;
 }

@@ -2,6 +2,7 @@
 // window system's input turned into platform events.
 #include "platform/common/backend.h"
 #include "platform/input_script.h"
+#include "platform/sdl/sdl_clipboard.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -187,6 +188,9 @@ class SdlBackend final : public Backend {
         windowed_ = windowed;
         if (window_) SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
+
+    bool setClipboardText(const char* text) override { return sdlSetClipboardText(text); }
+    bool getClipboardText(std::string& text) override { return sdlGetClipboardText(text); }
 
   private:
     double outputPerWindowPixel() const {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/fixed/render_vertex.h"
 #include "plugins/gl/gl_renderer.h"
 #include "plugins/renderer_api.h"
 

@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/2d/display_list.h"
-
 namespace glplugin {
 namespace {
 

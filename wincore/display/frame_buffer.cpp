@@ -4,16 +4,17 @@
 #include <cstring>
 
 #include "core/base/fatal.h"
-#include "engine/2d/buffer_ops.h"
-#include "engine/2d/draw2d.h"
-#include "engine/2d/font2d.h"
-#include "engine/2d/palette.h"
-#include "engine/plugin/renderer_plugin.h"
+#include "engine/fixed/clip_window.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/ini/settings.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
 
 SFrameBuffer FrameBuffer;
 uint32_t gReciprocals[kReciprocalCount];
+int gAccelerated = 0;
+SDisplayRenderer gDisplayRenderer;
+SDisplay2D gDisplay2D;
 
 namespace {
 
@@ -53,6 +54,18 @@ int presentPluginFrame(SApiHost* host, const void* pixels, int width, int height
                        int bitsPerPixel);
 
 } // namespace
+
+void clearFrameBuffer() {
+    if (gAccelerated) {
+        if (gDisplayRenderer.clear) gDisplayRenderer.clear();
+        return;
+    }
+    // The frame rows are cleared in 32-byte blocks; every mode width of the system fills them exactly.
+    // Rows of other widths are cleared to their own end, never past it.
+    size_t bytes = static_cast<size_t>(FrameBuffer.width) * static_cast<size_t>(FrameBuffer.bitsPerPixel / 8);
+    for (int y = 0; y < FrameBuffer.height && y < kMaxScreenRows; ++y)
+        if (FrameBuffer.rows[y]) std::memset(FrameBuffer.rows[y], 0, bytes);
+}
 
 void allocFrameBuffers() {
     allocateBuffers(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel, FrameBuffer.pixels,
@@ -117,8 +130,7 @@ int reopenDirectDraw() {
 int openDisplay() {
     allocFrameBuffers();
     reopenDirectDraw();
-    gApiHost.present = presentPluginFrame;
-    loadRendererDLL(gMainWindow);
+    if (gDisplayRenderer.load) gDisplayRenderer.load(gMainWindow, presentPluginFrame);
     return 1;
 }
 
@@ -134,19 +146,20 @@ void init2D() {
     FrameBuffer.bitsPerPixel = 32;
     openDisplay();
     setScreenResolution(640, 480, 32);
-    loadPalette("vga.act");
-    loadQuickMap("vga.map");
+    const SDisplay2D& draw = gDisplay2D;
+    if (draw.loadPalette) draw.loadPalette("vga.act");
+    if (draw.loadQuickMap) draw.loadQuickMap("vga.map");
     // Without a mode there is no surface to take the palette; the start-up reports the refused mode.
-    if (FrameBuffer.backSurface) setpal();
+    if (FrameBuffer.backSurface && draw.setpal) draw.setpal();
     gReciprocals[0] = 0xFFFFFFFFu;
     for (uint32_t i = 1; i < kReciprocalCount; ++i)
         gReciprocals[i] = 0xFFFFFFFFu / i;
-    loadDefaultPalette();
+    if (draw.loadDefaultPalette) draw.loadDefaultPalette();
 }
 
 void shutdown2D() {
     freeFrameBuffers();
-    killRendererDLL();
+    if (gDisplayRenderer.kill) gDisplayRenderer.kill();
     releaseSurfaces();
     if (FrameBuffer.directDraw) {
         platform::restoreDisplayMode();
@@ -184,7 +197,7 @@ int setScreenResolution(int width, int height, int bitsPerPixel) {
 
     buildRowTables();
     setClipWindow(0, 0, width - 1, height - 1);
-    setpal();
+    if (gDisplay2D.setpal) gDisplay2D.setpal();
     for (int i = 0; i < 3; ++i) {
         clearFrameBuffer();
         flipScreen();
@@ -276,7 +289,7 @@ void convertTo24() {
 void flipScreen() {
     if (gAppActive != 0) {
         if (gAccelerated) {
-            apiToggle(0);
+            if (gDisplayRenderer.toggle) gDisplayRenderer.toggle(0);
         } else if (!FrameBuffer.drawnInPlace && !FrameBuffer.convert24) {
             presentSoftware();
         } else {
@@ -296,17 +309,21 @@ void setAcceleratedVideoMode() {
     if (FrameBuffer.bitsPerPixel < 16) {
         setScreenResolution(FrameBuffer.width, FrameBuffer.height, 16);
         clearFrameBuffer();
-        drawString2D("You have hit a kludge in the program.", 0, 0);
-        drawString2D("You are setting acceleration mode without setting", 0, 22);
-        drawString2D("the appropriate bit depth first.", 0, 33);
-        drawString2D("I am forcing the screen to switch to 16bpp mode.", 0, 44);
-        drawString2D("Press any key to continue.", 0, 66);
+        if (auto draw = gDisplay2D.drawString) {
+            draw("You have hit a kludge in the program.", 0, 0);
+            draw("You are setting acceleration mode without setting", 0, 22);
+            draw("the appropriate bit depth first.", 0, 33);
+            draw("I am forcing the screen to switch to 16bpp mode.", 0, 44);
+            draw("Press any key to continue.", 0, 66);
+        }
         flipScreen();
         waitForTypedKey();
     }
     clearFrameBuffer();
     closeDirectDraw();
-    if (apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) return;
+    if (gDisplayRenderer.setVideoMode &&
+        gDisplayRenderer.setVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel))
+        return;
     useDirect3D = 0;
     gAccelerated = 0;
     releaseSurfaces();
@@ -321,7 +338,7 @@ void enterAcceleratedMode() {
 void leaveAcceleratedMode() {
     FrameBuffer.accelRequested = 0;
     if (!useDirect3D) return;
-    apiRestoreVideoMode();
+    if (gDisplayRenderer.restoreVideoMode) gDisplayRenderer.restoreVideoMode();
     closeDirectDraw();
     reopenDirectDraw();
     setScreenResolution(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);
@@ -329,12 +346,14 @@ void leaveAcceleratedMode() {
 
 void videoMinimize() {
     // The platform window has no minimised state; giving the plug-in's mode back is what matters.
-    if (useDirect3D && FrameBuffer.accelRequested) apiRestoreVideoMode();
+    if (useDirect3D && FrameBuffer.accelRequested && gDisplayRenderer.restoreVideoMode)
+        gDisplayRenderer.restoreVideoMode();
 }
 
 void videoRestore() {
     if (useDirect3D && FrameBuffer.accelRequested) {
-        if (!apiSetVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) {
+        if (!gDisplayRenderer.setVideoMode ||
+            !gDisplayRenderer.setVideoMode(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel)) {
             useDirect3D = 0;
             closeDirectDraw();
             if (platform::openDisplayDevice()) FrameBuffer.directDraw = 1;
@@ -352,3 +371,17 @@ void videoRestore() {
 }
 
 void videoPaint() {}
+
+// What the fatal path, the fixed-point view, the window and the input waits need of the display.
+[[maybe_unused]] static const bool gDisplayLent = [] {
+    gFatalShutdown.display = shutdown2D;
+    gViewFrameSize = [](int32_t* width, int32_t* height) {
+        *width = FrameBuffer.width;
+        *height = FrameBuffer.height;
+    };
+    gWindowDisplay.present = flipScreen;
+    gWindowDisplay.restore = videoRestore;
+    gWindowDisplay.minimize = videoMinimize;
+    gWindowDisplay.paint = videoPaint;
+    return true;
+}();

@@ -6,6 +6,11 @@
 #include <cstdint>
 
 #include "platform/display.h"
+#include "plugins/renderer_api.h"
+
+namespace platform {
+struct Window;
+}
 
 constexpr int kMaxScreenRows = 1200;
 constexpr int kReciprocalCount = 4098; // 0xFFFFFFFF / k up to the widest mode (4096) plus one
@@ -31,8 +36,34 @@ struct SFrameBuffer {
 };
 
 extern SFrameBuffer FrameBuffer;
+extern int gAccelerated; // the renderer plug-in owns the screen
+
+// What the display asks of the renderer plug-in host (engine/plugin) and of the 2D layer (engine/2d);
+// they lend it at start-up (static initialisation). An unset entry does nothing and answers 0.
+struct SDisplayRenderer {
+    // Loads the plug-in for the window; its finished frames come back through `present`.
+    int (*load)(platform::Window* window, decltype(SApiHost::present) present) = nullptr;
+    int (*kill)() = nullptr;
+    int (*setVideoMode)(int width, int height, int bitsPerPixel) = nullptr;
+    int (*restoreVideoMode)() = nullptr;
+    int (*toggle)(int drawn) = nullptr;
+    int (*clear)() = nullptr;
+};
+extern SDisplayRenderer gDisplayRenderer;
+struct SDisplay2D {
+    void (*loadPalette)(const char* name) = nullptr;
+    void (*loadQuickMap)(const char* name) = nullptr;
+    void (*loadDefaultPalette)() = nullptr;
+    void (*setpal)() = nullptr;
+    void (*drawString)(const char* text, int x, int y) = nullptr;
+    // A colour 0x00RRGGBB as a pixel of the display's current depth.
+    uint32_t (*displayPixel)(uint32_t rgb) = nullptr;
+};
+extern SDisplay2D gDisplay2D;
 extern uint32_t gReciprocals[kReciprocalCount];
 
+// Clears the frame (the plug-in's, in the accelerated mode) to colour 0.
+void clearFrameBuffer();
 void init2D();
 // Safe at any time, also before init2D and twice (the fatal-error path calls it).
 void shutdown2D();

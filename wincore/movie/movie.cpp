@@ -1,8 +1,5 @@
 #include "wincore/movie/movie.h"
 
-#include "engine/2d/buffer_ops.h"
-#include "engine/2d/draw2d.h"
-#include "engine/2d/palette.h"
 #include "engine/file/data_path.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -44,25 +41,13 @@ double frameDuration() {
     return gInfo.framesPerSecond > 0 ? 1.0 / gInfo.framesPerSecond : 1.0 / 15.0;
 }
 
-// A movie colour (0x00RRGGBB) as a pixel of the display's current depth.
-uint32_t displayPixel(uint32_t rgb) {
-    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    switch (FrameBuffer.bitsPerPixel) {
-    case 32:
-        return r << gRedShift | g << gGreenShift | b << gBlueShift;
-    case 16:
-        return packPixel16(rgb);
-    default:
-        return gQuickMap[quickMapIndex(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))];
-    }
-}
-
 // Scales the picture into the movie's place on the frame, nearest pixel, cut at the frame's edges.
 void showPicture(const std::vector<uint32_t>& pixels) {
     const int width = FrameBuffer.pixels ? FrameBuffer.width : 0;
     const int height = std::min(FrameBuffer.pixels ? FrameBuffer.height : 0, kMaxScreenRows);
     const SMovieRect& r = gMovieRect;
-    if (width <= 0 || r.width <= 0 || r.height <= 0) return;
+    const auto displayPixel = gDisplay2D.displayPixel;
+    if (width <= 0 || r.width <= 0 || r.height <= 0 || !displayPixel) return;
     const int bytesPerPixel = FrameBuffer.bitsPerPixel / 8;
     for (int y = std::max(0, r.y); y < std::min(height, r.y + r.height); ++y) {
         const int sy = static_cast<int>(static_cast<int64_t>(y - r.y) * gInfo.height / r.height);

@@ -1,0 +1,3 @@
+#include "core/base/frame_clock.h"
+
+int gFrameTicks = 0;

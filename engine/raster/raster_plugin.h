@@ -1,0 +1,29 @@
+// What the rasteriser and the texture cache hand the renderer plug-in while it owns the screen
+// (gAccelerated): polygons and textures. The plug-in host lends it at start-up (static initialisation);
+// until then each entry does nothing and answers 0, as the host's own calls do while no plug-in is active.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fixed/render_vertex.h"
+
+struct SRasterPlugin {
+    using Polygon = int (*)(int count, SRenderVertex* vertices, uint32_t renderMode);
+    using PolygonOfPointers = int (*)(int count, SRenderVertex** vertices, uint32_t renderMode);
+    using Texture8 = int (*)(const void* handle, int side, const uint8_t* pixels8, const uint8_t* palette,
+                             const uint8_t* opacity);
+    using TextureBGRA = int (*)(const void* handle, int side, const uint32_t* pixels32);
+    Polygon drawPolygon = [](int, SRenderVertex*, uint32_t) { return 0; };
+    PolygonOfPointers drawPolygon2 = [](int, SRenderVertex**, uint32_t) { return 0; };
+    Texture8 selectTexture = [](const void*, int, const uint8_t*, const uint8_t*, const uint8_t*) {
+        return 0;
+    };
+    Texture8 updateTexture = [](const void*, int, const uint8_t*, const uint8_t*, const uint8_t*) {
+        return 0;
+    };
+    TextureBGRA selectTextureBGRA = [](const void*, int, const uint32_t*) { return 0; };
+    TextureBGRA updateTextureBGRA = [](const void*, int, const uint32_t*) { return 0; };
+    int (*selectTextureByHandle)(int pluginHandle, int flag) = [](int, int) { return 0; };
+    int (*resetTextureCache)() = [] { return 0; };
+};
+extern SRasterPlugin gRasterPlugin;
