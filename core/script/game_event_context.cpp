@@ -319,20 +319,10 @@ class CGameEventContext final : public CEventContext {
 };
 
 CGameEventContext gGameContext;
-CEventContext* gContext = &gGameContext;
+[[maybe_unused]] const bool gGameContextLent = (lendGameEventContext(&gGameContext), true);
 
 } // namespace
 
 CEventContext* gameEventContext() {
     return &gGameContext;
-}
-
-CEventContext* eventContext() {
-    return gContext;
-}
-
-CEventContext* setEventContext(CEventContext* context) {
-    CEventContext* previous = gContext;
-    gContext = context ? context : &gGameContext;
-    return previous;
 }
