@@ -3,11 +3,9 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/fire/fire_world.h"
-#include "core/gore/gore.h"
-#include "core/items/flies.h"
 #include "core/math/crc32.h"
 #include "core/path/path_map.h"
+#include "core/set/effects.h"
 #include "engine/render/renderer.h"
 
 #include <cstdio>
@@ -168,8 +166,7 @@ void CVantorActor::getManualAimInfo(SManualAimInfo* info) {
 }
 
 CVantorActor* CVantorActor::getFlies(int a, float b) {
-    if (CVantorActor* flies = CFlies::findSwarmFollowing(this)) return flies;
-    return gGore.createFliesOnBody(this, a, b, nullptr);
+    return effects().getFlies(this, a, b);
 }
 
 void CVantorActor::getParticleResponse(SLaserBeamParams* beam) {

@@ -5,11 +5,11 @@
 #include "core/actor/actor_ref.h"
 #include "core/actor/actor_type.h"
 #include "core/actor/collision_type.h"
-#include "core/fire/fire_world.h"
-#include "core/fire/laser_params.h"
+#include "core/actor/laser_params.h"
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/particle/simple_particle_system.h"
 #include "sound/sfx_handle.h"
 
 #include <cstdint>

@@ -8,12 +8,10 @@
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
-#include "core/fire/fire.h"
-#include "core/gore/gore.h"
 #include "core/ground/ground.h"
-#include "core/items/glass.h"
-#include "core/items/trigger.h"
 #include "core/math/random.h"
+#include "core/set/effects.h"
+#include "core/set/props.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
@@ -145,15 +143,15 @@ SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, fl
         if (isActorOfTypeHash(this, CHero::actorType.hash)) gEventList.runScript("FeetAreWet");
     }
     int bloodKind = 0;
-    if (gGore.findBloodAt(point, &bloodKind) && leavesFootprints) {
+    if (effects().findBloodAt(point, &bloodKind) && leavesFootprints) {
         footprintBlood = 65535;
         footprintBloodKind = bloodKind;
     }
     if (footprintBlood > 0) {
-        gGore.addFootstep(point, orient, 11, footprintBlood, footprintBloodKind);
+        effects().addFootstep(point, orient, 11, footprintBlood, footprintBloodKind);
         footprintBlood = footprintBlood > 8192 ? footprintBlood - 8192 : 0;
     } else if (groundType == eGroundDirt) {
-        gGore.addFootstep(point, orient, 3, 0x4000, 0);
+        effects().addFootstep(point, orient, 3, 0x4000, 0);
     }
     if (groundType == eGroundLeaves) {
         leafCount = isActorOfTypeHash(this, kShadowHash) ? randomInt(3, 9) : randomInt(1, 3);
@@ -162,7 +160,7 @@ SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, fl
             const float a2 = randomFloat(0.0f, 2.0f * kPi);
             const CVector direction(std::cos(a1) * std::cos(a2), 0.0f, std::cos(a1) * std::sin(a2));
             const CVector velocity = direction * 15.0f;
-            spawnLeaf(point, &velocity, nullptr, 0.0f);
+            effects().spawnLeaf(point, &velocity, nullptr, 0.0f);
         }
     }
     char sound[64];
@@ -190,25 +188,12 @@ int CVantorActor::dealDamage(int strike) {
             for (const CVector* point : {&grip, &nearTip}) {
                 SDamageInfo record = filled;
                 if (!character->hitTestPoint(*point, 1.0f, &record) || !(record.amount > 0.0f)) continue;
-                gGore.sprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
-                                 character->bloodKind);
+                effects().sprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
+                                     character->bloodKind);
                 damageDealt(strike, &record, target);
             }
-        } else if (isActorOfTypeHash(target, CTrigger::actorType.hash)) {
-            CTrigger* trigger = static_cast<CTrigger*>(target);
-            if (!trigger->acceptsDamageFrom(this)) continue;
-            if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;
-            SDamageInfo record;
-            getDamageInfo(strike, &record, target);
-            gConsole->printf("%s causing %5.2f damage to %s\n", name, record.amount, target->name);
-            trigger->takeDamage(record.amount);
-            damageDealt(strike, &record, target);
-        } else if (CGlass* pane = asGlass(target)) {
-            if (!target->getLocalBox().touchesSphere(target->worldToLocal(tip), 1.0f)) continue;
-            SDamageInfo record;
-            getDamageInfo(strike, &record, target);
-            damageDealt(strike, &record, target);
-            if (pane->isBreakable()) pane->shatter(tip);
+        } else {
+            props().meleeHit(this, target, tip, strike);
         }
     }
     return 0;

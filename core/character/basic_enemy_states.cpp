@@ -3,12 +3,11 @@
 #include "core/actor/damage_info.h"
 #include "core/character/basic_enemy.h"
 #include "core/character/hero.h"
-#include "core/fire/fire_world.h"
-#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
+#include "core/set/effects.h"
 #include "core/set/waypoint.h"
 
 #include <cmath>
@@ -210,7 +209,7 @@ void CBasicEnemy::burnState(float dt) {
                                 2);
         if (randomInt(0, 50) == 0) {
             const CVector drop = burnDirection * burnTime;
-            gGore.spawnBloodParticle(at, &drop, bloodKind);
+            effects().spawnBloodParticle(at, &drop, bloodKind);
         }
     }
 }

@@ -4,12 +4,11 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
-#include "core/fire/fire.h"
-#include "core/fire/fire_world.h"
 #include "core/game/game.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 
@@ -400,7 +399,7 @@ void CCharacter::emitBreath(float dt) {
         if (breathPuffTimer <= 0.0f) {
             breathPuffTimer += 0.2f;
             const CVector drift = localToWorldDir({0, -0.5f, 1.0f});
-            spawnSmoke(mouth, 0.5f, &drift, 0x8000);
+            effects().spawnSmoke(mouth, 0.5f, &drift, 0x8000);
         }
     }
     breathPhaseTimer -= dt;

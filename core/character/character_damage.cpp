@@ -4,10 +4,9 @@
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
-#include "core/fire/fire_world.h"
 #include "core/game/game.h"
-#include "core/gore/gore.h"
 #include "core/mission/mission.h"
+#include "core/set/effects.h"
 #include "core/sound/sound.h"
 
 #include <cmath>
@@ -76,7 +75,7 @@ int CCharacter::hitTestSegment(const CVector& a, const CVector& b, SDamageInfo* 
         CVector along = b - a;
         const float length = along.length();
         along = length > 0.0f ? along * (10.0f / length) : CVector(0, 0, 0);
-        gGore.sprayBlood(worldHit, &along, static_cast<int>(damage->amount * 0.4f) + 1, bloodKind);
+        effects().sprayBlood(worldHit, &along, static_cast<int>(damage->amount * 0.4f) + 1, bloodKind);
     }
     damage->hitPoint = (localA + localB) * 0.5f;
     takeHit(damage);
@@ -113,8 +112,8 @@ int CCharacter::takeHit(SDamageInfo* damage) {
     }
     if (damage->effect == 5) igniteAtPoint(localToWorld(damage->hitPoint), 0.0f, 0, 1.0f, 0);
     if (damage->bloodFactor > 0.0f)
-        gGore.sprayBlood(localToWorld(damage->hitPoint), &damage->direction,
-                         static_cast<int>(damage->bloodFactor * damage->amount) + 1, bloodKind);
+        effects().sprayBlood(localToWorld(damage->hitPoint), &damage->direction,
+                             static_cast<int>(damage->bloodFactor * damage->amount) + 1, bloodKind);
     if (healthBarMode == 1 && static_cast<CVantorActor*>(this) != static_cast<CVantorActor*>(localHero()))
         gGame.showHealthBar(descriptiveName, hitPoints / maxHitPoints, 5.0f);
     if (hitPoints <= 0.0f) releaseBothHands();

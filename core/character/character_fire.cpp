@@ -4,12 +4,10 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/fire/fire.h"
-#include "core/fire/fire_world.h"
-#include "core/gore/gore.h"
 #include "core/items/flame.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
@@ -194,7 +192,7 @@ void CCharacter::bleedFromStakes() {
         if (!isPartOn(stakes[i].part) || !randomChance(0.1f)) continue;
         const CVector point = localToWorld(transformPoint({0, 0, -0.2f}, stakeToBody(i)));
         const CVector velocity = localToWorldDir({3.0f, 0, 0});
-        gGore.spawnBloodParticle(point, &velocity, bloodKind);
+        effects().spawnBloodParticle(point, &velocity, bloodKind);
     }
 }
 
@@ -202,14 +200,14 @@ void CCharacter::bleedAtBone(int part, int bone, float chance) {
     if (part < 0 || part >= kModelPartCount || isPartOn(part) || !hasModel()) return;
     if (bone < 0 || bone >= modelInstance.getSkeleton()->boneCount || !randomChance(chance)) return;
     const CVector velocity = localToWorldDir({-3.0f, 0, 0});
-    gGore.spawnBloodParticle(boneToWorld(bone, {0, 0, 0}), &velocity, bloodKind);
+    effects().spawnBloodParticle(boneToWorld(bone, {0, 0, 0}), &velocity, bloodKind);
 }
 
 void CCharacter::spurtBloodAtBone(int part, int bone, float chance) {
     if (part < 0 || part >= kModelPartCount || isPartOn(part) || !hasModel()) return;
     if (bone < 0 || bone >= modelInstance.getSkeleton()->boneCount || !randomChance(chance)) return;
     const CVector velocity = localToWorldDir({0, 7.0f, 0});
-    gGore.spawnBloodParticle(boneToWorld(bone, {0, 0, 0}), &velocity, bloodKind);
+    effects().spawnBloodParticle(boneToWorld(bone, {0, 0, 0}), &velocity, bloodKind);
 }
 
 // Cutting off and breaking up.
@@ -257,14 +255,14 @@ void CCharacter::explodeIntoParts(const CVector* direction, float force, int sta
         }
     }
     if (!bodyBurntAway)
-        gGore.sprayBlood(localToWorld((modelBox.min + modelBox.max) * 0.5f), direction, 100, bloodKind);
+        effects().sprayBlood(localToWorld((modelBox.min + modelBox.max) * 0.5f), direction, 100, bloodKind);
     else
         fireCount = 0;
     wasCreated = 2;
 }
 
 void CCharacter::explode(const CVector* direction, float force) {
-    createExplosion(localToWorld((modelBox.min + modelBox.max) * 0.5f), 2.0f, 1500.0f, 4.0f);
+    effects().createExplosion(localToWorld((modelBox.min + modelBox.max) * 0.5f), 2.0f, 1500.0f, 4.0f);
     explodeIntoParts(direction, force, 0);
 }
 

@@ -6,10 +6,10 @@
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
-#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ bool enemiesHeldBack() {
 
 int sprayBloodIfHurt(const SDamageInfo* damage, const CVector& point) {
     if (!(damage->amount > 0.0f)) return 0;
-    gGore.sprayBlood(point, nullptr, static_cast<int>(damage->amount * 1.2f * 0.25f), 0);
+    effects().sprayBlood(point, nullptr, static_cast<int>(damage->amount * 1.2f * 0.25f), 0);
     return 1;
 }
 

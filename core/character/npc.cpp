@@ -6,8 +6,8 @@
 #include "core/character/enemy.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
-#include "core/gore/gore.h"
 #include "core/math/random.h"
+#include "core/set/effects.h"
 #include "engine/render/renderer.h"
 
 #include <cstdio>
@@ -111,7 +111,7 @@ void CNPC::process(float dt) {
 int CNPC::layBloodPoolWhenDead() {
     if (getDeathState() <= 1 || wasCreated != 1 || poolMe || platform) return 0;
     const bool animated = hasModel() && modelInstance.getMotionList();
-    gGore.addBloodPool(animated ? boneToWorld(0, CVector(0, 0, 0)) : position, bloodKind);
+    effects().addBloodPool(animated ? boneToWorld(0, CVector(0, 0, 0)) : position, bloodKind);
     poolMe = 1;
     return 1;
 }

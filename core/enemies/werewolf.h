@@ -7,6 +7,8 @@
 #include "core/character/enemy.h"
 #include "sound/sfx_handle.h"
 
+#include <initializer_list>
+
 class CWerewolf : public CEnemy {
     DECLARE_ACTOR_TYPE(CWerewolf)
 

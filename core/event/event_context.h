@@ -119,5 +119,6 @@ class CEventContext {
 CEventContext* eventContext();
 // Installs a context (null restores the game's); returns the previous one.
 CEventContext* setEventContext(CEventContext* context);
-// The game's implementation.
+// The game's implementation, lent by the game before it starts (a static initialiser of the game flow).
 CEventContext* gameEventContext();
+void lendGameEventContext(CEventContext* context);

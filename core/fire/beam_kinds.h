@@ -2,7 +2,7 @@
 // explosions and their craters, lightning bolts, glow trails and bullet trails. Main thread only.
 #pragma once
 
-#include "core/fire/laser_params.h"
+#include "core/actor/laser_params.h"
 #include "core/math/vector.h"
 #include "core/model/box.h"
 #include "core/model/keyframed_manager.h"

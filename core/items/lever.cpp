@@ -7,6 +7,7 @@
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 
+#include <cstdio>
 #include <strings.h>
 #include <vector>
 

@@ -4,7 +4,7 @@
 // default. Main thread only.
 #pragma once
 
-#include "core/fire/laser_params.h"
+#include "core/actor/laser_params.h"
 #include "core/math/vector.h"
 #include "sound/sfx_handle.h"
 

@@ -1,5 +1,6 @@
 #include "core/items/trigger.h"
 
+#include "core/actor/laser_params.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -7,7 +8,6 @@
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/fire/laser_params.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"

@@ -5,9 +5,9 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
-#include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ruru_model.h"
@@ -298,7 +298,7 @@ void CBodyPart::process(float dt) {
     if (backgroundState == 0 || simBox.active) {
         const bool carried = carriedByActor.get() != nullptr;
         if ((carried || simBox.active) && randomChance(0.08f))
-            gGore.spawnBloodParticle(position, &simBox.velocity, bloodType);
+            effects().spawnBloodParticle(position, &simBox.velocity, bloodType);
         if (!carried) {
             simTimer -= dt;
             if (simTimer < 0) {

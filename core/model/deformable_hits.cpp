@@ -2,11 +2,11 @@
 // point, cutting a part off into a body-part actor, shattering the mesh into glass shards, and the memory
 // report of both model managers. Scratch tables of fixed size: no allocation during hits and deaths.
 #include "core/base/fatal.h"
-#include "core/fire/fire.h"
 #include "core/math/matrix.h"
 #include "core/model/body_part.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
+#include "core/set/effects.h"
 #include "core/set/triangle.h"
 
 #include <cmath>
@@ -143,7 +143,8 @@ void CDeformableModel::shatter(const CVector& position, const CVector& angles, i
             u[c] = int32_t(tri.u[c]) << 8;
             v[c] = int32_t(tri.v[c]) << 8;
         }
-        spawnGlassParticle(corners, u, v, &textureSet(partTexture[part])[triTexture[lod][t]], 0xFFFF);
+        effects().spawnGlassParticle(corners, u, v, &textureSet(partTexture[part])[triTexture[lod][t]],
+                                     0xFFFF);
     };
     int first = 0;
     for (int p = 0; p < partCount; ++p) {

@@ -112,7 +112,6 @@ struct SVDBox : SSetBox {};
 
 struct SMirror;
 class C3DSLight;
-class CGlass;
 
 constexpr int kMaxSpotLights = 96; // spot lights of one set, each with its master engine light
 constexpr int kMaxMirrors = 99;    // visible mirrors of one view
@@ -159,7 +158,7 @@ class CVantorSet {
     int32_t version = 0;        // of the set file being or last loaded
     int32_t mirrorCount = 0;
     SMirror* mirrors[kMaxSetMirrors] = {};
-    CGlass* mirrorPanes[kMaxSetMirrors] = {}; // the pane each visible mirror belongs to
+    CVantorActor* mirrorPanes[kMaxSetMirrors] = {}; // the pane each visible mirror belongs to
     int32_t moonOn = 0;
     int32_t lightsOn = 1;
     int32_t quickLightOn = 0;

@@ -12,16 +12,14 @@
 #include "core/camera/light_buffer.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/gore/gore.h"
-#include "core/items/flame_can.h"
-#include "core/items/glass.h"
-#include "core/items/trigger.h"
+#include "core/light/mirror.h"
 #include "core/math/xform.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/set/director.h"
+#include "core/set/effects.h"
+#include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
@@ -45,22 +43,21 @@ namespace {
 // The effect pools' particles for the current pass (colour, mirror or shadow).
 void drawEffectParticles() {
     setRenderTrace("effect particles");
-    gFire.render();
+    effects().renderFireParticles();
 }
 
 // The effect pools' marks into the backdrop being built: all of them, or the pending ones; `clear` takes
 // the drawn pending marks out of the pending set.
 void drawBloodParticles() {
     setRenderTrace("blood particles");
-    gGore.renderParticles();
+    effects().renderBloodParticles();
 }
 
 void drawEffectDecals(int all, int clear) {
     setRenderTrace(all ? "effect decals: all" : "effect decals: new");
-    gFire.renderDecals(all, clear);
+    effects().renderFireDecals(all, clear);
 }
 
-constexpr uint32_t kTrigger = hashActorTypeName("CTrigger");
 constexpr int kTimingLines = 20;
 
 // Milliseconds per second of frame time for a count of timer ticks.
@@ -90,13 +87,8 @@ void blastActor(CVantorActor* actor, float amount, const CVector& push) {
         damage.direction = push;
         damage.kind = 4;
         character->takeHit(&damage);
-    } else if (CGlass* glass = asGlass(actor)) {
-        if (glass->isBreakable()) glass->shatter(glass->position);
-    } else if (isActorOfTypeHash(actor, kTrigger)) {
-        CTrigger* trigger = static_cast<CTrigger*>(actor);
-        if (trigger->whoTriggers == 7 && trigger->hitPoints > 0.0f) trigger->takeDamage(amount);
-    } else if (CFlameCan* can = asFlameCan(actor)) {
-        can->ignite();
+    } else {
+        props().blast(actor, amount);
     }
 }
 
@@ -208,7 +200,8 @@ void CVantorSet::process() {
         CVantorActor* actor = setActors.actors[i];
         float amount = 0.0f;
         CVector push(0.0f, 0.0f, 0.0f);
-        if (gFire.testExplosionHit(actor->position, 0.0f, &push, &amount)) blastActor(actor, amount, push);
+        if (effects().testExplosionHit(actor->position, 0.0f, &push, &amount))
+            blastActor(actor, amount, push);
     }
     if (gGame.timingMode == 2) {
         const int n = std::min(processed, kMaxSetActors);
@@ -309,13 +302,14 @@ void CVantorSet::renderBackgroundPass(int flag) {
 void CVantorSet::buildMirrorList() {
     mirrorCount = 0;
     for (int i = 0; i < setActors.count; ++i) {
-        CGlass* pane = asGlass(setActors.actors[i]);
-        if (!pane || !pane->mirrorFlag) continue;
+        CVantorActor* pane = setActors.actors[i];
+        SMirror* mirror = props().mirrorOf(pane);
+        if (!mirror) continue;
         const CBoundingBox3D box = pane->getLocalBox();
         if (!gSetViewCamera.isBoxInFrustum(pane->position, pane->orient, box.min, box.max)) continue;
         if (mirrorCount == kMaxMirrors) fatalError("CVantorSet::buildMirrorList - Too many mirrors");
         mirrorPanes[mirrorCount] = pane;
-        mirrors[mirrorCount++] = &pane->mirror;
+        mirrors[mirrorCount++] = mirror;
     }
 }
 
@@ -435,11 +429,11 @@ void CVantorSet::render() {
     setRenderTrace("render: background pass");
     gSetViewCamera.beginBackgroundScene();
     setRenderTrace("blood decals: new");
-    gGore.renderDecals(0, 1);
+    effects().renderBloodDecals(0, 1);
     drawEffectDecals(0, 1);
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     for (int i = 0; i < setActors.count; ++i)
-        if (CGlass* pane = asGlass(setActors.actors[i])) pane->renderToBackground(0);
+        if (props().isPane(setActors.actors[i])) setActors.actors[i]->renderToBackground(0);
     gSetViewCamera.endBackgroundScene(0);
     // 17.
     setRenderTrace("render: lights after background");
@@ -588,7 +582,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     const int y = (FrameBuffer.height - light.mapHeight * scale) / 2;
     const int32_t point[3] = {static_cast<int32_t>(eye.x * 256.0f), static_cast<int32_t>(eye.y * 256.0f),
                               static_cast<int32_t>(eye.z * 256.0f)};
-    const int intensity = set->sumLightAtPoint(point, nullptr) / 128 + 128 * gFire.isMuzzleFlashLit() +
+    const int intensity = set->sumLightAtPoint(point, nullptr) / 128 + 128 * effects().isMuzzleFlashLit() +
                           32768 * (gWeather.flashOn != 0);
     setRenderTrace("light depth view");
     light.drawZBufferView(x, y, intensity);

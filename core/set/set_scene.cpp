@@ -9,13 +9,13 @@
 #include "core/camera/light_buffer.h"
 #include "core/camera/sky.h"
 #include "core/event/event_list.h"
-#include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/loading_indicator.h"
-#include "core/gore/gore.h"
-#include "core/items/glass.h"
 #include "core/light/filter.h"
+#include "core/light/mirror.h"
 #include "core/model/keyframed_model.h"
+#include "core/set/effects.h"
+#include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
@@ -189,7 +189,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
     }
     for (int i = 0; i < mirrorCount; ++i) {
         mirrors[i]->maskZBuffer();
-        mirrorPanes[i]->drawPane();
+        props().drawMirrorPane(mirrorPanes[i]);
         setupMirrorView(i);
         gWorldGrid.drawGrid(distance, 0);
         restoreMainView();
@@ -294,9 +294,9 @@ void CVantorSet::setCameraView(int index) {
     if (skyOn) drawSky(&gSky, skyName, skyParam);
     renderBackgroundPass(1);
     setRenderTrace("blood decals: all");
-    gGore.renderDecals(1, 0);
+    effects().renderBloodDecals(1, 0);
     setRenderTrace("effect decals: all");
-    gFire.renderDecals(1, 1); // the new backdrop takes every mark
+    effects().renderFireDecals(1, 1); // the new backdrop takes every mark
     if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
     gSetViewCamera.endBackgroundScene(0);
     gSetViewCamera.endScene(1);

@@ -4,8 +4,8 @@
 #include "core/actor/actor_type.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
-#include "core/items/trigger.h"
 #include "core/light/point_light.h"
+#include "core/set/props.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "core/set/water.h"
@@ -148,9 +148,8 @@ void CVantorSet::buildActorClassLists() {
             }
         } else if (isActorOfTypeHash(actor, CWayPoint::actorType.hash)) {
             add(wayPoints, actor);
-        } else if (auto* trigger = static_cast<CTrigger*>(asActorOfType(actor, CTrigger::actorType.hash))) {
-            // A shot trigger that asks to be aimed at.
-            if (trigger->whoTriggers == 4 && trigger->autoAimAtMe) add(targets, actor);
+        } else if (props().isAimTarget(actor)) {
+            add(targets, actor);
         }
     }
 }

@@ -2,9 +2,9 @@
 
 #include "core/camera/camera.h"
 #include "core/event/event_list.h"
-#include "core/fire/fire.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
@@ -34,11 +34,11 @@ float cameraAmbient() {
     return gCurrentCamera ? static_cast<float>(gCurrentCamera->ambient) / 65535.0f : 0.0f;
 }
 void splash(const CVector& point) {
-    spawnRainDrop(point, nullptr);
+    effects().spawnRainDrop(point, nullptr);
 }
 // An upright bolt as high as the strike's distance, four times narrower, without a shake.
 void bolt(const CVector& point, float length) {
-    spawnLightningBolt(point, length, 0, 0.0f);
+    effects().spawnLightningBolt(point, length, 0, 0.0f);
 }
 void setCameraAmbient(float level) {
     if (gCurrentCamera) gCurrentCamera->setAmbientLight(level);

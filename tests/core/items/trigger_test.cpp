@@ -1,8 +1,8 @@
 // Trigger regions: the state rules over one stimulus sequence, each kind of stimulus, the inside test,
 // hit points, collision answers, set-up, the freed-actor drop and the saved block.
+#include "core/actor/laser_params.h"
 #include "core/actor/property_io.h"
 #include "core/fire/fire.h"
-#include "core/fire/laser_params.h"
 #include "core/game/game.h"
 #include "core/items/trigger.h"
 #include "core/light/point_light.h"

@@ -9,9 +9,7 @@
 #include "core/character/enemy.h"
 #include "core/character/hero.h"
 #include "core/event/event_context.h"
-#include "core/fire/fire.h"
 #include "core/game/game.h"
-#include "core/gore/gore.h"
 #include "core/items/box_actor.h"
 #include "core/items/door.h"
 #include "core/items/glass.h"
@@ -24,6 +22,7 @@
 #include "core/net/net_game.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
@@ -249,11 +248,11 @@ class CGameEventContext final : public CEventContext {
     void setFieldNotesOpen(int open) override { gFieldNotes.open = open != 0; }
 
     void createExplosion(const CVector& point, float size, float second, float crater) override {
-        ::createExplosion(point, size, second, crater);
+        effects().createExplosion(point, size, second, crater);
     }
     void resetGore() override {
-        gGore.reset();
-        gFire.reset();
+        effects().resetBlood();
+        effects().resetFire();
     }
     void lightning() override { gWeather.lightningStrike(0.1f, 1); }
     void setWeather(int mode) override { gWeather.setWeatherMode(mode); }
@@ -320,20 +319,10 @@ class CGameEventContext final : public CEventContext {
 };
 
 CGameEventContext gGameContext;
-CEventContext* gContext = &gGameContext;
+[[maybe_unused]] const bool gGameContextLent = (lendGameEventContext(&gGameContext), true);
 
 } // namespace
 
 CEventContext* gameEventContext() {
     return &gGameContext;
-}
-
-CEventContext* eventContext() {
-    return gContext;
-}
-
-CEventContext* setEventContext(CEventContext* context) {
-    CEventContext* previous = gContext;
-    gContext = context ? context : &gGameContext;
-    return previous;
 }
