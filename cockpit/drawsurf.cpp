@@ -9,8 +9,8 @@
 #include "cockpit/ckptutil.h"
 #include "cockpit/pkbitmap.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/font/vfont.h"
-#include "core/game/game.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
 #include "engine/2d/palette.h"
@@ -44,7 +44,7 @@ void advancePhase(SDashPhase& dash) {
     const int frame = platform::presentCount();
     if (dash.frame == frame) return;
     dash.frame = frame;
-    dash.accumulated += static_cast<float>(gGame.frameTicks) / 65536.0f;
+    dash.accumulated += static_cast<float>(gGameState->frameTicks) / 65536.0f;
     if (dash.accumulated > gDashSpeed) {
         if (gDashSpeed > 0.0f) dash.phase += dash.accumulated / gDashSpeed;
         if (gDashSpeed <= 0.0f || dash.phase > 2.0f * gDashLength) dash.phase = 0.0f;

@@ -470,11 +470,6 @@ void CGame::giveHeroAmmo(const char* weaponClassName, int weaponIndex) {
     hero->inventories[0].addItem(ammo, 0);
 }
 
-void CGame::setTweakVector(CVector* vector, float step) {
-    tweakVector = vector;
-    tweakStep = step;
-}
-
 void CGame::processTweakKeys() {
     if (!held(kCtrl) || !tweakVector) return;
     const float step = held(kAlt) ? tweakStep * 0.1f : tweakStep;

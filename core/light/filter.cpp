@@ -8,8 +8,8 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "engine/file/file.h"
 
@@ -274,5 +274,5 @@ void CFilterFX::advance(float seconds) {
 }
 
 void CFilterFX::process() {
-    advance(gGame.frameTime);
+    advance(gGameState->frameTime);
 }

@@ -1,7 +1,7 @@
 #include "core/math/random.h"
 
 #include "core/base/crt_rand.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ uint32_t nextRandom24() {
 }
 
 float randomUnit() {
-    if (gGame.inSimulate) return (float)nextRandom24() * 5.960465188081798e-08f;
+    if (gGameState->inSimulate) return (float)nextRandom24() * 5.960465188081798e-08f;
     return (float)crtRand() * 3.0518509447574615e-05f;
 }
 

@@ -1,6 +1,6 @@
 #include "wincore/controller/controllers.h"
 
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "platform/joystick.h"
 #include "wincore/controller/joystick.h"
 
@@ -107,7 +107,7 @@ void initControllers() {
     initJoystick();
     for (int slot = 0; slot < kControllerSlots; ++slot)
         updateController(slot);
-    advanceIdleTimes(static_cast<float>(gGame.frameTicks) / 65536.0f);
+    advanceIdleTimes(static_cast<float>(gGameState->frameTicks) / 65536.0f);
 }
 
 void clearController(int slot) {
