@@ -13,7 +13,6 @@
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
-#include "core/game/input_name.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
@@ -30,6 +29,7 @@
 #include "core/items/tommy_gun.h"
 #include "support/message/message.h"
 #include "support/stream/stream.h"
+#include "wincore/input_name.h"
 
 #include <cstdio>
 #include <cstring>

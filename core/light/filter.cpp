@@ -10,8 +10,8 @@
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
-#include "core/mission/mission.h"
 #include "engine/file/file.h"
+#include "engine/file/plain_name.h"
 
 CVantorFilter gSmallSpotFilters[kSmallSpotFilters];
 CVantorFilter gLargeSpotFilters[kLargeSpotFilters];

@@ -47,12 +47,6 @@ char gJoinServerAddress[101] = "127.0.0.1";
 const char* const kHeroClassTable[10] = {"CLucinda", "CMirela",    "CDrifter",   "CQuill",   "CVizier",
                                          "CBoxcar",  "CMillstone", "CCommodore", "CMordant", "CRook"};
 
-bool isPlainDataName(const char* name) {
-    if (!name || !name[0]) return false;
-    if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':')) return false;
-    return std::strcmp(name, "..") != 0 && std::strcmp(name, ".") != 0;
-}
-
 namespace {
 
 CVantorActor* gLoaded[kMaxLoadedActors];

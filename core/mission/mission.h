@@ -4,6 +4,7 @@
 
 #include "core/actor/mission_actors.h"
 #include "core/set/set_limits.h"
+#include "engine/file/plain_name.h"
 
 #include <string>
 
@@ -78,9 +79,6 @@ extern const char* const kHeroClassTable[10];
 
 // The address that pre-fills the "Enter Server IP" prompt of joinGame.
 extern char gJoinServerAddress[101];
-
-// True when the name is a plain file name that stays inside its folder (no separator, root, drive, "..").
-bool isPlainDataName(const char* name);
 
 // The front end's START: picks or takes the mission, loads it, makes the heroes and runs it; then loads
 // a saved game the loop asked for.
