@@ -1,10 +1,10 @@
 #include "core/actor/hero_inventory.h"
 
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
 #include "core/character/hero.h"
 #include "core/items/pickups.h"
-#include "core/mission/mission.h"
 
 #include <cstring>
 
@@ -45,7 +45,7 @@ void removeItemFromHero(CVantorActor* hero, CVantorActor* item, int destroy) {
     item->position = hero->position;
     item->setIndex = hero->setIndex;
     item->updateOrientation();
-    gSit.addActor(item);
+    gMissionActors->addActor(item);
 }
 
 int giveSkeletonKey() {

@@ -2,17 +2,17 @@
 // the inventory block.
 #include "core/actor/inventory.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
-#include "core/game/game.h"
-#include "core/game/input_name.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
@@ -27,9 +27,9 @@
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
-#include "core/mission/mission.h"
 #include "support/message/message.h"
 #include "support/stream/stream.h"
+#include "wincore/input_name.h"
 
 #include <cstdio>
 #include <cstring>
@@ -102,7 +102,7 @@ int CInventory::addItem(CVantorActor* actor, int announce) {
         actor->dropped(nullptr);
         if (hero) actor->pickedUp(hero);
     }
-    if (hero && hero == localHero() && announce && gGame.letterboxMode == 0) {
+    if (hero && hero == localHero() && announce && gGameState->letterboxMode == 0) {
         char message[512];
         std::snprintf(message, sizeof message, "%s", translateMessage("You've found : "));
         if (CAmmo* ammo = as<CAmmo>(actor)) {
@@ -114,16 +114,17 @@ int CInventory::addItem(CVantorActor* actor, int announce) {
         char hint[512] = "";
         if (isA(actor, CGasMask::actorType)) {
             std::snprintf(hint, sizeof hint, "%s%s%s%s%s%s%s", translateMessage("Press "),
-                          getInputName(gGame.keyNextItem), translateMessage(" and "),
-                          getInputName(gGame.keyPrevItem),
+                          getInputName(gGameState->keyNextItem), translateMessage(" and "),
+                          getInputName(gGameState->keyPrevItem),
                           translateMessage(" to cycle through your inventory.  Press "),
-                          getInputName(gGame.keyUseItem), translateMessage(" to put on and off the mask."));
+                          getInputName(gGameState->keyUseItem),
+                          translateMessage(" to put on and off the mask."));
         } else if (isA(actor, CKeyActor::actorType)) {
             std::snprintf(hint, sizeof hint, "%s%s%s", translateMessage("With your guns put away, press "),
-                          getInputName(gGame.keyFire),
+                          getInputName(gGameState->keyFire),
                           translateMessage(" to open a previously locked door."));
         }
-        gGame.showMessage(message, 10.0f);
+        gGameState->showMessage(message, 10.0f);
         std::snprintf(hintText, sizeof hintText, "%s", hint);
         hintTime = gDebugFont ? static_cast<float>(gDebugFont->textWidth(hintText)) * 0.025f : 0.0f;
     }
@@ -136,17 +137,17 @@ int CInventory::addItem(CVantorActor* actor, int announce) {
                 continue;
             held->ammoCount += ammo->ammoCount;
             gConsole->printf("Found existing ammo... adding count");
-            gSit.markActorToDelete(ammo, 1);
+            gMissionActors->markActorToDelete(ammo, 1);
             return 1;
         }
         if (std::strcmp(ammo->weaponClassName, "CDynamite") == 0) {
             auto* dynamite = static_cast<CWeapon*>(createActor("CDynamite"));
-            gSit.makeUniqueActorName(dynamite);
+            gMissionActors->makeUniqueActorName(dynamite);
             dynamite->setup();
             dynamite->ammoCount = ammo->ammoCount;
             dynamite->pickedUp(hero);
             // The mission's lists may still hold the ammunition: it goes through the delete queue.
-            gSit.markActorToDelete(ammo, 1);
+            gMissionActors->markActorToDelete(ammo, 1);
             gConsole->printf("Found dynamite.  Creating weapon for it.\n");
             addItem(dynamite, 1);
             return 1;
@@ -157,7 +158,7 @@ int CInventory::addItem(CVantorActor* actor, int announce) {
             CHealthItem* held = owners[i] == owner ? as<CHealthItem>(items[i]) : nullptr;
             if (!held) continue;
             held->useCount += health->useCount;
-            gSit.markActorToDelete(health, 1);
+            gMissionActors->markActorToDelete(health, 1);
             return 1;
         }
     }
@@ -165,7 +166,7 @@ int CInventory::addItem(CVantorActor* actor, int announce) {
         if (isA(weapon, CMelee::actorType)) {
             items[count] = weapon;
             owners[count++] = owner;
-            gSit.markActorToDelete(weapon, 0);
+            gMissionActors->markActorToDelete(weapon, 0);
             weapon->addedToInventory(this);
             return 1;
         }
@@ -178,13 +179,13 @@ int CInventory::addItem(CVantorActor* actor, int announce) {
             held->ammoCount += weapon->ammoCount;
             if (isA(held, CTommyGun::actorType) && held->ammoCount > 200) held->ammoCount = 200;
             gConsole->printf("Found same weapon, increasing ammoCount\n");
-            gSit.markActorToDelete(weapon, 1);
+            gMissionActors->markActorToDelete(weapon, 1);
             return 1;
         }
     }
     items[count] = actor;
     owners[count++] = owner;
-    gSit.removeActor(actor);
+    gMissionActors->removeActor(actor);
     actor->addedToInventory(this);
     if (isA(actor, CWeapon::actorType) && !currentWeapon[owner]) nextWeapon(actor, 5, 1);
     return 1;
@@ -307,7 +308,7 @@ int CInventory::select(CVantorActor* item) {
         CInventory& first = local->inventories[0];
         CWeapon* gun = as<CWeapon>(first.currentWeapon[first.owner]);
         if (!gun || !isA(gun, CGun::actorType) || gun->ammoCount >= 6) return 0;
-        gGame.showMessage(translateMessage("Reloading Revolver.."), 5.0f);
+        gGameState->showMessage(translateMessage("Reloading Revolver.."), 5.0f);
         if (ammo->takeRoundForGun(local) != 1) return 0;
         gun->ammoCount = 6;
         if (CRook* rook = as<CRook>(local)) rook->beginReload();
@@ -326,7 +327,7 @@ int CInventory::select(CVantorActor* item) {
         char message[512];
         std::snprintf(message, sizeof message, "%s%s%s", translateMessage("You have used : "),
                       getItemName(item), translateMessage("."));
-        gGame.showMessage(message, 5.0f);
+        gGameState->showMessage(message, 5.0f);
         if (health->use(local) > 0) return 0;
         removeItem(health, 1);
         return 1;
@@ -348,12 +349,12 @@ int CInventory::useKey(int lockMask, int announce) {
         CKeyActor* key = as<CKeyActor>(items[i]);
         if (!key || !(key->keyMask & lockMask)) continue;
         if (announce) {
-            gGame.showMessage(translateMessage("You used a key."), 5.0f);
+            gGameState->showMessage(translateMessage("You used a key."), 5.0f);
             if (hero) hero->playSfx("key-unlock.wav");
         }
         return 1;
     }
-    if (announce) gGame.showMessage(translateMessage("This door will not open"), 5.0f);
+    if (announce) gGameState->showMessage(translateMessage("This door will not open"), 5.0f);
     return 0;
 }
 
@@ -376,7 +377,7 @@ void CInventory::updateBattery(float dt) {
             if (spare->dischargeTime > 0.0f) discharge += spare->dischargeTime;
             if (spare->rechargeTime > 0.0f) recharge += 1.0f / spare->rechargeTime;
         }
-    if (gGame.heroActionFlag || gGame.headView) {
+    if (gGameState->heroActionFlag || gGameState->headView) {
         battery -= dt * 100.0f / (500.0f + discharge);
         if (battery < 0.0f) battery = 0.0f;
     } else {
@@ -409,7 +410,7 @@ CWeapon* CInventory::getActiveLight() {
     for (int i = 0; i < count; ++i) {
         if (owners[i] != owner) continue;
         if (CLantern* lantern = as<CLantern>(items[i]); lantern && lantern->brightness > 0.0f) return lantern;
-        if (CFlashlight* flashlight = as<CFlashlight>(items[i]); flashlight && gGame.heroActionFlag)
+        if (CFlashlight* flashlight = as<CFlashlight>(items[i]); flashlight && gGameState->heroActionFlag)
             return flashlight;
     }
     return nullptr;
@@ -537,13 +538,13 @@ void CInventory::load(CInStream* stream) {
         battery = strength;
     }
     readLine(stream, line);
-    itemsOwnedByMission = gSit.hasInventoryActors;
+    itemsOwnedByMission = gMissionActors->hasInventoryActors;
     for (int i = 0; i < itemCount; ++i) {
         char className[40], actorName[kActorNameSize];
         readItemName(stream, className, actorName);
         CVantorActor* item;
-        if (gSit.hasInventoryActors) {
-            item = gSit.getNextLoadedInventoryActor(actorName);
+        if (gMissionActors->hasInventoryActors) {
+            item = gMissionActors->getNextLoadedInventoryActor(actorName);
         } else {
             item = createActor(className);
             std::snprintf(item->name, sizeof item->name, "%s", actorName);
@@ -566,7 +567,7 @@ void CInventory::load(CInStream* stream) {
 
 void CInventory::takeItemsFromMission() {
     for (int i = 0; i < count; ++i)
-        gSit.removeActor(items[i]);
+        gMissionActors->removeActor(items[i]);
     itemsOwnedByMission = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/actor/inventory_display.h"
 #include "core/actor/inventory.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
 #include "core/character/hero.h"
@@ -11,7 +12,6 @@
 #include "core/items/filmreel.h"
 #include "core/items/pickups.h"
 #include "core/items/trap.h"
-#include "core/mission/mission.h"
 #include "support/stream/stream.h"
 
 #include <cstdio>

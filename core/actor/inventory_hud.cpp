@@ -4,11 +4,12 @@
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/actor/inventory_display.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
-#include "core/game/game.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/filmreel.h"
@@ -17,7 +18,6 @@
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 #include "engine/2d/alpha_bitmap.h"
@@ -192,8 +192,8 @@ void CInventory::loadArt() {
     for (int i = 0; i < kIconCount; ++i)
         gArt.icons[i].load(kIconNames[i], 24, 24);
     gArt.compassBackground.load("compass_background", 64, 64);
-    gArt.loadedHeight = gGame.gamePIXY;
-    if (gGame.gamePIXY < 384) {
+    gArt.loadedHeight = gGameState->gamePIXY;
+    if (gGameState->gamePIXY < 384) {
         for (CAlphaBitmap* b :
              {&gArt.invback2, &gArt.weapback2, &gArt.hbar1, &gArt.hbar2, &gArt.compassBackground})
             b->shrink(2, 2);
@@ -214,7 +214,7 @@ void CInventory::freeArt() {
 
 namespace {
 bool hudShown(const CInventory& inventory) {
-    return gGame.letterboxMode == 0 && inventory.hero && inventory.hero == localHero();
+    return gGameState->letterboxMode == 0 && inventory.hero && inventory.hero == localHero();
 }
 
 SHudLayout layoutFor(const CInventory& inventory) {
@@ -235,10 +235,10 @@ namespace {
 // The art again when the frame height changed since it was loaded.
 void ensureArt() {
     if (FrameBuffer.height == gArt.loadedHeight) return;
-    const int kept = gGame.gamePIXY;
-    gGame.gamePIXY = FrameBuffer.height;
+    const int kept = gGameState->gamePIXY;
+    gGameState->gamePIXY = FrameBuffer.height;
     CInventory::loadArt();
-    gGame.gamePIXY = kept;
+    gGameState->gamePIXY = kept;
 }
 } // namespace
 
@@ -292,7 +292,7 @@ void CInventory::drawHud() {
         }
     }
 
-    if (gGame.heroActionFlag || gGame.headView) {
+    if (gGameState->heroActionFlag || gGameState->headView) {
         fillRect(6, l.height - 6 - static_cast<int>(27.0f * battery / 100.0f), 16, l.height - 6, 2);
         gArt.battery.draw(4, l.height - 36, 65535);
     }
@@ -383,7 +383,7 @@ void drawItemModel(CVantorActor* item, CKeyFramedModelInstance* instance, int x,
     for (int32_t& t : gFixedView.t)
         t = 0;
     gRenderer->setFieldOfView(36.0f);
-    const float turn = gGame.missionTime;
+    const float turn = gGameState->missionTime;
     const CVector light(std::cos(turn), -0.5f, std::sin(turn));
     gRenderer->setLightDirection(light * (1.0f / light.length()));
     const float place[3] = {0.0f, 0.0f, distance};

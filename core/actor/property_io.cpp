@@ -1,10 +1,10 @@
 #include "core/actor/property_io.h"
 
 #include "core/actor/actor.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/fatal.h"
 #include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
-#include "core/mission/mission.h"
 #include "core/model/box.h"
 #include "core/model/cloth.h"
 #include "core/model/deformable_instance.h"
@@ -443,7 +443,7 @@ void propActorRef(ActorRef* ref, const char* description) {
         if (!readQuotedRest(name, sizeof name) || name[0] == 0) actorPointerError(description);
         if (strcasecmp(name, "(none)") == 0) {
             *ref = ActorRef();
-        } else if (CVantorActor* actor = gSit.findActor(name)) {
+        } else if (CVantorActor* actor = gMissionActors->findActor(name)) {
             *ref = ActorRef(actor);
         } else {
             char warning[512];

@@ -2,10 +2,11 @@
 
 #include "core/actor/inventory.h"
 #include "core/actor/property_io.h"
+#include "core/base/game_state.h"
+#include "core/camera/flashlight.h"
 #include "core/camera/light_buffer.h"
 #include "core/character/hero.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 
@@ -131,7 +132,7 @@ void CWeapon::aimFlashlight() {
     gFlashlightLight.orientation.fromEulerAngles(tilted);
     gFlashlightLight.fieldOfView = 32.0f;
     gFlashlightLight.setSpread(spread);
-    if (!gGame.heroActionFlag || !gSet) return;
+    if (!gGameState->heroActionFlag || !gSet) return;
     lampLight.setPosition(lamp);
     lampLight.intensityByte = 32;
     lampLight.setRadius(5.0f);

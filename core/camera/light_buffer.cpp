@@ -9,8 +9,8 @@
 
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/fog.h"
-#include "core/game/game.h"
 #include "core/light/filter.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/span.h"
@@ -370,7 +370,7 @@ void CVantorCamera::addPointLightRow(SPointLight* light, int r) {
 }
 
 void CVantorCamera::addPointLight(SPointLight* light, int mirror) {
-    if (!(gGame.haloMode != 0 || (mirror == 0 && light->kind != 0))) return;
+    if (!(gGameState->haloMode != 0 || (mirror == 0 && light->kind != 0))) return;
     SLightCells& L = gLightCells;
     int32_t pos[3];
     light->position.toFixed(pos);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/game_state.h"
 #include "core/camera/camera.h"
-#include "core/game/game.h"
 #include "core/math/matrix.h"
 #include "core/set/world_grid.h"
 #include "engine/2d/buffer_ops.h"
@@ -124,7 +124,7 @@ void SOrbitCamera::limit() {
 void SOrbitCamera::handleKeys(int flags) {
     CKeyState& keys = *gKeyState;
     const float a = keys.isDown(0x38) ? 0.05f : keys.isDown(0x2A) ? 4.0f : 1.0f;
-    const float s = a * gGame.frameTime;
+    const float s = a * gGameState->frameTime;
     const float angleStep = static_cast<float>(kPi) * s;
     const float distanceStep = s * std::fmax(1.0f, 1.5f * distance);
     const float panStep = s * std::fmax(1.0f, distance);

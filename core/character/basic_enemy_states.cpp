@@ -1,10 +1,10 @@
 // The basic enemy's AI states: idle, scripted animation, alert (and invisible alert), patrol, chase and
 // burn, with the victim check and the start of burning.
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/character/basic_enemy.h"
 #include "core/character/hero.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
 #include "core/set/effects.h"
@@ -114,7 +114,7 @@ void CBasicEnemy::patrolState(float dt) {
         return;
     }
     if (!PatrolGoal.get()) {
-        CPatrolPoint* goal = asPatrolPoint(gSit.findActor(patrolNamePattern));
+        CPatrolPoint* goal = asPatrolPoint(gMissionActors->findActor(patrolNamePattern));
         if (goal)
             PatrolGoal = goal;
         else

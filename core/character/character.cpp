@@ -2,8 +2,8 @@
 
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
-#include "core/game/game.h"
 #include "core/items/flame.h"
 #include "core/math/crc32.h"
 #include "core/model/keyframed_manager.h"
@@ -211,7 +211,8 @@ int CCharacter::updateCommon(float dt) {
         }
     }
     if (healthBarMode == 2)
-        gGame.showHealthBar(descriptiveName, maxHitPoints != 0.0f ? hitPoints / maxHitPoints : 0.0f, 2.0f);
+        gGameState->showHealthBar(descriptiveName, maxHitPoints != 0.0f ? hitPoints / maxHitPoints : 0.0f,
+                                  2.0f);
     if (drawnIntoBackground) return 0;
     if (floorHeight == kNoFloor)
         for (int hand = 0; hand < kCharacterHands; ++hand)

@@ -3,8 +3,8 @@
 // of swapped parts), breath puffs, footstep signals and the phantom eyes' timer.
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
-#include "core/game/game.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/script/script.h"
@@ -316,7 +316,7 @@ void CCharacter::updateFace() {
     for (int k = 0; k < kFaceFrames; ++k)
         for (int part : {eyePartsLeft[k], eyePartsRight[k], mouthParts[k]})
             if (part >= 0) modelInstance.partStatus[part] = 0;
-    const float clock = gRenderer->getViewIndex() == 0 ? gGame.frameTime : 0.0f;
+    const float clock = gRenderer->getViewIndex() == 0 ? gGameState->frameTime : 0.0f;
     blinkTimer -= clock;
     if (blinkTimer <= 0.0f) {
         if (blinkClosed) {

@@ -1,11 +1,11 @@
 // Damage and death of characters: hurt and kill, the hit tests weapons and monsters call, the shared
 // reactions of takeHit by kind and effect, and the death state read from the body's motion state.
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
-#include "core/mission/mission.h"
 #include "core/set/effects.h"
 #include "core/sound/sound.h"
 
@@ -115,7 +115,7 @@ int CCharacter::takeHit(SDamageInfo* damage) {
         effects().sprayBlood(localToWorld(damage->hitPoint), &damage->direction,
                              static_cast<int>(damage->bloodFactor * damage->amount) + 1, bloodKind);
     if (healthBarMode == 1 && static_cast<CVantorActor*>(this) != static_cast<CVantorActor*>(localHero()))
-        gGame.showHealthBar(descriptiveName, hitPoints / maxHitPoints, 5.0f);
+        gGameState->showHealthBar(descriptiveName, hitPoints / maxHitPoints, 5.0f);
     if (hitPoints <= 0.0f) releaseBothHands();
     return 1;
 }

@@ -1,14 +1,14 @@
 // Drawing a character in the set's passes: culled by its box, the skinned body with its face and cloth,
 // the glow of burning bones, the electrocution shell, stakes, phantom eyes, flames in the second pass, and
 // the debug displays of collision contacts, follow slots and motion state.
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/game/game.h"
 #include "core/game/game_hook.h"
 #include "core/items/flame.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"
@@ -97,8 +97,8 @@ int CCharacter::render() {
     }
     popTransform();
     if (!gRenderer->isShadowMode()) {
-        if (gGameHook->DebugFollowSlotDisplay || gGame.characterDebug) drawFollowSlots();
-        if ((gShowMotionInfo || gGame.characterDebug) && hasModel() && modelInstance.getMotionList()) {
+        if (gGameHook->DebugFollowSlotDisplay || gGameState->characterDebug) drawFollowSlots();
+        if ((gShowMotionInfo || gGameState->characterDebug) && hasModel() && modelInstance.getMotionList()) {
             modelInstance.drawDebugInfo(this);
             drawTargetPoints();
         }
@@ -139,7 +139,7 @@ void CCharacter::drawModel() {
         if (electrocuteTimer > 0.0f) drawElectrocution();
     }
     drawStakes();
-    if (gGame.characterDebug) drawCollisionDebug();
+    if (gGameState->characterDebug) drawCollisionDebug();
 }
 
 void CCharacter::drawBurnGlow() {
@@ -176,7 +176,7 @@ void CCharacter::drawElectrocution() {
     gRenderer->setAdditive(1);
     gRenderer->setShade(0xc000);
     if (static_cast<CVantorActor*>(this) == static_cast<CVantorActor*>(localHero()))
-        gElectrocuteScroll += static_cast<uint32_t>(static_cast<int64_t>(gGame.frameTime * 8388608.0f));
+        gElectrocuteScroll += static_cast<uint32_t>(static_cast<int64_t>(gGameState->frameTime * 8388608.0f));
     CVR::texture(&gBoltTextures[randomInt(0, 5)]);
     static SPose saved;
     modelInstance.savePose(saved);

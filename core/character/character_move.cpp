@@ -1,12 +1,12 @@
 // The character's movement model: gravity, the collision move against the set, turning, placement, the
 // collision shape it shows to queries and stepping out of the hero's way.
 #include "core/actor/collision_type.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/game/game.h"
 #include "core/math/bounding_box.h"
-#include "core/mission/mission.h"
 #include "core/set/cube.h"
 #include "core/set/set.h"
 
@@ -132,7 +132,7 @@ void CCharacter::moveWithCollision(const CVector& move) {
         referenceHeight = floorHeight;
     }
     // A settle move outside a frame (frame time 0) measures no speed rather than dividing by zero.
-    const float frameTime = gGame.frameTime;
+    const float frameTime = gGameState->frameTime;
     speedVector = CVector(0, frameTime != 0.0f ? (position.y - referenceHeight) / frameTime : 0.0f, 0);
     gSet->resetRaytraceState();
 }
@@ -159,7 +159,7 @@ void CCharacter::setOrientation(const CVector& newOrient) {
 }
 
 void CCharacter::setTurnRate(float dt) {
-    turnStep = (gGame.letterboxMode ? cinematicTurnRate : turnRate) * dt;
+    turnStep = (gGameState->letterboxMode ? cinematicTurnRate : turnRate) * dt;
     if (strncasecmp(modelName(), "ghost", 5) == 0) turnStep = ghostTurnRate * dt;
 }
 
@@ -215,7 +215,7 @@ int CCharacter::pushedBy(CVantorActor* pusher, const CVector& point) {
     if (!pusher || !getPushTarget(&target)) return 0;
     CVector d = target - pusher->localToWorld(point);
     d.y = 0.0f;
-    const float limit = 5.0f * gGame.frameTime;
+    const float limit = 5.0f * gGameState->frameTime;
     const float len = d.length();
     if (len > limit) d = len > 0.0f ? d * (limit / len) : d;
     pusher->setPositionAndOrient(pusher->position + d, pusher->orient);

@@ -1,13 +1,13 @@
 #include "core/character/enemy.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/set/effects.h"
 #include "core/set/set.h"
@@ -23,7 +23,8 @@ namespace {
 
 // The enemies are held back: the developer's freeze, the game's attack switch or the "Capture" event.
 bool enemiesHeldBack() {
-    return gGame.enemiesFrozen || !gGame.allowEnemyAttackFlag || gEventList.isEventTrue("Capture");
+    return gGameState->enemiesFrozen || !gGameState->allowEnemyAttackFlag ||
+           gEventList.isEventTrue("Capture");
 }
 
 int sprayBloodIfHurt(const SDamageInfo* damage, const CVector& point) {

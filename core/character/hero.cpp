@@ -2,11 +2,11 @@
 
 #include "core/character/basic_enemy.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/game/game.h"
-#include "core/mission/mission.h"
+#include "core/base/game_state.h"
 #include "core/model/motion.h"
 
 #include <cmath>
@@ -84,12 +84,12 @@ int CHero::isMoving() {
 }
 
 int CHero::isPointInside(const CVector& localPoint, float margin) {
-    if (gGame.godMode || invulnerableTime != 0.0f) return 0;
+    if (gGameState->godMode || invulnerableTime != 0.0f) return 0;
     return CVantorActor::isPointInside(localPoint, margin);
 }
 
 int CHero::intersectSegment(const CVector& a, const CVector& b, CVector* outHit) {
-    if (gGame.godMode || invulnerableTime != 0.0f) return 0;
+    if (gGameState->godMode || invulnerableTime != 0.0f) return 0;
     return CVantorActor::intersectSegment(a, b, outHit);
 }
 
@@ -161,7 +161,7 @@ void CHero::resetForMission() {
 }
 
 void CHero::toggleHeadView() {
-    gGame.setHeadView(!gGame.headView);
+    gGameState->setHeadView(!gGameState->headView);
 }
 
 int CHero::canPickUp(CVantorActor*, int, float*) {

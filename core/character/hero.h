@@ -5,7 +5,7 @@
 
 #include "core/actor/inventory.h"
 #include "core/character/character.h"
-#include "core/game/player_controls.h"
+#include "core/character/hero_controls.h"
 #include "core/path/path_map.h"
 
 constexpr int kHeroInventories = 3;

@@ -3,9 +3,9 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/enemy.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/set/effects.h"
 #include "engine/render/renderer.h"
@@ -133,7 +133,7 @@ int CNPC::takeHit(SDamageInfo* damage) {
 int CNPC::render() {
     if (poolMe) return 0;
     if (!spectralFlag) return CCharacter::render();
-    if (!gGame.headView) return 0;
+    if (!gGameState->headView) return 0;
     if (randomInt(0, 2) != 0) return 0;
     if (gRenderer->isShadowMode() && !gEventList.isEventTrue("heroCanSee")) return 0;
     return CCharacter::render();

@@ -1,10 +1,10 @@
 #include "core/enemies/black_dog.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/enemies/monster_kit.h"
 #include "core/items/box_actor.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 
@@ -214,7 +214,7 @@ void CDog::chaseFood(float dt) {
     eatTimeLeft -= dt;
     if (eatTimeLeft > 0.0f) return;
     meat->dropped(nullptr);
-    gSit.markActorToDelete(meat, 1);
+    gMissionActors->markActorToDelete(meat, 1);
     food = ActorRef();
     requestInitialState();
 }

@@ -1,6 +1,7 @@
 #include "core/enemies/construct.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -8,7 +9,6 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/sound/sound.h"
 

@@ -2,19 +2,19 @@
 
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/camera/camera.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/enemies/vampire_mist.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/math/spline.h"
-#include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
@@ -126,7 +126,7 @@ void CDraculaBride::chooseModelVariant(char* name, int size, int nudity) {
 void CDraculaBride::setup() {
     char model[64];
     std::snprintf(model, sizeof model, "%s", modelInstance.getModelName());
-    chooseModelVariant(model, sizeof model, gGame.nudityFlag);
+    chooseModelVariant(model, sizeof model, gGameState->nudityFlag);
     if (strcasecmp(model, modelInstance.getModelName()) != 0) {
         char motion[sizeof modelInstance.savedMotionName];
         std::memcpy(motion, modelInstance.savedMotionName, sizeof motion);

@@ -3,9 +3,9 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/enemies/monster_kit.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
 #include "core/sound/sound.h"
@@ -230,12 +230,12 @@ void CGargoyle::limbs(SDamageInfo* damage) {
          {-1, -1},
          {parts[eRArm], parts[eR4Arm], parts[eLArm], parts[eL4Arm], parts[eHead]}},
     };
-    const int savedBlood = gGame.bloodFlag;
+    const int savedBlood = gGameState->bloodFlag;
     const float savedCooldown = soundCooldown;
-    gGame.bloodFlag = 1;
+    gGameState->bloodFlag = 1;
     soundCooldown = 1.0f; // holds the limb sound back
     kit::limbLoss(this, damage, table, 6, parts[eHead]);
-    gGame.bloodFlag = savedBlood;
+    gGameState->bloodFlag = savedBlood;
     soundCooldown = savedCooldown;
     const int part = damage->source;
     if (part == parts[eHead])

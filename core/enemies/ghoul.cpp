@@ -1,15 +1,15 @@
 #include "core/enemies/ghoul.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
-#include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
 #include "core/set/set.h"
@@ -403,7 +403,7 @@ void CGhoul::chase(int state, float dt) {
     }
     if (feedMotion == -1) {
         feedMotion = arms == 0 ? 0 : arms == 1 ? 14 : (randomChance(0.5f) ? 13 : 14);
-        if (feedMotion) gGame.monsterFeeding = 1;
+        if (feedMotion) gGameState->monsterFeeding = 1;
     }
     if (feedMotion == 0) {
         kit::wantState(this, 0);

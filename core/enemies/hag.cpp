@@ -1,11 +1,11 @@
 #include "core/enemies/hag.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"

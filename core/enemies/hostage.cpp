@@ -1,6 +1,7 @@
 #include "core/enemies/hostage.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
@@ -11,7 +12,6 @@
 #include "core/items/door.h"
 #include "core/items/shotgun.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/motion.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"

@@ -2,9 +2,9 @@
 
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
+#include "core/base/game_state.h"
 #include "core/enemies/monster_kit.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
 #include "core/sound/sound.h"
@@ -52,7 +52,7 @@ CHotDemon::~CHotDemon() {
 }
 
 void CHotDemon::setup() {
-    const char* model = gGame.nudityFlag ? "hotdemon.dfm" : "hotdemonx.dfm";
+    const char* model = gGameState->nudityFlag ? "hotdemon.dfm" : "hotdemonx.dfm";
     if (strcasecmp(modelInstance.getModelName(), model) != 0) {
         char motion[sizeof modelInstance.savedMotionName];
         std::memcpy(motion, modelInstance.savedMotionName, sizeof motion);

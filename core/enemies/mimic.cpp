@@ -2,19 +2,19 @@
 
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/heroes/drifter.h"
 #include "core/heroes/lucinda.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/net/net_game.h"
 #include "core/set/set.h"
@@ -292,7 +292,7 @@ void CMimic::attack(float dt) {
     CVector toHero = worldToLocal(hero->position);
     toHero.y = 0.0f;
     const bool heroAlive = hero->getDeathState() == 0;
-    const bool frozen = gGame.enemiesFrozen != 0;
+    const bool frozen = gGameState->enemiesFrozen != 0;
     const float pace = dt * speed;
     switch (kit::currentState(this)) {
     case 0:
@@ -399,10 +399,10 @@ void CMimic::processMorph(float dt) {
     morphProgress += dt / kMorphSeconds;
     if (morphProgress >= 1.0f - kProgressSlack) {
         morphProgress = 1.0f;
-        gSit.makeUniqueActorName(morphActor);
-        gSit.addActor(morphActor);
+        gMissionActors->makeUniqueActorName(morphActor);
+        gMissionActors->addActor(morphActor);
         morphActor = nullptr;
-        gSit.markActorToDelete(this, 1);
+        gMissionActors->markActorToDelete(this, 1);
         return;
     }
     for (CDeformableModelInstance* body : {&modelInstance, &morphActor->modelInstance}) {
@@ -461,7 +461,7 @@ void CMimic::drawBody() {
         gRenderer->popTransform();
     }
     drawStakes();
-    if (!gRenderer->isShadowMode() && (gShowMotionInfo || gGame.characterDebug) &&
+    if (!gRenderer->isShadowMode() && (gShowMotionInfo || gGameState->characterDebug) &&
         modelInstance.getMotionList())
         modelInstance.drawDebugInfo(this);
 }

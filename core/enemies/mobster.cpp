@@ -1,20 +1,20 @@
 #include "core/enemies/mobster.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
@@ -160,7 +160,7 @@ void CMobster::taunt(int kind) {
     double length = 0.0;
     for (int tries = 0; tries < 3 && !(length > 0.0); ++tries) {
         ++line;
-        if (kind == 1 && line == 6 && !gGame.foulLanguageFlag) continue;
+        if (kind == 1 && line == 6 && !gGameState->foulLanguageFlag) continue;
         std::snprintf(sfx, sizeof sfx, "mobster-cheese-%c-%c-%d.wav", voiceLetter, 'a' + kind - 1, line);
         // The sound layer answers -1 for a file it does not list: any length but a positive one is missing.
         length = gSound.getSfxLength(sfx);

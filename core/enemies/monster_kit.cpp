@@ -1,13 +1,13 @@
 #include "core/enemies/monster_kit.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
@@ -183,8 +183,8 @@ int limbLoss(CEnemy* enemy, SDamageInfo* damage, const SLimb* limbs, int count, 
         if (limbs[i].part == damage->source) limb = &limbs[i];
     if (!limb || !enemy->isPartOn(limb->part)) return -1;
     float chance = damage->factor * limb->chanceScale;
-    if (gGame.gratuitousDismemberment) chance = 1.0f;
-    if (!gGame.bloodFlag) chance = 0.0f;
+    if (gGameState->gratuitousDismemberment) chance = 1.0f;
+    if (!gGameState->bloodFlag) chance = 0.0f;
     if (certain) chance = 1.0f;
     if (!(randomUnit() < chance)) return -1;
 
@@ -254,7 +254,7 @@ void glideParts(SBoneGuyBox* boxes, int count, float param) {
 void finishReassembly(CEnemy* enemy, SBoneGuyBox* boxes, int count) {
     enemy->modelInstance.resetPartStatus();
     for (int i = 0; i < count; ++i) {
-        if (CVantorActor* part = boxes[i].boxListPart.get()) gSit.markActorToDelete(part, 1);
+        if (CVantorActor* part = boxes[i].boxListPart.get()) gMissionActors->markActorToDelete(part, 1);
         boxes[i].boxListPart = ActorRef();
     }
 }

@@ -3,9 +3,9 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
 #include "core/model/motion_controller.h"
@@ -92,7 +92,7 @@ int CMortlock::render() {
         morph.render(morphTimer / kMorphSeconds);
     }
     popTransform();
-    if (!gRenderer->isShadowMode() && (gShowMotionInfo || gGame.characterDebug) && hasModel() &&
+    if (!gRenderer->isShadowMode() && (gShowMotionInfo || gGameState->characterDebug) && hasModel() &&
         modelInstance.getMotionList()) {
         modelInstance.drawDebugInfo(this);
         drawTargetPoints();

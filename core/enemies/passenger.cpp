@@ -1,11 +1,11 @@
 #include "core/enemies/passenger.h"
 
 #include "core/actor/actor_type.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/character/enemy.h"
 #include "core/enemies/werewolf.h"
 #include "core/event/event_list.h"
-#include "core/mission/mission.h"
 #include "core/model/motion.h"
 
 #include <cstring>
@@ -70,9 +70,9 @@ void CPassenger::process(float dt) {
         // Two seconds of steps end the morph, whatever the rounding of their sum.
         if (morphTime >= 1.0f - kProgressSlack) morphTime = 1.0f;
         if (morphTime >= 1.0f && werewolf && ownsWerewolf) {
-            gSit.addActor(werewolf);
+            gMissionActors->addActor(werewolf);
             ownsWerewolf = 0;
-            gSit.markActorToDelete(this, 1);
+            gMissionActors->markActorToDelete(this, 1);
         }
     } else if (state != 1 && gEventList.testCondition(transformEvent)) {
         if (animated) modelInstance.setDesiredState(1, 1);

@@ -1,15 +1,15 @@
 #include "core/enemies/shadow_beast.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/light/point_light.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
@@ -326,7 +326,7 @@ int CShadow::render() {
     if (gRenderer->getViewIndex() == 0) renderedThisFrame = 0;
     if (!gEventList.isEventTrue("heroCanSee")) return 0;
     if (gRenderer->isShadowMode() && !castsShadow) return 0;
-    if (gGame.headView && randomInt(0, 2) != 0) return 0;
+    if (gGameState->headView && randomInt(0, 2) != 0) return 0;
     return CEnemy::render();
 }
 
@@ -353,7 +353,7 @@ int CShadow::renderSecondPass() {
         gRenderer->endCapture();
     }
     popTransform();
-    if (gGame.characterDebug && hasModel() && modelInstance.getMotionList())
+    if (gGameState->characterDebug && hasModel() && modelInstance.getMotionList())
         modelInstance.drawDebugInfo(this);
     removeDeathLight();
     gRenderer->setShade(kFullShade);

@@ -1,10 +1,10 @@
 #include "core/enemies/story_characters.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/items/glass.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 
 IMPLEMENT_ACTOR_TYPE(CEzra, CNPC, 1)
@@ -42,7 +42,7 @@ void CEzra::process(float dt) {
     const bool animated = hasModel() && modelInstance.getMotionList();
     if (animated && currentMotionState(*this) != 1 && gEventList.testCondition(killCondition)) {
         modelInstance.setDesiredState(1, 1);
-        CVantorActor* named = gSit.findActor("GlassEzra");
+        CVantorActor* named = gMissionActors->findActor("GlassEzra");
         if (auto* glass = static_cast<CGlass*>(asActorOfType(named, CGlass::actorType.hash)))
             glass->shatter(glass->position);
     }
@@ -53,7 +53,7 @@ void CEzra::process(float dt) {
         for (int pass = 0; pass < kMaxMotionPasses && remaining > 0.0f; ++pass) {
             const int signal = modelInstance.advance(&remaining);
             if (signal == 666) {
-                if (!queuedForDeletion) gSit.markActorToDelete(this, 1);
+                if (!queuedForDeletion) gMissionActors->markActorToDelete(this, 1);
                 queuedForDeletion = 1;
             } else if (signal) {
                 handleMotionEvent(signal);

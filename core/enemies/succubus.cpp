@@ -1,13 +1,13 @@
 #include "core/enemies/succubus.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
+#include "core/base/game_state.h"
 #include "core/enemies/hot_demon.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/motion_controller.h"
 #include "core/model/skeleton.h"
 #include "core/sound/sound.h"
@@ -66,8 +66,8 @@ CSuccubus::~CSuccubus() {
 }
 
 void CSuccubus::setup() {
-    renameModel(modelInstance, gGame.nudityFlag ? "succubus.dfm" : "succubusx.dfm");
-    renameModel(demonModel, gGame.nudityFlag ? "hotdemon.dfm" : "hotdemonx.dfm");
+    renameModel(modelInstance, gGameState->nudityFlag ? "succubus.dfm" : "succubusx.dfm");
+    renameModel(demonModel, gGameState->nudityFlag ? "hotdemon.dfm" : "hotdemonx.dfm");
     CEnemy::setup();
     if (hasModel()) modelInstance.preCache();
     demonModel.preCache();
@@ -212,7 +212,7 @@ CHotDemon* CSuccubus::replaceByDemon() {
     CHotDemon* demon = makeDemon();
     if (!demon) return nullptr;
     wasCreated = 2;
-    gSit.makeUniqueActorName(demon);
+    gMissionActors->makeUniqueActorName(demon);
     demon->position = position;
     demon->orient = orient;
     demon->updateOrientation();
@@ -226,7 +226,7 @@ CHotDemon* CSuccubus::replaceByDemon() {
     }
     for (int i = 0; i < 3; ++i)
         demon->colorScale[i] = colorScale[i];
-    gSit.addActor(demon);
+    gMissionActors->addActor(demon);
     // The demon goes on with the wings as they hang now; the cloth its set-up made is freed with her.
     if (demon->clothList.count > 0) std::swap(wingCloths.cloths[0], demon->clothList.cloths[0]);
     return demon;

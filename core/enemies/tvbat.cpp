@@ -2,12 +2,12 @@
 
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/character/hero.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 #include "core/net/net_game.h"
 #include "core/set/set.h"

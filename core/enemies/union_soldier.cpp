@@ -1,10 +1,10 @@
 #include "core/enemies/union_soldier.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/enemies/soldier_rifle.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 
 #include <cstring>

@@ -3,20 +3,20 @@
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
 #include "core/enemies/tvbat.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/items/drip.h"
 #include "core/items/emitter.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/model/motion_controller.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
@@ -53,7 +53,7 @@ int motionStateOf(const CDeformableModelInstance& body) {
 
 // Whether the actor is on the mission's actor list.
 bool inMission(const CVantorActor* actor) {
-    for (const CVantorActor* a = gSit.firstActor; a; a = a->nextInMission)
+    for (const CVantorActor* a = gMissionActors->firstActor; a; a = a->nextInMission)
         if (a == actor) return true;
     return false;
 }
@@ -192,8 +192,9 @@ void CVampireBoss::process(float dt) {
         processBat(dt);
     else
         processTurning(dt);
-    if (motionStateOf(modelInstance) != 2 && !gGame.letterboxMode)
-        gGame.showHealthBar(descriptiveName, maxHitPoints != 0.0f ? hitPoints / maxHitPoints : 0.0f, 0.5f);
+    if (motionStateOf(modelInstance) != 2 && !gGameState->letterboxMode)
+        gGameState->showHealthBar(descriptiveName, maxHitPoints != 0.0f ? hitPoints / maxHitPoints : 0.0f,
+                                  0.5f);
 }
 
 void CVampireBoss::advanceBatModel(float dt) {
@@ -291,7 +292,7 @@ void CVampireBoss::processHuman(float dt) {
     if (state == 0) {
         const float rate = kPi * dt;
         turnStep = rate;
-        if (!gGame.letterboxMode) {
+        if (!gGameState->letterboxMode) {
             moveStep = 10.0f * dt;
             followActor(wayPoint[destWayPoint].get(), 0.2f, 999999.0f, &followStatus);
             if (followStatus == 1 || followStatus == 2) {
@@ -321,7 +322,7 @@ void CVampireBoss::processHuman(float dt) {
     } else if (state == 2) {
         if (gEventList.testCondition("flyout")) kit::wantState(this, 0);
     }
-    if (!gGame.letterboxMode && motionStateOf(modelInstance) != 2 && state != 2)
+    if (!gGameState->letterboxMode && motionStateOf(modelInstance) != 2 && state != 2)
         moveWithCollision(pendingMove + modelInstance.rootMotion + CVector(0, -3.0f * dt, 0));
     pendingMove = CVector(0, 0, 0);
     modelInstance.rootMotion = CVector(0, 0, 0);
@@ -494,7 +495,7 @@ void CVampireBoss::takeHolyBlow(CVantorActor* weapon, CVantorActor* carrier) {
         CInventory& inventory = hero->inventories[0];
         if (inventory.findItemByName(weapon->name) == weapon) {
             inventory.removeItem(weapon, 0);
-            if (!inMission(weapon)) gSit.addActor(weapon);
+            if (!inMission(weapon)) gMissionActors->addActor(weapon);
         }
     }
     pickupObjectNow(0, weapon, 0.2f, nullptr);

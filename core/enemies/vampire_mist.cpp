@@ -1,7 +1,7 @@
 #include "core/enemies/vampire_mist.h"
 
+#include "core/base/game_state.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/model/motion_controller.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"

@@ -1,6 +1,7 @@
 #include "core/enemies/werewolf.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -11,7 +12,6 @@
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
@@ -169,7 +169,7 @@ void CWerewolf::handleSignal(int signal) {
         gGore.sprayBlood(jaw, nullptr, static_cast<int>(randomFloat(8.0f, 12.0f) * 0.25f), 0);
     } else if (signal == 666) {
         // Two deletion signals may pass before the mission's update: the werewolf is queued once.
-        if (!queuedForDeletion) gSit.markActorToDelete(this, 1);
+        if (!queuedForDeletion) gMissionActors->markActorToDelete(this, 1);
         queuedForDeletion = true;
     } else {
         handleMotionEvent(signal);

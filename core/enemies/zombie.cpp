@@ -1,6 +1,7 @@
 #include "core/enemies/zombie.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -11,7 +12,6 @@
 #include "core/items/grave.h"
 #include "core/light/light_volume.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/body_part.h"
 #include "core/model/deformable_model.h"
 #include "core/model/skeleton.h"

@@ -1,8 +1,8 @@
 #include "core/event/event_list.h"
 
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/event/event_context.h"
-#include "core/game/game.h"
 #include "engine/2d/font2d.h"
 #include "support/stream/stream.h"
 
@@ -76,8 +76,8 @@ void CEventList::clear() {
 
 void CEventList::resetGameFlags() {
     gameFlagCount = 0;
-    if (gGame.puzzleDifficultyMode == 1) setGameFlag("puzzleModeHard", 1);
-    if (gGame.combatDifficultyMode == 1) setGameFlag("combatModeHard", 1);
+    if (gGameState->puzzleDifficultyMode == 1) setGameFlag("puzzleModeHard", 1);
+    if (gGameState->combatDifficultyMode == 1) setGameFlag("combatModeHard", 1);
 }
 
 void CEventList::process() {
@@ -85,7 +85,7 @@ void CEventList::process() {
     std::memcpy(currentEvents, events, sizeof events);
     eventCount = 0;
     for (int i = 0; i < timerCount;) {
-        timerRemaining[i] -= gGame.frameTime;
+        timerRemaining[i] -= gGameState->frameTime;
         if (timerRemaining[i] <= 0.0f) {
             removeRow(timerNames, kEventNameSize, timerCount, i);
             removeRow(timerRemaining, sizeof(float), timerCount, i);

@@ -1,10 +1,10 @@
 // Crossbow stakes (bouncing or stuck), thrown dynamite, explosions with their debris and blast, and the
 // smoking craters they leave.
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
@@ -57,7 +57,7 @@ void spawnStake(const CVector& point, const CVector& angles, const CVector& norm
 }
 
 void CStake::process() {
-    if (body.active) body.step(gGame.frameTime);
+    if (body.active) body.step(gGameState->frameTime);
 }
 
 void CStake::render() {
@@ -104,9 +104,9 @@ void CToss::stopSound() {
 
 void CToss::process() {
     if (fuse <= 0.0f) return;
-    fuse -= gGame.frameTime;
+    fuse -= gGameState->frameTime;
     if (fuse > 0.0f) {
-        body.simulate(gGame.frameTime);
+        body.simulate(gGameState->frameTime);
         if (type == 0) {
             const CVector tip(0, 0, model.getModelPtr()->boundingBox.max.z);
             const CVector at = body.position + body.orientation.transform(tip);
@@ -148,7 +148,7 @@ void createExplosion(const CVector& point, float size, float damage, float crate
 
 void CExplosion::process() {
     if (timeLeft <= 0.0f) return;
-    timeLeft -= gGame.frameTime;
+    timeLeft -= gGameState->frameTime;
     if (timeLeft < 0.0f) timeLeft = 0.0f;
 }
 
@@ -219,13 +219,13 @@ void CCrater::start(const CVector& point, float radius) {
 
 void CCrater::process() {
     if (smokeTimeLeft > 0.0f) {
-        smokeTimeLeft -= gGame.frameTime;
+        smokeTimeLeft -= gGameState->frameTime;
         if (smokeTimeLeft <= 0.0f) {
             smokeTimeLeft = 0.0f;
             pending = 1;
         }
     }
-    smokeTimer += gGame.frameTime;
+    smokeTimer += gGameState->frameTime;
     if (smokeTimer > 0.2f) {
         smokeTimer -= 0.2f;
         const CVector drift(0, 1, 0);

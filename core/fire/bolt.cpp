@@ -1,9 +1,9 @@
 // Lightning bolts (upright at a point or stretched between two), glow trails and bullet trails.
 #include "core/base/crt_rand.h"
+#include "core/base/game_state.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"
 
@@ -33,7 +33,7 @@ void spawnLightningBoltFrom(const CVector& start, const CVector& end, int shake,
 
 void CLightningBolt::process() {
     if (timeLeft <= 0.0f) return;
-    timeLeft -= gGame.frameTime;
+    timeLeft -= gGameState->frameTime;
     if (timeLeft < 0.0f) timeLeft = 0.0f;
 }
 
@@ -113,7 +113,7 @@ void spawnTrailLine(const CVector& from, const CVector& to, float size, float in
 
 void CTrail::process() {
     if (timeLeft <= 0.0f) return;
-    timeLeft -= gGame.frameTime;
+    timeLeft -= gGameState->frameTime;
     if (timeLeft >= 0.0f)
         intensity = startIntensity * (1.0f - (life - timeLeft) / life);
     else

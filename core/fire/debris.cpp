@@ -1,9 +1,9 @@
 // Debris particles: tumbling rocks and leaves, glass shards, ejected shells, popcorn and rain drops.
 #include "core/base/crt_rand.h"
+#include "core/base/game_state.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/math/random.h"
 #include "engine/2d/buffer_ops.h"
@@ -74,7 +74,7 @@ void CLeaf::process() {
     const float s = velocity.length();
     spinBySpeed(spin, velocity);
     if (s > 0.0f) {
-        const float slower = s - s * drag * gGame.frameTime;
+        const float slower = s - s * drag * gGameState->frameTime;
         velocity = slower > 0.0f ? velocity * (slower / s) : CVector(0, 0, 0);
     }
 }
@@ -111,7 +111,7 @@ void CGlassParticle::start(const CVector world[3], const int32_t cu[3], const in
 }
 
 void CGlassParticle::process() {
-    const float dt = gGame.frameTime;
+    const float dt = gGameState->frameTime;
     angles.x += dt;
     angles.y += dt;
     CParticle::process();
@@ -165,7 +165,7 @@ void CShell::start(const CVector& point, const CVector& a, const CVector& v, CKe
 void CShell::process() {
     if (life <= 0.0f) return;
     CParticle::process();
-    angles += spin * gGame.frameTime;
+    angles += spin * gGameState->frameTime;
 }
 
 int CShell::hitSurface(const CVector&) {

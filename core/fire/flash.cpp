@@ -2,10 +2,10 @@
 #include "core/actor/actor.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
@@ -137,7 +137,7 @@ float distanceSquared(const CVector& a, const CVector& b) {
 } // namespace
 
 void CGunFlame::process() {
-    const float dt = gGame.frameTime;
+    const float dt = gGameState->frameTime;
     life -= dt;
     if (life <= 0.0f) {
         life = 0.0f;

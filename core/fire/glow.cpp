@@ -1,10 +1,10 @@
 // Sparks, fireflies and fireballs: particles that glow and fade by a brightness lost at a fixed rate.
 #include "core/actor/damage_info.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
@@ -33,10 +33,10 @@ int32_t scaledStep(int32_t timeScale) {
 
 // The flight at the particle's own speed of time; the game's step is put back afterwards.
 template <class Flight> void atOwnSpeed(int32_t step, Flight flight) {
-    const float saved = gGame.frameTime;
-    gGame.slamDT(static_cast<float>(step) / 65536.0f);
+    const float saved = gGameState->frameTime;
+    gGameState->slamDT(static_cast<float>(step) / 65536.0f);
     flight();
-    gGame.slamDT(saved);
+    gGameState->slamDT(saved);
 }
 
 const int32_t kSpriteU[4] = {8, 248, 248, 8}, kSpriteV[4] = {248, 248, 8, 8};

@@ -1,9 +1,9 @@
 // Laser beams: the frame's list of 64, the traced beam with its reflected and passed-through legs, the
 // curved beam under gravity, and the drawing (glare sprites, fuzzy tube or fading cone, reticle).
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
-#include "core/game/game.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
@@ -188,7 +188,7 @@ void CLaserBeam::render() {
     gRenderer->setScreenSpaceCulling(0);
     float w = width, glowNow = glow;
     fireQuadRecord(4);
-    if (g > 0.0f && gGame.beamGlareFlag) {
+    if (g > 0.0f && gGameState->beamGlareFlag) {
         w *= 1.0f - 2.0f * g;
         glowNow *= 1.0f - 2.0f * g;
         gFireRender.setAdditive(1);

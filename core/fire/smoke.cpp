@@ -1,11 +1,11 @@
 // Smoke puffs, bullet holes and the bullet impact that makes them.
 #include "core/actor/actor.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/camera.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/ground/ground.h"
 #include "core/math/random.h"
 #include "engine/2d/buffer_ops.h"
@@ -25,7 +25,7 @@ void CSmokeParticle::start(const CVector& point, float s, const CVector* d, int 
 }
 
 void CSmokeParticle::process() {
-    const float dt = gGame.frameTime;
+    const float dt = gGameState->frameTime;
     age += dt * 30.0f;
     if (age >= 40.0f) {
         active = 0;

@@ -3,7 +3,6 @@
 #include "core/base/fatal.h"
 #include "core/frontend/frontend.h"
 #include "core/game/game.h"
-#include "core/game/input_name.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "shape/edittool.h"
@@ -11,6 +10,7 @@
 #include "support/message/message.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
+#include "wincore/input_name.h"
 #include "wincore/window.h"
 
 #include <cstdio>

@@ -6,9 +6,10 @@
 #include "core/set/set.h"
 #include "shape/strlist.h"
 
-// Built in this order, one translation unit: the flashlight, the game, the network menu.
-CVantorLight gFlashlightLight(256, 256);
+// Built in this order, one translation unit: the game, the network menu.
 CGame gGame;
+// The layers below the game read its state from here on.
+[[maybe_unused]] static const bool gGameStateLent = (gGameState = &gGame, true);
 CPickList gNetMenu;
 int netMenuOpen = 0;
 char lastFileName[256] = {};
@@ -19,11 +20,6 @@ char gTypedHistory[kTypedHistorySize] = {};
 SMovieRecorder gMovieRecorder;
 SScreenTransition gScreenTransition;
 int gTimingStartTick = 0;
-
-// The fade starts from 0 to 1 over 5 s, black, without texture, inactive (the initialisers above).
-CGame::CGame() {
-    setDefaultKeys();
-}
 
 void CGame::setHeadView(int on) {
     if (headView == on) return;

@@ -472,9 +472,7 @@ void CGame::updateFrameTimer() {
 }
 
 void CGame::slamDT(float seconds) {
-    if (seconds < 0.0f) fatalError("CGame::slamDT - invalid dt!");
-    frameTime = seconds;
-    frameTicks = static_cast<int>(seconds * 65536.0f);
+    CGameState::slamDT(seconds);
     gFrameTicks = frameTicks;
 }
 

@@ -16,7 +16,6 @@
 #include "core/game/game_hook.h"
 #include "core/game/game_loop.h"
 #include "core/game/game_loop_local.h"
-#include "core/game/input_name.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/crossbow.h"
@@ -38,6 +37,7 @@
 #include "support/message/message.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
+#include "wincore/input_name.h"
 #include "wincore/timer.h"
 
 #include <algorithm>
@@ -468,11 +468,6 @@ void CGame::giveHeroAmmo(const char* weaponClassName, int weaponIndex) {
     ammo->setWeaponClass(weaponClassName);
     ammo->ammoCount = 500;
     hero->inventories[0].addItem(ammo, 0);
-}
-
-void CGame::setTweakVector(CVector* vector, float step) {
-    tweakVector = vector;
-    tweakStep = step;
 }
 
 void CGame::processTweakKeys() {

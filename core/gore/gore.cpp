@@ -1,12 +1,12 @@
 #include "core/gore/gore.h"
 
 #include "core/actor/actor.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/fire/fire_render.h"
-#include "core/game/game.h"
 #include "core/items/flies.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "engine/2d/buffer_ops.h"
@@ -409,7 +409,7 @@ void CGore::loadTextures() {
 void CGore::process() {
     for (CBloodParticle& drop : gBloodDrops)
         if (drop.life > 0.0f) drop.process();
-    const float dt = gGame.frameTime;
+    const float dt = gGameState->frameTime;
     for (int i = 0; i < gBloodSplats.count; ++i) {
         float& age = gBloodSplats.records[i].age;
         age = std::min(age + dt, 2.0f);
@@ -421,7 +421,7 @@ void CGore::process() {
 }
 
 void CGore::renderParticles() {
-    if (!gGame.bloodFlag || gRenderer->isShadowMode()) return;
+    if (!gGameState->bloodFlag || gRenderer->isShadowMode()) return;
     if (gSet) gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
     gRenderer->getCameraAnglesFixed(gFacingAngles);
     gFacingAngles[1] = 0; // the fixed order is pitch, bank, heading
@@ -432,7 +432,7 @@ void CGore::renderParticles() {
 }
 
 void CGore::renderDecals(int all, int mark) {
-    if (!gGame.bloodFlag) return;
+    if (!gGameState->bloodFlag) return;
     quadSetup(0, 0, 0);
     decalPass(gBloodSplats, all, mark, drawSplat);
     quadSetup(0, 0x10000, 0);
@@ -542,14 +542,14 @@ CVantorActor* CGore::createFlies(const CVector& point, int gatherCount, float ra
     CFlies* flies = new (std::nothrow) CFlies;
     if (!flies) FATAL("Can't create flies!");
     flies->position = point;
-    flies->setIndex = gSit.currentSet;
+    flies->setIndex = gMissionActors->currentSet;
     flies->count = 0;
     flies->gatherCount = gatherCount;
     flies->gatherTime = 60.0f / rate;
     if (boxSize) flies->boxSize = *boxSize;
     flies->setup();
-    gSit.makeUniqueActorName(flies);
-    gSit.addActor(flies);
+    gMissionActors->makeUniqueActorName(flies);
+    gMissionActors->addActor(flies);
     return flies;
 }
 

@@ -1,12 +1,12 @@
 #include "core/heroes/boxcar.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
 #include "core/items/tommy_gun.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
 

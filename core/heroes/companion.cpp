@@ -3,11 +3,11 @@
 #include "core/heroes/companion.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/gore/gore.h"
 #include "core/math/quaternion.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
 #include "core/set/set.h"
@@ -332,7 +332,8 @@ void CCompanionHero::runAI(float dt) {
 int CCompanionHero::takeHit(SDamageInfo* damage) {
     beforeHit();
     const SCompanionTraits& t = traits();
-    if (invulnerableTime != 0.0f || gGame.godMode || !gGame.allowDamageFlag) damage->amount = 0.0f;
+    if (invulnerableTime != 0.0f || gGameState->godMode || !gGameState->allowDamageFlag)
+        damage->amount = 0.0f;
     invulnerableTime = t.hitImmunity;
     hitPoints -= damage->amount;
     if (hitPoints <= 0.0f) {

@@ -6,8 +6,8 @@
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/items/door.h"
 #include "core/items/ladder.h"
 #include "core/items/lever.h"
@@ -114,7 +114,7 @@ void CDrifter::setup() {
 
 void CDrifter::process(float dt) {
     if (!updateCommon(dt)) return;
-    const float frameStep = gGame.frameTime;
+    const float frameStep = gGameState->frameTime;
     const int state = currentState();
     const bool quarters = actionPending == kPendingMelee || (state >= kRookRunJumpTakeOff && state <= 23) ||
                           state == kRookPutCrateDown || state == kRookOpenAmmoBag;
@@ -122,10 +122,10 @@ void CDrifter::process(float dt) {
     const float step = dt / static_cast<float>(runs);
     landedThisFrame = 0;
     for (int i = 0; i < runs; ++i) {
-        gGame.slamDT(step);
+        gGameState->slamDT(step);
         updateHero(step);
     }
-    gGame.slamDT(frameStep);
+    gGameState->slamDT(frameStep);
 }
 
 void CDrifter::setPositionAndOrient(const CVector& newPosition, const CVector& newOrient) {
@@ -172,8 +172,8 @@ void CDrifter::archive() {
 
 void CDrifter::setWeaponDrawn(int drawn) {
     gunDrawn = drawn;
-    if (!drawn && gGame.heroActionFlag) {
-        gGame.heroActionFlag = 0;
+    if (!drawn && gGameState->heroActionFlag) {
+        gGameState->heroActionFlag = 0;
         playSfx("flashlit.wav");
     }
 }

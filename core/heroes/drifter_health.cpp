@@ -2,13 +2,13 @@
 // health item, his hurt and death motions and cries, flies over the body and the release of what his hands
 // hold, before the character's common reactions.
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/gore/gore.h"
 #include "core/heroes/drifter.h"
 #include "core/items/tommy_gun.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/sound/sound.h"
 
 #include <cstring>
@@ -26,7 +26,7 @@ constexpr float kTommyGunHurtChance = 0.333f;
 
 int CDrifter::takeHit(SDamageInfo* damage) {
     if (invulnerableFlag) return 0;
-    if (gGame.godMode || !gGame.allowDamageFlag) damage->amount = 0.0f;
+    if (gGameState->godMode || !gGameState->allowDamageFlag) damage->amount = 0.0f;
     releaseTurret();
     if (invulnerableTime > 0.0f && damage->kind > kLastDeathType) {
         damage->amount = 0.0f;
@@ -36,7 +36,7 @@ int CDrifter::takeHit(SDamageInfo* damage) {
     const bool swarm = carrier && std::strcmp(carrier->getActorType()->name, "CBugs") == 0;
     invulnerableTime = swarm ? kSwarmImmunity : kImmunity;
     hitPoints -= damage->amount;
-    if (gGame.autoUseHealth && damage->kind > kLastDeathType && hitPoints <= 0.0f) {
+    if (gGameState->autoUseHealth && damage->kind > kLastDeathType && hitPoints <= 0.0f) {
         hitPoints = 0.0f;
         gConsole->printf("Using auto health\n");
         inventories[0].autoUseHealth();

@@ -4,8 +4,8 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/heroes/drifter.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/items/ammo.h"
@@ -52,7 +52,7 @@ void CDrifter::updateHero(float dt) {
         carryCentre = worldToLocal(held->localToWorld((box.min + box.max) * 0.5f));
     }
 
-    gGame.slamDT(dt);
+    gGameState->slamDT(dt);
     invulnerableTime = std::max(0.0f, invulnerableTime - dt);
     modelInstance.rootMotion = CVector(0, 0, 0);
     const CVector handsBefore = localToWorld(mainHeroHandsMidpoint(*this, gDrifterClass));
@@ -170,7 +170,7 @@ void CDrifter::updateHero(float dt) {
     }
 
     if (allow.controls) updateKeys();
-    if (!inventories[0].getCurrentWeapon()) gGame.heroActionFlag = 0;
+    if (!inventories[0].getCurrentWeapon()) gGameState->heroActionFlag = 0;
     if (allow.weapons) updateLayerActions(dt);
 
     for (SArmAim* aim : {&leftArmAim, &rightArmAim})
@@ -201,8 +201,8 @@ void CDrifter::updateKeys() {
     if (controls.draw) {
         if (gunDrawn) {
             gunDrawn = 0;
-            if (gGame.heroActionFlag) {
-                gGame.heroActionFlag = 0;
+            if (gGameState->heroActionFlag) {
+                gGameState->heroActionFlag = 0;
                 playSfx("flashlit.wav");
             }
         } else {
@@ -212,8 +212,8 @@ void CDrifter::updateKeys() {
     if (controls.light) {
         CWeapon* current = inventories[0].getCurrentWeapon();
         if (current && current->canAttachLight) {
-            gGame.heroActionFlag = !gGame.heroActionFlag;
-            if (gGame.heroActionFlag) gunDrawn = 1;
+            gGameState->heroActionFlag = !gGameState->heroActionFlag;
+            if (gGameState->heroActionFlag) gunDrawn = 1;
             playSfx("flashlit.wav");
         }
     }

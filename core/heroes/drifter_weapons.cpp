@@ -3,6 +3,7 @@
 // pistols with the lock turn, the shotgun's recoil, spear swings), the worn weapon's frame with a
 // burnt-out stick let go, and the start of a throw.
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/heroes/drifter.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/items/dynamite.h"
@@ -10,7 +11,6 @@
 #include "core/items/melee.h"
 #include "core/items/shotgun.h"
 #include "core/items/trap.h"
-#include "core/mission/mission.h"
 
 #include <algorithm>
 #include <cstring>

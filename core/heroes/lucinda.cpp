@@ -3,18 +3,18 @@
 #include "core/heroes/lucinda.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/enemy.h"
-#include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/items/ammo.h"
 #include "core/items/box_actor.h"
 #include "core/items/door.h"
 #include "core/items/dynamite.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 
 #include <vector>
@@ -212,13 +212,14 @@ void CLucinda::kickSignal() {
 }
 
 int CLucinda::takeHit(SDamageInfo* damage) {
-    if (invulnerableTime != 0.0f || gGame.godMode || !gGame.allowDamageFlag) damage->amount = 0.0f;
+    if (invulnerableTime != 0.0f || gGameState->godMode || !gGameState->allowDamageFlag)
+        damage->amount = 0.0f;
     invulnerableTime = kImmunity;
     hitPoints -= damage->amount;
     if (hitPoints > 0.0f) {
         if (damage->amount > 0.0f) {
             if (!ladderToClimb.get()) modelInstance.setDesiredState(kLucindaHurt, 1);
-            if (gGame.heroNumber != 2) playSfxDelayed("gb-hit[1,6].wav", randomFloat(0.25f, 0.4f));
+            if (gGameState->heroNumber != 2) playSfxDelayed("gb-hit[1,6].wav", randomFloat(0.25f, 0.4f));
         }
     } else {
         hitPoints = 0.0f;
@@ -227,7 +228,7 @@ int CLucinda::takeHit(SDamageInfo* damage) {
             grabbedBy = nullptr;
             modelInstance.setDesiredState(
                 randomFloat(0.0f, 100.0f) <= 50.0f ? kLucindaDying2 : kLucindaDying1, 1);
-            if (gGame.heroNumber != 2) playSfxDelayed("gb-die[1,6].wav", randomFloat(0.25f, 0.4f));
+            if (gGameState->heroNumber != 2) playSfxDelayed("gb-die[1,6].wav", randomFloat(0.25f, 0.4f));
             gGore.createFliesOnBody(this, kFlyGatherCount, kFlyRate, nullptr);
         }
     }

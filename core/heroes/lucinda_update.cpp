@@ -1,9 +1,10 @@
 // CLucinda's frame: controls into motion and movement, the grab, pushing, picking up, ladders, the gun
 // toggle, the carried light, the draw blends, the hero actions, weapon placement, aiming, firing and the
 // companion AI that fills her controls.
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/heroes/aim_score.h"
 #include "core/heroes/lucinda.h"
 #include "core/items/ammo.h"
@@ -14,7 +15,6 @@
 #include "core/items/gun.h"
 #include "core/items/ladder.h"
 #include "core/items/platform.h"
-#include "core/mission/mission.h"
 #include "core/set/set.h"
 
 #include <algorithm>

@@ -2,15 +2,15 @@
 #include "core/heroes/main_hero_common.h"
 
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/items/box_actor.h"
 #include "core/items/dynamite.h"
 #include "core/items/lever.h"
 #include "core/math/quaternion.h"
-#include "core/mission/mission.h"
 #include "core/set/set.h"
 
 #include <algorithm>
@@ -459,7 +459,7 @@ void mainHeroPoseBodyAndTurnStep(CCharacter& hero, const SMainHeroClass& heroCla
 void mainHeroPoseHeadAndTurret(CCharacter& hero, const SMainHeroClass& heroClass, float headPitch,
                                float turretViewBlend) {
     CDeformableModelInstance& model = hero.modelInstance;
-    if (gGame.headView)
+    if (gGameState->headView)
         model.blendRotation(quatFromAngles(CVector(headPitch, 0, 0)), 1.0f, heroClass.bones->head,
                             constantBoneWeight);
     if (turretViewBlend > 0.0f) {
@@ -803,7 +803,7 @@ void mainHeroChargeThrow(float& tossSpeed, float dt) {
 
 void mainHeroTakeDroppedItem(CHero& hero, CVantorActor* item) {
     hero.inventories[0].removeItem(item, 0);
-    gSit.addActor(item);
+    gMissionActors->addActor(item);
     hero.pickupObjectNow(1, item, 0.1f, nullptr);
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/actor/damage_info.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
-#include "core/game/game.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
@@ -62,7 +62,7 @@ const SCompanionTraits& CMirela::traits() const {
 }
 
 void CMirela::setup() {
-    modelInstance.setModelName(gGame.nudityFlag == 0 ? "mirelax.dfm" : "mirela.dfm");
+    modelInstance.setModelName(gGameState->nudityFlag == 0 ? "mirelax.dfm" : "mirela.dfm");
     setupFrame();
     cape.load("mirelcape.cth");
     cape.attach(position, orient, &modelInstance);
@@ -170,12 +170,12 @@ int CMirela::render() {
         // The blades again, alone and brighter.
         for (int p = 0; p < kModelPartCount; ++p)
             if (p != leftBladePart && p != rightBladePart) modelInstance.partStatus[p] = 0;
-        const int32_t mode = gGame.faceDrawingMode;
-        gGame.faceDrawingMode = kBladeFaceMode;
+        const int32_t mode = gGameState->faceDrawingMode;
+        gGameState->faceDrawingMode = kBladeFaceMode;
         gRenderer->setAdditive(0);
         gRenderer->setShade(kBladeShade);
         if (drawn) drawAsCharacter();
-        gGame.faceDrawingMode = mode;
+        gGameState->faceDrawingMode = mode;
         std::copy(flags, flags + kModelPartCount, modelInstance.partStatus);
     }
     gSet->packedNormals = 0;

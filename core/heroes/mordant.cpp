@@ -1,9 +1,9 @@
 #include "core/heroes/mordant.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
-#include "core/mission/mission.h"
 #include "core/model/motion_controller.h"
 #include "core/path/path_map.h"
 #include "engine/render/renderer.h"
@@ -188,7 +188,7 @@ int CMordant::render() {
         morph.render(blendFactor());
     }
     popTransform();
-    if (!gRenderer->isShadowMode() && (gShowMotionInfo || gGame.characterDebug) && hasModel() &&
+    if (!gRenderer->isShadowMode() && (gShowMotionInfo || gGameState->characterDebug) && hasModel() &&
         modelInstance.getMotionList()) {
         modelInstance.drawDebugInfo(this);
         drawTargetPoints();

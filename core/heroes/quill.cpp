@@ -2,14 +2,14 @@
 
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/enemy.h"
-#include "core/game/game.h"
 #include "core/heroes/aim_score.h"
 #include "core/heroes/vizier.h"
 #include "core/math/quaternion.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/path/path_map.h"
 
 #include <algorithm>

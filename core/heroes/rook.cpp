@@ -6,8 +6,8 @@
 #include "core/actor/property_io.h"
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
-#include "core/game/game.h"
 #include "core/items/door.h"
 #include "core/items/ladder.h"
 #include "core/items/lever.h"
@@ -145,7 +145,7 @@ void CRook::setup() {
 void CRook::process(float dt) {
     if (!updateCommon(dt)) return;
     updatePhantomEyes(dt);
-    const float frameStep = gGame.frameTime;
+    const float frameStep = gGameState->frameTime;
     const int state = currentState();
     const bool quarters = actionPending == kPendingMelee || (state >= kRookRunJumpTakeOff && state <= 23) ||
                           state == kRookPutCrateDown || state == kRookOpenAmmoBag;
@@ -153,10 +153,10 @@ void CRook::process(float dt) {
     const float step = dt / static_cast<float>(runs);
     landedThisFrame = 0;
     for (int i = 0; i < runs; ++i) {
-        gGame.slamDT(step);
+        gGameState->slamDT(step);
         updateHero(step);
     }
-    gGame.slamDT(frameStep);
+    gGameState->slamDT(frameStep);
     particleSystems[0].process(dt);
 }
 

@@ -2,14 +2,14 @@
 // health item, his own hurt and death motions and cries, flies over the body and the release of what his
 // hands hold, before the character's common reactions.
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/gore/gore.h"
 #include "core/heroes/rook.h"
 #include "core/items/tommy_gun.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/sound/sound.h"
 
 #include <cstring>
@@ -39,7 +39,7 @@ void showHeroHealthBar() {
 
 int CRook::takeHit(SDamageInfo* damage) {
     if (invulnerableFlag) return 0;
-    if (gGame.godMode || !gGame.allowDamageFlag) damage->amount = 0.0f;
+    if (gGameState->godMode || !gGameState->allowDamageFlag) damage->amount = 0.0f;
     releaseTurret();
     if (invulnerableTime > 0.0f && damage->kind > kLastDeathType) {
         damage->amount = 0.0f;
@@ -47,7 +47,7 @@ int CRook::takeHit(SDamageInfo* damage) {
     }
     invulnerableTime = isOfClassNamed(damage->attackerCarrier.get(), "CBugs") ? kSwarmImmunity : kImmunity;
     hitPoints -= damage->amount;
-    if (gGame.autoUseHealth && damage->kind > kLastDeathType && hitPoints <= 0.0f) {
+    if (gGameState->autoUseHealth && damage->kind > kLastDeathType && hitPoints <= 0.0f) {
         hitPoints = 0.0f;
         gConsole->printf("Using auto health\n");
         inventories[0].autoUseHealth();

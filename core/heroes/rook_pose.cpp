@@ -3,8 +3,9 @@
 // worn weapon at its holster and the crate grip offset.
 #include "core/actor/weapon.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
+#include "core/camera/flashlight.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/lever.h"
@@ -47,7 +48,7 @@ CVector CRook::getHandsMidpoint() const {
 void CRook::poseUpperBody() {
     mainHeroPoseBodyAndTurnStep(*this, gRookClass, turnStepBlend, turnStepMotion);
     makeDrawDecision();
-    updateFlashlight(gGame.frameTime);
+    updateFlashlight(gGameState->frameTime);
     reachAdjustment();
     mainHeroPoseHeadAndTurret(*this, gRookClass, gunDrawn && weapon.get() ? leftArmAim.v[2] : 0.0f,
                               turretViewBlend);

@@ -4,9 +4,9 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
@@ -55,7 +55,7 @@ void CRook::updateHero(float dt) {
         carryCentre = worldToLocal(held->localToWorld((box.min + box.max) * 0.5f));
     }
 
-    gGame.slamDT(dt);
+    gGameState->slamDT(dt);
     invulnerableTime = std::max(0.0f, invulnerableTime - dt);
 
     modelInstance.rootMotion = CVector(0, 0, 0);
@@ -425,19 +425,19 @@ void CRook::emitChestParticles() {
 
 void CRook::updateGoggleSounds() {
     if (goggleLoopSfx && gSound.isSfxPlaying(goggleLoopSfx)) {
-        if (!gGame.headView) {
+        if (!gGameState->headView) {
             gSound.killSfx(goggleSfx);
             gSound.killSfx(goggleLoopSfx);
             goggleSfx = goggleLoopSfx = 0;
             gSound.playSfx2D(this, "goggle-off.wav");
         }
-    } else if (gGame.headView) {
+    } else if (gGameState->headView) {
         gSound.killSfx(goggleSfx);
         goggleSfx = gSound.playSfx2D(this, "goggle-on.wav");
         goggleLoopSfx = gSound.playSfx2D(this, "goggle-loop.wav@0");
         if (goggleLoopSfx) fadeSfx(goggleLoopSfx, 1.0f, 1.0f, 0);
-        if (gGame.heroActionFlag) { // putting the goggles on switches a weapon's light off
-            gGame.heroActionFlag = 0;
+        if (gGameState->heroActionFlag) { // putting the goggles on switches a weapon's light off
+            gGameState->heroActionFlag = 0;
             playSfx("flashlit.wav");
         }
     }

@@ -2,6 +2,7 @@
 // stow of the worn weapon, stashing, dropping, throwing) with its timed events, the fire button (melee
 // swings and the worn gun, reloading from the inventory), the worn weapon's frame and the start of a throw.
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/weapon.h"
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
@@ -10,7 +11,6 @@
 #include "core/items/dynamite.h"
 #include "core/items/hand_lights.h"
 #include "core/items/melee.h"
-#include "core/mission/mission.h"
 
 #include <algorithm>
 

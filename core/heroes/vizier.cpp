@@ -1,13 +1,13 @@
 #include "core/heroes/vizier.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/deformable_model.h"
 #include "core/model/motion_controller.h"
 #include "core/set/set.h"
@@ -275,7 +275,7 @@ int CVizier::renderSecondPass() {
         if (hasModel())
             modelInstance.render(-1, kBodyFlags, 1, 0); // lit: the flags colour each vertex by its own light
         gRenderer->endCapture();
-        if ((gShowMotionInfo || gGame.characterDebug) && hasModel() && modelInstance.getMotionList())
+        if ((gShowMotionInfo || gGameState->characterDebug) && hasModel() && modelInstance.getMotionList())
             modelInstance.drawDebugInfo(this);
         gRenderer->setAdditive(0);
     }
@@ -305,9 +305,9 @@ CVizier* CVizierWeapon::findVizier() {
     CVantorActor* made = createActor("CVizier");
     if (!made) return nullptr;
     vizier = static_cast<CVizier*>(made);
-    gSit.makeUniqueActorName(vizier);
+    gMissionActors->makeUniqueActorName(vizier);
     vizier->setup();
-    gSit.addActor(vizier);
+    gMissionActors->addActor(vizier);
     vizier->setPositionAndOrient(position, orient);
     return vizier;
 }

@@ -1,10 +1,10 @@
 #include "core/items/crate.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/character/hero.h"
 #include "core/fire/fire.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 
 #include <algorithm>
@@ -107,7 +107,7 @@ void CCrate::explode() {
     if (wasCreated != 1) return;
     gConsole->printf("%s exploding!\n", name);
     createExplosion(position + CVector(0, boxHeight(getLocalBox()), 0), 32.0f, 1500.0f, 4.0f);
-    gSit.markActorToDelete(this, 1);
+    gMissionActors->markActorToDelete(this, 1);
     wasCreated = 2;
 }
 

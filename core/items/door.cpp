@@ -3,8 +3,8 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/items/model_vertex.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
@@ -250,7 +250,7 @@ int CDoor::getMoveType(CVantorActor* character, int ignoreSides) {
         if (!(allowedSides & side)) {
             if (allowedSides == 0) return 0;
             playLockedSound();
-            gGame.showMessage(translateMessage("You cannot enter here."), 5.0f);
+            gGameState->showMessage(translateMessage("You cannot enter here."), 5.0f);
             return 0;
         }
     }

@@ -1,15 +1,15 @@
 #include "core/items/emitter.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/items/trap_effects.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
@@ -148,7 +148,7 @@ void CEmitter::process(float dt) {
     // 2. The ambient sound plays near the listener only, and coarse lines only when the game allows them.
     if (emitterType == 10) {
         allowed = gTrapEffects.isNearListener(position, soundRadius);
-        if (!gGame.foulLanguageFlag && std::strncmp(wavName, "mob", 3) == 0) allowed = 0;
+        if (!gGameState->foulLanguageFlag && std::strncmp(wavName, "mob", 3) == 0) allowed = 0;
         if (!allowed) gTrapEffects.killSfx(sfxHandle);
     }
     // 3.-4. Off: silent. On: at most one emission a frame; a period not above 0 emits every frame.

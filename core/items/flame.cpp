@@ -1,5 +1,6 @@
 #include "core/items/flame.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/crt_rand.h"
 #include "core/character/character.h"
@@ -9,7 +10,6 @@
 #include "core/fire/fire_render.h"
 #include "core/items/prop_draw.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"

@@ -1,9 +1,9 @@
 #include "core/items/flame_can.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 
 #include <algorithm>
@@ -50,7 +50,7 @@ void CFlameCan::process(float dt) {
     flame.process(dt);
     timeToExplode -= dt;
     if (timeToExplode <= 0.0f) {
-        gSit.markActorToDelete(this, 1);
+        gMissionActors->markActorToDelete(this, 1);
         createExplosion(flame.position, 16.0f, 1500.0f, 4.0f);
     }
 }

@@ -1,8 +1,9 @@
 #include "core/items/hand_lights.h"
 
+#include "core/base/game_state.h"
+#include "core/camera/flashlight.h"
 #include "core/camera/light_buffer.h"
 #include "core/character/hero.h"
-#include "core/game/game.h"
 #include "core/light/light_volume.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
@@ -70,7 +71,7 @@ void CLantern::placeLight() {
 void CLantern::process(float dt) {
     CWeapon::process(dt);
     const bool heroCarries = isActorOfTypeHash(carriedByActor.get(), CHero::actorType.hash);
-    brightness = heroCarries && gGame.heroActionFlag ? 1.0f : 0.0f;
+    brightness = heroCarries && gGameState->heroActionFlag ? 1.0f : 0.0f;
     if (brightness <= 0.0f) {
         drawSecondPass = 0;
         brightness = 0.0f;

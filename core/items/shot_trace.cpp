@@ -2,10 +2,10 @@
 
 #include "core/actor/damage_info.h"
 #include "core/actor/weapon.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game.h"
 #include "core/items/crate.h"
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
@@ -75,7 +75,7 @@ int runShotTrace(CWeapon* weapon, const CVector& muzzle, const CVector& directio
             record.direction = length > 0.0f ? along * (10.0f / length) : CVector(0, 0, 0);
             record.hitPoint = character->worldToLocal(point);
             record.effect = weapon->ammoType;
-            record.factor = gGame.gratuitousDismemberment ? 1.0f : options.severFactor;
+            record.factor = gGameState->gratuitousDismemberment ? 1.0f : options.severFactor;
             record.kind = options.damageType;
             record.attacker = weapon;
             record.attackerCarrier = carrier;

@@ -1,7 +1,8 @@
 #include "core/items/shotgun.h"
 
+#include "core/base/game_state.h"
+#include "core/camera/flashlight.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/math/random.h"

@@ -2,8 +2,8 @@
 
 #include "core/actor/property_io.h"
 #include "core/base/crt_rand.h"
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/model/keyframed_model.h"
 #include "wincore/input.h"
 
@@ -43,7 +43,7 @@ void CSimBox::process(float dt) {
         const CVector linear = box.orientation.transform(initialVelocity);
         box.setVelocities(&linear, &initRotVel);
     }
-    if (type == 0 && gGame.developerMode && gKeyState && gKeyState->isDown(kSimBoxRespawnKey)) {
+    if (type == 0 && gGameState->developerMode && gKeyState && gKeyState->isDown(kSimBoxRespawnKey)) {
         position = startPosition;
         orient.x = (randomShare() - 0.5f) * kPi;
         orient.y = randomShare() * 2.0f * kPi;

@@ -1,12 +1,12 @@
 #include "core/items/spirit_mine.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/character/hero.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/particle/simple_particle_system.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "core/items/teleport.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/character/hero.h"
-#include "core/mission/mission.h"
 
 IMPLEMENT_ACTOR_TYPE(CTeleportDest, CVantorActor, 1)
 IMPLEMENT_ACTOR_TYPE(CTeleport, CVantorActor, 1)
@@ -20,7 +20,7 @@ void CTeleport::process(float) {
     if (p.x < box.min.x || p.x > box.max.x || p.y < box.min.y || p.y > box.max.y || p.z < box.min.z ||
         p.z > box.max.z)
         return;
-    gSit.queueHeroWarp(dest->position, dest->setIndex);
+    gMissionActors->queueHeroWarp(dest->position, dest->setIndex);
 }
 
 CBoundingBox3D CTeleport::getLocalBox() {

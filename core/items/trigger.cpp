@@ -1,15 +1,15 @@
 #include "core/items/trigger.h"
 
 #include "core/actor/laser_params.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
-#include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "shape/wildcard.h"
 
@@ -58,7 +58,7 @@ int CTrigger::stimulus() {
         }
         return 0;
     case 1: {
-        if (!namedActor) namedActor = gSit.findActor(actorTriggerName);
+        if (!namedActor) namedActor = gMissionActors->findActor(actorTriggerName);
         CVantorActor* a = namedActor;
         if (!a || a->wasCreated != 1) return 0;
         if (distanceSquared(a->position, position) > testRadius * testRadius) return 0;
@@ -232,7 +232,7 @@ void CTrigger::takeDamage(float amount) {
 
 void CTrigger::archive() {
     CVantorActor::archive();
-    if (propertyMode() == ePropLoad) previousStimulusUnknown = gGame.loadingGame ? 1 : 0;
+    if (propertyMode() == ePropLoad) previousStimulusUnknown = gGameState->loadingGame ? 1 : 0;
     propInt(&triggerState, "triggerState");
     propVector(&triggerSize, "triggerSize");
     propInt(&triggerType, "triggerType");

@@ -3,10 +3,10 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
+#include "core/character/hero_controls.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
-#include "core/game/game.h"
-#include "core/game/player_controls.h"
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
 #include "core/items/trigger.h"
@@ -328,7 +328,7 @@ CBoundingBox3D CTurret::getLocalBox() {
 }
 
 int CTurret::canBePickedUpBy(CVantorActor* actor) {
-    return gGame.gloomwardCheat ? CWeapon::canBePickedUpBy(actor) : 0;
+    return gGameState->gloomwardCheat ? CWeapon::canBePickedUpBy(actor) : 0;
 }
 
 void CTurret::getManualAimInfo(SManualAimInfo* info) {

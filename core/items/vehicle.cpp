@@ -3,9 +3,9 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/enemies/mobster.h"
-#include "core/game/game.h"
 #include "core/light/light_volume.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
@@ -146,7 +146,7 @@ int CVehicle::render() {
     const CBoundingBox3D box = getLocalBox();
     const int visible = box.isVisible(false) ? 1 : 0;
     if (visible) {
-        if (shadow && !gGame.headView) {
+        if (shadow && !gGameState->headView) {
             box.draw();
         } else {
             model.draw(0.0f, -1);

@@ -3,7 +3,7 @@
 
 #include "core/base/fatal.h"
 #include "core/journal/pages.h"
-#include "core/mission/mission.h"
+#include "engine/file/plain_name.h"
 #include "shape/edittool.h"
 #include "support/message/message.h"
 #include "support/stream/stream.h"

@@ -2,15 +2,15 @@
 #include "core/journal/pages.h"
 
 #include "core/actor/actor.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
-#include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/journal/field_notes.h"
-#include "core/mission/mission.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "support/message/message.h"
@@ -487,9 +487,9 @@ bool NotesMap::findHero(int& mx, int& my, float& scale) const {
     if (!hero) return false;
     const CVantorActor* actor = hero;
     const int index = actor->setIndex;
-    if (index < 0 || index >= gSit.setCount) return false;
+    if (index < 0 || index >= gMissionActors->setCount) return false;
     char setName[kMissionNameSize];
-    std::snprintf(setName, sizeof setName, "%s", gSit.setNames[index]);
+    std::snprintf(setName, sizeof setName, "%s", gMissionActors->setNames[index]);
     for (int i = 0; i < setCount; ++i) {
         const SNotesMapSet& s = sets[i];
         const char* part = setName;
@@ -661,7 +661,7 @@ void CFieldNotes::draw() {
     }
     gColor = 0; // the underline of fonts other than the hand font
     view->drawPage(currentPage);
-    if (gGame.letterboxMode != 0) {
+    if (gGameState->letterboxMode != 0) {
         clearTooltip();
         return;
     }
@@ -699,7 +699,7 @@ void CFieldNotes::process() {
         clearTooltip();
         return;
     }
-    if (gGame.letterboxMode != 0) return;
+    if (gGameState->letterboxMode != 0) return;
     if (!gKeyState->wasPressed(kKeyLeftMouse)) return;
     for (int s = 0; s < sectionCount; ++s)
         if (overTab(s)) {

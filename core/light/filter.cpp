@@ -8,10 +8,10 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
-#include "core/mission/mission.h"
 #include "engine/file/file.h"
+#include "engine/file/plain_name.h"
 
 CVantorFilter gSmallSpotFilters[kSmallSpotFilters];
 CVantorFilter gLargeSpotFilters[kLargeSpotFilters];
@@ -274,5 +274,5 @@ void CFilterFX::advance(float seconds) {
 }
 
 void CFilterFX::process() {
-    advance(gGame.frameTime);
+    advance(gGameState->frameTime);
 }

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/game_state.h"
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
 
@@ -216,7 +216,7 @@ void CVantorLight::rasterizeVolume() {
 }
 
 void CVantorLight::drawBeam() {
-    if (!beamUsable(*this) || gFogGrid.densityScale < kBeamFogDensity || gGame.haloMode == 0) return;
+    if (!beamUsable(*this) || gFogGrid.densityScale < kBeamFogDensity || gGameState->haloMode == 0) return;
     const CVector eyeWorld = gRenderer->getCameraPosition();
     if (eyeWorld == position) return;
     const CVector eye = orientation.transformTransposed(eyeWorld - position);

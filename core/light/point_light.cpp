@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
 #include "core/light/light_volume.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/interpreter.h"
@@ -143,7 +143,7 @@ void CVantorLight::drawFlare() {
     gRenderer->setAdditive(0);
     gRenderer->popTransform();
 
-    if (gGame.haloMode != 2 || !(fieldOfView > 0.0f) || !(farDistance > 0.0f)) return;
+    if (gGameState->haloMode != 2 || !(fieldOfView > 0.0f) || !(farDistance > 0.0f)) return;
     const CVector local = orientation.transformTransposed(eye - position);
     const float r = local.z * 18.0f / fieldOfView * 2.0f;
     const float off = local.x * local.x + local.y * local.y;

@@ -5,8 +5,8 @@
 
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
 #include "core/light/filter.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -332,7 +332,7 @@ void CVantorLight::drawZBufferThumb(int x, int y, int size) {
                 reinterpret_cast<uint32_t*>(FrameBuffer.rows[y + i])[x + j] =
                     static_cast<uint32_t>(g) * 0x010101u;
         }
-    if (gGame.showDebugInfo) printStringBetween2D(x, x + size, y + size - 11, "%s", name);
+    if (gGameState->showDebugInfo) printStringBetween2D(x, x + size, y + size - 11, "%s", name);
 }
 
 void CVantorLight::drawZBufferView(int x, int y, int brightness) {

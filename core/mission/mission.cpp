@@ -39,26 +39,14 @@
 #include <strings.h>
 
 CVantorMission gSit;
+// The layers below the flow reach the mission's actors from here on.
+[[maybe_unused]] static const bool gMissionActorsLent = (gMissionActors = &gSit, true);
 char chainMissionName[100];
 char endPictureName[100] = "test_logo";
 char gJoinServerAddress[101] = "127.0.0.1";
-int heroCount = 0;
-CHero* heroes[kMaxHero];
-int localHeroIndex = 0;
 
 const char* const kHeroClassTable[10] = {"CLucinda", "CMirela",    "CDrifter",   "CQuill",   "CVizier",
                                          "CBoxcar",  "CMillstone", "CCommodore", "CMordant", "CRook"};
-
-CHero* localHero() {
-    if (localHeroIndex < 0 || localHeroIndex >= kMaxHero) return nullptr;
-    return heroes[localHeroIndex];
-}
-
-bool isPlainDataName(const char* name) {
-    if (!name || !name[0]) return false;
-    if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':')) return false;
-    return std::strcmp(name, "..") != 0 && std::strcmp(name, ".") != 0;
-}
 
 namespace {
 
@@ -320,16 +308,6 @@ void CVantorMission::readText(CInStream* stream) {
     if (missionVersion > 6 && !gGore.load(stream, &goreError)) FATAL("%s", goreError.c_str());
 }
 
-CVantorActor* CVantorMission::getNextLoadedInventoryActor(const char* name) {
-    CVantorActor* actor = nextInventoryActor;
-    if (!actor) FATAL("CVantorMission::getNextLoadedInventoryActor - no more!");
-    if (strcasecmp(actor->name, name) != 0)
-        FATAL("CVantorMission::getNextLoadedInventoryActor - requested %s, but next actor was %s!", name,
-              actor->name);
-    nextInventoryActor = actor->nextInMission;
-    return actor;
-}
-
 int CVantorMission::saveStream(COutStream* stream) {
     bool ok = true;
     auto put = [&](int result) { ok = ok && result >= 0; };
@@ -380,97 +358,6 @@ void CVantorMission::save(const char* fileName) {
         FATAL("CVantorMission::save - Unable to open file");
     saveStream(&stream);
     stream.close();
-}
-
-void CVantorMission::addActor(CVantorActor* actor) {
-    if (!actor) return;
-    if (actor->name[0] == 0) makeUniqueActorName(actor);
-    actor->prevInMission = lastActor;
-    actor->nextInMission = nullptr;
-    if (lastActor)
-        lastActor->nextInMission = actor;
-    else
-        firstActor = actor;
-    lastActor = actor;
-}
-
-void CVantorMission::removeActor(CVantorActor* actor) {
-    if (!actor) return;
-    CVantorActor* a = firstActor;
-    while (a && a != actor)
-        a = a->nextInMission;
-    if (!a) return;
-    if (actor->prevInMission)
-        actor->prevInMission->nextInMission = actor->nextInMission;
-    else
-        firstActor = actor->nextInMission;
-    if (actor->nextInMission)
-        actor->nextInMission->prevInMission = actor->prevInMission;
-    else
-        lastActor = actor->prevInMission;
-    actor->nextInMission = actor->prevInMission = nullptr;
-}
-
-void CVantorMission::deleteActor(CVantorActor* actor, int destroy) {
-    if (!actor) return;
-    removeActor(actor);
-    if (destroy) destroyActor(actor);
-}
-
-CVantorActor* CVantorMission::findActor(const char* name) {
-    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
-        if (strcasecmp(a->name, name) == 0) return a;
-    return nullptr;
-}
-
-int CVantorMission::countActors() {
-    int count = 0;
-    for (CVantorActor* a = firstActor; a; a = a->nextInMission)
-        ++count;
-    return count;
-}
-
-void CVantorMission::makeUniqueActorName(CVantorActor* actor) {
-    const char* className = actor->getActorType()->name;
-    char base[kActorNameSize];
-    std::snprintf(base, sizeof base, "%s", className[0] == 'C' ? className + 1 : className);
-    size_t baseLength = std::strlen(base);
-    long largest = -1;
-    for (CVantorActor* a = firstActor; a; a = a->nextInMission) {
-        if (strncasecmp(a->name, base, baseLength) != 0) continue;
-        const char* digits = a->name + baseLength;
-        if (!std::isdigit(static_cast<unsigned char>(*digits))) continue;
-        long n = std::strtol(digits, nullptr, 10);
-        if (n > largest && n < 1000000000) largest = n;
-    }
-    char name[kActorNameSize * 2];
-    for (long n = largest + 1;; ++n) {
-        std::snprintf(name, sizeof name, "%s%ld", base, n);
-        if (std::strlen(name) < kActorNameSize && !findActor(name)) break;
-    }
-    std::strcpy(actor->name, name);
-}
-
-void CVantorMission::markActorToDelete(CVantorActor* actor, int destroy) {
-    if (deleteCount >= kMaxDeleteQueue - 1) FATAL("CVantorMission::markActorToDelete - Too many of them!");
-    deleteQueue[deleteCount] = actor;
-    deleteFlags[deleteCount] = destroy;
-    ++deleteCount;
-}
-
-void CVantorMission::processDeleteQueue() {
-    for (int i = 0; i < deleteCount; ++i) {
-        bool queuedBefore = false; // an actor queued twice is taken out (and destroyed) once
-        for (int j = 0; j < i; ++j)
-            queuedBefore = queuedBefore || deleteQueue[j] == deleteQueue[i];
-        if (!queuedBefore) deleteActor(deleteQueue[i], deleteFlags[i]);
-    }
-    deleteCount = 0;
-}
-
-void CVantorMission::queueHeroWarp(const CVector& position, int setIndex) {
-    warpPosition = position;
-    warpSet = setIndex;
 }
 
 void CVantorMission::changeSetName(int index, const char* fileName) {

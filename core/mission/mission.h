@@ -2,8 +2,9 @@
 // unique actor names, the delete queue, the set list and the hero list beside it.
 #pragma once
 
-#include "core/math/vector.h"
+#include "core/actor/mission_actors.h"
 #include "core/set/set_limits.h"
+#include "engine/file/plain_name.h"
 
 #include <string>
 
@@ -12,31 +13,15 @@ class CInStream;
 class COutStream;
 class CVantorActor;
 
-constexpr int kMaxMissionSets = 16;
-constexpr int kMissionNameSize = 256;
-constexpr int kMaxDeleteQueue = 100;
 constexpr int kMaxLoadedActors = 3000;
 constexpr int kMissionVersion = 7;
 constexpr int kMissionActorVersion = 4;
-constexpr int kMaxHero = 4;
 
-class CVantorMission {
+class CVantorMission : public CMissionActors {
   public:
-    int currentSet = -1;
-    int setCount = 0;
-    char setNames[kMaxMissionSets][kMissionNameSize] = {};
     int missionVersion = -1;
-    int hasInventoryActors = 0;
     char rootName[kMissionNameSize] = {};
-    CVantorActor* firstActor = nullptr;
-    CVantorActor* lastActor = nullptr;
-    CVector warpPosition;
-    int warpSet = -1;
-    int deleteCount = 0;
-    CVantorActor* deleteQueue[kMaxDeleteQueue] = {};
-    int deleteFlags[kMaxDeleteQueue] = {};
     int setUpSet = -1;
-    CVantorActor* nextInventoryActor = nullptr;
     int loadedActorCount = 0;
 
     void init();
@@ -54,18 +39,6 @@ class CVantorMission {
     int saveStream(COutStream* stream);
     void save(const char* fileName);
 
-    CVantorActor* getNextLoadedInventoryActor(const char* name);
-
-    void addActor(CVantorActor* actor);
-    void removeActor(CVantorActor* actor);
-    void deleteActor(CVantorActor* actor, int destroy);
-    CVantorActor* findActor(const char* name);
-    int countActors();
-    void makeUniqueActorName(CVantorActor* actor);
-    // Fatal on the hundredth request before the queue is emptied by processDeleteQueue.
-    void markActorToDelete(CVantorActor* actor, int destroy);
-    void processDeleteQueue();
-    void queueHeroWarp(const CVector& position, int setIndex);
     void changeSetName(int index, const char* fileName);
     void chainToMission(const char* name);
     void setEndPicture(const char* name);
@@ -101,20 +74,11 @@ extern CVantorMission gSit;
 extern char chainMissionName[100];
 extern char endPictureName[100];
 
-extern int heroCount;
-extern CHero* heroes[kMaxHero];
-extern int localHeroIndex;
-// heroes[localHeroIndex], or null when the index is outside the list.
-CHero* localHero();
-
 // The hero classes of a one-player game's heroNumber and a network player's hero type.
 extern const char* const kHeroClassTable[10];
 
 // The address that pre-fills the "Enter Server IP" prompt of joinGame.
 extern char gJoinServerAddress[101];
-
-// True when the name is a plain file name that stays inside its folder (no separator, root, drive, "..").
-bool isPlainDataName(const char* name);
 
 // The front end's START: picks or takes the mission, loads it, makes the heroes and runs it; then loads
 // a saved game the loop asked for.

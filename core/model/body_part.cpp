@@ -1,12 +1,12 @@
 #include "core/model/body_part.h"
 
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/set/effects.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
@@ -74,8 +74,8 @@ CBodyPart* createBodyPart(const CVector& position, const CVector& angles, const 
         part->throwVelocity = CVector(std::cos(elevation) * std::cos(heading) * 10, std::sin(elevation) * 10,
                                       std::cos(elevation) * std::sin(heading) * 10);
     }
-    gSit.makeUniqueActorName(part);
-    gSit.addActor(part);
+    gMissionActors->makeUniqueActorName(part);
+    gMissionActors->addActor(part);
     if (source)
         for (int i = 0; i < 3; ++i)
             part->colorScale[i] = source->colorScale[i];

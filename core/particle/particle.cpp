@@ -1,7 +1,7 @@
 #include "core/particle/particle.h"
 
 #include "core/base/fatal.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/math/random.h"
 #include "core/set/world_grid.h"
 
@@ -35,7 +35,7 @@ void CParticle::init(const CVector& point, const CVector* v) {
 
 void CParticle::process() {
     if (life <= 0.0f) return;
-    const float dt = gGame.frameTime;
+    const float dt = gGameState->frameTime;
     previousPosition = position;
     previousInSolid = inSolid;
     velocity += acceleration * dt;

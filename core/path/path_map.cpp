@@ -2,7 +2,7 @@
 
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/set/world_grid.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
@@ -105,7 +105,7 @@ void CPathMap::setGoal(const CVector& newGoal, int force) {
     if (force) {
         timer = crtRand() & 0x3FFF;
     } else {
-        timer -= gGame.frameTicks;
+        timer -= gGameState->frameTicks;
         if (timer < 0) {
             timer += 0x4000;
         } else if (!(std::fabs(newGoal.x - lastQuery.x) >= 4.0f ||

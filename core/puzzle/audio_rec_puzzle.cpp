@@ -1,8 +1,8 @@
 // The "audioRec" screen.
 #include "core/puzzle/audio_rec_puzzle.h"
 
+#include "core/base/game_state.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/math/vector.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
@@ -210,7 +210,7 @@ void CAudioRecPuzzle::draw() {
     background.draw(0, 0, kOpaque);
     for (int i = 0; i < buttonCount && i < kMaxButtons; ++i)
         if (buttons[i].visible) buttons[i].bitmap.draw(buttons[i].x, buttons[i].y, kOpaque);
-    const float turn = gGame.frameTime * 0.3f * static_cast<float>(pitch + 1);
+    const float turn = gGameState->frameTime * 0.3f * static_cast<float>(pitch + 1);
     if (playMode == 0) reelAngle += turn;
     if (playMode == 2) reelAngle -= turn;
     constexpr float kPi = std::numbers::pi_v<float>;

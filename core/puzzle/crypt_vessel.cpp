@@ -1,12 +1,12 @@
 #include "core/puzzle/crypt_vessel.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/items/destination.h"
-#include "core/mission/mission.h"
 #include "core/model/keyframed_model.h"
 #include "engine/render/renderer.h"
 

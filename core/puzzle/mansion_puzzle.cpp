@@ -2,11 +2,11 @@
 
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
+#include "core/character/hero_controls.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
-#include "core/game/game.h"
-#include "core/game/player_controls.h"
 #include "core/items/prop_draw.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
@@ -321,7 +321,7 @@ void CMansionPuzzleCircle::process(float dt) {
     for (SMansionReflector& r : reflectors)
         r.matrix.fromEulerAngles(r.angles);
     // Kept on purpose: the developer tweak keys stay bound to reflector 0's angles.
-    gGame.setTweakVector(&reflectors[0].angles, 0.0174533f);
+    gGameState->setTweakVector(&reflectors[0].angles, 0.0174533f);
 }
 
 int CMansionPuzzleCircle::render() {
@@ -492,9 +492,9 @@ void CMirrorHack::process(float dt) {
 
 int CMirrorHack::render() {
     pushTransform();
-    gGame.haloMode = 1;
+    gGameState->haloMode = 1;
     model.draw(0.0f, -1);
-    gGame.haloMode = 0;
+    gGameState->haloMode = 0;
     popTransform();
     return 1;
 }

@@ -2,7 +2,7 @@
 #include "core/puzzle/puzzle.h"
 
 #include "core/base/fatal.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
 #include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/example_puzzle.h"
 #include "wincore/input.h"
@@ -38,7 +38,7 @@ void CPuzzle::activate(CPuzzle* screen, int open) {
         gActivePuzzle = nullptr;
     }
     screen->setOpen(open);
-    gGame.clearControls();
+    gGameState->clearControls();
 }
 
 CPuzzle* CPuzzle::active() {
@@ -84,7 +84,7 @@ void updateActivePuzzle() {
         screen->mouse(gMouseX, gMouseY, button, (gMouseButtons & bit) != 0);
         if (gActivePuzzle != screen) return; // the screen closed (or replaced) itself: the step ends
     }
-    if (gActivePuzzle) gActivePuzzle->update(gGame.frameTime);
+    if (gActivePuzzle) gActivePuzzle->update(gGameState->frameTime);
 }
 
 int openPuzzleByName(const char* name) {

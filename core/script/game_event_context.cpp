@@ -3,13 +3,14 @@
 #include "core/actor/actor.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
 #include "core/character/character.h"
 #include "core/character/enemy.h"
 #include "core/character/hero.h"
 #include "core/event/event_context.h"
-#include "core/game/game.h"
 #include "core/items/box_actor.h"
 #include "core/items/door.h"
 #include "core/items/glass.h"
@@ -17,7 +18,6 @@
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/model/chain.h"
 #include "core/net/net_game.h"
 #include "core/puzzle/puzzle.h"
@@ -64,7 +64,7 @@ CMotionList* motionsOf(CVantorActor* actor) {
 
 class CGameEventContext final : public CEventContext {
   public:
-    CVantorActor* findMissionActor(const char* name) override { return gSit.findActor(name); }
+    CVantorActor* findMissionActor(const char* name) override { return gMissionActors->findActor(name); }
     CVantorActor* findCurrentSetActor(const char* name) override {
         return gSet ? gSet->findSetActor(name) : nullptr;
     }
@@ -116,7 +116,7 @@ class CGameEventContext final : public CEventContext {
         }
         actor->setIndex = setIndex;
         actor->setPositionAndOrient(position, orient);
-        if (actor == localHero()) gSit.queueHeroWarp(actor->position, actor->setIndex);
+        if (actor == localHero()) gMissionActors->queueHeroWarp(actor->position, actor->setIndex);
         if (actor == gScript.focusActor) gScript.focusChanged = 1;
     }
     int deathState(CVantorActor* character) override {
@@ -263,8 +263,9 @@ class CGameEventContext final : public CEventContext {
         return gSet->cameras[gSet->currentCamera].name;
     }
     const char* currentSetFileName() override {
-        if (gSit.currentSet < 0 || gSit.currentSet >= gSit.setCount) return nullptr;
-        return gSit.setNames[gSit.currentSet];
+        if (gMissionActors->currentSet < 0 || gMissionActors->currentSet >= gMissionActors->setCount)
+            return nullptr;
+        return gMissionActors->setNames[gMissionActors->currentSet];
     }
     void setCameraAmbient(const char* camera, float level) override {
         if (gSet) gSet->setCameraAmbient(gSet->findCamera(camera), level);
@@ -308,13 +309,13 @@ class CGameEventContext final : public CEventContext {
 
     int fileSize(const char* directory, const char* name) override { return getFileSize(directory, name); }
     void queuePicture(const char* name, int width, int height, float seconds) override {
-        std::snprintf(gGame.pendingPicture, sizeof gGame.pendingPicture, "%s", name);
-        gGame.pictureWidth = width;
-        gGame.pictureHeight = height;
-        gGame.pictureTime = seconds; // 0: no time limit
+        std::snprintf(gGameState->pendingPicture, sizeof gGameState->pendingPicture, "%s", name);
+        gGameState->pictureWidth = width;
+        gGameState->pictureHeight = height;
+        gGameState->pictureTime = seconds; // 0: no time limit
     }
-    int isFadeFinished() override { return !gGame.fadeActive || gGame.fadeRemaining <= 0.0f; }
-    int nudityEnabled() override { return gGame.nudityFlag; }
+    int isFadeFinished() override { return !gGameState->fadeActive || gGameState->fadeRemaining <= 0.0f; }
+    int nudityEnabled() override { return gGameState->nudityFlag; }
     float randomUnit() override { return ::randomUnit(); }
 };
 

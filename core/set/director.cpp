@@ -3,8 +3,8 @@
 #include "core/actor/actor.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/camera.h"
-#include "core/game/game.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
@@ -270,7 +270,7 @@ void CVantorSet::cancelCameraHold() {
 }
 
 int CVantorSet::chooseCamera(CVantorActor* hero, int mode) {
-    const float frameTime = gGame.frameTime;
+    const float frameTime = gGameState->frameTime;
     if (!hero) {
         if (currentCamera < 0 && cameraCount > 0) gDirectorServices.setCameraView(this, 0);
         return 1;

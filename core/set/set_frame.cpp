@@ -6,16 +6,17 @@
 #include "core/actor/damage_info.h"
 #include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
+#include "core/actor/mission_actors.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/camera.h"
+#include "core/camera/flashlight.h"
 #include "core/camera/light_buffer.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/game/game.h"
 #include "core/light/mirror.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/set/director.h"
 #include "core/set/effects.h"
@@ -63,7 +64,7 @@ constexpr int kTimingLines = 20;
 // Milliseconds per second of frame time for a count of timer ticks.
 double timingValue(uint32_t ticks) {
     const double ms = ticks / (18.0 * 65536.0) * 1000.0;
-    const float frameTime = gGame.frameTime;
+    const float frameTime = gGameState->frameTime;
     return frameTime != 0.0f ? ms / frameTime : 0.0;
 }
 
@@ -168,7 +169,7 @@ void CVantorSet::process() {
     // What actors ask of the lights while they move (a light-band trigger) is every light in world space,
     // not what the last object drawn selected, whose point lights may belong to actors freed since.
     setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
-    const float frameTime = gGame.frameTime;
+    const float frameTime = gGameState->frameTime;
     if (frameTime <= 0.0f) return;
     const uint32_t start = readTimer();
     buildCollisionActorList();
@@ -203,21 +204,21 @@ void CVantorSet::process() {
         if (effects().testExplosionHit(actor->position, 0.0f, &push, &amount))
             blastActor(actor, amount, push);
     }
-    if (gGame.timingMode == 2) {
+    if (gGameState->timingMode == 2) {
         const int n = std::min(processed, kMaxSetActors);
         std::stable_sort(times, times + n,
                          [](const SActorTime& a, const SActorTime& b) { return a.ticks > b.ticks; });
         for (int i = 0; i < n && i < kTimingLines; ++i)
             gConsole->printf("%d. %s : %3.2f ms\n", i, times[i].actor->name, timingValue(times[i].ticks));
     }
-    if (gGame.timingMode != 0)
+    if (gGameState->timingMode != 0)
         gConsole->printf("Process time (%d actors) : %3.2f ms\n", processed,
                          timingValue(readTimer() - start));
 }
 
 void CVantorSet::buildDrawList(int flags) {
     const uint32_t start = readTimer();
-    int mask = gSetLights.dynamicCount > 0 || gGame.headView ? 13 : 12;
+    int mask = gSetLights.dynamicCount > 0 || gGameState->headView ? 13 : 12;
     if (gSetLights.staticCount > 0) mask |= 0x22;
     CVantorActor* hero = localHero();
     const CVector camera = gRenderer->getCameraPosition();
@@ -247,13 +248,13 @@ void CVantorSet::buildDrawList(int flags) {
         drawDistance[drawList.count] = entries[i].distance;
         drawList.actors[drawList.count++] = entries[i].actor;
     }
-    if (gGame.timingMode != 0)
+    if (gGameState->timingMode != 0)
         gConsole->printf("buildDispList %d items : %3.2f ms\n", drawList.count,
                          timingValue(readTimer() - start));
 }
 
 void CVantorSet::renderActorPass(int second) {
-    CVantorActor* highlighted = gGame.letterboxMode != 0 ? nullptr : heroActionTarget();
+    CVantorActor* highlighted = gGameState->letterboxMode != 0 ? nullptr : heroActionTarget();
     const int bit = second ? eRenderSecond : eRenderMain;
     for (int i = drawList.count - 1; i >= 0; --i) {
         CVantorActor* actor = drawList.actors[i];
@@ -351,7 +352,7 @@ void CVantorSet::render() {
     gSetViewCamera.beginScene(1);
     // 5.
     setRenderTrace("render: light buffer");
-    if (gSetLights.lightsChanged || gGame.shadowFlag) {
+    if (gSetLights.lightsChanged || gGameState->shadowFlag) {
         gSetLights.lightsChanged = 0;
         gSetViewCamera.clearLightBuffer();
         for (int i = 0; i < gSetLights.staticCount; ++i)
@@ -404,7 +405,7 @@ void CVantorSet::render() {
     }
     // 10.
     setRenderTrace("render: water");
-    if (gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
+    if (gWater.wavesOn) gWater.draw(0, gGameState->frameTime, gGameState->frameTicks);
     // 11.
     setRenderTrace("render: second actor pass");
     renderActorPass(1);
@@ -431,7 +432,7 @@ void CVantorSet::render() {
     setRenderTrace("blood decals: new");
     effects().renderBloodDecals(0, 1);
     drawEffectDecals(0, 1);
-    if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
+    if (!gWater.wavesOn) gWater.draw(0, gGameState->frameTime, gGameState->frameTicks);
     for (int i = 0; i < setActors.count; ++i)
         if (props().isPane(setActors.actors[i])) setActors.actors[i]->renderToBackground(0);
     gSetViewCamera.endBackgroundScene(0);
@@ -440,21 +441,21 @@ void CVantorSet::render() {
     drawForLitDynamicLights(this, drawLightAfterBackground);
     // 18.
     setRenderTrace("render: fade and item models");
-    gGame.drawFade();
+    gGameState->drawFade();
     if (CInventory* inventory = localInventory()) inventory->drawItemModels();
     // 19.
     setRenderTrace("render: end scene");
     gSetViewCamera.endScene(1);
     // 20.
     setRenderTrace("render: timing");
-    if (gGame.timingMode != 0) {
+    if (gGameState->timingMode != 0) {
         const uint32_t end = readTimer();
         gConsole->printf("comp: %3.2f/%3.2f actren : %3.2f\n", timingValue(composeStart - start),
                          timingValue(composeEnd - start), timingValue(end - composeEnd));
     }
     // 21.
     setRenderTrace("render: director overlay");
-    if (gGame.showRenderDebug) drawDirectorOverlay(this);
+    if (gGameState->showRenderDebug) drawDirectorOverlay(this);
     // 22.
     setRenderTrace("render: last rendered places");
     for (int i = 0; i < setActors.count; ++i) {
@@ -472,7 +473,7 @@ void CVantorSet::render() {
 
 void CVantorSet::renderStaticLights() {
     setRenderTrace("renderStaticLights");
-    if (!gGame.shadowFlag) return;
+    if (!gGameState->shadowFlag) return;
     const uint32_t start = readTimer();
     gWorldGrid.drawMode = 0;
     for (int i = 0; i < gSetLights.dynamicCount; ++i) {
@@ -508,7 +509,7 @@ void CVantorSet::renderStaticLights() {
         drawEffectParticles();
         closeLightScene(light);
     }
-    if (gGame.timingMode != 0)
+    if (gGameState->timingMode != 0)
         gConsole->printf("renderStaticLights : %3.2f ms\n", timingValue(readTimer() - start));
 }
 
@@ -552,7 +553,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     light.fieldOfView = hero ? 16.0f : 26.0f;
     light.setSpread(1.0f);
     gSetViewCamera.position = eye;
-    if (hero && gGame.headViewDebug) {
+    if (hero && gGameState->headViewDebug) {
         const int accelerated = gAccelerated;
         gAccelerated = 0;
         gRenderer->setCameraPosition(eye);

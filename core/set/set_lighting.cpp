@@ -4,8 +4,8 @@
 #include "core/light/point_light.h"
 
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game.h"
 #include "core/math/approx.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
@@ -193,7 +193,7 @@ template <class Corners> void drawHalo(int count, Corners&& faceAt) {
     }();
     CVR::texture(&background);
     int32_t intensity;
-    if (gGame.lightDebug2 == 2) {
+    if (gGameState->lightDebug2 == 2) {
         intensity = gGlobalOpacity * 256;
     } else {
         intensity = 0xFFFF;
@@ -569,7 +569,7 @@ void CVantorSet::setGamma(int32_t gamma) {
 
 void CVantorSet::drawFaceList(const SFaceRecord* faces, int count, int32_t mode) {
     report(SModelServiceCall::eFaces, count, faces, mode);
-    if (gGame.lightDebug) return;
+    if (gGameState->lightDebug) return;
     constexpr int kFaceWords = 18;
     auto faceAt = [&](int i) {
         return reinterpret_cast<const SFaceRecord*>(reinterpret_cast<const int32_t*>(faces) + i * kFaceWords);
@@ -577,7 +577,7 @@ void CVantorSet::drawFaceList(const SFaceRecord* faces, int count, int32_t mode)
     if (debugOutlines)
         for (int i = 0; i < count; ++i)
             outlineFace(faceAt(i));
-    if (gGame.lightDebug2 && !gRenderer->isShadowMode())
+    if (gGameState->lightDebug2 && !gRenderer->isShadowMode())
         drawHalo(count, faceAt);
     else
         gRenderer->drawFaceList(faces, count, mode);
@@ -585,9 +585,9 @@ void CVantorSet::drawFaceList(const SFaceRecord* faces, int count, int32_t mode)
 
 void CVantorSet::drawTriList(const SFaceRecord* faces, int count, int32_t mode) {
     report(SModelServiceCall::eTris, count, faces, mode);
-    if (gGame.lightDebug) return;
+    if (gGameState->lightDebug) return;
     constexpr int kTriWords = 15;
-    if (gGame.lightDebug2 && !gRenderer->isShadowMode())
+    if (gGameState->lightDebug2 && !gRenderer->isShadowMode())
         drawHalo(count, [&](int i) {
             return reinterpret_cast<const SFaceRecord*>(reinterpret_cast<const int32_t*>(faces) +
                                                         i * kTriWords);
@@ -598,8 +598,8 @@ void CVantorSet::drawTriList(const SFaceRecord* faces, int count, int32_t mode) 
 
 void CVantorSet::drawGZFacetList(const SPackedTri* tris, int count, int32_t mode) {
     report(SModelServiceCall::eFacets, count, tris, mode);
-    if (gGame.lightDebug) return;
-    if (!(gGame.lightDebug2 && !gRenderer->isShadowMode())) {
+    if (gGameState->lightDebug) return;
+    if (!(gGameState->lightDebug2 && !gRenderer->isShadowMode())) {
         gRenderer->vantorGZFacetList(tris, count, mode);
         return;
     }
@@ -616,7 +616,7 @@ void CVantorSet::drawGZFacetList(const SPackedTri* tris, int count, int32_t mode
 }
 
 void CVantorSet::drawPolygonList(const uint16_t* lists, int count, int stride, int32_t mode) {
-    if (gGame.lightDebug) return;
+    if (gGameState->lightDebug) return;
     if (mirrorView)
         mirrorView->drawPolygonList(lists, count, stride, mode);
     else
@@ -624,12 +624,12 @@ void CVantorSet::drawPolygonList(const uint16_t* lists, int count, int stride, i
 }
 
 int CVantorSet::drawFlatPolygon(const SPolyRecord* poly) {
-    if (gGame.lightDebug) return 0;
+    if (gGameState->lightDebug) return 0;
     return mirrorView ? mirrorView->drawFlatPoly(poly) : gRenderer->flatPoly(poly);
 }
 
 bool CVantorSet::isPolygonVisible(const SPolyRecord* poly) {
-    if (gGame.lightDebug) return false;
+    if (gGameState->lightDebug) return false;
     return mirrorView ? mirrorView->isPolyVisible(poly) : gRenderer->isFaceVisible(poly);
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/game/game.h"
+#include "core/base/game_state.h"
+#include "core/camera/light_buffer.h"
 #include "core/light/filter.h"
 #include "core/math/matrix.h"
 #include "core/set/set.h"
@@ -26,7 +27,7 @@ void readVector(CSetText& text, CVector* v) {
 }
 
 int32_t frameTimeFixed() {
-    const float t = gGame.frameTime * 65536.0f;
+    const float t = gGameState->frameTime * 65536.0f;
     if (!(t > -2147483648.0f)) return 0;
     if (t >= 2147483647.0f) return INT32_MAX;
     return static_cast<int32_t>(t);
@@ -319,7 +320,7 @@ void C3DSLight::updateEngineLight(CVantorLight* light) const {
 
 void C3DSLight::process(CVantorLight* light, int inView) {
     if (!light) FATAL("C3DSLight::process - NULL CVantorLight pointer!");
-    const float frameTime = gGame.frameTime;
+    const float frameTime = gGameState->frameTime;
     if (filterCount > 0) {
         const float time = filterTimes[currentFilter];
         if (time > 0.0f) {

@@ -4,12 +4,12 @@
 #include "core/actor/actor.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/camera/camera.h"
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
 #include "core/camera/sky.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/game/loading_indicator.h"
 #include "core/light/filter.h"
 #include "core/light/mirror.h"
@@ -183,7 +183,7 @@ void CVantorSet::drawStatic(float distance, int pvsMode) {
             if (setModelOn) drawSetModel();
             if (skyOn) drawSky(&gSky, skyName, skyParam);
             gWater.buildVisibleTiles();
-            if (!gWater.wavesOn) gWater.draw(1, gGame.frameTime, gGame.frameTicks);
+            if (!gWater.wavesOn) gWater.draw(1, gGameState->frameTime, gGameState->frameTicks);
             if (trainGroundOn) drawTrainGround(0);
         }
     }
@@ -244,7 +244,7 @@ void CVantorSet::setCameraView(int index) {
     gSetViewCamera.endBackgroundScene(0);
     if (gAccelerated) {
         drawStatic(kFullDistance, 0);
-        if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
+        if (!gWater.wavesOn) gWater.draw(0, gGameState->frameTime, gGameState->frameTicks);
         renderBackgroundPass(1);
     }
     gSetViewCamera.endScene(0);
@@ -297,7 +297,7 @@ void CVantorSet::setCameraView(int index) {
     effects().renderBloodDecals(1, 0);
     setRenderTrace("effect decals: all");
     effects().renderFireDecals(1, 1); // the new backdrop takes every mark
-    if (!gWater.wavesOn) gWater.draw(0, gGame.frameTime, gGame.frameTicks);
+    if (!gWater.wavesOn) gWater.draw(0, gGameState->frameTime, gGameState->frameTicks);
     gSetViewCamera.endBackgroundScene(0);
     gSetViewCamera.endScene(1);
     // 8. The depth maps.

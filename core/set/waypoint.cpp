@@ -1,5 +1,6 @@
 #include "core/set/waypoint.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
@@ -7,7 +8,6 @@
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/mission/mission.h"
 #include "core/path/path_map.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
@@ -274,7 +274,7 @@ CPatrolPoint* findNextPatrolPoint(const char* name, int* direction) {
         char candidate[80];
         std::snprintf(candidate, sizeof candidate, "%.*s%d", static_cast<int>(prefixLength), name, number);
         if (auto* p = static_cast<CPatrolPoint*>(
-                asActorOfType(gSit.findActor(candidate), CPatrolPoint::actorType.hash)))
+                asActorOfType(gMissionActors->findActor(candidate), CPatrolPoint::actorType.hash)))
             return p;
         if (dir == 0) break; // the number never moves: one try is all there is
     }

@@ -1,8 +1,9 @@
 // The game's world as the sound layer reads it: the loaded set, its current camera and the game object.
 #include "core/sound/sound_world.h"
 
+#include "core/base/game_state.h"
+#include "core/camera/flashlight.h"
 #include "core/event/event_list.h"
-#include "core/game/game.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "core/set/water.h"
@@ -38,8 +39,8 @@ class CGameSoundWorld : public CSoundWorld {
         gSet->popRaytraceState();
         return fraction < 1.0f;
     }
-    float frameTime() override { return gGame.frameTime; }
-    bool headViewActive() override { return gGame.headView != 0; }
+    float frameTime() override { return gGameState->frameTime; }
+    bool headViewActive() override { return gGameState->headView != 0; }
     // The head view looks from the flashlight light the set aims from the hero's head.
     bool headViewEye(CVector* position, float rows[9]) override {
         *position = gFlashlightLight.position;
@@ -56,8 +57,8 @@ class CGameSoundWorld : public CSoundWorld {
         return true;
     }
     void screenSize(int* width, int* height) override {
-        *width = gGame.gamePIXX;
-        *height = gGame.gamePIXY;
+        *width = gGameState->gamePIXX;
+        *height = gGameState->gamePIXY;
     }
     bool cameraPointAt(int x, int y, CVector* world) override {
         if (gSet->currentCamera < 0) return false;

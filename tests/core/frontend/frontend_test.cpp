@@ -6,7 +6,6 @@
 #include "core/frontend/frontend_local.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
-#include "core/game/input_name.h"
 #include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/ini/settings.h"
@@ -20,6 +19,7 @@
 #include "wincore/controller/joystick.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
+#include "wincore/input_name.h"
 #include "wincore/window.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Input code names: the pseudo keys of the mouse and gamepad by their own names, keys by the window
 // layer's.
-#include "core/game/input_name.h"
+#include "wincore/input_name.h"
 
 #include "support/message/message.h"
 #include "wincore/input.h"

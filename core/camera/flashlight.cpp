@@ -1,0 +1,3 @@
+#include "core/camera/flashlight.h"
+
+CVantorLight gFlashlightLight(256, 256);
