@@ -86,6 +86,9 @@ class FireScene : public ::testing::Test {
         gColor = savedColor;
         gWorldGrid.clear();
         gRenderer->setShadowMode(0);
+        // The shade and blend the last effect drew with: 2D text drawn next takes the shade.
+        gRenderer->setShade(0xFFFF);
+        gRenderer->setAdditive(0);
     }
     // Every record as at start-up: a restarted slot keeps fields its start does not set (a rock's spin,
     // a particle's in-solid flag), so tests start from zeroed pools.
