@@ -4,6 +4,7 @@
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
+#include "platform/system.h"
 #include "shape/edittool.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
@@ -11,7 +12,7 @@
 
 void debugEditorMenu() {
     flushInput();
-    for (;;) {
+    for (bool first = true;; first = false) {
         clearFrameBuffer();
         drawString2D("Morvale(R) Debug/editor Menu", 0, 0);
         drawString2D("1. Play a mission", 0, 22);
@@ -19,6 +20,7 @@ void debugEditorMenu() {
         drawString2D("3. Join game", 0, 44);
         drawString2D("Z. Display memory usage info", 0, 187);
         flipScreen();
+        if (first) platform::debugOutput("front end: developer menu\n");
         flushInput();
         int c = waitForTypedKey();
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';

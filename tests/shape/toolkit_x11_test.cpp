@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/events.h"
@@ -23,6 +24,7 @@
 #include "shape/input_string.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/program_tree.h"
+#include "tests/fixtures/virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -72,37 +74,6 @@ std::string run(const std::string& display, const std::string& command, int* sta
     return out;
 }
 
-// A virtual X server of this test's own, stopped (by its id) when the object goes.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        const int number = 200 + getpid() % 200;
-        name_ = ":" + std::to_string(number);
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        ok_ = waitFor([&] { return fs::exists(socket); }, 10);
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitExit(pid_);
-        }
-    }
-    bool ok() const { return ok_; }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::string name_;
-    pid_t pid_ = -1;
-    bool ok_ = false;
-};
-
 bool haveTools() {
     return onPath("Xvfb") && onPath("xclip") && onPath("xdotool") && onPath("import") && onPath("convert");
 }
@@ -122,7 +93,7 @@ void pumpUntil(const fs::path& file, double seconds) {
 
 TEST(ToolkitUnderX, ClipboardTextGoesBothWays) {
     if (!haveTools()) GTEST_SKIP() << "Xvfb, xclip, xdotool or ImageMagick missing";
-    VirtualDisplay display;
+    CVirtualDisplay display;
     if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
     const fs::path folder = fs::temp_directory_path() / ("toolkit-x11-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -181,7 +152,7 @@ TEST(ToolkitUnderX, ClipboardTextGoesBothWays) {
 
 TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
     if (!haveTools()) GTEST_SKIP() << "Xvfb, xclip, xdotool or ImageMagick missing";
-    VirtualDisplay display;
+    CVirtualDisplay display;
     if (!display.ok()) GTEST_SKIP() << "Xvfb did not start";
     const fs::path root = fs::path(MORVALE_BINARY_DIR) / ("toolkit-e2e-" + std::to_string(getpid()));
     fs::remove_all(root);
@@ -219,17 +190,25 @@ TEST(ToolkitUnderX, DeveloperMenuHeapReportBox) {
                    "convert '" + file.string() + "' -crop 200x60+220+210 -depth 8 rgb:- | md5sum");
     };
     // Each look waits (by polling, however slow the machine) for the screen to change as expected.
-    std::string title, menu, box, closed;
+    std::string menu, box, closed;
     auto until = [&](const char* name, const std::function<bool(const std::string&)>& wanted) {
         std::string seen;
         waitFor([&] { return wanted(seen = shot(name)); }, 30);
         return seen;
     };
     if (atTitle) {
-        title = until("title.png", [](const std::string& s) { return !s.empty(); });
-        // Without a window manager the keyboard goes to the window under the pointer: the game's.
-        run(display.name(), "xdotool key --delay 100 ctrl+d");
-        menu = until("menu.png", [&](const std::string& s) { return s != title; });
+        // Without a window manager the keyboard goes to the window under the pointer: the game's. The title
+        // reads Ctrl's state on the frame that sees the D, and a tap whose press and release fall within one
+        // frame (a loaded machine) leaves Ctrl up by then; the title also empties the input after its first
+        // pass. So Ctrl is held across the D, and the keys are sent again until the developer menu is up.
+        const auto inMenu = [&] { return log().find("front end: developer menu") != std::string::npos; };
+        for (int tries = 0; tries < 10 && !inMenu(); ++tries) {
+            run(display.name(), "xdotool keydown ctrl sleep 0.3 key d sleep 0.3 keyup ctrl");
+            waitFor(inMenu, 5);
+        }
+        // The menu logs after its first frame shows; it is taken once two looks agree.
+        std::string previous;
+        waitFor([&] { return !(menu = shot("menu.png")).empty() && std::exchange(previous, menu) == menu; }, 30);
         // The menu empties the input just after it shows, so a key sent as it shows can be lost: z
         // is sent again while no box shows (only while none does: any key closes the box).
         for (int tries = 0; tries < 6 && (box.empty() || box == menu); ++tries) {
