@@ -6,6 +6,7 @@
 #include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/puzzle.h"
 #include "core/set/set.h"
+#include "engine/2d/draw2d.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/interpreter.h"
@@ -279,6 +280,10 @@ TEST_F(AudioRecorder, MatchesItsGoldenFramesAtBothScreenSizes) {
     auto unlit = std::make_unique<CSetSceneLight>(0, CVector(0, 0, 1), 0.0f);
     const int32_t savedObjectFog = gObjectFog;
     gObjectFog = 0;
+    // The spans blend towards the fog colour an earlier mission's camera left (a grey one turns the reels
+    // grey): black, as the frames were made.
+    const uint32_t savedFogColor = gFogColor;
+    gFogColor = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(setScreenResolution(c.width, c.height, 32), 1);
@@ -291,6 +296,7 @@ TEST_F(AudioRecorder, MatchesItsGoldenFramesAtBothScreenSizes) {
         EXPECT_TRUE(problem.empty()) << problem;
     }
     gObjectFog = savedObjectFog;
+    gFogColor = savedFogColor;
     unlit.reset();
     gSet = savedSet;
     flushKeyFramedModels();
