@@ -33,10 +33,29 @@ int runSecondCopy(const std::string& name, const std::string& runtimeDirectory =
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+
+// The lock and socket files a claim of `name` leaves (in /tmp, or the runtime folder), removed when the
+// test ends: the lock file outlives its holder by design, and each run's name is new.
+struct SClaimFiles {
+    std::string name;
+    ~SClaimFiles() {
+        const std::string prefix = "morvale-" + std::to_string(getuid()) + "-" + name;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        for (const std::string& folder : {std::string("/tmp"), std::string(runtime ? runtime : "/tmp")}) {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+                const std::string file = entry.path().filename().string();
+                if (file.rfind(prefix, 0) == 0 && (file[prefix.size()] == '.' || file[prefix.size()] == '-'))
+                    std::filesystem::remove(entry.path(), ec);
+            }
+        }
+    }
+};
 } // namespace
 
 TEST(SingleInstance, SecondCopyIsRefusedAndCallsTheFirst) {
     std::string name = "test-" + std::to_string(getpid());
+    const SClaimFiles files{name};
     ASSERT_TRUE(platform::claimSingleInstance(name.c_str()));
     EXPECT_TRUE(platform::claimSingleInstance(name.c_str())); // the holder asking again is still first
     int before = platform::comeForwardRequests();
@@ -61,6 +80,7 @@ TEST(SingleInstance, DeepRuntimeFoldersStayApart) {
     const std::string savedValue = saved ? saved : "";
     setenv("XDG_RUNTIME_DIR", first.c_str(), 1);
     const std::string name = "deep-" + std::to_string(getpid());
+    const SClaimFiles files{name};
     const bool claimed = platform::claimSingleInstance(name.c_str());
     if (saved)
         setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
