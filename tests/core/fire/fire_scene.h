@@ -5,6 +5,7 @@
 
 #include "core/actor/actor.h"
 #include "core/camera/camera.h"
+#include "core/camera/compose.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
@@ -27,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -45,6 +48,7 @@ class FireScene : public ::testing::Test {
     float savedTime = gGame.frameTime;
     uint32_t savedColor = gColor;
     int savedTicks = gGame.frameTicks;
+    std::array<uint32_t, 256> savedIntensity = std::to_array(gIntensityTable);
     CRasterTarget target{640, 480, 32};
     CVantorCamera camera;
     CFireRecorder recorder;
@@ -55,6 +59,9 @@ class FireScene : public ::testing::Test {
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
         gColor = 0; // a flat-drawn model takes it, as a program starts
+        // No set's gamma yet, as a program starts: a model's object fog takes a black fog colour (a set
+        // shown by an earlier test leaves its table, and the models would fade towards its grey).
+        std::fill(std::begin(gIntensityTable), std::end(gIntensityTable), 0u);
         for (int i = 0; i < 9; ++i)
             camera.view[i] = i % 4 == 0 ? 0x10000 : 0;
         gCurrentCamera = &camera;
@@ -84,6 +91,7 @@ class FireScene : public ::testing::Test {
         gGame.frameTime = savedTime;
         gGame.frameTicks = savedTicks;
         gColor = savedColor;
+        std::copy(savedIntensity.begin(), savedIntensity.end(), gIntensityTable);
         gWorldGrid.clear();
         gRenderer->setShadowMode(0);
         // The shade and blend the last effect drew with: 2D text drawn next takes the shade.
