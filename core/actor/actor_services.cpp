@@ -2,12 +2,10 @@
 // stick shapes, the floor below, sounds started at the actor, footsteps with prints and leaves, the melee
 // damage pass of held weapons and the target-point marks.
 #include "core/actor/actor.h"
+#include "core/actor/actor_hooks.h"
 #include "core/actor/actor_local.h"
 #include "core/actor/damage_info.h"
 #include "core/base/console.h"
-#include "core/character/character.h"
-#include "core/character/hero.h"
-#include "core/event/event_list.h"
 #include "core/ground/ground.h"
 #include "core/math/random.h"
 #include "core/set/effects.h"
@@ -21,8 +19,11 @@
 #include <cmath>
 #include <cstdio>
 
+SActorHooks gActorHooks;
+
 namespace {
 
+constexpr uint32_t kHeroHash = hashActorTypeName("CHero");
 constexpr uint32_t kPlatformHash = hashActorTypeName("CPlatform");
 constexpr uint32_t kShadowHash = hashActorTypeName("CShadow");
 constexpr float kPi = 3.14159265358979f;
@@ -140,7 +141,7 @@ SfxHandle CVantorActor::playGroundSound(const CVector& point, int groundType, fl
     if (distance2(point, listenerPoint()) > kFootstepRange2) return 0;
     if (gSet->isUnderWater(point)) {
         groundType = eGroundWater;
-        if (isActorOfTypeHash(this, CHero::actorType.hash)) gEventList.runScript("FeetAreWet");
+        if (isActorOfTypeHash(this, kHeroHash) && gActorHooks.runScript) gActorHooks.runScript("FeetAreWet");
     }
     int bloodKind = 0;
     if (effects().findBloodAt(point, &bloodKind) && leavesFootprints) {
@@ -179,22 +180,10 @@ int CVantorActor::dealDamage(int strike) {
     for (int i = 0; i < list.count; ++i) {
         CVantorActor* target = list.actors[i];
         if (!target || target == this || target == carrier) continue;
-        if (CCharacter* character = asCharacter(target)) {
-            if (carrier && character->ignoresShots() && isActorOfTypeHash(carrier, CHero::actorType.hash))
-                continue;
-            SDamageInfo filled;
-            getDamageInfo(strike, &filled, target);
-            // A miss zeroes the record's amount, so each point is tested with the record as it was filled.
-            for (const CVector* point : {&grip, &nearTip}) {
-                SDamageInfo record = filled;
-                if (!character->hitTestPoint(*point, 1.0f, &record) || !(record.amount > 0.0f)) continue;
-                effects().sprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
-                                     character->bloodKind);
-                damageDealt(strike, &record, target);
-            }
-        } else {
-            props().meleeHit(this, target, tip, strike);
-        }
+        if (gActorHooks.meleeHitCharacter &&
+            gActorHooks.meleeHitCharacter(this, carrier, target, strike, grip, nearTip, forward))
+            continue;
+        props().meleeHit(this, target, tip, strike);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // CInventory: what a hero carries (up to 100 item actors, each tagged with its owner), the current weapon
 // and item of each owner, the flashlight battery, the display timers, and the inventory block of the hero's
-// properties. The display itself (item dictionary, art, HUD) is in inventory_display.cpp.
+// properties. Its body knows every item kind, so it lives with the heroes (core/heroes/inventory*.cpp).
 #pragma once
 
 class CHero;

@@ -3,7 +3,6 @@
 #include "core/actor/actor.h"
 #include "core/actor/mission_actors.h"
 #include "core/base/fatal.h"
-#include "core/event/rule_list.h"
 #include "core/math/quaternion.h"
 #include "core/model/box.h"
 #include "core/model/cloth.h"
@@ -563,32 +562,33 @@ void propClothList(CClothList* list, const char* description) {
     endSubBlock(description, "Cloth list closing brace");
 }
 
-void propRuleList(CRuleList* list, const char* description) {
+void propRuleTexts(int* ruleCount, char* conditions, char* actions, int maxRules, int textSize,
+                   const char* description) {
     if (visiting()) return;
+    const size_t size = static_cast<size_t>(textSize);
     beginSubBlock(description, "Rule list opening brace");
     if (gState.mode == ePropSave) {
-        checkWrite(printStream(gState.out, "%s%d // ruleCount\n", gIndent, list->ruleCount), description,
+        checkWrite(printStream(gState.out, "%s%d // ruleCount\n", gIndent, *ruleCount), description,
                    "rule count");
-        for (int i = 0; i < list->ruleCount && i < kMaxRules; ++i)
-            checkWrite(printStream(gState.out, "%s\"%s\" => \"%s\"\n", gIndent, list->conditions[i],
-                                   list->actions[i]),
+        for (int i = 0; i < *ruleCount && i < maxRules; ++i)
+            checkWrite(printStream(gState.out, "%s\"%s\" => \"%s\"\n", gIndent, conditions + i * size,
+                                   actions + i * size),
                        description, "rule");
     } else {
         int count = 0;
         if (scanStream(gState.in, "%d", &count) != 1 || !skipLine()) propertyError("ruleCount", "rule count");
-        list->ruleCount = 0;
+        *ruleCount = 0;
+        std::vector<char> condition(size), action(size);
         for (int i = 0; i < count; ++i) {
-            char condition[sizeof list->conditions[0]];
-            char action[sizeof list->actions[0]];
-            if (!readQuoted(condition, sizeof condition)) propertyError(description, "rule");
+            if (!readQuoted(condition.data(), textSize)) propertyError(description, "rule");
             skipSpace();
             if (gState.in->get() != '=' || gState.in->get() != '>') propertyError(description, "rule");
-            if (!readQuoted(action, sizeof action)) propertyError(description, "rule");
+            if (!readQuoted(action.data(), textSize)) propertyError(description, "rule");
             skipSpace();
-            if (list->ruleCount < kMaxRules) {
-                std::memcpy(list->conditions[list->ruleCount], condition, sizeof condition);
-                std::memcpy(list->actions[list->ruleCount], action, sizeof action);
-                ++list->ruleCount;
+            if (*ruleCount < maxRules) {
+                std::memcpy(conditions + *ruleCount * size, condition.data(), size);
+                std::memcpy(actions + *ruleCount * size, action.data(), size);
+                ++*ruleCount;
             }
         }
     }

@@ -13,7 +13,6 @@ class CKeyFramedModelInstance;
 class CMotionController;
 class CQuaternion;
 class COutStream;
-class CRuleList;
 class CVantorActor;
 
 enum PropertyMode { ePropNone = 0, ePropLoad = 1, ePropSave = 2 };
@@ -79,4 +78,7 @@ void propMotionState(CMotionController* controller, const char* description);
 void propSimBoxState(CBox* box, const char* description);
 void propPartStatus(CDeformableModelInstance* instance, const char* description);
 void propClothList(CClothList* list, const char* description);
-void propRuleList(CRuleList* list, const char* description);
+// A rule list's texts (the event folder's CRuleList reads and writes itself with it): the count, then one
+// "condition" => "action" line a rule; at most maxRules are kept, each text in textSize characters.
+void propRuleTexts(int* ruleCount, char* conditions, char* actions, int maxRules, int textSize,
+                   const char* description);

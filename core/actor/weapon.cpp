@@ -1,12 +1,12 @@
 #include "core/actor/weapon.h"
 
+#include "core/actor/actor_hooks.h"
+#include "core/actor/hero_inventory.h"
 #include "core/actor/inventory.h"
 #include "core/actor/property_io.h"
 #include "core/base/game_state.h"
 #include "core/camera/flashlight.h"
 #include "core/camera/light_buffer.h"
-#include "core/character/hero.h"
-#include "core/fire/fire.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 
@@ -16,6 +16,7 @@ IMPLEMENT_ABSTRACT_ACTOR_TYPE(CWeapon, CVantorActor, 7)
 
 namespace {
 constexpr uint32_t kBoxcarHash = hashActorTypeName("CBoxcar");
+constexpr uint32_t kHeroHash = hashActorTypeName("CHero");
 constexpr float kFlashlightTilt = 0.349066f; // 20 degrees
 } // namespace
 
@@ -71,7 +72,7 @@ int CWeapon::canBePickedUpBy(CVantorActor* actor) {
         return 0;
     if (carriedByActor.get()) return 0;
     if (isActorOfTypeHash(actor, kBoxcarHash)) return 3;
-    if (isActorOfTypeHash(actor, CHero::actorType.hash)) return 2;
+    if (isActorOfTypeHash(actor, kHeroHash)) return 2;
     return weaponState == 0 || weaponState == 3 ? 3 : 0;
 }
 
@@ -103,14 +104,13 @@ void CWeapon::drawLaserSight() {
     gSet->resetRaytraceState();
     gSet->ignore(this);
     if (carriedByActor.get()) gSet->ignore(carriedByActor.get());
-    SLaserBeamParams params;
-    initLaserBeamParams(&params);
+    SLaserBeamParams params; // the record's defaults: a red beam of width 1
     params.width = 10.0f;
     params.red = laserColour[0], params.green = laserColour[1], params.blue = laserColour[2];
-    params.recolour = isActorOfTypeHash(carriedByActor.get(), CHero::actorType.hash);
+    params.recolour = isActorOfTypeHash(carriedByActor.get(), kHeroHash);
     params.rayParam = 1;
     params.glowFlag = 1;
-    traceLaserBeam(start, direction, params, 0);
+    if (gActorHooks.traceLaserBeam) gActorHooks.traceLaserBeam(start, direction, params, 0);
     gSet->resetRaytraceState();
 }
 
@@ -122,8 +122,8 @@ void CWeapon::aimFlashlight() {
     const CVector lamp = localToWorld(getMuzzlePoint()) + turn.transform({0, 0, 1});
     float spread = 1.0f;
     if (CVantorActor* carrier = carriedByActor.get()) {
-        if (isActorOfTypeHash(carrier, CHero::actorType.hash)) {
-            const float battery = static_cast<CHero*>(carrier)->inventories[0].battery;
+        if (isActorOfTypeHash(carrier, kHeroHash)) {
+            const float battery = heroInventory(carrier)->battery;
             if (battery < 15.0f) spread = battery / 15.0f;
         }
     }

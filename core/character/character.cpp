@@ -3,8 +3,8 @@
 #include "core/actor/property_io.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
+#include "core/character/character_props.h"
 #include "core/character/hero.h"
-#include "core/items/flame.h"
 #include "core/math/crc32.h"
 #include "core/model/keyframed_manager.h"
 #include "core/script/script.h"
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <strings.h>
 
 IMPLEMENT_ABSTRACT_ACTOR_TYPE(CCharacter, CVantorActor, 10)
@@ -27,21 +26,33 @@ CKeyFramedModelInstance& CCharacter::stakeModel() {
 // The shared stake instance exists from static initialisation on, like the class record.
 [[maybe_unused]] static CKeyFramedModelInstance& gStakeModelAtStart = CCharacter::stakeModel();
 
+namespace {
+class CNoCharacterProps final : public CCharacterProps {};
+constinit CNoCharacterProps gNoCharacterProps;
+constinit CCharacterProps* gCharacterProps = &gNoCharacterProps;
+} // namespace
+
+CCharacterProps& characterProps() {
+    return *gCharacterProps;
+}
+
+void setCharacterProps(CCharacterProps* lent) {
+    gCharacterProps = lent ? lent : &gNoCharacterProps;
+}
+
 CCharacter* asCharacter(CVantorActor* actor) {
     return static_cast<CCharacter*>(asActorOfType(actor, CCharacter::actorType.hash));
 }
 
 CCharacter::CCharacter() {
     followSlots.owner = this;
-    for (CFlame*& flame : flames) {
-        flame = new (std::nothrow) CFlame;
-        if (!flame) FATAL("CCharacter::CCharacter - out of memory for the flames");
-    }
+    for (CFlame*& flame : flames)
+        flame = characterProps().newFlame();
 }
 
 CCharacter::~CCharacter() {
     for (CFlame*& flame : flames) {
-        delete flame;
+        characterProps().deleteFlame(flame);
         flame = nullptr;
     }
 }
@@ -80,7 +91,7 @@ void CCharacter::setup() {
             addFireAtBone(bone);
         for (int i = 0; i < fireCount; ++i) {
             fires[i].intensity = 2.0f;
-            flames[i]->whichFlame = 4;
+            characterProps().setFlameKind(flames[i], 4);
         }
     }
     clothList.load();

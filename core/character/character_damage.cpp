@@ -1,5 +1,6 @@
 // Damage and death of characters: hurt and kill, the hit tests weapons and monsters call, the shared
 // reactions of takeHit by kind and effect, and the death state read from the body's motion state.
+#include "core/actor/actor_hooks.h"
 #include "core/actor/damage_info.h"
 #include "core/actor/mission_actors.h"
 #include "core/base/game_state.h"
@@ -18,6 +19,28 @@ namespace {
 bool isZero(const CVector& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
+
+// A held weapon's melee pass on a character: skipped when a hero's weapon meets one that ignores shots;
+// else each of the two points that hits with damage sprays blood and is dealt.
+int meleeHitCharacter(CVantorActor* weapon, CVantorActor* carrier, CVantorActor* target, int strike,
+                      const CVector& grip, const CVector& nearTip, const CVector& forward) {
+    CCharacter* character = asCharacter(target);
+    if (!character) return 0;
+    if (carrier && character->ignoresShots() && isActorOfTypeHash(carrier, CHero::actorType.hash)) return 1;
+    SDamageInfo filled;
+    weapon->getDamageInfo(strike, &filled, target);
+    // A miss zeroes the record's amount, so each point is tested with the record as it was filled.
+    for (const CVector* point : {&grip, &nearTip}) {
+        SDamageInfo record = filled;
+        if (!character->hitTestPoint(*point, 1.0f, &record) || !(record.amount > 0.0f)) continue;
+        effects().sprayBlood(*point, &forward, static_cast<int>(record.amount * 0.5f + 1.0f),
+                             character->bloodKind);
+        weapon->damageDealt(strike, &record, target);
+    }
+    return 1;
+}
+
+[[maybe_unused]] const bool gMeleeHitLent = (gActorHooks.meleeHitCharacter = &meleeHitCharacter, true);
 
 } // namespace
 

@@ -5,9 +5,9 @@
 #include "core/base/console.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
+#include "core/character/character_props.h"
 #include "core/character/hero.h"
 #include "core/game/game_hook.h"
-#include "core/items/flame.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_manager.h"
 #include "engine/2d/buffer_ops.h"
@@ -116,7 +116,8 @@ int CCharacter::renderSecondPass() {
     popTransform();
     if (renderedThisFrame && fireCount > 0 && hasModel())
         for (int i = 0; i < fireCount; ++i)
-            if (isPartOn(fires[i].part) && boneInAPart(fires[i].bone)) flames[i]->renderSecondPass();
+            if (isPartOn(fires[i].part) && boneInAPart(fires[i].bone))
+                characterProps().renderFlame(flames[i]);
     return renderedThisFrame;
 }
 

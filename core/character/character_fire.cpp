@@ -3,8 +3,8 @@
 // body-part actors; bursting into parts and shattering like glass.
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/character/character_props.h"
 #include "core/character/hero.h"
-#include "core/items/flame.h"
 #include "core/math/random.h"
 #include "core/model/body_part.h"
 #include "core/set/effects.h"
@@ -49,9 +49,8 @@ void CCharacter::igniteAtPoint(const CVector& point, float, int kind, float spre
 
 void CCharacter::placeFlame(int index) {
     const SFire& fire = fires[index];
-    CFlame* flame = flames[index];
-    flame->position = boneToWorld(fire.bone, fire.offset);
-    flame->flameSize = CVector(fire.intensity * 0.5f, fire.intensity, fire.intensity * 0.5f);
+    characterProps().placeFlame(flames[index], boneToWorld(fire.bone, fire.offset),
+                                CVector(fire.intensity * 0.5f, fire.intensity, fire.intensity * 0.5f));
 }
 
 void CCharacter::addFireAtBone(int bone) {
@@ -78,8 +77,8 @@ void CCharacter::addFireAtBone(int bone) {
         fire.offset = d * (static_cast<float>(k) / static_cast<float>(n + 2));
         fire.intensity = 0.5f;
         placeFlame(index);
-        flames[index]->globeScalar = 0.0f;
-        flames[index]->whichFlame = fireKind;
+        characterProps().setFlameGlobe(flames[index], 0.0f);
+        characterProps().setFlameKind(flames[index], fireKind);
     }
     drawSecondPass = 1;
 }
@@ -139,7 +138,7 @@ void CCharacter::updateBodyFire(float dt) {
         if (!isPartOn(fires[i].part)) continue;
         drawSecondPass = 1;
         placeFlame(i);
-        flames[i]->process(dt);
+        characterProps().processFlame(flames[i], dt);
     }
     if (etheralFlag || !hasModel()) return;
     const CSkeleton* skeleton = modelInstance.getSkeleton();

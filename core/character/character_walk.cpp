@@ -3,7 +3,7 @@
 // points and walking to a door to open it.
 #include "core/base/console.h"
 #include "core/character/character.h"
-#include "core/items/door.h"
+#include "core/character/character_props.h"
 #include "core/math/random.h"
 #include "core/path/path_map.h"
 #include "core/set/set.h"
@@ -33,10 +33,6 @@ float wrapAndClamp(float angle, float limit) {
 
 void console(const char* format, const char* a, const char* b = "") {
     if (gConsole) gConsole->printf(format, a, b);
-}
-
-CDoor* asDoor(CVantorActor* actor) {
-    return static_cast<CDoor*>(asActorOfType(actor, CDoor::actorType.hash));
 }
 
 } // namespace
@@ -189,7 +185,7 @@ void CCharacter::setDoorToOpen(CVantorActor* door) {
 
 void CCharacter::openDoorNow() {
     if (!scriptDoor.get()) return;
-    if (CDoor* door = asDoor(scriptDoor.get())) door->triggerOpenEvent();
+    characterProps().openDoor(scriptDoor.get());
     scriptDoor = ActorRef();
 }
 
@@ -223,15 +219,17 @@ int CCharacter::processWalkTo(float dt) {
         return 1;
     }
     CVantorActor* doorActor = scriptDoor.get();
-    CDoor* door = asDoor(doorActor);
-    const CVector stand = door ? door->getOpenStandPos(doorStandOffset, position) : doorActor->position;
+    CVector stand = doorActor->position;
+    characterProps().getDoorStandPoint(doorActor, doorStandOffset, position, &stand);
     const int result = walkToPoint(stand, doorActor->getPathMap(), CVector(0, 0, 0), 0.0f, 0.0f);
     if (result == -1) {
         walkState = 3;
     } else if (result == 0) {
         walkState = 1;
     } else {
-        const CVector face = worldToLocal(door ? door->getHandlePosition() : doorActor->position);
+        CVector handle = doorActor->position;
+        characterProps().getDoorHandle(doorActor, &handle);
+        const CVector face = worldToLocal(handle);
         const float heading = headingOf(face);
         if (heading < kPi / 5) {
             walkState = 0;

@@ -1,5 +1,6 @@
 #include "core/event/event_list.h"
 
+#include "core/actor/actor_hooks.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/event/event_context.h"
@@ -58,6 +59,13 @@ void setNamed(char (*names)[kEventNameSize], int* count, int capacity, const cha
     copyUpper(names[*count], name);
     ++*count;
 }
+
+void runEventScript(const char* statements) {
+    gEventList.runScript(statements);
+}
+
+// The actor base runs its scripts (a hero's wet feet) through this list.
+[[maybe_unused]] const bool gEventScriptsLent = (gActorHooks.runScript = &runEventScript, true);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "core/event/rule_list.h"
 
+#include "core/actor/property_io.h"
 #include "core/event/event_list.h"
 
 int CRuleList::runFirstTrueRule() {
@@ -10,4 +11,9 @@ int CRuleList::runFirstTrueRule() {
         return 1;
     }
     return 0;
+}
+
+void propRuleList(CRuleList* list, const char* description) {
+    propRuleTexts(&list->ruleCount, list->conditions[0], list->actions[0], kMaxRules, kRuleTextSize,
+                  description);
 }

@@ -15,3 +15,6 @@ class CRuleList {
     // Condition and statement errors go to the console; nothing here is fatal.
     int runFirstTrueRule();
 };
+
+// The list as a sub-block of an actor's properties.
+void propRuleList(CRuleList* list, const char* description);
