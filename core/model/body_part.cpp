@@ -5,10 +5,10 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/event/event_list.h"
 #include "core/math/random.h"
 #include "core/set/effects.h"
 #include "core/set/set.h"
+#include "core/set/world_events.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ruru_model.h"
 #include "support/stream/stream.h"
@@ -310,7 +310,8 @@ void CBodyPart::process(float dt) {
                 position = simBox.position;
                 orient = simBox.angles;
                 updateOrientation();
-                if (simBox.velocity.length() > 3.0f && !gEventList.testCondition("disableBodyPartDamage")) {
+                if (simBox.velocity.length() > 3.0f &&
+                    !worldEvents().testCondition("disableBodyPartDamage")) {
                     SDamageInfo damage;
                     damage.amount = randomFloat(10, 15);
                     damage.attacker = this;

@@ -3,7 +3,7 @@
 
 #include "core/actor/actor.h"
 #include "core/base/fatal.h"
-#include "core/event/event_list.h"
+#include "core/set/world_events.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/font2d.h"
 #include "engine/render/renderer.h"
@@ -318,7 +318,7 @@ int CMotionController::advance(float* remainingTime) {
         if (signal) {
             char event[24];
             std::snprintf(event, sizeof event, "signal%d", signal);
-            gEventList.runScript(event);
+            worldEvents().runScript(event);
             return signal;
         }
     }

@@ -9,12 +9,11 @@
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
 #include "core/camera/sky.h"
-#include "core/event/event_list.h"
-#include "core/game/loading_indicator.h"
 #include "core/light/filter.h"
 #include "core/light/mirror.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/effects.h"
+#include "core/set/load_step.h"
 #include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
@@ -23,6 +22,7 @@
 #include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
+#include "core/set/world_events.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
@@ -51,7 +51,7 @@ constexpr float kFullDistance = 9999.9f;
 bool lightConditionHolds(const char* name, const char* suffix) {
     char condition[256 + 8];
     std::snprintf(condition, sizeof condition, "%s%s", name, suffix);
-    return gEventList.testCondition(condition) != 0;
+    return worldEvents().testCondition(condition) != 0;
 }
 
 void markAllMoved(CVantorSet* set) {
@@ -92,7 +92,7 @@ void CVantorSet::markActorMoved(CVantorActor* actor) {
 
 void CVantorSet::initScene() {
     setRenderTrace("initScene");
-    gLevelIndicator.step("Initializing scene", 0);
+    loadStep("Initializing scene");
     emptyMasterPool();
     gFilterCache.flush();
     gSetLights.dynamicCount = 0;

@@ -1,11 +1,11 @@
 #include "core/set/weather.h"
 
 #include "core/camera/camera.h"
-#include "core/event/event_list.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/set/effects.h"
 #include "core/set/set.h"
+#include "core/set/world_events.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
 #include "engine/fixed/fixed_view.h"
@@ -48,7 +48,7 @@ const SWeatherServices kDefaultServices = {play2D, playAt, isPlaying,     kill,
                                            splash, bolt,   cameraAmbient, setCameraAmbient};
 
 int noFlash() {
-    return gEventList.testCondition("noLightningFlash");
+    return worldEvents().testCondition("noLightningFlash");
 }
 
 STextureHandle rainTexture() {

@@ -22,6 +22,28 @@ CSound gSound;
 namespace {
 CSoundWorld* gWorld = nullptr;
 
+// The world before the game lends its own: no set, no camera, nothing in the way.
+class CNoSoundWorld final : public CSoundWorld {
+  public:
+    const char* setName() override { return ""; }
+    int isTrainSet() override { return 0; }
+    float waterValue() override { return 0.0f; }
+    int currentCameraIndex() override { return -1; }
+    int roomTypeAt(const CVector&) override { return 0; }
+    float ceilingHeight(const CVector& point) override { return point.y; }
+    bool gridBlocks(const CVector&, const CVector&) override { return false; }
+    float frameTime() override { return 0.0f; }
+    bool headViewActive() override { return false; }
+    bool headViewEye(CVector*, float*) override { return false; }
+    bool cameraView(CVector*, float*) override { return false; }
+    void screenSize(int* width, int* height) override { *width = *height = 0; }
+    bool cameraPointAt(int, int, CVector*) override { return false; }
+    void restartEventSounds() override {}
+    void* setSource() override { return nullptr; }
+};
+constinit CNoSoundWorld gNoSoundWorld;
+constinit CSoundWorld* gGameSoundWorld = &gNoSoundWorld;
+
 struct SReverbPreset {
     const char* name;
     float volume, decayTime, damping;
@@ -89,6 +111,12 @@ void consoleLine(const char* format, const char* text) {
 }
 } // namespace
 
+CSoundWorld* gameSoundWorld() {
+    return gGameSoundWorld;
+}
+void setGameSoundWorld(CSoundWorld* lent) {
+    gGameSoundWorld = lent ? lent : &gNoSoundWorld;
+}
 CSoundWorld* soundWorld() {
     return gWorld ? gWorld : gameSoundWorld();
 }

@@ -36,8 +36,11 @@ class CSoundWorld {
     virtual void* setSource() = 0;
 };
 
-// The game's own world: the loaded set (gSet), its current camera and the game object.
+// The game's own world: the loaded set (gSet), its current camera and the game object. The actor layer
+// lends it at start-up (setGameSoundWorld); until then, and after a null lend, a world without a set
+// answers (no name, no camera, nothing blocks, no event sounds).
 CSoundWorld* gameSoundWorld();
+void setGameSoundWorld(CSoundWorld* lent);
 // The world in use: the game's unless a test installed one (null restores the game's).
 CSoundWorld* soundWorld();
 void setSoundWorld(CSoundWorld* world);

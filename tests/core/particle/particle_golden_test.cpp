@@ -4,7 +4,7 @@
 // mismatch writes <name>-actual.png into the build folder; MORVALE_UPDATE_GOLDEN=1 rewrites the golden
 // pictures.
 #include "core/base/crt_rand.h"
-#include "core/particle/particle_box.h"
+#include "core/items/particle_box.h"
 #include "core/particle/simple_particle_system.h"
 #include "engine/ini/settings.h"
 #include "tests/core/gore/gore_golden_scene.h"

@@ -2,9 +2,9 @@
 // drawing (opacity and size ramp), the density test; the particle box's effects.
 #include "core/actor/actor_type.h"
 #include "core/actor/property_io.h"
+#include "core/items/particle_box.h"
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
-#include "core/particle/particle_box.h"
 #include "core/particle/simple_particle_system.h"
 #include "engine/ini/settings.h"
 #include "support/stream/stream.h"

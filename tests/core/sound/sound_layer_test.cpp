@@ -91,6 +91,27 @@ class SoundLayerTest : public SoundCoreTest {
     CPullDevice* pull = nullptr;
 };
 
+// The game lends its world at start-up; without it (a null lend) the sound layer reads a world with no set,
+// and a test's own world still comes first.
+TEST(SoundWorldLending, TheGamesWorldIsLentAndANullLendLeavesAWorldWithoutASet) {
+    CSoundWorld* game = gameSoundWorld();
+    EXPECT_EQ(soundWorld(), game);
+    setGameSoundWorld(nullptr);
+    CSoundWorld* none = gameSoundWorld();
+    EXPECT_NE(none, game); // the game had lent its own
+    EXPECT_STREQ(none->setName(), "");
+    EXPECT_EQ(none->currentCameraIndex(), -1);
+    EXPECT_EQ(none->setSource(), nullptr);
+    CVector at;
+    float rows[9];
+    EXPECT_FALSE(none->cameraView(&at, rows));
+    EXPECT_FALSE(none->cameraPointAt(0, 0, &at));
+    EXPECT_FALSE(none->gridBlocks(CVector(0, 0, 0), CVector(1, 0, 0)));
+    none->restartEventSounds();
+    setGameSoundWorld(game);
+    EXPECT_EQ(soundWorld(), game);
+}
+
 TEST(SfxStrings, NamesRangesAndOptions) {
     struct Case {
         const char* string;

@@ -1,4 +1,4 @@
-#include "core/particle/particle_box.h"
+#include "core/items/particle_box.h"
 
 #include "core/math/random.h"
 #include "core/particle/simple_particle_system.h"

@@ -1,4 +1,5 @@
-// The game's world as the sound layer reads it: the loaded set, its current camera and the game object.
+// The game's world as the sound layer reads it: the loaded set, its current camera, the game object and the
+// event list's remembered sounds. Lent to the sound layer at start-up.
 #include "core/sound/sound_world.h"
 
 #include "core/base/game_state.h"
@@ -73,9 +74,7 @@ class CGameSoundWorld : public CSoundWorld {
     void* setSource() override { return gSet; }
 };
 
-} // namespace
+CGameSoundWorld gGameSoundWorld;
+[[maybe_unused]] const bool gGameSoundWorldLent = (setGameSoundWorld(&gGameSoundWorld), true);
 
-CSoundWorld* gameSoundWorld() {
-    static CGameSoundWorld world;
-    return &world;
-}
+} // namespace
