@@ -40,8 +40,10 @@ void igniteCharacter(CVantorActor* actor, const CVector& localPoint, int value, 
                              forced);
 }
 // Flame cans are items, which lend their test and ignition at start-up; until then no actor is one.
-constinit int (*gIsFlameCan)(CVantorActor*) = nullptr;
-constinit void (*gIgniteFlameCan)(CVantorActor*) = nullptr;
+using FlameCanTest = int (*)(CVantorActor* actor);
+using FlameCanIgnition = void (*)(CVantorActor* can);
+constinit FlameCanTest gIsFlameCan = nullptr;
+constinit FlameCanIgnition gIgniteFlameCan = nullptr;
 int isFlameCan(CVantorActor* actor) {
     return gIsFlameCan ? gIsFlameCan(actor) : 0;
 }

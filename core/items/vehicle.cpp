@@ -37,11 +37,11 @@ constexpr STireDefault kTireDefaults[kMaxVehicleTires] = {
     {{2.5f, -2.5f, -4.5f}, "32rtire.kfm"},
 };
 
-constinit int (*gRidesVehicle)(CVantorActor* character, CVehicle* vehicle) = nullptr;
+constinit VehicleRiderTest gRidesVehicle = nullptr;
 
 } // namespace
 
-void lendVehicleRiders(int (*rides)(CVantorActor* character, CVehicle* vehicle)) {
+void lendVehicleRiders(VehicleRiderTest rides) {
     gRidesVehicle = rides;
 }
 

@@ -56,4 +56,5 @@ class CVehicle : public CVantorActor {
 
 // Whether the character rides the vehicle, which then does not run it over: the enemies lend the test of
 // their riders (a mobster in its vehicle) at start-up; null, the default until then, lets nobody ride.
-void lendVehicleRiders(int (*rides)(CVantorActor* character, CVehicle* vehicle));
+using VehicleRiderTest = int (*)(CVantorActor* character, CVehicle* vehicle);
+void lendVehicleRiders(VehicleRiderTest rides);
