@@ -9,6 +9,7 @@
 #include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/monster_kit.h"
+#include "core/enemies/network_game.h"
 #include "core/event/event_list.h"
 #include "core/heroes/drifter.h"
 #include "core/heroes/lucinda.h"
@@ -16,7 +17,6 @@
 #include "core/math/random.h"
 #include "core/math/xform.h"
 #include "core/model/skeleton.h"
-#include "core/net/net_game.h"
 #include "core/set/set.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/fixed_view.h"
@@ -48,7 +48,7 @@ const char* const kMimicBoneNames[kMimicBones] = {
     "Bip01 Spine2",    "Bip01 Spine"};
 
 bool multiPlayer() {
-    return gNetGame.mode != CNetGame::kModeNone;
+    return inNetworkGame();
 }
 
 // The hero motion states the armed mimic steps out in: standing, walking, running and their kin.

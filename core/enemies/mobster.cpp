@@ -12,6 +12,7 @@
 #include "core/gore/gore.h"
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
+#include "core/items/vehicle.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
@@ -48,6 +49,13 @@ CXForm attachXForm(const CVector& offset, const CVector& angles) {
     xformFromAngles(xf, offset, angles);
     return xf;
 }
+
+// A mobster rides the vehicle it sits in (lent to the vehicles, which spare their riders).
+int ridesVehicle(CVantorActor* character, CVehicle* vehicle) {
+    CVantorActor* mobster = asActorOfType(character, CMobster::actorType.hash);
+    return mobster && static_cast<CMobster*>(mobster)->vehicle == vehicle;
+}
+[[maybe_unused]] const bool gVehicleRidersLent = (lendVehicleRiders(ridesVehicle), true);
 
 } // namespace
 

@@ -6,10 +6,10 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/character/hero.h"
+#include "core/enemies/network_game.h"
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
-#include "core/net/net_game.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
 #include "core/sound/sound.h"
@@ -156,7 +156,7 @@ void CTVBat::fly(float dt) {
     if (length3(fromHome) >= maxDistance || std::fabs(fromHome.y) >= maxHeight) goal = homePos;
     if (orderTimer > 0.0f) {
         orderTimer = std::max(orderTimer - dt, 0.0f);
-        if (gNetGame.mode != CNetGame::kModeNone) {
+        if (inNetworkGame()) {
             // Orders are not shared between the machines of a network game: this one is dropped.
             if (gConsole) gConsole->printf("CTVBat::process - can't follow orders in network game!\n");
             orderTimer = 0.0f;

@@ -10,6 +10,7 @@
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/gore/gore.h"
+#include "core/items/trap.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
 #include "core/model/skeleton.h"
@@ -40,6 +41,8 @@ const CVector kEyes[2] = {CVector(-0.28f, 0.42f, 0.6f), CVector(0.35f, 0.42f, 0.
 constexpr float kEyeHalf = 0.2f;
 constexpr int kRedSpark = 4;
 constexpr float kEyesLitUpTo = 0.8f;
+constexpr float kCatchBlow = 10.0f;
+constexpr float kTrapChainLength = 2.0f;
 
 bool playing(SfxHandle handle) {
     return handle && gSound.isSfxPlaying(handle);
@@ -48,6 +51,48 @@ bool playing(SfxHandle handle) {
 void say(const char* format, const char* name) {
     if (gConsole) gConsole->printf(format, name);
 }
+
+CWerewolf* asWerewolf(CVantorActor* actor) {
+    return static_cast<CWerewolf*>(asActorOfType(actor, CWerewolf::actorType.hash));
+}
+
+// A trap's catch on the ground (lent to the traps): the held werewolf is let go once it is dying or dead;
+// an open trap then catches the first free werewolf whose cylinder meets its box, strikes and chains it.
+void catchInTrap(CTrap* trap) {
+    if (trap->wolfInTrap.get()) {
+        CWerewolf* held = asWerewolf(trap->wolfInTrap.get());
+        if (held && held->getDeathState() == 0) return;
+        if (held && held->chainAnchor == trap) held->chainAnchor = ActorRef();
+        trap->wolfInTrap = ActorRef();
+    }
+    if (!gSet) return;
+    const CBoundingBox3D box = trap->getLocalBox();
+    const SSetActorList& enemies = gSet->enemies;
+    for (int i = 0; i < enemies.count && i < kMaxSetActors; ++i) {
+        CWerewolf* wolf = asWerewolf(enemies.actors[i]);
+        if (!wolf || wolf->chainAnchor.get() || wolf->chainAnchor.isMarker()) continue;
+        // A dying werewolf is not caught again (it would be let go at once, every other frame).
+        if (wolf->getDeathState() != 0) continue;
+        SCollisionInfo info;
+        if (wolf->getCollisionInfo(&info) != eCollisionCylinder) continue;
+        const float h = info.cylinderTop, r = info.cylinderRadius;
+        if (trap->position.y + box.max.y < wolf->position.y ||
+            trap->position.y + box.min.y > wolf->position.y + h)
+            continue;
+        const CVector local = trap->worldToLocal(wolf->position);
+        if (local.x + r < box.min.x || local.x - r > box.max.x || local.z + r < box.min.z ||
+            local.z - r > box.max.z)
+            continue;
+        trap->wolfInTrap = wolf;
+        wolf->chainAnchor = trap;
+        wolf->chainLength = kTrapChainLength;
+        SDamageInfo blow;
+        blow.amount = kCatchBlow;
+        wolf->takeHit(&blow);
+        return;
+    }
+}
+[[maybe_unused]] const bool gTrapCatchLent = (lendTrapCatch(catchInTrap), true);
 
 } // namespace
 

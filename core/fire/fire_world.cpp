@@ -2,7 +2,6 @@
 
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/items/flame_can.h"
 #include "core/math/vector.h"
 #include "core/particle/simple_particle_system.h"
 #include "core/set/set.h"
@@ -40,11 +39,16 @@ void igniteCharacter(CVantorActor* actor, const CVector& localPoint, int value, 
     character->igniteAtPoint(character->localToWorld(localPoint), static_cast<float>(value), kind, spreadRate,
                              forced);
 }
+// Flame cans are items, which lend their test and ignition at start-up; until then no actor is one.
+using FlameCanTest = int (*)(CVantorActor* actor);
+using FlameCanIgnition = void (*)(CVantorActor* can);
+constinit FlameCanTest gIsFlameCan = nullptr;
+constinit FlameCanIgnition gIgniteFlameCan = nullptr;
 int isFlameCan(CVantorActor* actor) {
-    return asFlameCan(actor) ? 1 : 0;
+    return gIsFlameCan ? gIsFlameCan(actor) : 0;
 }
 void igniteFlameCan(CVantorActor* actor) {
-    if (CFlameCan* can = asFlameCan(actor)) can->ignite();
+    if (gIgniteFlameCan) gIgniteFlameCan(actor);
 }
 
 const SFireWorldServices kFireWorldDefault = {
@@ -58,4 +62,9 @@ SFireWorldServices gFireWorld = kFireWorldDefault;
 
 const SFireWorldServices& defaultFireWorldServices() {
     return kFireWorldDefault;
+}
+
+void lendFlameCans(int (*isCan)(CVantorActor* actor), void (*ignite)(CVantorActor* can)) {
+    gIsFlameCan = isCan;
+    gIgniteFlameCan = ignite;
 }

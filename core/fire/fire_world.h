@@ -36,10 +36,13 @@ struct SFireWorldServices {
     int (*isCharacterFlammable)(CVantorActor* character);
     void (*igniteCharacterAtPoint)(CVantorActor* character, const CVector& localPoint, int a, int b,
                                    float strength, int forced);
-    // Flame cans (CFlameCan): the type test and CFlameCan::ignite.
+    // Flame cans (CFlameCan): the type test and CFlameCan::ignite, as the items lend them (lendFlameCans).
     int (*isFlameCan)(CVantorActor* actor);
     void (*igniteFlameCan)(CVantorActor* can);
 };
 
 extern SFireWorldServices gFireWorld;
 const SFireWorldServices& defaultFireWorldServices();
+// The flame cans' type test and ignition behind the default services, which the items lend at start-up
+// (null: no actor is a flame can, the default until then).
+void lendFlameCans(int (*isFlameCan)(CVantorActor* actor), void (*igniteFlameCan)(CVantorActor* can));

@@ -1,7 +1,8 @@
-// The game's props lent to the set and the actor base: panes, triggers and flame cans, registered before
-// the game starts.
+// The game's props lent to the set, the actor base and the fire pools: panes, triggers and flame cans,
+// registered before the game starts.
 #include "core/actor/damage_info.h"
 #include "core/base/console.h"
+#include "core/fire/fire_world.h"
 #include "core/items/flame_can.h"
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
@@ -58,5 +59,13 @@ class CGameProps final : public CProps {
 
 CGameProps gGameProps;
 [[maybe_unused]] const bool gGamePropsLent = (setProps(&gGameProps), true);
+
+int isFlameCan(CVantorActor* actor) {
+    return asFlameCan(actor) ? 1 : 0;
+}
+void igniteFlameCan(CVantorActor* actor) {
+    if (CFlameCan* can = asFlameCan(actor)) can->ignite();
+}
+[[maybe_unused]] const bool gFlameCansLent = (lendFlameCans(isFlameCan, igniteFlameCan), true);
 
 } // namespace

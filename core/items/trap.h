@@ -13,8 +13,7 @@ class CTrap : public CVantorActor {
 
     CTrap();
     void setup() override;
-    // Nothing while carried; the held werewolf is let go once its death state is not 0; an open trap then
-    // catches the first free werewolf whose cylinder meets its box.
+    // Nothing while carried; else the catch the enemies lend (lendTrapCatch).
     void process(float dt) override;
     int render() override;
     CBoundingBox3D getLocalBox() override; // the open trap's box (the base box while no model is bound)
@@ -25,3 +24,10 @@ class CTrap : public CVantorActor {
     CVantorActor* getCarrier() override { return carrier; }
     void archive() override;
 };
+
+// The catch of a trap on the ground, which the werewolf lends at start-up: the held werewolf is let go once
+// its death state is not 0; an open trap then catches the first free werewolf whose cylinder meets its box.
+// Null (the default until then) lets go of what the trap held and catches nothing. Answers the catch it
+// replaces.
+using TrapCatch = void (*)(CTrap* trap);
+TrapCatch lendTrapCatch(TrapCatch catchStep);

@@ -2,13 +2,13 @@
 
 #include "core/fire/fire.h"
 #include "core/fire/fire_world.h"
-#include "core/gore/gore.h"
+#include "core/set/effects.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 
 namespace {
 void sprayBlood(const CVector& point, const CVector* velocity, int count, int kind) {
-    gGore.sprayBlood(point, velocity, count, kind);
+    effects().sprayBlood(point, velocity, count, kind);
 }
 void addPointLight(SPointLight* light) {
     gFireWorld.addPointLight(light);

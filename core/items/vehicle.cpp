@@ -5,7 +5,6 @@
 #include "core/base/console.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
-#include "core/enemies/mobster.h"
 #include "core/light/light_volume.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
@@ -38,7 +37,13 @@ constexpr STireDefault kTireDefaults[kMaxVehicleTires] = {
     {{2.5f, -2.5f, -4.5f}, "32rtire.kfm"},
 };
 
+constinit VehicleRiderTest gRidesVehicle = nullptr;
+
 } // namespace
+
+void lendVehicleRiders(VehicleRiderTest rides) {
+    gRidesVehicle = rides;
+}
 
 CVehicle::CVehicle() {
     model.setModelName("32ford.kfm");
@@ -113,8 +118,7 @@ void CVehicle::process(float dt) {
         for (int i = 0; i < chars.count && i < kMaxSetActors; ++i) {
             CVantorActor* c = chars.actors[i];
             if (!c || !isActorOfTypeHash(c, CCharacter::actorType.hash)) continue;
-            if (CVantorActor* m = asActorOfType(c, CMobster::actorType.hash))
-                if (static_cast<CMobster*>(m)->vehicle == this) continue;
+            if (gRidesVehicle && gRidesVehicle(c, this)) continue;
             SCollisionInfo info;
             info.rayType = 0;
             if (c->getCollisionInfo(&info) != eCollisionCylinder) continue;

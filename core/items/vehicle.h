@@ -53,3 +53,8 @@ class CVehicle : public CVantorActor {
     // Whether a sound the car started still plays.
     virtual int soundPlaying(SfxHandle handle);
 };
+
+// Whether the character rides the vehicle, which then does not run it over: the enemies lend the test of
+// their riders (a mobster in its vehicle) at start-up; null, the default until then, lets nobody ride.
+using VehicleRiderTest = int (*)(CVantorActor* character, CVehicle* vehicle);
+void lendVehicleRiders(VehicleRiderTest rides);

@@ -3,6 +3,7 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/character/hero.h"
+#include "core/enemies/network_game.h"
 #include "core/game/game.h"
 #include "core/game/game_loop.h"
 #include "core/mission/mission.h"
@@ -19,6 +20,9 @@
 #include <cstring>
 
 CNetGame gNetGame;
+// The enemies ask whether a network game runs by its mode; lent before the game starts.
+[[maybe_unused]] static const bool gNetworkGameTestLent =
+    (lendNetworkGameTest([] { return gNetGame.mode != CNetGame::kModeNone; }), true);
 
 namespace {
 

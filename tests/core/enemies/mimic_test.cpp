@@ -7,6 +7,7 @@
 #include "core/actor/actor_type.h"
 #include "core/enemies/ghoul.h"
 #include "core/enemies/mobster.h"
+#include "core/enemies/network_game.h"
 #include "core/enemies/smiley.h"
 #include "core/event/event_list.h"
 #include "core/heroes/drifter.h"
@@ -212,6 +213,23 @@ TEST_F(Mimic, InANetworkGameItTakesNoPart) {
     mimic->process(kStep);
     gNetGame.mode = CNetGame::kModeNone;
     EXPECT_EQ(mimic->wasCreated, 2);
+}
+
+// Without the network game's test lent (a program without the network game) no network game runs,
+// whatever the network game's mode says.
+TEST_F(Mimic, WithoutTheLentNetworkTestItPlaysAlone) {
+    const NetworkGameTest lent = lendNetworkGameTest(nullptr);
+    gNetGame.mode = CNetGame::kModeClient;
+    EXPECT_FALSE(inNetworkGame());
+    CMimic* mimic = addMimic({0, 0, 0});
+    mimic->process(kStep);
+    EXPECT_NE(mimic->wasCreated, 2);
+    gNetGame.mode = CNetGame::kModeNone;
+    lendNetworkGameTest(lent);
+    EXPECT_FALSE(inNetworkGame());
+    gNetGame.mode = CNetGame::kModeServer;
+    EXPECT_TRUE(inNetworkGame());
+    gNetGame.mode = CNetGame::kModeNone;
 }
 
 TEST_F(Mimic, FatalsCarryTheirTexts) {

@@ -153,6 +153,25 @@ TEST_F(Traps, OneCatchAFrameAndARelease) {
     EXPECT_EQ(t->wolfInTrap.get(), nullptr);
 }
 
+// Without the catch the werewolf lends (a program without the enemies) a trap lets go of what it held but
+// keeps a marker, and catches no werewolf that steps in.
+TEST_F(Traps, WithoutTheLentCatchItHoldsNothing) {
+    const TrapCatch lent = lendTrapCatch(nullptr);
+    CTrap* t = trap();
+    CTestWolf* wolf = enemy<CTestWolf>("Wolf", {0, 0, 0});
+    t->wolfInTrap = wolf;
+    t->process(0.1f);
+    EXPECT_EQ(t->wolfInTrap.get(), nullptr);
+    t->process(0.1f);
+    EXPECT_EQ(t->wolfInTrap.get(), nullptr);
+    EXPECT_EQ(wolf->chainAnchor.get(), nullptr);
+    EXPECT_TRUE(wolf->blows.empty());
+    t->wolfInTrap = ActorRef::marker(ActorRef::kFirstMarker);
+    t->process(0.1f);
+    EXPECT_TRUE(t->wolfInTrap.isMarker());
+    lendTrapCatch(lent);
+}
+
 TEST_F(Traps, OnlyAnOpenTrapIsPickedUpAndOnlyByAHero) {
     CTrap* t = trap();
     CBoxHero* hero = addHero("Hero", {5, 0, 5});
