@@ -50,12 +50,15 @@ CXForm attachXForm(const CVector& offset, const CVector& angles) {
     return xf;
 }
 
-// A mobster rides the vehicle it sits in (lent to the vehicles, which spare their riders).
-int ridesVehicle(CVantorActor* character, CVehicle* vehicle) {
+// A mobster rides the vehicle it sits in, or any vehicle when none is named (lent to the vehicles, which
+// spare their riders, and to the heroes, who do not aim at them).
+int mobsterRides(CVantorActor* character, CVehicle* vehicle) {
     CVantorActor* mobster = asActorOfType(character, CMobster::actorType.hash);
-    return mobster && static_cast<CMobster*>(mobster)->vehicle == vehicle;
+    if (!mobster) return 0;
+    const auto& ridden = static_cast<CMobster*>(mobster)->vehicle;
+    return vehicle ? ridden == vehicle : ridden.get() != nullptr;
 }
-[[maybe_unused]] const bool gVehicleRidersLent = (lendVehicleRiders(ridesVehicle), true);
+[[maybe_unused]] const bool gVehicleRidersLent = (lendVehicleRiders(mobsterRides), true);
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/enemies/mobster.h"
 #include "core/event/event_list.h"
 #include "core/event/rule_list.h"
 #include "core/items/ammo.h"
@@ -426,7 +425,7 @@ CVantorActor* CHero::findAimTarget(float* distance) {
     for (int i = 0; i < list->count; ++i) {
         CVantorActor* enemy = list->actors[i];
         if (!enemy || as<CVehicle>(enemy)) continue;
-        if (CMobster* mobster = as<CMobster>(enemy); mobster && mobster->vehicle.get()) continue;
+        if (ridesVehicle(enemy, nullptr)) continue; // a mobster in his car
         if (CCharacter* character = asCharacter(enemy); character && character->getDeathState() != 0)
             continue;
         if (enemy->isDormant()) continue;

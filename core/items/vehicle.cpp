@@ -45,6 +45,10 @@ void lendVehicleRiders(VehicleRiderTest rides) {
     gRidesVehicle = rides;
 }
 
+int ridesVehicle(CVantorActor* character, CVehicle* vehicle) {
+    return gRidesVehicle && gRidesVehicle(character, vehicle);
+}
+
 CVehicle::CVehicle() {
     model.setModelName("32ford.kfm");
     for (int i = 0; i < kMaxVehicleTires; ++i) {
@@ -118,7 +122,7 @@ void CVehicle::process(float dt) {
         for (int i = 0; i < chars.count && i < kMaxSetActors; ++i) {
             CVantorActor* c = chars.actors[i];
             if (!c || !isActorOfTypeHash(c, CCharacter::actorType.hash)) continue;
-            if (gRidesVehicle && gRidesVehicle(c, this)) continue;
+            if (ridesVehicle(c, this)) continue;
             SCollisionInfo info;
             info.rayType = 0;
             if (c->getCollisionInfo(&info) != eCollisionCylinder) continue;

@@ -54,7 +54,9 @@ class CVehicle : public CVantorActor {
     virtual int soundPlaying(SfxHandle handle);
 };
 
-// Whether the character rides the vehicle, which then does not run it over: the enemies lend the test of
-// their riders (a mobster in its vehicle) at start-up; null, the default until then, lets nobody ride.
+// Whether the character rides the vehicle (any vehicle when null): a vehicle does not run its riders over and
+// a hero does not aim at them. The enemies lend the test of their riders (a mobster in its vehicle) at
+// start-up; null, the default until then, lets nobody ride.
 using VehicleRiderTest = int (*)(CVantorActor* character, CVehicle* vehicle);
 void lendVehicleRiders(VehicleRiderTest rides);
+int ridesVehicle(CVantorActor* character, CVehicle* vehicle);
