@@ -8,10 +8,10 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/frame_clock.h"
 #include "core/camera/compose.h"
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game_loop.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"

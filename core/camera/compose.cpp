@@ -8,10 +8,10 @@
 #endif
 
 #include "core/base/fatal.h"
+#include "core/base/frame_clock.h"
 #include "core/camera/camera.h"
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
-#include "core/game/game_loop.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/ini/settings.h"

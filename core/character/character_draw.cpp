@@ -3,10 +3,10 @@
 // the debug displays of collision contacts, follow slots and motion state.
 #include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_hook.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
-#include "core/game/game_hook.h"
 #include "core/items/flame.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_manager.h"

@@ -1,10 +1,10 @@
 // Debris particles: tumbling rocks and leaves, glass shards, ejected shells, popcorn and rain drops.
 #include "core/base/crt_rand.h"
+#include "core/base/frame_clock.h"
 #include "core/base/game_state.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game_loop.h"
 #include "core/math/random.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"

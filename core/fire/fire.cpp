@@ -1,9 +1,9 @@
 #include "core/fire/fire.h"
 
+#include "core/base/frame_clock.h"
 #include "core/camera/camera.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game_loop.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
 

@@ -1,11 +1,11 @@
 // Sparks, fireflies and fireballs: particles that glow and fade by a brightness lost at a fixed rate.
 #include "core/actor/damage_info.h"
+#include "core/base/frame_clock.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_render.h"
 #include "core/fire/fire_world.h"
-#include "core/game/game_loop.h"
 #include "core/math/random.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"

@@ -1,19 +1,4 @@
-// The loading indicator: while a mission or a saved game loads, a picture with a progress bar along
-// the top of the screen, one step at a time.
+// The loading indicator moved to core/set/loading_indicator.h, beside the set that steps it.
 #pragma once
 
-class CLevelIndicator {
-  public:
-    // Draws "loadscreen" (640 x 480) over the screen, cleared first unless keepScreen is set.
-    void begin(int expectedSteps, int keepScreen);
-    // Advances the bar and presents the frame; nothing outside begin .. end. The caption is not shown.
-    void step(const char* caption, int clearFirst);
-    void end();
-
-    int stepCount = 0;
-    int expectedSteps = 0;
-    int active = 0;
-    int panelMode = 0;
-};
-
-extern CLevelIndicator gLevelIndicator;
+#include "core/set/loading_indicator.h"

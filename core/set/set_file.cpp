@@ -2,7 +2,7 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/path/path_map.h"
-#include "core/game/loading_indicator.h"
+#include "core/set/loading_indicator.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/set.h"
 #include "core/set/set_text.h"
