@@ -24,7 +24,9 @@ set(MORVALE_LAYER_world core/set core/camera core/light core/model core/path cor
 set(MORVALE_LAYER_actors core/actor core/character core/event)
 # The game's classes: items, enemies, heroes, fire, gore and puzzles.
 set(MORVALE_LAYER_classes core/items core/enemies core/heroes core/fire core/gore core/puzzle)
-# The game flow: the game, missions, scripts, menus, field notes, the network game, start-up.
-set(MORVALE_LAYER_flow core/game core/mission core/script core/frontend core/journal core/net core/startup)
+# The game flow: the game, missions, scripts, menus, field notes, the network game, start-up, and the game
+# loop that drives them all.
+set(MORVALE_LAYER_flow core/game core/mission core/script core/frontend core/journal core/net core/startup
+    core/game_loop)
 # The program's entry point.
 set(MORVALE_LAYER_program wincore/main.cpp)

@@ -1,13 +1,13 @@
 #include "core/character/character.h"
 
 #include "core/actor/property_io.h"
+#include "core/actor/script_speech.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/character/character_props.h"
 #include "core/character/hero.h"
 #include "core/math/crc32.h"
 #include "core/model/keyframed_manager.h"
-#include "core/script/script.h"
 #include "core/sound/sound.h"
 
 #include <algorithm>
@@ -218,7 +218,7 @@ int CCharacter::updateCommon(float dt) {
         talkTimer -= dt;
         if (talkTimer < 0.0f) {
             talkTimer = 0.0f;
-            gScript.forgetSpeaker(this);
+            gScriptSpeech->forgetSpeaker(this);
         }
     }
     if (healthBarMode == 2)

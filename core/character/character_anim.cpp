@@ -1,13 +1,13 @@
 // The character's animation layers over the body motion: the upper-body gesture, the head's look-at, the
 // layer-action graph with its cheapest-transition table, the face (blinking eyes and a talking mouth made
 // of swapped parts), breath puffs, footstep signals and the phantom eyes' timer.
+#include "core/actor/script_speech.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
-#include "core/script/script.h"
 #include "core/set/effects.h"
 #include "core/set/set.h"
 #include "engine/render/renderer.h"
@@ -331,7 +331,7 @@ void CCharacter::updateFace() {
     }
     mouthTimer -= clock;
     if (mouthTimer <= 0.0f) {
-        if (gScript.whoIsSpeaking == this) {
+        if (gScriptSpeech->whoIsSpeaking == this) {
             mouthFrame = randomInt(0, 3);
             mouthTimer = 0.15f;
         } else {

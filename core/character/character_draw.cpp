@@ -3,11 +3,11 @@
 // the debug displays of collision contacts, follow slots and motion state.
 #include "core/actor/mission_actors.h"
 #include "core/base/console.h"
+#include "core/base/game_hook.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/character_props.h"
 #include "core/character/hero.h"
-#include "core/game/game_hook.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_manager.h"
 #include "engine/2d/buffer_ops.h"

@@ -1,7 +1,7 @@
 #include "core/frontend/backdrop.h"
 
+#include "core/base/frame_clock.h"
 #include "core/game/game.h"
-#include "core/game/game_loop.h"
 #include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"

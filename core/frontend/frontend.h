@@ -1,6 +1,6 @@
-// The front end: the title menu, the option menu and its graphic, sound and control menus, the slider
-// window, the monitor and gamepad calibrations and the key customisation. Every menu is a modal loop on
-// the main thread that presents its own frames; each also ends when the window is closed.
+// The front end: the title menu and its developer menu, the option menu and its graphic, sound and control
+// menus, the slider window, the monitor and gamepad calibrations and the key customisation. Every menu is
+// a modal loop on the main thread that presents its own frames; each also ends when the window is closed.
 #pragma once
 
 // Set by processMenuList: 1 when its last choice came from Left, 0 from Right or Enter.
@@ -24,6 +24,9 @@ enum : int {
 
 // Runs until the player quits: 99; 1 at once on a screen under 480 rows.
 int titleMenu();
+// The developer text menu the title menu opens: play a mission, host or join a game, show the heap
+// report; Esc returns.
+void debugEditorMenu();
 // One pass of a menu list in the Theme font (640 x 480 positions): draws it and reads the cursor keys.
 // Answers the chosen index or -1; `selected` follows Up and Down.
 int processMenuList(const char* const* items, int count, int& selected, int y, const char* title);

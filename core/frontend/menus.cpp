@@ -9,7 +9,6 @@
 #include "core/mission/saved_game.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
-#include "core/startup/startup.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"

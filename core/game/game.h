@@ -19,7 +19,7 @@ class CGame : public CGameState {
     void setHeadView(int on) override;
     virtual void setHeadView2(int on);
 
-    // The game loop, frame and timer (core/game/game_loop.cpp). run answers 1 when the mission script
+    // The game loop, frame and timer (core/game_loop/game_loop.cpp). run answers 1 when the mission script
     // halted, else 0.
     int run();
     void doFrame();
@@ -33,7 +33,7 @@ class CGame : public CGameState {
     void playerControls();
     void clearControls() override;
     void pollGamepad();
-    // Hot keys, messages and overlays (core/game/hot_keys.cpp, core/game/overlays.cpp).
+    // Hot keys, messages and overlays (core/game_loop/hot_keys.cpp, core/game_loop/overlays.cpp).
     void hotKeys();
     void debugKeys();
     void processTweakKeys();

@@ -1,5 +1,5 @@
-#include "core/game/game_hook.h"
-
+// The game's hook: the banner and the pick list that flips the developer switches.
+#include "core/base/game_hook.h"
 #include "core/base/console.h"
 #include "shape/strlist.h"
 #include "wincore/input.h"
@@ -7,16 +7,23 @@
 #include <cstdio>
 
 namespace {
-CGameHook gTheGameHook;
 int gLastDebugFlag = 0; // the entry the next opening starts on
 
 constexpr int kLeftCtrl = 29;
 constexpr int kNumpadMinus = 74;
+
+class CGameMenuHook final : public CGameHook {
+  public:
+    void printBanner() override;
+    void debugFlagMenu() override;
+};
+
+CGameMenuHook gTheGameHook;
+// The layers below the flow read the switches from here on.
+[[maybe_unused]] const bool gGameHookLent = (gGameHook = &gTheGameHook, true);
 } // namespace
 
-CGameHook* gGameHook = &gTheGameHook;
-
-void CGameHook::printBanner() {
+void CGameMenuHook::printBanner() {
     gConsole->printf("\n**************************************\n");
     gConsole->printf("*                                    *\n");
     gConsole->printf("*                                    *\n");
@@ -28,7 +35,7 @@ void CGameHook::printBanner() {
     gConsole->printf("GameHook enabled.\n\n");
 }
 
-void CGameHook::debugFlagMenu() {
+void CGameMenuHook::debugFlagMenu() {
     if (!gKeyState->isDown(kLeftCtrl) || !gKeyState->wasPressed(kNumpadMinus)) return;
     struct SFlag {
         const char* name;

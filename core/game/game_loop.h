@@ -1,4 +1,4 @@
-// The frame timer's global copy and the step timers of the game loop (core/game/game_loop.cpp); the
+// The frame timer's global copy and the step timers of the game loop (core/game_loop/game_loop.cpp); the
 // loop itself is CGame::run, doFrame and simulate.
 #pragma once
 

@@ -6,17 +6,15 @@
 // The actor the director follows: the script's focus, else the local hero.
 class CVantorActor;
 CVantorActor* focusActor();
-// Draws art\<name> (width x height) at the top left with the given brightness (0xFFFF full).
-void drawPicture(const char* name, int width, int height, uint32_t shade);
 
 // Test hook: called at the start of every simulation step (null in the game).
 extern void (*gSimulateStepHook)();
 
-// The 2D pass of doFrame over the drawn 3D frame (core/game/frame_2d.cpp).
+// The 2D pass of doFrame over the drawn 3D frame (core/game_loop/frame_2d.cpp).
 void draw2DPass();
 // Slew mode's step in place of the simulation (core/game/slew.cpp).
 void runSlew();
-// The screen message and the health bars (core/game/overlays.cpp).
+// The screen message and the health bars (core/game_loop/overlays.cpp).
 void drawMessageAndBars();
 // The F4 screenshot number: one above the highest "vantor<n>.pcx" or ".raw" in the directory.
 int nextScreenshotNumber(const char* directory);

@@ -11,7 +11,7 @@
 #include "core/game/game.h"
 #include "core/journal/field_notes.h"
 #include "core/heroes/rook.h"
-#include "core/mission/mission.h"
+#include "core/actor/mission_actors.h"
 #include "core/net/net_game.h"
 #include "core/puzzle/puzzle.h"
 #include "core/set/set.h"

@@ -1,10 +1,10 @@
 // The slew step that replaces the simulation while slew mode is on.
 #include "core/game/slew.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/character/hero.h"
 #include "core/game/game.h"
 #include "core/game/game_loop_local.h"
-#include "core/mission/mission.h"
 #include "core/set/view_camera.h"
 #include "wincore/input.h"
 

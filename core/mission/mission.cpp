@@ -9,7 +9,6 @@
 #include "core/event/event_list.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
-#include "core/game/loading_indicator.h"
 #include "core/game/player_controls.h"
 #include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
@@ -21,6 +20,7 @@
 #include "core/model/skeleton.h"
 #include "core/net/net_game.h"
 #include "core/script/script.h"
+#include "core/set/loading_indicator.h"
 #include "core/set/set.h"
 #include "core/set/set_lighting.h"
 #include "engine/2d/buffer_ops.h"
@@ -41,6 +41,16 @@
 CVantorMission gSit;
 // The layers below the flow reach the mission's actors from here on.
 [[maybe_unused]] static const bool gMissionActorsLent = (gMissionActors = &gSit, true);
+// The lobby of a network game loads the mission it agreed on with these steps.
+[[maybe_unused]] static const bool gLobbyMissionStepsLent = [] {
+    gLobbyMissionSteps = [](CNetGame& game) {
+        gSit.load(game.missionName, 0);
+        if (gSit.createHeros(nullptr) && gSit.prepareRun()) return true;
+        gSit.clear();
+        return false;
+    };
+    return true;
+}();
 char chainMissionName[100];
 char endPictureName[100] = "test_logo";
 char gJoinServerAddress[101] = "127.0.0.1";

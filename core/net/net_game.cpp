@@ -1,12 +1,12 @@
 #include "core/net/net_game.h"
 
+#include "core/actor/mission_actors.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/frame_clock.h"
+#include "core/base/game_state.h"
 #include "core/character/hero.h"
 #include "core/enemies/network_game.h"
-#include "core/game/game.h"
-#include "core/game/game_loop.h"
-#include "core/mission/mission.h"
 #include "platform/system.h"
 #include "shape/edittool.h"
 #include "wincore/display/frame_buffer.h"
@@ -20,9 +20,12 @@
 #include <cstring>
 
 CNetGame gNetGame;
-// The enemies ask whether a network game runs by its mode; lent before the game starts.
+// The layers below the flow read the network game's mode from here on; the enemies ask whether one runs
+// through their test.
+[[maybe_unused]] static const bool gNetGameStateLent = (gNetGameState = &gNetGame, true);
 [[maybe_unused]] static const bool gNetworkGameTestLent =
     (lendNetworkGameTest([] { return gNetGame.mode != CNetGame::kModeNone; }), true);
+bool (*gLobbyMissionSteps)(CNetGame& game) = nullptr;
 
 namespace {
 
@@ -200,7 +203,7 @@ bool CNetGame::hostGame() {
     disconnect(false);
     SockAddr local;
     local.set(gAnyAddr, localPort);
-    myIndex = serverIndex = addPlayer(local, localName, gGame.heroType, gGame.aimMode);
+    myIndex = serverIndex = addPlayer(local, localName, gGameState->heroType, gGameState->aimMode);
     if (!openSocket(false)) {
         resetLocal();
         return false;
@@ -214,7 +217,7 @@ bool CNetGame::beginJoin(const IpAddr& server) {
     disconnect(false);
     SockAddr local;
     local.set(gAnyAddr, localPort);
-    myIndex = addPlayer(local, localName, gGame.heroType, gGame.aimMode);
+    myIndex = addPlayer(local, localName, gGameState->heroType, gGameState->aimMode);
     if (!openSocket(true)) {
         resetLocal();
         return false;
@@ -629,7 +632,7 @@ void CNetGame::addChatLine(const SockAddr& sender, int id, const char* name, con
     line.id = id;
     copyName(line.name, name, kNetNameSize);
     copyName(line.text, text, kNetChatSize);
-    gGame.showMessage(line.text, 5.0f);
+    gGameState->showMessage(line.text, 5.0f);
 }
 
 void CNetGame::updatePing(int index, float interval) {
@@ -749,7 +752,7 @@ void CNetGame::removeFramesBelow(int frame) {
 void CNetGame::applySimFrameHistory(const SSimFrame& entry) {
     if (myIndex < 0) FATAL("CNetGame::applySimFrameHistory - I'm not in the player list!");
     randomSeed = entry.seed;
-    gGame.slamDT(entry.frameTime);
+    gGameState->slamDT(entry.frameTime);
     // The mission made one hero per player, in player order.
     for (int i = 0; i < playerCount && i < kMaxHero; ++i)
         if (heroes[i]) heroes[i]->controls = entry.controls[i];

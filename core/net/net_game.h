@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/game/player_controls.h"
+#include "core/base/net_game_state.h"
+#include "core/character/hero_controls.h"
 #include "core/net/net_packets.h"
 #include "support/socket/socket.h"
 
@@ -51,9 +52,8 @@ struct SChatHistory {
     char text[kNetChatSize];
 };
 
-class CNetGame {
+class CNetGame : public CNetGameState {
   public:
-    enum : int { kModeNone = 0, kModeServer = 1, kModeClient = 2 };
     enum : int { kIdle = 0, kLobby = 1, kSyncing = 2, kPlaying = 3 };
     static constexpr int kHistorySize = 512;
     static constexpr int kFramesPerCall = 5;
@@ -146,9 +146,10 @@ class CNetGame {
     // go out.
     void enterLobby();
     int lobbyPass();
-    // Loads the mission the lobby agreed on and makes the heroes: the mission's own steps unless a
-    // test program puts its stand-in here. False when a step failed; the lobby then clears every ready
-    // flag, so the mission starts again only once the players say they are ready again.
+    // Loads the mission the lobby agreed on and makes the heroes: the mission's own steps
+    // (gLobbyMissionSteps) unless a test program puts its stand-in here. False when a step failed; the
+    // lobby then clears every ready flag, so the mission starts again only once the players say they are
+    // ready again.
     bool (*loadMission)(CNetGame& game) = nullptr;
     void drawLobby();
     void toggleReady();
@@ -157,7 +158,6 @@ class CNetGame {
     float secondsSince(int32_t then) const;
     int32_t clock() const { return netClock; }
 
-    int mode = kModeNone;
     int state = kIdle;
     char localName[kNetNameSize] = {};
     int playerCount = 0;
@@ -216,6 +216,11 @@ class CNetGame {
 };
 
 extern CNetGame gNetGame;
+
+// The mission's steps for the lobby's load (the agreed mission read, one hero a player, the run prepared;
+// on a failed step the mission is emptied and the answer is false), which the mission lends at start-up.
+// Without a mission the lobby loads nothing and answers false.
+extern bool (*gLobbyMissionSteps)(CNetGame& game);
 
 // The local player's name: USERNAME, else COMPUTERNAME, else "MyComputer", cut at 19 characters.
 void netLocalName(char* name);

@@ -1,9 +1,7 @@
 // The lobby: the plain text screen between missions where the players meet, say they are ready, chat
 // and see each other's round trips; the server starts the mission once everyone is ready.
 #include "core/base/crt_rand.h"
-#include "core/game/game.h"
 #include "core/math/random.h"
-#include "core/mission/mission.h"
 #include "core/net/net_game.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
@@ -67,15 +65,8 @@ bool CNetGame::loadLobbyMission() {
     CEditorTools::showStatus("Loading %s", missionName);
     crtSrand(static_cast<uint32_t>(randomSeed));
     setRandomSeed(static_cast<uint32_t>(randomSeed));
-    if (loadMission) {
-        if (!loadMission(*this)) return false;
-    } else {
-        gSit.load(missionName, 0);
-        if (!gSit.createHeros(nullptr) || !gSit.prepareRun()) {
-            gSit.clear();
-            return false;
-        }
-    }
+    bool (*const steps)(CNetGame&) = loadMission ? loadMission : gLobbyMissionSteps;
+    if (!steps || !steps(*this)) return false;
     return syncPlayers(2);
 }
 

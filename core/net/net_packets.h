@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/game/player_controls.h"
+#include "core/character/hero_controls.h"
 #include "support/socket/socket.h"
 
 constexpr int kNetPort = 7647;

@@ -17,6 +17,8 @@
 #include <strings.h>
 
 CScript gScript;
+// The characters see the script's speech from here on.
+[[maybe_unused]] static const bool gScriptSpeechLent = (gScriptSpeech = &gScript, true);
 
 namespace {
 

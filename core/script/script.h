@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/actor/actor_ref.h"
+#include "core/actor/script_speech.h"
 #include "shape/strlist.h"
 #include "sound/sfx_handle.h"
 
@@ -38,7 +39,7 @@ struct SScriptLine {
 };
 
 // One global instance. Main thread only.
-class CScript {
+class CScript : public CScriptSpeech {
   public:
     CScript() = default;
     CScript(const CScript&) = delete;
@@ -57,7 +58,7 @@ class CScript {
     // One line: 1 done, 0 wait, -1 error (errorText()).
     int step(float& budget);
     int processTimer(float seconds, float& budget);
-    void forgetSpeaker(CVantorActor* actor);
+    void forgetSpeaker(CVantorActor* actor) override;
     void stopSpeech();
     int skipCinematic();
     void drawLetterbox();
@@ -87,7 +88,6 @@ class CScript {
     int scriptError(const char* format, ...) __attribute__((format(printf, 2, 3))); // answers -1
 
     int halted = 0;
-    ActorRef whoIsSpeaking;
     ActorRef focusActor;
     int focusChanged = 0;
     int focusActorLocked = 0;

@@ -122,4 +122,6 @@ class CScriptContext {
 CScriptContext* scriptContext();
 // Installs a context (null restores the game's); returns the previous one.
 CScriptContext* setScriptContext(CScriptContext* context);
+// The game's implementation, lent by the mission before the game starts (a static initialiser).
 CScriptContext* gameScriptContext();
+void lendGameScriptContext(CScriptContext* context);

@@ -3,7 +3,7 @@
 #include "core/base/fatal.h"
 #include "core/model/keyframed_model.h"
 #include "core/path/path_map.h"
-#include "core/set/load_step.h"
+#include "core/set/loading_indicator.h"
 #include "core/set/set.h"
 #include "core/set/set_text.h"
 #include "core/set/train_ground.h"
@@ -280,21 +280,8 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
 
 CKeyFramedModel gSetKeyFramedModel;
 
-namespace {
-void noLoadStep(const char*) {}
-constinit LoadStepHook gLoadStep = noLoadStep;
-} // namespace
-
-void setLoadStepHook(LoadStepHook hook) {
-    gLoadStep = hook ? hook : noLoadStep;
-}
-
-void loadStep(const char* caption) {
-    gLoadStep(caption);
-}
-
 void CVantorSet::load(const char* path) {
-    loadStep(translateMessage("Loading set"));
+    gLevelIndicator.step(translateMessage("Loading set"), 0);
     gSetKeyFramedModel.free();
     for (int i = 0; i < kMaxSetCameras; ++i)
         cameras[i].freePvsList();
@@ -308,7 +295,7 @@ void CVantorSet::load(const char* path) {
     readSetFile(&in, path, geometry);
     in.close();
 
-    loadStep(translateMessage("Loading set geometry"));
+    gLevelIndicator.step(translateMessage("Loading set geometry"), 0);
     if (strcasecmp(geometry, geometryName) != 0) {
         std::memcpy(geometryName, geometry, sizeof geometryName);
         if (!isPlainName(geometry) || !gWorldGrid.load(geometry)) {
@@ -328,7 +315,7 @@ void CVantorSet::load(const char* path) {
         cameras[i].dropPvsOutside(gWorldGrid.cubes ? static_cast<int>(cubes < INT32_MAX ? cubes : INT32_MAX)
                                                    : 0);
 
-    loadStep(translateMessage("Loading thumbs"));
+    gLevelIndicator.step(translateMessage("Loading thumbs"), 0);
     loadZThumbs(zThumbFileName(geometry).c_str());
 
     if (setModelOn) gSetKeyFramedModel.load(setModelName);

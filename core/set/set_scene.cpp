@@ -13,7 +13,7 @@
 #include "core/light/mirror.h"
 #include "core/model/keyframed_model.h"
 #include "core/set/effects.h"
-#include "core/set/load_step.h"
+#include "core/set/loading_indicator.h"
 #include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
@@ -92,7 +92,7 @@ void CVantorSet::markActorMoved(CVantorActor* actor) {
 
 void CVantorSet::initScene() {
     setRenderTrace("initScene");
-    loadStep("Initializing scene");
+    gLevelIndicator.step("Initializing scene", 0);
     emptyMasterPool();
     gFilterCache.flush();
     gSetLights.dynamicCount = 0;

@@ -4,7 +4,7 @@
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/game/game_hook.h"
+#include "core/base/game_hook.h"
 #include "core/math/quaternion.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"

@@ -1,5 +1,4 @@
-// The program's start-up and shut-down sequences, the memory figures the entry records, and the
-// developer menu reached from the title menu.
+// The program's start-up and shut-down sequences and the memory figures the entry records.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +15,3 @@ void showMemoryWarnings();
 // The warning texts for the figures, empty when no warning is due.
 void memoryWarningTexts(uint64_t physicalMemory, uint64_t freePageFile, char* physicalText, char* swapText,
                         int size);
-// The developer text menu: play a mission, show the heap report, Esc returns.
-void debugEditorMenu();

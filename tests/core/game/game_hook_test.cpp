@@ -1,7 +1,7 @@
 // The game hook: its banner on the console and the debug switches flipped from the pick list that Left
 // Ctrl + Numpad minus opens.
 #include "core/base/console.h"
-#include "core/game/game_hook.h"
+#include "core/base/game_hook.h"
 #include "shape/toolkit_frame.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/base/net_game_state.h"
 #include "core/game/game.h"
+#include "core/net/net_game.h"
 #include "core/script/script.h"
+#include "core/script/script_context.h"
 #include "tests/core/set/set_frame_fixture.h"
 #include "shape/strlist.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -143,6 +147,25 @@ TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
     EXPECT_EQ(gTimingStartTick, 0);
     EXPECT_EQ(gGame.headView, 0);
     EXPECT_EQ(gGame.monsterVision, 0);
+}
+
+// The layers below the flow reach the game's own objects through what the flow lends at start-up; a
+// lending left out would leave them the do-nothing defaults (the game hook's is covered by its own tests).
+TEST(Game, TheFlowLendsItsStateToTheLayersBelow) {
+    EXPECT_EQ(gGameState, &gGame);
+    EXPECT_EQ(gNetGameState, &gNetGame);
+    EXPECT_EQ(gScriptSpeech, &gScript);
+    EXPECT_NE(gLobbyMissionSteps, nullptr);
+    ASSERT_NE(gameScriptContext(), nullptr);
+    EXPECT_EQ(scriptContext(), gameScriptContext());
+
+    // The characters' end of talk stops the script's line.
+    const ActorRef speaker = gScript.whoIsSpeaking;
+    gScript.whoIsSpeaking = nullptr;
+    std::snprintf(gScript.currentMessage, sizeof gScript.currentMessage, "%s", "a line");
+    gScriptSpeech->forgetSpeaker(nullptr);
+    EXPECT_STREQ(gScript.currentMessage, "");
+    gScript.whoIsSpeaking = speaker;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Way points: the reach limits, the graph search against an all-pairs reference, patrol routes, the
 // property block at its versions and the set-up checks.
 #include "core/actor/property_io.h"
-#include "core/game/game_hook.h"
+#include "core/base/game_hook.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"

@@ -1,12 +1,18 @@
 // The loading indicator's picture and progress bar.
-#include "core/game/loading_indicator.h"
+#include "core/set/loading_indicator.h"
 
 #include "core/base/console.h"
-#include "core/game/game_loop_local.h"
+#include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "wincore/display/frame_buffer.h"
 
 CLevelIndicator gLevelIndicator;
+
+void drawPicture(const char* name, int width, int height, uint32_t shade) {
+    CAlphaBitmap picture;
+    picture.load(name, width, height);
+    picture.draw(0, 0, shade);
+}
 
 // The key-framed moon of the original screen is never drawn, so it is not loaded either: its file is
 // not needed to load a mission.

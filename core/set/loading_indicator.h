@@ -2,6 +2,8 @@
 // the top of the screen, one step at a time.
 #pragma once
 
+#include <cstdint>
+
 class CLevelIndicator {
   public:
     // Draws "loadscreen" (640 x 480) over the screen, cleared first unless keepScreen is set.
@@ -17,3 +19,6 @@ class CLevelIndicator {
 };
 
 extern CLevelIndicator gLevelIndicator;
+
+// Draws art\<name> (width x height) at the top left with the given brightness (0xFFFF full).
+void drawPicture(const char* name, int width, int height, uint32_t shade);

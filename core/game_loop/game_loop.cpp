@@ -11,14 +11,13 @@
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/game_hook.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/game/game_fonts.h"
-#include "core/game/game_hook.h"
 #include "core/game/game_loop_local.h"
-#include "core/game/loading_indicator.h"
 #include "core/gore/gore.h"
 #include "core/journal/field_notes.h"
 #include "core/light/filter.h"
@@ -28,13 +27,13 @@
 #include "core/particle/simple_particle_system.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
+#include "core/set/loading_indicator.h"
 #include "core/set/set.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
 #include "core/startup/startup.h"
-#include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/ini/settings.h"
 #include "engine/plugin/renderer_plugin.h"
@@ -55,16 +54,30 @@
 
 void (*gSimulateStepHook)() = nullptr;
 
-void drawPicture(const char* name, int width, int height, uint32_t shade) {
-    CAlphaBitmap picture;
-    picture.load(name, width, height);
-    picture.draw(0, 0, shade);
-}
-
 // The actor the director follows: the script's focus, else the local hero.
 CVantorActor* focusActor() {
     if (gScript.focusActor) return gScript.focusActor;
     return localHero();
+}
+
+void CGame::setHeadView(int on) {
+    if (headView == on) return;
+    headView = on;
+    if (!on) headViewClosed();
+}
+
+void CGame::setHeadView2(int on) {
+    if (monsterVision == on) return;
+    monsterVision = on;
+    if (!on) headViewClosed();
+}
+
+// A full pass of the director for the script's focus; a kept camera shows its backdrop again (a set
+// showing no camera has none to show).
+void CGame::headViewClosed() {
+    const int switched = gSet->chooseCamera(focusActor(), 1);
+    gScript.focusChanged = 0;
+    if (!switched && gSet->currentCamera >= 0) gSet->refreshCameraView();
 }
 
 namespace {

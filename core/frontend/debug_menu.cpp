@@ -1,6 +1,6 @@
+#include "core/frontend/frontend.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
-#include "core/startup/startup.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"

@@ -255,20 +255,6 @@ class CGameScriptContext final : public CScriptContext {
 };
 
 CGameScriptContext gGameScriptContext;
-CScriptContext* gScriptContext = &gGameScriptContext;
+[[maybe_unused]] const bool gGameScriptContextLent = (lendGameScriptContext(&gGameScriptContext), true);
 
 } // namespace
-
-CScriptContext* scriptContext() {
-    return gScriptContext;
-}
-
-CScriptContext* setScriptContext(CScriptContext* context) {
-    CScriptContext* previous = gScriptContext;
-    gScriptContext = context ? context : &gGameScriptContext;
-    return previous;
-}
-
-CScriptContext* gameScriptContext() {
-    return &gGameScriptContext;
-}

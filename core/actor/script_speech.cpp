@@ -1,0 +1,7 @@
+#include "core/actor/script_speech.h"
+
+namespace {
+CScriptSpeech gNoScriptSpeech;
+} // namespace
+
+CScriptSpeech* gScriptSpeech = &gNoScriptSpeech;

@@ -1,0 +1,7 @@
+#include "core/base/game_hook.h"
+
+namespace {
+CGameHook gDefaultGameHook;
+} // namespace
+
+CGameHook* gGameHook = &gDefaultGameHook;

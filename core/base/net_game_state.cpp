@@ -1,0 +1,7 @@
+#include "core/base/net_game_state.h"
+
+namespace {
+CNetGameState gDefaultNetGameState;
+} // namespace
+
+CNetGameState* gNetGameState = &gDefaultNetGameState;
