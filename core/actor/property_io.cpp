@@ -38,9 +38,30 @@ SReferenceVisit gVisit;
 bool visiting() {
     return gVisit.visit != nullptr && gState.mode == ePropSave;
 }
+
 constexpr int kMaxIndent = 63;
 char gIndent[kMaxIndent + 1] = "";
 int gIndentLength = 0;
+
+// The state of the block being read or written, put back when the block ends, also when a fatal error
+// unwinds it (a caller that survives a fatal, as a test does, finds no block half open).
+class CPropertyScope {
+  public:
+    CPropertyScope() : state_(gState), visit_(gVisit), indentLength_(gIndentLength) {}
+    ~CPropertyScope() {
+        gState = state_;
+        gVisit = visit_;
+        gIndentLength = indentLength_;
+        gIndent[gIndentLength] = 0;
+    }
+    CPropertyScope(const CPropertyScope&) = delete;
+    CPropertyScope& operator=(const CPropertyScope&) = delete;
+
+  private:
+    SPropertyState state_;
+    SReferenceVisit visit_;
+    int indentLength_;
+};
 int gCommentsOff = 0;
 PropertyErrorHook gErrorHook = nullptr;
 
@@ -253,7 +274,7 @@ void saveActorProperties(CVantorActor* actor, COutStream* stream) {
     if (actor->name[0] == 0)
         FATAL("CVantorActor::save - tried to save actor of class %s with no name", className);
     int result = printStream(stream, "%s{ %s \"%s\"\n", gIndent, className, actor->name);
-    SPropertyState previous = gState;
+    const CPropertyScope scope;
     gState.in = nullptr;
     gState.out = stream;
     gState.mode = ePropSave;
@@ -263,14 +284,13 @@ void saveActorProperties(CVantorActor* actor, COutStream* stream) {
     propertyIndentOut();
     if (result >= 0) result = printStream(stream, "%s} %s \"%s\"\n", gIndent, className, actor->name);
     if (result < 0) propertyFatal("IO Error after writing actor of type %s", className);
-    gState = previous;
 }
 
 void loadActorProperties(CVantorActor* actor, CInStream* stream) {
     const char* className = actor->getClassName();
     char classText[40];
     char nameText[kActorNameSize];
-    SPropertyState previous = gState;
+    const CPropertyScope scope;
     gState.in = stream;
     gState.out = nullptr;
     gState.mode = ePropLoad;
@@ -284,7 +304,6 @@ void loadActorProperties(CVantorActor* actor, CInStream* stream) {
         strcasecmp(classText, className) != 0 || strcasecmp(nameText, actor->name) != 0)
         propertyFatal("End of actor file tag mismatch for class %s name \"%s\"", className, actor->name);
     if (!stream->isOpen()) propertyFatal("IO Error after reading %s \"%s\"", className, actor->name);
-    gState = previous;
 }
 
 namespace {
@@ -303,15 +322,14 @@ void visitActorReferences(CVantorActor* const* actors, int count, ActorRefVisito
         loaded[static_cast<size_t>(i)] = *getActorTypeAt(i)->loadedVersion;
     setLoadedVersionsToCurrent();
     COutStreamNowhere nowhere;
-    const SPropertyState previous = gState;
-    const SReferenceVisit previousVisit = gVisit;
-    gVisit = SReferenceVisit{visit, context};
-    for (int i = 0; i < count; ++i) {
-        gState = SPropertyState{nullptr, &nowhere, ePropSave, actors[i]};
-        actors[i]->archive();
+    {
+        const CPropertyScope scope;
+        gVisit = SReferenceVisit{visit, context};
+        for (int i = 0; i < count; ++i) {
+            gState = SPropertyState{nullptr, &nowhere, ePropSave, actors[i]};
+            actors[i]->archive();
+        }
     }
-    gState = previous;
-    gVisit = previousVisit;
     for (int i = 0; i < types; ++i)
         *getActorTypeAt(i)->loadedVersion = loaded[static_cast<size_t>(i)];
 }

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -119,12 +120,16 @@ void CharacterPillar::walkRoundThePillar() {
 }
 
 TEST_F(CharacterPillar, ABoxManWalksTheCornersRoundThePillar) {
+    // A child started afresh (not forked from this process), so it sees no state the tests before it left.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             walkRoundThePillar();
             std::exit(HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace

@@ -54,6 +54,9 @@ class FireScene : public ::testing::Test {
     CFireRecorder recorder;
 
     void SetUp() override {
+        // The effects' models as before the first mission start: a mission an earlier test played bound
+        // them to models since flushed.
+        unloadFireModels();
         ASSERT_EQ(loadFireRoom(), "");
         initSinCosTables(); // fills fixed tables; nothing to restore
         setReferenceSceneView();

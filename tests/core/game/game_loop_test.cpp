@@ -99,6 +99,9 @@ class GameLoop : public ::testing::Test {
         gSet->fog = SFogBlock{};
         savedShake_ = gScreenShake;
         gScreenShake = SScreenShake();
+        // No lights either: an earlier test's set leaves its own, whose filters this tree does not hold.
+        savedLightCount_ = gSet->lightCount;
+        gSet->lightCount = 0;
         steps_.clear();
         gSavedLightStates = SSavedLightStates{}; // no saved game's lights wait to be applied
         gScript.halted = 0;
@@ -113,6 +116,7 @@ class GameLoop : public ::testing::Test {
         gSet->currentCamera = gSet->previousCamera = -1;
         gSet->fog = savedFog_;
         gScreenShake = savedShake_;
+        gSet->lightCount = savedLightCount_;
         gLastControlCamera = nullptr; // the loop's controls saw the set's camera
         gScript.halted = 0;
         gGame.restorePending = 0;
@@ -136,6 +140,7 @@ class GameLoop : public ::testing::Test {
     std::unique_ptr<CToolkitScreen> screen_;
     SFogBlock savedFog_{};
     SScreenShake savedShake_{};
+    int32_t savedLightCount_ = 0;
     static inline std::vector<std::string> trace_;
     static inline int passes_ = 0;
     static inline std::function<void(int)> onPass_;

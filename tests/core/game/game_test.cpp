@@ -5,10 +5,11 @@
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/script/script_context.h"
-#include "tests/core/set/set_frame_fixture.h"
 #include "shape/strlist.h"
+#include "tests/core/set/set_frame_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -126,7 +127,8 @@ TEST_F(GameHeadView, ASetShowingNoCameraShowsNothingWhenAViewCloses) {
     EXPECT_EQ(set->currentCamera, -1);
 }
 
-TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
+// What a program starts with; the tests before this one in a process may have changed any of it.
+void expectGlobalsAtStart() {
     EXPECT_EQ(gFlashlightLight.mapWidth, 256);
     EXPECT_EQ(gFlashlightLight.mapHeight, 256);
     EXPECT_EQ(gNetMenu.getCount(), 0);
@@ -147,6 +149,19 @@ TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
     EXPECT_EQ(gTimingStartTick, 0);
     EXPECT_EQ(gGame.headView, 0);
     EXPECT_EQ(gGame.monsterVision, 0);
+}
+
+TEST(Game, GlobalsOfTheGameObjectStartEmpty) {
+    // In a child started afresh, not forked from this process, so it sees the globals as a program does.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            expectGlobalsAtStart();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The layers below the flow reach the game's own objects through what the flow lends at start-up; a

@@ -21,13 +21,18 @@ class PickUps : public ItemsWorld {
   protected:
     CTempTree tree;
     SSetLights savedLights;
+    CVector savedSunDirection = gSet->sunDirection;
+    float savedSunIntensity = gSet->sunIntensity;
     void SetUp() override {
         ItemsWorld::SetUp();
         ASSERT_TRUE(fixture::writeGunModels(tree.root()));
         savedLights = gSetLights;
         gSetLights.pointCount = 0;
+        // No sun: a set loaded by an earlier test leaves its own, which lights a model's far side.
+        gSet->setSunlight(0, 0, 0, 0.0f);
     }
     void TearDown() override {
+        gSet->setSunlight(savedSunDirection.x, savedSunDirection.y, savedSunDirection.z, savedSunIntensity);
         gSetLights = savedLights;
         ItemsWorld::TearDown();
         flushKeyFramedModels();
