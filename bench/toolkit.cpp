@@ -12,8 +12,8 @@
 
 #include "engine/file/file.h"
 #include "engine/pod/pod.h"
-#include "shape/strlist.h"
-#include "shape/wildcard.h"
+#include "engine/toolkit/strlist.h"
+#include "engine/file/wildcard.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/pod_writer.h"
 

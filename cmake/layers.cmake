@@ -9,13 +9,12 @@ set(MORVALE_LAYERS platform services system engine world actors classes flow pro
 set(MORVALE_LAYER_platform platform plugins)
 # Errors, logging, maths, files and archives, settings, streams, codecs, sockets, the message table, and
 # the toolkit's pattern test, which the file searches share.
-set(MORVALE_LAYER_services core/base core/math engine/fixed engine/file engine/pod engine/ini support
-    shape/wildcard.cpp shape/wildcard.h)
+set(MORVALE_LAYER_services core/base core/math engine/fixed engine/file engine/pod engine/ini support)
 # The game's own shell over the platform: window procedure, timer, controllers, movies, the display.
 set(MORVALE_LAYER_system wincore)
 # Drawing (2D, rasteriser, 3D pipeline, the plug-in host), sound, fonts, draw surfaces and the toolkit.
-set(MORVALE_LAYER_engine engine/2d engine/raster engine/render engine/mini3d engine/plugin sound cockpit shape
-    core/font)
+set(MORVALE_LAYER_engine engine/2d engine/raster engine/render engine/mini3d engine/plugin engine/surface
+    engine/toolkit sound core/font)
 # The world the actors live in: sets, cameras, lights, models, paths, courses, ground, particles, the
 # game's sound layer.
 set(MORVALE_LAYER_world core/set core/camera core/light core/model core/path core/course core/ground

@@ -9,7 +9,7 @@ Prints both counts and every offending include; exits 1 when a count is above it
 """
 import argparse, collections, os, re, sys, tempfile
 
-CODE_FOLDERS = ['platform', 'plugins', 'wincore', 'support', 'engine', 'sound', 'cockpit', 'shape', 'core']
+CODE_FOLDERS = ['platform', 'plugins', 'wincore', 'support', 'engine', 'sound', 'core']
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 

@@ -8,7 +8,7 @@
 #include "core/model/cloth.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "support/stream/stream.h"
 
 #include <cstdarg>

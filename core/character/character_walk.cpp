@@ -8,7 +8,7 @@
 #include "core/path/path_map.h"
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "core/set/set.h"
 #include "core/set/waypoint.h"
 #include "core/sound/sound.h"
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/game/game.h"
 
 #include "core/math/random.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/strlist.h"
 
 // Built in this order, one translation unit: the game, the network menu.
 CGame gGame;

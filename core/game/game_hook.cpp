@@ -1,7 +1,7 @@
 // The game's hook: the banner and the pick list that flips the developer switches.
 #include "core/base/game_hook.h"
 #include "core/base/console.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/strlist.h"
 #include "wincore/input.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
 #include "engine/file/file.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"

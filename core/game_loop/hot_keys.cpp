@@ -32,7 +32,7 @@
 #include "core/set/weather.h"
 #include "core/sound/sound.h"
 #include "engine/render/renderer.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "sound/sndmain.h"
 #include "support/message/message.h"
 #include "wincore/display/frame_buffer.h"

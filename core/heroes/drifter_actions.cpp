@@ -10,7 +10,7 @@
 #include "core/items/ladder.h"
 #include "core/items/lever.h"
 #include "core/set/set.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include "core/items/ammo.h"
 #include "core/items/door.h"
 #include "core/math/random.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 
 namespace {
 

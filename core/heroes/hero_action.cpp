@@ -14,7 +14,7 @@
 #include "core/items/pickups.h"
 #include "core/items/vehicle.h"
 #include "core/set/set.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "sound/sndmain.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "core/heroes/rook.h"
 #include "core/items/door.h"
 #include "core/items/lever.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 
 namespace {
 

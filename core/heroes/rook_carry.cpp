@@ -5,7 +5,7 @@
 #include "core/heroes/main_hero_common.h"
 #include "core/heroes/rook.h"
 #include "core/items/ammo.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include "core/math/random.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 
 namespace {
 

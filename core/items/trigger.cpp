@@ -11,7 +11,7 @@
 #include "core/event/event_list.h"
 #include "core/fire/fire.h"
 #include "core/set/set.h"
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 
 #include <algorithm>
 #include <cmath>

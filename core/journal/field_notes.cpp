@@ -4,7 +4,7 @@
 #include "core/base/fatal.h"
 #include "core/journal/pages.h"
 #include "engine/file/plain_name.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "support/message/message.h"
 #include "support/stream/stream.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/2d/alpha_bitmap.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/strlist.h"
 
 class CInStream;
 class COutStream;

@@ -10,7 +10,7 @@
 #include "engine/2d/draw2d.h"
 #include "engine/file/file.h"
 #include "engine/render/renderer.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "support/message/message.h"
 #include "support/stream/stream.h"

@@ -17,7 +17,7 @@
 #include "core/sound/sound.h"
 #include "engine/ini/ini.h"
 #include "engine/ini/settings.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "sound/sndmain.h"
 
 #include <cstdio>

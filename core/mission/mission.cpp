@@ -27,8 +27,8 @@
 #include "engine/2d/draw2d.h"
 #include "engine/file/file.h"
 #include "engine/raster/texture_cache.h"
-#include "shape/edittool.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/edittool.h"
+#include "engine/toolkit/strlist.h"
 #include "support/stream/stream.h"
 #include "wincore/display/frame_buffer.h"
 

@@ -15,7 +15,7 @@
 #include "core/set/set.h"
 #include "engine/file/file.h"
 #include "engine/file/file_finder.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "support/codec/lzw.h"
 #include "support/stream/stream.h"
 

@@ -11,7 +11,7 @@
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/interpreter.h"
 #include "engine/render/renderer.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "core/character/hero.h"
 #include "core/enemies/network_game.h"
 #include "platform/system.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/timer.h"

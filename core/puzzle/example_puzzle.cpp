@@ -5,7 +5,7 @@
 #include "core/math/random.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "wincore/display/frame_buffer.h"
 
 void CExamplePuzzle::setOpen(int open) {

@@ -6,7 +6,7 @@
 
 #include "core/actor/actor_ref.h"
 #include "core/actor/script_speech.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/strlist.h"
 #include "sound/sfx_handle.h"
 
 #include <cstdint>

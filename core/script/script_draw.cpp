@@ -1,5 +1,5 @@
 // The script's 2D pass: letterbox bars, subtitles and the developer's script display.
-#include "cockpit/drawsurf.h"
+#include "engine/surface/drawsurf.h"
 #include "core/font/font_set.h"
 #include "core/font/vfont.h"
 #include "core/game/game.h"

@@ -10,8 +10,8 @@
 #include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/waypoint.h"
-#include "shape/edittool.h"
-#include "shape/wildcard.h"
+#include "engine/toolkit/edittool.h"
+#include "engine/file/wildcard.h"
 #include "support/stream/stream.h"
 
 #include <algorithm>

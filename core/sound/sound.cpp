@@ -14,7 +14,7 @@
 #include "core/base/fatal.h"
 #include "core/math/random.h"
 #include "core/sound/sound_world.h"
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 #include "sound/sndmain.h"
 
 CSound gSound;

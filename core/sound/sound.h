@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/math/vector.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/strlist.h"
 #include "sound/sfx_handle.h"
 
 constexpr int kMaxRandomWavs = 40;

@@ -24,7 +24,7 @@
 #include "engine/raster/rasterizer.h"
 #include "engine/render/interpreter.h"
 #include "platform/system.h"
-#include "shape/edittool.h"
+#include "engine/toolkit/edittool.h"
 #include "sound/sndmain.h"
 #include "support/message/message.h"
 #include "wincore/controller/joystick.h"

@@ -9,7 +9,7 @@
 
 #include "core/base/fatal.h"
 #include "engine/file/data_path.h"
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 
 int CFileFinder::findFirst(const char* pattern) {
     close();

@@ -10,7 +10,7 @@
 #include "core/base/fatal.h"
 #include "core/math/crc32.h"
 #include "engine/file/file_finder.h"
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 #include "support/stream/stream.h"
 
 CVantorPod gPod;

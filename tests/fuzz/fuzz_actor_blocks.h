@@ -7,7 +7,7 @@
 #include "core/actor/property_io.h"
 #include "core/game/game.h"
 #include "core/mission/mission.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/toolkit_screen.h"

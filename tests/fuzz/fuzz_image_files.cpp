@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cockpit/ckptutil.h"
-#include "cockpit/pkbitmap.h"
+#include "engine/surface/ckptutil.h"
+#include "engine/surface/pkbitmap.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cockpit/pkbmpset.h"
+#include "engine/surface/pkbmpset.h"
 #include "engine/2d/draw2d.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/file_hooks.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "cockpit/pkbitmap.h"
+#include "engine/surface/pkbitmap.h"
 #include "engine/2d/draw2d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

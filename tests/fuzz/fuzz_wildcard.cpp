@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shape/wildcard.h"
+#include "engine/file/wildcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

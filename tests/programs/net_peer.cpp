@@ -15,7 +15,7 @@
 #include "core/base/crt_rand.h"
 #include "core/game/game_loop.h"
 #include "core/net/net_game.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/fixtures/toolkit_screen.h"
 
 #include <chrono>

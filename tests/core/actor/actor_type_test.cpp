@@ -204,7 +204,7 @@ TEST(ActorTypeRegistry, EveryRegistrationInTheSourcesIsPresent) {
     namespace fs = std::filesystem;
     const std::regex registration(R"(IMPLEMENT_(?:ABSTRACT_)?ACTOR_TYPE\(\s*(\w+))");
     std::set<std::string> names = {"CVantorActor"};
-    for (const char* folder : {"wincore", "engine", "support", "sound", "cockpit", "shape", "core"}) {
+    for (const char* folder : {"wincore", "engine", "support", "sound", "core"}) {
         fs::path root = fs::path(MORVALE_SOURCE_DIR) / folder;
         if (!fs::exists(root)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -4,7 +4,7 @@
 #include "core/actor/actor_ref_check.h"
 #include "core/base/console.h"
 #include "core/mission/mission.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/actor/test_actors.h"

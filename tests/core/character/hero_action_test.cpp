@@ -20,7 +20,7 @@
 #include "core/model/body_part.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "tests/core/actor/test_actors.h"
 #include "tests/fixtures/hero_writer.h"

@@ -11,7 +11,7 @@
 #include "engine/ini/settings.h"
 #include "engine/render/renderer.h"
 #include "platform/input_script.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/frontend_art.h"

@@ -2,7 +2,7 @@
 // Ctrl + Numpad minus opens.
 #include "core/base/console.h"
 #include "core/base/game_hook.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include "wincore/input.h"
 

@@ -22,7 +22,7 @@
 #include "engine/ini/settings.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "platform/input_script.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
 #include "tests/fixtures/fire_fixtures.h"

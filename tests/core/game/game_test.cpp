@@ -5,7 +5,7 @@
 #include "core/net/net_game.h"
 #include "core/script/script.h"
 #include "core/script/script_context.h"
-#include "shape/strlist.h"
+#include "engine/toolkit/strlist.h"
 #include "tests/core/set/set_frame_fixture.h"
 
 #include <cstdio>

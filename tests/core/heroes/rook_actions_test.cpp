@@ -6,7 +6,7 @@
 #include "core/items/door.h"
 #include "core/items/lever.h"
 #include "core/mission/mission.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
 
 #include <string>

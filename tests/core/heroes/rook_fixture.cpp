@@ -9,7 +9,7 @@
 #include "core/path/path_map.h"
 #include "core/set/set.h"
 #include "core/set/world_grid.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/fire_weapon_fixtures.h"
 #include "tests/fixtures/geometry_writer.h"

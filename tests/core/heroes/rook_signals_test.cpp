@@ -8,7 +8,7 @@
 #include "core/items/melee.h"
 #include "core/items/pickups.h"
 #include "core/items/shotgun.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/fixtures/item_models.h"
 #include "tests/fixtures/rook_boxman.h"

@@ -4,7 +4,7 @@
 #include "core/journal/field_notes.h"
 #include "core/journal/pages.h"
 #include "core/mission/mission.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/frontend_art.h"

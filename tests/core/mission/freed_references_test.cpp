@@ -53,7 +53,7 @@
 #include "core/puzzle/crypt_vessel.h"
 #include "core/puzzle/mansion_puzzle.h"
 #include "core/set/waypoint.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/core/enemies/vampire_world.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/core/mission/kept_references.h"

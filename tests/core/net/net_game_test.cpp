@@ -9,7 +9,7 @@
 #include "core/net/net_game.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/fixtures/toolkit_screen.h"
 

@@ -4,7 +4,7 @@
 #include "core/game/player_controls.h"
 #include "core/net/net_game.h"
 #include "core/script/script_context.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/core/font/font_test_support.h"
 #include "tests/core/script/script_test_base.h"
 #include "tests/fixtures/program_tree.h"

@@ -2,7 +2,7 @@
 // the script hooks that find and enable cameras and rooms.
 #include "core/set/set.h"
 #include "core/set/set_state.h"
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/set_state_writer.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shape/toolkit_frame.h"
+#include "engine/toolkit/toolkit_frame.h"
 #include "tests/fixtures/toolkit_screen.h"
 #include <string>
 #include <sys/stat.h>
