@@ -9,6 +9,7 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
+#include "core/base/lent_service.h"
 #include "core/model/motion.h"
 
 #include <cmath>
@@ -21,9 +22,7 @@ constexpr int kOldKeyNames = 32;
 constexpr int kKeyNameSize = 32;
 constexpr float kNoSearchYet = 1e30f; // the action search timer after clearHeroAction
 
-class CNoHeroItems final : public CHeroItems {};
-constinit CNoHeroItems gNoHeroItems;
-constinit CHeroItems* gHeroItems = &gNoHeroItems;
+constinit CLentWithDefault<CHeroItems> gHeroItems;
 
 int hasMotionState(CCharacter& c, const char* state) {
     return c.hasModel() && c.modelInstance.getMotionList() &&
@@ -50,11 +49,11 @@ void inventoryBlock(CInventory& inventory) {
 } // namespace
 
 CHeroItems& heroItems() {
-    return *gHeroItems;
+    return gHeroItems.inUse();
 }
 
 void setHeroItems(CHeroItems* lent) {
-    gHeroItems = lent ? lent : &gNoHeroItems;
+    gHeroItems.lend(lent);
 }
 
 // A hero's inventories go with it; their items are the heroes' to clear.
