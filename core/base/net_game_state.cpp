@@ -5,3 +5,7 @@ CNetGameState gDefaultNetGameState;
 } // namespace
 
 CNetGameState* gNetGameState = &gDefaultNetGameState;
+
+bool inNetworkGame() {
+    return gNetGameState->mode != CNetGameState::kModeNone;
+}

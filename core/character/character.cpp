@@ -26,20 +26,6 @@ CKeyFramedModelInstance& CCharacter::stakeModel() {
 // The shared stake instance exists from static initialisation on, like the class record.
 [[maybe_unused]] static CKeyFramedModelInstance& gStakeModelAtStart = CCharacter::stakeModel();
 
-namespace {
-class CNoCharacterProps final : public CCharacterProps {};
-constinit CNoCharacterProps gNoCharacterProps;
-constinit CCharacterProps* gCharacterProps = &gNoCharacterProps;
-} // namespace
-
-CCharacterProps& characterProps() {
-    return *gCharacterProps;
-}
-
-void setCharacterProps(CCharacterProps* lent) {
-    gCharacterProps = lent ? lent : &gNoCharacterProps;
-}
-
 CCharacter* asCharacter(CVantorActor* actor) {
     return static_cast<CCharacter*>(asActorOfType(actor, CCharacter::actorType.hash));
 }

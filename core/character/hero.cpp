@@ -1,12 +1,15 @@
 #include "core/character/hero.h"
 
 #include "core/character/basic_enemy.h"
+#include "core/character/hero_items.h"
 
+#include "core/actor/hero_inventory.h"
 #include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
+#include "core/base/lent_service.h"
 #include "core/model/motion.h"
 
 #include <cmath>
@@ -17,6 +20,9 @@ IMPLEMENT_ABSTRACT_ACTOR_TYPE(CHero, CCharacter, kHeroVersion)
 namespace {
 constexpr int kOldKeyNames = 32;
 constexpr int kKeyNameSize = 32;
+constexpr float kNoSearchYet = 1e30f; // the action search timer after clearHeroAction
+
+constinit CLentWithDefault<CHeroItems> gHeroItems;
 
 int hasMotionState(CCharacter& c, const char* state) {
     return c.hasModel() && c.modelInstance.getMotionList() &&
@@ -36,11 +42,34 @@ void checkOwner(int value, const char* property) {
 
 void inventoryBlock(CInventory& inventory) {
     if (propertyMode() == ePropSave)
-        inventory.save(propertyOutStream());
+        heroItems().saveInventory(inventory, propertyOutStream());
     else if (propertyMode() == ePropLoad)
-        inventory.load(propertyInStream());
+        heroItems().loadInventory(inventory, propertyInStream());
 }
 } // namespace
+
+CHeroItems& heroItems() {
+    return gHeroItems.inUse();
+}
+
+void setHeroItems(CHeroItems* lent) {
+    gHeroItems.lend(lent);
+}
+
+// A hero's inventories go with it; their items are the heroes' to clear.
+CInventory::~CInventory() {
+    heroItems().clearInventory(*this);
+}
+
+CInventory* heroInventory(CVantorActor* hero) {
+    auto* h = static_cast<CHero*>(asActorOfType(hero, CHero::actorType.hash));
+    return h ? &h->inventories[0] : nullptr;
+}
+
+CInventory* localInventory() {
+    CHero* hero = localHero();
+    return hero ? &hero->inventories[0] : nullptr;
+}
 
 CHero* asHero(CVantorActor* actor) {
     return static_cast<CHero*>(asActorOfType(actor, CHero::actorType.hash));
@@ -69,7 +98,7 @@ CHero::~CHero() {
 void CHero::setup() {
     CCharacter::setup();
     invulnerableTime = 0.0f;
-    inventories[0].setupItems();
+    heroItems().setupInventoryItems(inventories[0]);
     clearHeroAction();
 }
 
@@ -142,7 +171,7 @@ int CHero::stopGettingGrabbed() {
 }
 
 void CHero::resetInventory() {
-    inventories[0].reset();
+    heroItems().resetInventory(inventories[0]);
 }
 
 void CHero::resetForMission() {
@@ -178,7 +207,27 @@ void CHero::setInventoryIndex(int index) {
 }
 
 void CHero::removeKeys(int mask) {
-    inventories[0].removeKeys(mask);
+    heroItems().removeInventoryKeys(inventories[0], mask);
+}
+
+void CHero::clearHeroAction() {
+    heroActionType = eHeroActionNone;
+    heroActionTarget = nullptr;
+    heroActionActor = nullptr;
+    actionSearchTimer = kNoSearchYet;
+}
+
+int CHero::canDoHeroAction(int type) {
+    if (operatedTurret.get() || doorToOpen.get() || objectToPickUp.get() || pushedObject.get() ||
+        leverToPull.get() || ladderToClimb.get() || activeInteraction.get())
+        return 0;
+    if (type > kMaxHeroActionType) return 0;
+    if (type == eHeroActionActorSpecific || type == eHeroActionTalkToCharacter) return 1;
+    return isCarrying() ? 0 : 1;
+}
+
+void CHero::doHeroAction() {
+    heroItems().doHeroAction(*this);
 }
 
 void CHero::setHeroTask(int task) {

@@ -24,9 +24,12 @@ void saveScreenshot(const char* name);
 // One recorded movie frame, outWidth x outHeight (at most the screen's), as RGB byte triples.
 #include <cstdio>
 void writeMovieFrame(std::FILE* file, int outWidth, int outHeight);
-// The Mouse scheme's walking at the point of the view (viewWidth x viewHeight) for a pass of dt seconds.
+// The Mouse scheme's walking at the point of the view (viewWidth x viewHeight) for a pass of dt seconds. It
+// knows the missions and scripts, so the game loop lends it at start-up (core/game_loop/mouse_walk.cpp);
+// until then the Mouse scheme does not walk.
 struct SPlayerControls;
-void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int viewHeight, float dt);
+using MouseWalk = void (*)(SPlayerControls& c, int viewX, int viewY, int viewWidth, int viewHeight, float dt);
+extern MouseWalk gMouseWalkHook;
 // The developer overlay's set line (set file, camera, camera group) and local-hero line (position;
 // pitch, bank and heading in degrees).
 #include <cstddef>

@@ -25,6 +25,7 @@
 
 int gPreviousMouseButtons = 0;
 SMouseWalkState gMouseWalk;
+MouseWalk gMouseWalkHook = nullptr;
 
 int weaponKeysLocked() {
     CVantorActor* hero = localHero();
@@ -137,7 +138,9 @@ void mouseScheme(CGame& g, SPlayerControls& c) {
     c = SPlayerControls{};
     pulsesAndInventory(g, c);
     const bool tall = FrameBuffer.height > 480;
-    mouseWalk(c, viewX, viewY, tall ? 640 : FrameBuffer.width, tall ? 480 : FrameBuffer.height, g.frameTime);
+    if (gMouseWalkHook)
+        gMouseWalkHook(c, viewX, viewY, tall ? 640 : FrameBuffer.width, tall ? 480 : FrameBuffer.height,
+                       g.frameTime);
 }
 
 } // namespace

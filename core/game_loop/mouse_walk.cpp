@@ -108,8 +108,6 @@ void stopWalking(SPlayerControls& c, int armed) {
     if (!armed) c.fire = 1;
 }
 
-} // namespace
-
 void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int viewHeight, float dt) {
     SMouseWalkState& m = gMouseWalk;
     int buttons = gMouseButtons;
@@ -195,3 +193,8 @@ void mouseWalk(SPlayerControls& c, int viewX, int viewY, int viewWidth, int view
     m.heldButtons = buttons;
     store(m.lastHeroPosition, hero->position);
 }
+
+// The player controls run the Mouse scheme's walking from here on.
+[[maybe_unused]] const bool gMouseWalkLent = (gMouseWalkHook = &mouseWalk, true);
+
+} // namespace

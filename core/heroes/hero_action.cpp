@@ -1,9 +1,11 @@
 // The hero's action button: the searches that find what the button would do now, carrying the found
 // action out, the interactions it leaves pending, the use of the selected item and the automatic aim.
+#include "core/actor/inventory.h"
 #include "core/actor/weapon.h"
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
+#include "core/character/hero_items.h"
 #include "core/event/event_list.h"
 #include "core/event/rule_list.h"
 #include "core/items/ammo.h"
@@ -61,22 +63,6 @@ int isRavineSupply(const char* name) {
            !std::strcmp(name, "63Ravinfood01");
 }
 } // namespace
-
-void CHero::clearHeroAction() {
-    heroActionType = eHeroActionNone;
-    heroActionTarget = nullptr;
-    heroActionActor = nullptr;
-    actionSearchTimer = kNoSearchYet;
-}
-
-int CHero::canDoHeroAction(int type) {
-    if (operatedTurret.get() || doorToOpen.get() || objectToPickUp.get() || pushedObject.get() ||
-        leverToPull.get() || ladderToClimb.get() || activeInteraction.get())
-        return 0;
-    if (type > kMaxHeroActionType) return 0;
-    if (type == eHeroActionActorSpecific || type == eHeroActionTalkToCharacter) return 1;
-    return isCarrying() ? 0 : 1;
-}
 
 int CHero::findHeroAction(int flag) {
     clearHeroAction();
@@ -283,16 +269,19 @@ bool CHero::giveUpFreedAction() {
     return true;
 }
 
-void CHero::doHeroAction() {
-    if (giveUpFreedAction()) return;
-    CVantorActor* target = heroActionTarget;
-    switch (heroActionType) {
+namespace {
+
+// The pending action carried out (the hero classes carry out pick-ups and pushes themselves), then cleared.
+void doHeroActionOf(CHero& hero) {
+    if (hero.giveUpFreedAction()) return;
+    CVantorActor* target = hero.heroActionTarget;
+    switch (hero.heroActionType) {
     case eHeroActionActorSpecific:
         if (!target) {
             CEditorTools::showError("CHero::doHeroAction - type=eHeroActionActorSpecific, but actor == NULL");
             break;
         }
-        if (target->processActionButton()) controls.fire = 0;
+        if (target->processActionButton()) hero.controls.fire = 0;
         break;
     case eHeroActionTalkToCharacter:
         if (CCharacter* other = asCharacter(target))
@@ -309,26 +298,27 @@ void CHero::doHeroAction() {
             break;
         }
         if (door->openRules.runFirstTrueRule()) break;
-        if (heroActionDest.moveType == 1) {
+        if (hero.heroActionDest.moveType == 1) {
             door->triggerOpenEvent();
         } else {
-            doorToOpen = door;
-            openDoorWithKey();
+            hero.doorToOpen = door;
+            hero.openDoorWithKey();
         }
         break;
     }
     case eHeroActionPlaceObject:
         if (!target)
             CEditorTools::showError("CHero::doHeroAction - type=eHeroActionPlaceObject, but actor is NULL");
-        else if (!heroActionDest.actor)
+        else if (!hero.heroActionDest.actor)
             CEditorTools::showError(
                 "CHero::doHeroAction - type=eHeroActionPlaceObject, but destActor is NULL");
         else
-            target->setPositionAndOrient(heroActionDest.actor->position, heroActionDest.actor->orient);
+            target->setPositionAndOrient(hero.heroActionDest.actor->position,
+                                         hero.heroActionDest.actor->orient);
         break;
     case eHeroActionPullLever: {
         gConsole->printf("CHero::doHeroAction - pull lever\n");
-        controls.fire = 0;
+        hero.controls.fire = 0;
         CLever* lever = as<CLever>(target);
         if (!lever) {
             CEditorTools::showError(
@@ -336,8 +326,8 @@ void CHero::doHeroAction() {
             break;
         }
         if (lever->rules.runFirstTrueRule()) break;
-        leverToPull = lever;
-        toggleLeverNow();
+        hero.leverToPull = lever;
+        hero.toggleLeverNow();
         break;
     }
     case eHeroActionAimTurret:
@@ -345,13 +335,31 @@ void CHero::doHeroAction() {
             CEditorTools::showError("CHero::doHeroAction - type=eHeroActionAimTurret, but actor == NULL");
             break;
         }
-        if (target->startManualAim(this)) operatedTurret = target;
+        if (target->startManualAim(&hero)) hero.operatedTurret = target;
         break;
     default: // pick-ups and pushes are carried out by the hero classes
         break;
     }
-    clearHeroAction();
+    hero.clearHeroAction();
 }
+
+// The heroes' side of what a hero asks of the classes: its inventory's body and its pending action, lent
+// at start-up.
+class CHeroItemsOfHeroes final : public CHeroItems {
+  public:
+    void clearInventory(CInventory& inventory) override { inventory.clear(); }
+    void resetInventory(CInventory& inventory) override { inventory.reset(); }
+    void setupInventoryItems(CInventory& inventory) override { inventory.setupItems(); }
+    void removeInventoryKeys(CInventory& inventory, int mask) override { inventory.removeKeys(mask); }
+    void saveInventory(CInventory& inventory, COutStream* stream) override { inventory.save(stream); }
+    void loadInventory(CInventory& inventory, CInStream* stream) override { inventory.load(stream); }
+    void doHeroAction(CHero& hero) override { doHeroActionOf(hero); }
+};
+
+constinit CHeroItemsOfHeroes gHeroItemsOfHeroes;
+[[maybe_unused]] const bool gHeroItemsLent = (setHeroItems(&gHeroItemsOfHeroes), true);
+
+} // namespace
 
 void CHero::openDoorWithKey() {
     if (CDoor* door = as<CDoor>(doorToOpen.get())) {

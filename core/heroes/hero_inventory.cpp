@@ -8,16 +8,6 @@
 
 #include <cstring>
 
-CInventory* heroInventory(CVantorActor* hero) {
-    auto* h = static_cast<CHero*>(asActorOfType(hero, CHero::actorType.hash));
-    return h ? &h->inventories[0] : nullptr;
-}
-
-CInventory* localInventory() {
-    CHero* hero = localHero();
-    return hero ? &hero->inventories[0] : nullptr;
-}
-
 int inventoryWeaponCount(CInventory* inventory) {
     int n = 0;
     for (int i = 0; inventory && i < inventory->count; ++i)

@@ -69,10 +69,6 @@ int weaponFitsGroup(const CVantorActor* weapon, int group) {
     return isActorOfClassName(weapon, groups[group]) == 1 ? 1 : 0;
 }
 
-CInventory::~CInventory() {
-    clear();
-}
-
 void CInventory::clear() {
     while (count > 0)
         removeItem(items[0], itemsOwnedByMission ? 0 : 1);

@@ -6,7 +6,6 @@
 #include "core/base/frame_clock.h"
 #include "core/base/game_state.h"
 #include "core/character/hero.h"
-#include "core/enemies/network_game.h"
 #include "platform/system.h"
 #include "engine/toolkit/edittool.h"
 #include "wincore/display/frame_buffer.h"
@@ -20,11 +19,8 @@
 #include <cstring>
 
 CNetGame gNetGame;
-// The layers below the flow read the network game's mode from here on; the enemies ask whether one runs
-// through their test.
+// The layers below the flow read the network game's mode, and whether one runs, from here on.
 [[maybe_unused]] static const bool gNetGameStateLent = (gNetGameState = &gNetGame, true);
-[[maybe_unused]] static const bool gNetworkGameTestLent =
-    (lendNetworkGameTest([] { return gNetGame.mode != CNetGame::kModeNone; }), true);
 bool (*gLobbyMissionSteps)(CNetGame& game) = nullptr;
 
 namespace {

@@ -1,15 +1,15 @@
 #include "core/set/effects.h"
 
+#include "core/base/lent_service.h"
+
 namespace {
-class CNoEffects final : public CEffects {};
-constinit CNoEffects gNoEffects;
-constinit CEffects* gEffects = &gNoEffects;
+constinit CLentWithDefault<CEffects> gEffects;
 } // namespace
 
 CEffects& effects() {
-    return *gEffects;
+    return gEffects.inUse();
 }
 
 void setEffects(CEffects* lent) {
-    gEffects = lent ? lent : &gNoEffects;
+    gEffects.lend(lent);
 }

@@ -1,15 +1,15 @@
 #include "core/set/props.h"
 
+#include "core/base/lent_service.h"
+
 namespace {
-class CNoProps final : public CProps {};
-constinit CNoProps gNoProps;
-constinit CProps* gProps = &gNoProps;
+constinit CLentWithDefault<CProps> gProps;
 } // namespace
 
 CProps& props() {
-    return *gProps;
+    return gProps.inUse();
 }
 
 void setProps(CProps* lent) {
-    gProps = lent ? lent : &gNoProps;
+    gProps.lend(lent);
 }

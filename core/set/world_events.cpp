@@ -1,15 +1,15 @@
 #include "core/set/world_events.h"
 
+#include "core/base/lent_service.h"
+
 namespace {
-class CNoWorldEvents final : public CWorldEvents {};
-constinit CNoWorldEvents gNoWorldEvents;
-constinit CWorldEvents* gWorldEvents = &gNoWorldEvents;
+constinit CLentWithDefault<CWorldEvents> gWorldEvents;
 } // namespace
 
 CWorldEvents& worldEvents() {
-    return *gWorldEvents;
+    return gWorldEvents.inUse();
 }
 
 void setWorldEvents(CWorldEvents* lent) {
-    gWorldEvents = lent ? lent : &gNoWorldEvents;
+    gWorldEvents.lend(lent);
 }

@@ -12,6 +12,7 @@
 #include "core/base/console.h"
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
+#include "core/base/lent_service.h"
 #include "core/math/random.h"
 #include "core/sound/sound_world.h"
 #include "engine/file/wildcard.h"
@@ -41,8 +42,7 @@ class CNoSoundWorld final : public CSoundWorld {
     void restartEventSounds() override {}
     void* setSource() override { return nullptr; }
 };
-constinit CNoSoundWorld gNoSoundWorld;
-constinit CSoundWorld* gGameSoundWorld = &gNoSoundWorld;
+constinit CLentWithDefault<CSoundWorld, CNoSoundWorld> gGameSoundWorld;
 
 struct SReverbPreset {
     const char* name;
@@ -112,10 +112,10 @@ void consoleLine(const char* format, const char* text) {
 } // namespace
 
 CSoundWorld* gameSoundWorld() {
-    return gGameSoundWorld;
+    return &gGameSoundWorld.inUse();
 }
 void setGameSoundWorld(CSoundWorld* lent) {
-    gGameSoundWorld = lent ? lent : &gNoSoundWorld;
+    gGameSoundWorld.lend(lent);
 }
 CSoundWorld* soundWorld() {
     return gWorld ? gWorld : gameSoundWorld();

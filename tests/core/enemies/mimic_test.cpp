@@ -7,7 +7,6 @@
 #include "core/actor/actor_type.h"
 #include "core/enemies/ghoul.h"
 #include "core/enemies/mobster.h"
-#include "core/enemies/network_game.h"
 #include "core/enemies/smiley.h"
 #include "core/event/event_list.h"
 #include "core/heroes/drifter.h"
@@ -38,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,17 +215,18 @@ TEST_F(Mimic, InANetworkGameItTakesNoPart) {
     EXPECT_EQ(mimic->wasCreated, 2);
 }
 
-// Without the network game's test lent (a program without the network game) no network game runs,
-// whatever the network game's mode says.
+// Without the network game lent (a program without the network game) no network game runs, whatever the
+// network game's mode says.
 TEST_F(Mimic, WithoutTheLentNetworkTestItPlaysAlone) {
-    const NetworkGameTest lent = lendNetworkGameTest(nullptr);
+    CNetGameState alone;
+    CNetGameState* const lent = std::exchange(gNetGameState, &alone);
     gNetGame.mode = CNetGame::kModeClient;
     EXPECT_FALSE(inNetworkGame());
     CMimic* mimic = addMimic({0, 0, 0});
     mimic->process(kStep);
     EXPECT_NE(mimic->wasCreated, 2);
     gNetGame.mode = CNetGame::kModeNone;
-    lendNetworkGameTest(lent);
+    gNetGameState = lent;
     EXPECT_FALSE(inNetworkGame());
     gNetGame.mode = CNetGame::kModeServer;
     EXPECT_TRUE(inNetworkGame());
