@@ -13,6 +13,7 @@
 #include "core/model/keyframed_manager.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/font_writer.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/image_writers.h"
@@ -34,6 +35,8 @@ namespace {
 
 class HudGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     void SetUp() override {
         writeInventoryArt(tree.root());

@@ -19,6 +19,7 @@
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/backdrop_writer.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/temp_tree.h"
@@ -59,6 +60,8 @@ void drawRoom() {
 
 class CameraGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     static void SetUpTestSuite() { installFileHooks(); }
     CTempTree tree;
     SCameraStateGuard guard;

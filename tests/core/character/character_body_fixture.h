@@ -10,6 +10,7 @@
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
 #include "tests/fixtures/demo_boxman.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ class CHoldable : public CVantorActor {
 
 class CharacterBody : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     void SetUp() override;
     void TearDown() override;
     // A box-man standing at the position with the heading, bones built, box refreshed; kept until the end.

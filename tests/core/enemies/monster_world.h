@@ -6,6 +6,7 @@
 #include "core/actor/damage_info.h"
 #include "core/character/enemy.h"
 #include "tests/core/character/enemy_test_classes.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ class CPreyHero : public CTestFoeHero {
 
 class MonsterWorld : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     void SetUp() override;
     void TearDown() override;
 

@@ -21,6 +21,7 @@
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/set_scene_light.h"
@@ -43,6 +44,8 @@ inline SFireWorldLog gFireWorldLog;
 
 class FireScene : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // the effects and their own point lights lit through the set
     SCameraStateGuard guard;
     float savedTime = gGame.frameTime;

@@ -26,6 +26,7 @@
 #include "tests/fixtures/companion_models.h"
 #include "tests/fixtures/demo_character_art.h"
 #include "tests/fixtures/demo_vizier_heroes.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/raster_scenes.h"
@@ -47,6 +48,8 @@ constexpr int kWidth = 640, kHeight = 480;
 
 class CompanionGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     CTempTree tree;
     CSceneRenderState renderState; // the reference scene's view at full shade

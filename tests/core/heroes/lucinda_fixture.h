@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/heroes/lucinda.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 class LucindaTest : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CTempTree tree;
     float savedFrameTime = 0.0f;
     int savedGodMode = 0, savedAllowDamage = 1, savedHeroNumber = 9;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/heroes/rook.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/toolkit_screen.h"
 
@@ -24,6 +25,8 @@ class CRecordingRook : public CRook {
 
 class RookTest : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CTempTree tree;
     float savedFrameTime = 0.0f;
     std::vector<std::unique_ptr<CVantorActor>> owned;

@@ -8,6 +8,7 @@
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/set/set.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/stand_in_hero.h"
 #include "tests/fixtures/switch_models.h"
 #include "tests/fixtures/temp_tree.h"
@@ -54,6 +55,8 @@ class CBoxProp : public CVantorActor {
 
 class ItemsWorld : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     // The set's pass rebuilds the collision list from the test's actors: it starts empty with the lists and
     // is put back with them.
     SSetActorList savedActors, savedCharacters, savedCollisionActors;

@@ -14,6 +14,7 @@
 #include "engine/raster/vertex_light.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/scenery_models.h"
@@ -30,6 +31,8 @@ constexpr int kWidth = 640, kHeight = 480;
 
 class SceneryGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;

@@ -16,6 +16,7 @@
 #include "engine/render/interpreter.h"
 #include "tests/core/fire/fire_scene.h"
 #include "tests/fixtures/demo_character_art.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/set_scene_light.h"
@@ -120,6 +121,8 @@ TEST_F(TrapsGolden, EmittersSparksLightningAndLaser) {
 // The models alone, as the props' goldens draw them: the reference view from the origin along +z.
 class TrapModelsGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;

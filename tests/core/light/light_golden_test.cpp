@@ -35,6 +35,7 @@
 #include "tests/fixtures/backdrop_writer.h"
 #include "tests/fixtures/box_props.h"
 #include "tests/fixtures/demo_lights.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/temp_tree.h"
@@ -104,6 +105,8 @@ void drawLightMap(CVantorLight& light) {
 
 class LightGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     static void SetUpTestSuite() {
         installFileHooks();
         makeSpotFilters(); // as start-up does: the flashlight's spread picks one

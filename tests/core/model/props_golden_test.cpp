@@ -17,6 +17,7 @@
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demo_boxman.h"
 #include "tests/fixtures/demo_props.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/set_scene_light.h"
@@ -42,6 +43,8 @@ int litPixels(const CRasterTarget& target) {
 
 class PropsGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;

@@ -14,6 +14,7 @@
 #include "engine/render/renderer.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/demo_boxman.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/golden_target.h"
 #include "tests/fixtures/raster_scenes.h"
 #include "tests/fixtures/scene_render_state.h"
@@ -33,6 +34,8 @@ constexpr int kWidth = 640, kHeight = 480;
 
 class SkinnedGolden : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     CSceneRenderState renderState;
     void SetUp() override {

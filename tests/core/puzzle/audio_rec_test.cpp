@@ -10,6 +10,7 @@
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/interpreter.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/image_writers.h"
 #include "tests/fixtures/puzzle_art.h"
@@ -31,6 +32,8 @@ namespace {
 
 class AudioRecorder : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     void SetUp() override {
         ASSERT_TRUE(writeRecorderArt(tree.root()));
         ASSERT_TRUE(writeRecorderReels(tree.root()));

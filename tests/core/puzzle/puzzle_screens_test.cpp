@@ -4,6 +4,7 @@
 #include "core/puzzle/example_puzzle.h"
 #include "core/puzzle/puzzle.h"
 #include "platform/clock.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/golden_frame.h"
 #include "tests/fixtures/image_writers.h"
@@ -44,6 +45,8 @@ class CRecordingPuzzle : public CPuzzle {
 
 class PuzzleScreens : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     void SetUp() override {
         registered = puzzleCount();
         savedButtons = gMouseButtons;

@@ -15,6 +15,7 @@
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/set/set_fakes.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/temp_tree.h"
 
@@ -54,6 +55,8 @@ class FrameActor : public FakeActor {
 
 class SetFrameTest : public ::testing::Test {
   protected:
+    // First, so the test sets up from the drawing state a program starts with (and leaves none behind).
+    CDrawingAtStart drawingAtStart;
     static void SetUpTestSuite() { installFileHooks(); }
     CTempTree tree;
     CRasterTarget target{320, 240, 32};
