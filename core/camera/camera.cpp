@@ -12,7 +12,6 @@
 #include "core/camera/compose.h"
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
-#include "core/set/set.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
@@ -636,13 +635,24 @@ int CVantorCamera::isSphereInFrustum(const CVector& point, float radius) const {
     return v[2] >= v[0] - r && v[0] + r >= -v[2] && v[2] >= v[1] - r && v[1] + r >= -v[2];
 }
 
+namespace {
+bool rendererFaceVisible(const SPolyRecord* poly) {
+    return gRenderer->isFaceVisible(poly);
+}
+constinit FaceVisibleTest gFaceVisibleTest = rendererFaceVisible;
+} // namespace
+
+void setFaceVisibleTest(FaceVisibleTest test) {
+    gFaceVisibleTest = test ? test : rendererFaceVisible;
+}
+
 bool isQuadVisible(const int slots[4]) {
     // A zero plane is never back-face culled.
     struct {
         SPolyPrefix prefix;
         int32_t index[4];
     } quad{{0, 4, {0, 0, 0}, 0}, {slots[0], slots[1], slots[2], slots[3]}};
-    return gSet->isPolygonVisible(reinterpret_cast<const SPolyRecord*>(&quad));
+    return gFaceVisibleTest(reinterpret_cast<const SPolyRecord*>(&quad));
 }
 
 int boxFacesVisible() {

@@ -53,6 +53,11 @@ void setRendererCameraOrientation(const CVector& angles);
 int boxFacesVisible();
 // Whether the quad over the renderer's vertex slots passes the set's pixel-count visibility test.
 bool isQuadVisible(const int slots[4]);
+// The face test isQuadVisible asks: the set lends its own (a mirror view and the light debug view answer
+// for themselves) at start-up; until then, and after a null lend, the renderer's test answers.
+struct SPolyRecord;
+using FaceVisibleTest = bool (*)(const SPolyRecord* poly);
+void setFaceVisibleTest(FaceVisibleTest test);
 
 class CCameraView {
   public:

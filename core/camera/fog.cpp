@@ -9,7 +9,6 @@
 #include "core/camera/camera.h"
 #include "core/camera/compose.h"
 #include "core/camera/light_buffer.h"
-#include "core/set/set_text.h"
 #include "engine/2d/draw2d.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "engine/raster/span.h"
@@ -102,10 +101,6 @@ void setFog(const SFogSettings& s) {
 
 int fogFrameCount(const SFogSettings& s) {
     return s.fogVel[0] == 0.0f && s.fogVel[1] == 0.0f && s.fogVel[2] == 0.0f ? 1 : kFogFrames;
-}
-
-void readFogParams(SFogSettings* settings, CSetText& text, int version) {
-    readFogBlock(text, settings, version);
 }
 
 void writeFogParams(const SFogSettings& s, COutStream* out) {

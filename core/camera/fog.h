@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-#include "core/set/set_records.h" // SFogBlock
-
 struct SScanEdge;
 class CInStream;
 class COutStream;
-class CSetText;
 
 constexpr int kFogGridCells = 4096;
 constexpr int kFogFrames = 16;
@@ -22,6 +19,15 @@ struct SFogGrid {
     int32_t drift[3];               // 16.16
     int32_t ceiling;                // fixed units; 0 no limit
     int32_t densityScale;           // 16.16; 0 no fog
+};
+
+// Nine words: fog colour, drift per second, the two scalars the view camera takes, and the temperature
+// (characters show their breath below 32.0). The set file's fog block.
+struct SFogBlock {
+    int32_t fogR = 0, fogG = 0, fogB = 0;
+    float fogVel[3] = {};
+    float fogScalars[2] = {};
+    float temperature = 50.0f;
 };
 
 // A view's fog parameters: colour indices, fogVel (world units per fog frame), ceiling and density
@@ -48,8 +54,6 @@ int32_t fogAlongRay(const SFogGrid* grid, const int32_t a[3], const int32_t b[3]
 void setFogGridTime(SFogGrid* grid, int32_t index, int32_t fraction);
 // The view's fog becomes current: colour (also to the plug-in), drift, ceiling and density.
 void setFog(const SFogSettings& settings);
-// Comment, "%d,%d,%d", comment, "%f,%f,%f", "%f,%f" and from version 26 "%f" (else 50.0).
-void readFogParams(SFogSettings* settings, CSetText& text, int version);
 void writeFogParams(const SFogSettings& settings, COutStream* out);
 // The blend of frames index and index + 1 by fraction into the current frame, over a w x h grid.
 void blendFogFrames(int32_t index, int32_t fraction, int gridWidth, int gridHeight);

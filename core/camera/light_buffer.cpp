@@ -11,7 +11,6 @@
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/camera/fog.h"
-#include "core/light/filter.h"
 #include "engine/2d/draw2d.h"
 #include "engine/raster/span.h"
 #include "wincore/display/frame_buffer.h"

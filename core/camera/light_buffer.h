@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/camera/camera.h"
-#include "core/light/point_light.h"
+#include "core/camera/point_light.h"
 
 constexpr int kGridCells = 320 * 240;
 constexpr int kMaxDepthEdges = 10000;
@@ -29,6 +29,8 @@ constexpr int kRestorePoolEntries = 3145828; // 16-bit entries shared by every l
 constexpr int kRestorePoolUsable = 3145824;  // what requests may take together
 constexpr int kLightMapSpareBytes = 528;     // beyond the map: the alignment and the row copies' slack
 constexpr int kPrivateFilterBytes = 65536;   // a 256 x 256 filter
+// The screen filter the movie plays into (gFilterFX).
+inline constexpr const char* kMovieScreenFilter = "movscrn.raw";
 
 class CVantorFilter;
 

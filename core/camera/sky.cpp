@@ -6,7 +6,7 @@
 #include "core/base/game_state.h"
 #include "core/camera/camera.h"
 #include "core/math/matrix.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"

@@ -4,6 +4,8 @@
 // Main thread only.
 #pragma once
 
+#include "core/camera/light_buffer.h" // kMovieScreenFilter
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +16,6 @@ constexpr int kFilterNameSize = 40; // a cached name is shorter than this
 constexpr int kMovieFrameBytes = 8192;
 constexpr int kMovieFrameOffset = 4096; // where a frame lands in the screen filter
 constexpr float kMovieFramesPerSecond = 30.0f;
-inline constexpr const char* kMovieScreenFilter = "movscrn.raw";
 
 class CVantorFilter {
   public:

@@ -1,4 +1,4 @@
-#include "core/light/point_light.h"
+#include "core/camera/point_light.h"
 
 #include <bit>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "core/base/fatal.h"
 #include "core/model/keyframed_model.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "support/stream/stream.h"
 
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "core/model/body_part.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
+#include "core/path/triangle.h"
 #include "core/set/effects.h"
-#include "core/set/triangle.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "core/set/triangle.h"
+#include "core/path/triangle.h"
 #include "engine/2d/display_list.h"
 
 #include <cstdint>

@@ -1,12 +1,8 @@
 // The motion controller: playing, exits, transitions, tweens, signals and the state line.
 #include "core/model/motion_controller.h"
 
-#include "core/actor/actor.h"
 #include "core/base/fatal.h"
 #include "core/set/world_events.h"
-#include "engine/2d/buffer_ops.h"
-#include "engine/2d/font2d.h"
-#include "engine/render/renderer.h"
 #include "support/stream/stream.h"
 
 #include <algorithm>
@@ -446,26 +442,3 @@ int CMotionController::read(CInStream* stream) {
 }
 
 int gShowMotionInfo = 0;
-
-void CMotionController::drawDebugInfo(CVantorActor* character) {
-    if (!gShowMotionInfo || gRenderer->isShadowMode()) return;
-    const CVector top(0, character->getLocalBox().max.y, 0);
-    int32_t point[3];
-    top.toFixed(point);
-    SRenderVertex vertex{};
-    const uint32_t clip = transformObjectPoint(&vertex, point);
-    if ((clip & kClipBehind) || vertex.z <= 0) return;
-    const int x = (vertex.screenX >> 16) - 35;
-    const int y = (vertex.screenY >> 16) - 33;
-    char line[128];
-    drawString2D(character->name, x, y);
-    const SMotion* motion = getCurrentMotion();
-    if (desiredState >= 0 && desiredState != motion->state)
-        std::snprintf(line, sizeof line, "%s -> %s", getCurrentStateName(),
-                      motionList->stateNames[desiredState]);
-    else
-        std::snprintf(line, sizeof line, "%s", getCurrentStateName());
-    drawString2D(line, x, y + 11);
-    std::snprintf(line, sizeof line, "%s : %5.2f", motion->name, static_cast<double>(curFrameNumber));
-    drawString2D(line, x, y + 22);
-}

@@ -3,7 +3,7 @@
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/math/random.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "core/base/crt_rand.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/render/renderer.h"
 

@@ -18,7 +18,7 @@
 #include "core/journal/field_notes.h"
 #include "core/math/random.h"
 #include "core/math/xform.h"
-#include "core/model/chain.h"
+#include "core/actor/chain.h"
 #include "core/net/net_game.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"

@@ -1,12 +1,12 @@
 #include "core/set/director.h"
 
-#include "core/actor/actor.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/camera/camera.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
+#include "core/set/set_actor_pass.h"
 #include "core/set/zthumb.h"
 #include "engine/2d/font2d.h"
 #include "engine/2d/palette.h"
@@ -150,14 +150,15 @@ float thumbPixelScore(CVantorSet* set, int camera, CVantorActor* hero) {
     CZThumb& thumb = gZThumbs[camera];
     if (!thumb.depth) return 0.0f;
     CThumbView view(thumb);
-    const CBoundingBox3D box = hero->getLocalBox();
+    const SActorPlace place = setActorPass().actorPlace(hero);
+    const CBoundingBox3D& box = place.localBox;
     CMatrix turn;
-    turn.fromEulerAngles({hero->orient.x, set->cameras[camera].angles.y, hero->orient.z});
+    turn.fromEulerAngles({place.orient.x, set->cameras[camera].angles.y, place.orient.z});
     uint32_t common = ~0u;
     for (int k = 0; k < 8; ++k) {
         const CVector local((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
                             (k & 4) ? box.max.z : box.min.z);
-        const CVector world = hero->position + turn.transform(local);
+        const CVector world = place.position + turn.transform(local);
         const int32_t fixed[3] = {static_cast<int32_t>(world.x * 256), static_cast<int32_t>(world.y * 256),
                                   static_cast<int32_t>(world.z * 256)};
         common &= projectPointToVertex(kHeroSlot + k, fixed);
@@ -255,8 +256,9 @@ int CVantorSet::getDirectorGroup(const CVector& point) {
 float scoreCamera(CVantorSet* set, int camera, CVantorActor* hero, float radius) {
     const C3DSCamera& c = set->cameras[camera];
     if (!c.enabled) return 0.0f;
-    if ((c.position - hero->position).length() > 200.0f) return 0.0f;
-    if (!c.isInViewBox(hero->position, radius)) return 0.0f;
+    const CVector position = setActorPass().actorPosition(hero);
+    if ((c.position - position).length() > 200.0f) return 0.0f;
+    if (!c.isInViewBox(position, radius)) return 0.0f;
     return gDirectorServices.pixelScore(set, camera, hero);
 }
 
@@ -292,9 +294,10 @@ int CVantorSet::chooseCamera(CVantorActor* hero, int mode) {
     gAccelerated = 0;
     gRenderer->setShadowMode(0);
 
-    const CBoundingBox3D box = hero->getLocalBox();
+    const SActorPlace place = setActorPass().actorPlace(hero);
+    const CBoundingBox3D& box = place.localBox;
     const float radius = 1.5f * std::max({box.max.x, box.max.y, box.max.z}) + 1.0f;
-    const int group = getDirectorGroup(hero->position + CVector(0, 3.0f, 0));
+    const int group = getDirectorGroup(place.position + CVector(0, 3.0f, 0));
 
     int budget = cameraCount;
     auto fullPass = [&] {

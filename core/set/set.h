@@ -3,10 +3,10 @@
 // collision and ray queries that test the world grid first and the set's actors second.
 #pragma once
 
-#include "core/actor/collision_type.h"
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/set/collision_type.h"
 #include "core/set/set_lighting.h"
 #include "core/set/set_limits.h"
 #include "core/set/set_records.h"
@@ -365,7 +365,7 @@ class CVantorSet {
     const CVector& getHitPoint() const { return ray.hitPoint; }
     int getGroundType() const { return ray.groundType; }
 
-  private:
+    // The set's side of its collision with the actors (core/character/set_actor_pass.cpp).
     int isIgnored(CVantorActor* actor);
     // A query record carrying the set's ray type and laser parameters.
     SCollisionInfo rayQueryInfo() const;
@@ -376,8 +376,5 @@ class CVantorSet {
 
 // The one set of the program.
 extern CVantorSet* gSet;
-// The set model the set file names (when its setModelOn is set), loaded by CVantorSet::load.
-class CKeyFramedModel;
-extern CKeyFramedModel gSetKeyFramedModel;
 // How many states the saved-state stack holds (shared by the whole program).
 int raytraceStackDepth();

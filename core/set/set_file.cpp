@@ -1,14 +1,14 @@
 // The set's load: the set file's text in its versions, then the geometry, thumbnails and set model.
 #include "core/base/console.h"
 #include "core/base/fatal.h"
-#include "core/model/keyframed_model.h"
 #include "core/path/path_map.h"
+#include "core/path/world_grid.h"
 #include "core/set/loading_indicator.h"
 #include "core/set/set.h"
+#include "core/set/set_model.h"
 #include "core/set/set_text.h"
 #include "core/set/train_ground.h"
 #include "core/set/water.h"
-#include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/draw2d.h"
@@ -278,11 +278,9 @@ void CVantorSet::readSetFile(CInStream* in, const char* fileName, char* geometry
     }
 }
 
-CKeyFramedModel gSetKeyFramedModel;
-
 void CVantorSet::load(const char* path) {
     gLevelIndicator.step(translateMessage("Loading set"), 0);
-    gSetKeyFramedModel.free();
+    setModel().free();
     for (int i = 0; i < kMaxSetCameras; ++i)
         cameras[i].freePvsList();
     clearTrainGround();
@@ -318,7 +316,7 @@ void CVantorSet::load(const char* path) {
     gLevelIndicator.step(translateMessage("Loading thumbs"), 0);
     loadZThumbs(zThumbFileName(geometry).c_str());
 
-    if (setModelOn) gSetKeyFramedModel.load(setModelName);
+    if (setModelOn) setModel().load(setModelName);
     for (int i = 0; i < cameraCount; ++i) {
         cameras[i].ambient = defaultAmbient;
         cameras[i].cameraGroup = 0;

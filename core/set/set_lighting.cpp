@@ -1,7 +1,7 @@
 #include "core/set/set_lighting.h"
 
+#include "core/camera/point_light.h"
 #include "core/light/mirror.h"
-#include "core/light/point_light.h"
 
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
@@ -632,6 +632,13 @@ bool CVantorSet::isPolygonVisible(const SPolyRecord* poly) {
     if (gGameState->lightDebug) return false;
     return mirrorView ? mirrorView->isPolyVisible(poly) : gRenderer->isFaceVisible(poly);
 }
+
+namespace {
+bool setFaceVisible(const SPolyRecord* poly) {
+    return gSet->isPolygonVisible(poly);
+}
+[[maybe_unused]] const bool gSetFaceTestLent = (setFaceVisibleTest(setFaceVisible), true);
+} // namespace
 
 void CVantorSet::omniTint(const CVector& a, const CVector& b, int index) {
     if (!vertexIndexOk(index, GLOBAL_VERTEX_COUNT)) return;

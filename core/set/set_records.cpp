@@ -56,6 +56,10 @@ void readFogBlock(CSetText& text, SFogBlock* fog, int version) {
     if (version >= 26) text.floats(&fog->temperature, 1);
 }
 
+void readFogParams(SFogSettings* settings, CSetText& text, int version) {
+    readFogBlock(text, settings, version);
+}
+
 C3DSCamera::C3DSCamera() : pvsCount(0), pvsList(nullptr) {
     reset();
 }

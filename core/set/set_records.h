@@ -3,6 +3,7 @@
 // the set, and their readers of the set file's text.
 #pragma once
 
+#include "core/camera/fog.h" // SFogBlock
 #include "core/math/vector.h"
 
 #include <cstdint>
@@ -17,18 +18,11 @@ constexpr int kMaxSetLights = 200;
 constexpr int kMaxLightFilters = 32;
 constexpr int kMaxShadowMapSize = 1200; // the engine's row tables hold 1200 rows
 
-// Nine words: fog colour, drift per second, the two scalars the view camera takes, and the temperature
-// (characters show their breath below 32.0).
-struct SFogBlock {
-    int32_t fogR = 0, fogG = 0, fogB = 0;
-    float fogVel[3] = {};
-    float fogScalars[2] = {};
-    float temperature = 50.0f;
-};
-
 // Reads a fog block: comment, "%d,%d,%d", comment, "%f,%f,%f", "%f,%f", and "%f" temperature from version
 // 26 (else 50.0).
 void readFogBlock(CSetText& text, SFogBlock* fog, int version);
+// The same read into a view's fog settings.
+void readFogParams(SFogSettings* settings, CSetText& text, int version);
 
 class C3DSCamera {
   public:

@@ -1,7 +1,6 @@
 // The set's scene: its build after a load and its release, the change of camera with everything a view
 // prepares once (backdrop, static layers, visible lights with their spans, sun, reverb, rain), the
 // per-frame spot-light update and the static geometry draw both share.
-#include "core/actor/actor.h"
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
@@ -11,19 +10,20 @@
 #include "core/camera/sky.h"
 #include "core/light/filter.h"
 #include "core/light/mirror.h"
-#include "core/model/keyframed_model.h"
+#include "core/path/world_grid.h"
 #include "core/set/effects.h"
 #include "core/set/loading_indicator.h"
 #include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
+#include "core/set/set_actor_pass.h"
 #include "core/set/set_lighting.h"
+#include "core/set/set_model.h"
 #include "core/set/train_ground.h"
 #include "core/set/view_camera.h"
 #include "core/set/water.h"
 #include "core/set/weather.h"
 #include "core/set/world_events.h"
-#include "core/set/world_grid.h"
 #include "core/sound/sound.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/plugin/renderer_plugin.h"
@@ -39,10 +39,10 @@ namespace {
 
 // The set model the set file names, at the origin, lit by the set in world space.
 void drawSetModel() {
-    if (gSetKeyFramedModel.polyCount <= 0) return;
+    if (!setModel().hasFaces()) return;
     gRenderer->setObjectPosition(0.0f, 0.0f, 0.0f);
     gSet->setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
-    gSetKeyFramedModel.draw(0, nullptr, -1);
+    setModel().draw();
 }
 
 constexpr float kFullDistance = 9999.9f;
@@ -85,9 +85,7 @@ void emptyMasterPool() {
 } // namespace
 
 void CVantorSet::markActorMoved(CVantorActor* actor) {
-    actor->renderFlags = 31;
-    actor->lastRenderedPosition = actor->position;
-    actor->lastRenderedOrient = actor->orient;
+    setActorPass().markActorMoved(actor);
 }
 
 void CVantorSet::initScene() {

@@ -1,15 +1,10 @@
 #include "core/set/set_state.h"
 
-#include "core/actor/actor.h"
-#include "core/actor/actor_type.h"
 #include "core/base/fatal.h"
-#include "core/character/character.h"
-#include "core/light/point_light.h"
-#include "core/set/props.h"
+#include "core/camera/point_light.h"
 #include "core/set/set.h"
 #include "core/set/view_camera.h"
 #include "core/set/water.h"
-#include "core/set/waypoint.h"
 #include "engine/toolkit/edittool.h"
 #include "engine/file/wildcard.h"
 #include "support/stream/stream.h"
@@ -121,37 +116,9 @@ C3DSLight* CVantorSet::findSpotLight(const char* name, CVantorLight** engineLigh
     return nullptr;
 }
 
-CVantorActor* CVantorSet::findSetActor(const char* name) {
-    for (int i = 0; i < setActors.count; ++i)
-        if (strcasecmp(setActors.actors[i]->name, name) == 0) return setActors.actors[i];
-    return nullptr;
-}
-
 void CVantorSet::setSunlight(float x, float y, float z, float intensity) {
     sunDirection = CVector(x, y, z);
     sunIntensity = intensity;
-}
-
-void CVantorSet::buildActorClassLists() {
-    static const uint32_t enemyHash = hashActorTypeName("CEnemy");
-    for (SSetActorList* list : {&renderedActors, &characters, &enemies, &targets, &wayPoints})
-        list->count = 0;
-    auto add = [](SSetActorList& list, CVantorActor* actor) { list.actors[list.count++] = actor; };
-    for (int i = 0; i < setActors.count; ++i) {
-        CVantorActor* actor = setActors.actors[i];
-        if (actor->drawFirstPass || actor->drawSecondPass) add(renderedActors, actor);
-        if (isActorOfTypeHash(actor, CCharacter::actorType.hash)) {
-            add(characters, actor);
-            if (isActorOfTypeHash(actor, enemyHash)) {
-                add(enemies, actor);
-                add(targets, actor);
-            }
-        } else if (isActorOfTypeHash(actor, CWayPoint::actorType.hash)) {
-            add(wayPoints, actor);
-        } else if (props().isAimTarget(actor)) {
-            add(targets, actor);
-        }
-    }
 }
 
 void CVantorSet::shakeScreen(float amplitude, float attack, float sustain, float decay) {

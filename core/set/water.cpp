@@ -2,8 +2,8 @@
 
 #include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/plugin/renderer_plugin.h"
 #include "engine/render/renderer.h"

@@ -2,6 +2,7 @@
 // the rest is a .fog file or the fog lines of a set text at version 25 or 26).
 #include "core/camera/backdrop.h"
 #include "core/camera/fog.h"
+#include "core/set/set_records.h"
 #include "core/set/set_text.h"
 #include "support/stream/stream.h"
 

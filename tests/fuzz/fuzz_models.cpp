@@ -9,7 +9,7 @@
 #include "core/actor/property_io.h"
 #include "core/game/game.h"
 #include "core/model/body_part.h"
-#include "core/model/chain.h"
+#include "core/actor/chain.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
 #include "core/model/vantor_part.h"

@@ -7,6 +7,7 @@
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
 #include "core/math/bounding_box.h"
+#include "core/set/set_records.h"
 #include "core/set/set_text.h"
 #include "engine/raster/span.h"
 #include "engine/render/interpreter.h"

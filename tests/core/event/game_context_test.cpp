@@ -6,7 +6,7 @@
 #include "core/items/box_actor.h"
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
-#include "core/model/chain.h"
+#include "core/actor/chain.h"
 #include "core/net/net_game.h"
 #include "core/script/script_context.h"
 #include "core/set/view_camera.h"

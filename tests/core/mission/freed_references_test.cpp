@@ -48,7 +48,7 @@
 #include "core/items/vehicle.h"
 #include "core/mission/mission.h"
 #include "core/model/body_part.h"
-#include "core/model/chain.h"
+#include "core/actor/chain.h"
 #include "core/model/skeleton.h"
 #include "core/puzzle/crypt_vessel.h"
 #include "core/puzzle/mansion_puzzle.h"

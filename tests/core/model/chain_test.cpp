@@ -1,6 +1,6 @@
 // Chains: spacing and the first pull, the floor, slack links, recorded pull and move sounds, the
 // clamped point count, a free far end, and the property block at every version.
-#include "core/model/chain.h"
+#include "core/actor/chain.h"
 
 #include "core/actor/actor_type.h"
 #include "support/stream/stream.h"

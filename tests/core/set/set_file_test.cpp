@@ -1,6 +1,7 @@
 #include "core/base/console.h"
 #include "core/ground/ground.h"
 #include "core/model/keyframed_model.h"
+#include "core/model/set_keyframed_model.h"
 #include "core/path/path_map.h"
 #include "core/set/loading_indicator.h"
 #include "core/set/set.h"

@@ -3,6 +3,7 @@
 // per-frame light switching by event conditions and by the moon.
 #include "core/event/event_list.h"
 #include "core/model/keyframed_model.h"
+#include "core/model/set_keyframed_model.h"
 #include "core/set/set_lighting.h"
 #include "core/set/world_grid.h"
 #include "tests/core/set/set_frame_fixture.h"

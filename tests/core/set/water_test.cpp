@@ -4,7 +4,7 @@
 #include "core/event/event_list.h"
 #include "core/set/set.h"
 #include "core/set/water.h"
-#include "core/set/water_actor.h"
+#include "core/items/water_actor.h"
 #include "support/stream/stream.h"
 #include "tests/core/set/console_text.h"
 #include "tests/fixtures/fatal_catch.h"

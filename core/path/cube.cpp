@@ -1,8 +1,8 @@
-#include "core/set/cube.h"
+#include "core/path/cube.h"
 
 #include "core/base/fatal.h"
-#include "core/set/triangle_tests.h"
-#include "core/set/world_grid.h"
+#include "core/path/triangle_tests.h"
+#include "core/path/world_grid.h"
 
 #include <cstring>
 #include <new>

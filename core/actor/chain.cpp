@@ -1,4 +1,4 @@
-#include "core/model/chain.h"
+#include "core/actor/chain.h"
 
 #include "core/actor/property_io.h"
 #include "core/base/console.h"

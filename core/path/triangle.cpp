@@ -1,6 +1,8 @@
-#include "core/set/triangle.h"
+#include "core/path/triangle.h"
 
-#include "core/set/triangle_tests.h"
+#include "core/math/bounding_box.h"
+#include "core/math/matrix.h"
+#include "core/path/triangle_tests.h"
 
 #include <cmath>
 #include <utility>
@@ -271,4 +273,29 @@ int CVantorTriangle::raiseFloorHeight(const CVector& point, float radius, float*
 
 void CVantorTriangle::sweepCylinder(SCylinderSweep* sweep) const {
     triangle_tests::sweepCylinder(corner0, corner1, corner2, normal, sweep);
+}
+
+namespace {
+// Faces -x, +x, -y, +y, -z, +z, each as a quad split (a b c) (a c d).
+constexpr int kBoxFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                 {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+} // namespace
+
+void boxTriangles(const CBoundingBox3D& box, const CMatrix& m, const CVector& position,
+                  CVantorTriangle out[12]) {
+    CVector corner[8];
+    for (int i = 0; i < 8; ++i)
+        corner[i] = m.transform(box.getCorner(i)) + position;
+    for (int f = 0; f < 6; ++f) {
+        const int* q = kBoxFaces[f];
+        out[f * 2].setTriangle(corner[q[0]], corner[q[1]], corner[q[2]]);
+        out[f * 2 + 1].setTriangle(corner[q[0]], corner[q[2]], corner[q[3]]);
+    }
+}
+
+int sweepFaces(SCylinderSweep* sweep, const CVantorTriangle* faces) {
+    const float before = sweep->fraction;
+    for (int f = 0; f < 12; ++f)
+        faces[f].sweepCylinder(sweep);
+    return sweep->fraction < before;
 }

@@ -1,4 +1,4 @@
-#include "core/set/water_actor.h"
+#include "core/items/water_actor.h"
 
 #include "core/actor/property_io.h"
 #include "core/base/console.h"

@@ -1,4 +1,4 @@
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 
 #include "core/base/fatal.h"
 #include "core/math/matrix.h"

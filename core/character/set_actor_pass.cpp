@@ -1,0 +1,356 @@
+// The set's pass over the mission's actors, lent to the set at start-up: the collision actors' ray, floor
+// and cylinder tests (boxes turned with their actors, exact key-framed models, cylinders and the actors'
+// own tests), the water actors' volumes, the characters' segment hits and where an actor stands; with the
+// set's members that only the actors and the layers above them call.
+#include "core/actor/actor.h"
+#include "core/actor/actor_type.h"
+#include "core/actor/actor_world_box.h"
+#include "core/actor/damage_info.h"
+#include "core/base/fatal.h"
+#include "core/character/character.h"
+#include "core/model/keyframed_manager.h"
+#include "core/model/model_collision.h"
+#include "core/path/path_map.h"
+#include "core/path/triangle.h"
+#include "core/path/world_grid.h"
+#include "core/set/props.h"
+#include "core/set/set.h"
+#include "core/set/set_actor_pass.h"
+#include "core/set/waypoint.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr uint32_t kCharacterHash = hashActorTypeName("CCharacter");
+constexpr uint32_t kSpikeHash = hashActorTypeName("CSpike");
+constexpr uint32_t kWaterActorHash = hashActorTypeName("CWaterActor");
+
+CBoundingBox3D segmentBox(const CVector& a, const CVector& b) {
+    CBoundingBox3D box;
+    box.min = CVector(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+    box.max = CVector(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+    return box;
+}
+
+// The turned boxes met last, kept by owner address in a fixed table: the world box and, once asked for, the
+// twelve faces. An entry serves only when the local box, matrix and position it was made from match bit for
+// bit, so a moved, turned, resized or freed owner simply makes its entry again: the table gives what
+// turnedBox and boxTriangles would.
+struct STurnedBoxEntry {
+    CBoundingBox3D local;
+    CMatrix matrix;
+    CVector position;
+    bool made = false, facesMade = false;
+    CBoundingBox3D world;
+    CVantorTriangle faces[12];
+};
+constexpr size_t kTurnedBoxSlots = 1024;
+STurnedBoxEntry turnedBoxTable[kTurnedBoxSlots];
+
+STurnedBoxEntry& turnedBoxEntry(const CVantorActor& actor, const CBoundingBox3D& local) {
+    const auto address = reinterpret_cast<uintptr_t>(&actor);
+    STurnedBoxEntry& slot = turnedBoxTable[((address >> 4) * 0x9E3779B1u >> 8) % kTurnedBoxSlots];
+    if (!slot.made || std::memcmp(&slot.local, &local, sizeof local) != 0 ||
+        std::memcmp(&slot.matrix, &actor.matrix, sizeof actor.matrix) != 0 ||
+        std::memcmp(&slot.position, &actor.position, sizeof actor.position) != 0) {
+        slot.local = local;
+        slot.matrix = actor.matrix;
+        slot.position = actor.position;
+        slot.world = turnedBox(actor, local);
+        slot.made = true;
+        slot.facesMade = false;
+    }
+    return slot;
+}
+
+// The actor's twelve box faces as it stands (boxTriangles of its local box, matrix and position).
+const CVantorTriangle* turnedBoxFaces(CVantorActor* actor) {
+    const CBoundingBox3D local = actor->getLocalBox();
+    STurnedBoxEntry& entry = turnedBoxEntry(*actor, local);
+    if (!entry.facesMade) {
+        boxTriangles(local, actor->matrix, actor->position, entry.faces);
+        entry.facesMade = true;
+    }
+    return entry.faces;
+}
+
+// worldBoxOverlaps, the exact box of a near turned box taken from the table.
+bool overlapsInSet(CVantorActor* actor, SCollisionInfo* info, int type, const CBoundingBox3D& query) {
+    if (type != eCollisionBox && type != eCollisionCustom) return worldBoxOverlaps(actor, info, type, query);
+    const CBoundingBox3D local = actor->getLocalBox();
+    return !turnedBoxIsApart(*actor, local, query) && turnedBoxEntry(*actor, local).world.overlaps(query);
+}
+
+void checkCollisionType(int type) {
+    if (type < 0 || type > 3) FATAL("Invalid collision type!");
+}
+
+void checkExactCollision(CKeyFramedModelInstance* instance) {
+    if (!gModelCollision.keyFramedHasCollision(instance))
+        FATAL("info.keyFramedModelInstancePtr != NULL, but %s doesn't have exact collision",
+              instance->getModelName());
+}
+
+class CActorSetPass final : public CSetActorPass {
+  public:
+    float traceActors(CVantorSet& set, float minimum, const CVector& start, const CVector& end,
+                      float maximum) override {
+        float best = maximum;
+        float limit = maximum > 1.0f ? 1.0f : maximum;
+        const CVector whole = end - start;
+        CVector delta = whole * limit;
+        CBoundingBox3D box = segmentBox(start, start + delta);
+        SCollisionInfo info = set.rayQueryInfo();
+        CVantorActor* hit = nullptr;
+        for (int i = 0; i < set.collisionActors.count; ++i) {
+            CVantorActor* actor = set.collisionActors.actors[i];
+            const CollisionType type = set.askActor(actor, &info);
+            if (type == eCollisionNone) continue;
+            SActorRayHit record;
+            const float h = actor->rayIntersect(start, delta, &record, &info, type, &box);
+            if (!(h <= 1.0f)) continue;
+            const float t = h * limit;
+            if (t < best && t > minimum) {
+                set.ray.hitNormal = record.normal;
+                set.ray.hitActor = actor;
+                set.ray.hitTriangle = record.triangleCode;
+                set.ray.hitPart = record.part;
+                best = limit = t;
+                delta = whole * limit;
+                box = segmentBox(start, start + delta);
+                hit = actor;
+            }
+        }
+        if (hit) set.ray.groundType = hit->getGroundType();
+        return best;
+    }
+
+    float raiseFloorHeight(CVantorSet& set, const CVector& point, float radius, float h) override {
+        const CVector q(point.x, point.y + 2.0f, point.z);
+        CBoundingBox3D query;
+        query.min = CVector(q.x - radius, q.y - 10.0f, q.z - radius);
+        query.max = CVector(q.x + radius, q.y, q.z + radius);
+        SCollisionInfo info;
+        info.rayType = 0;
+        std::memset(info.laserParams, 0, sizeof info.laserParams);
+        CVantorActor* stoodOn = nullptr;
+        for (int i = 0; i < set.collisionActors.count; ++i) {
+            CVantorActor* actor = set.collisionActors.actors[i];
+            if (isActorOfTypeHash(actor, kSpikeHash)) continue;
+            const CollisionType type = set.askActor(actor, &info);
+            if (type == eCollisionNone) continue;
+            checkCollisionType(type);
+            if (!overlapsInSet(actor, &info, type, query)) continue;
+            if (!set.ray.boxCollisionOnly && info.keyFramedModelInstancePtr) {
+                checkExactCollision(info.keyFramedModelInstancePtr);
+                float relative = h - actor->position.y;
+                if (gModelCollision.keyFramedGetFloorHeight(info.keyFramedModelInstancePtr, q - actor->position,
+                                                            radius, &relative, actor->orient)) {
+                    h = relative + actor->position.y;
+                    stoodOn = actor;
+                    set.ray.hitNormal = CVector(0, 1, 0);
+                }
+            } else if (type == eCollisionBox) {
+                const CVantorTriangle* faces = turnedBoxFaces(actor);
+                for (int f = 0; f < 12; ++f)
+                    if (faces[f].raiseFloorHeight(q, radius, &h)) {
+                        stoodOn = actor;
+                        set.ray.hitNormal = -faces[f].normal;
+                    }
+            } else if (type == eCollisionCustom) {
+                const float relative = h - actor->position.y;
+                const float raised = actor->customGetFloorHeight(actor->worldToLocal(q), radius, relative);
+                if (raised > relative) {
+                    h = raised + actor->position.y;
+                    stoodOn = actor;
+                    set.ray.hitNormal = CVector(0, 1, 0);
+                }
+            }
+        }
+        if (stoodOn) {
+            set.ray.hitActor = stoodOn;
+            set.ray.groundType = stoodOn->getGroundType();
+        }
+        return h;
+    }
+
+    void sweepCylinder(CVantorSet& set, SCylinderSweep* sweep, float x, float z, float dx, float dz,
+                       float radius, float bottom, float top) override {
+        SCylinderSweep& r = *sweep;
+        CBoundingBox3D box;
+        box.min = CVector(std::fmin(x, x + dx) - radius, bottom, std::fmin(z, z + dz) - radius);
+        box.max = CVector(std::fmax(x, x + dx) + radius, top, std::fmax(z, z + dz) + radius);
+        SCollisionInfo info = set.rayQueryInfo();
+        for (int i = 0; i < set.collisionActors.count; ++i) {
+            CVantorActor* actor = set.collisionActors.actors[i];
+            const CollisionType type = set.askActor(actor, &info);
+            if (type == eCollisionNone) continue;
+            checkCollisionType(type);
+            if (!overlapsInSet(actor, &info, type, box)) continue;
+            const CVector& p = actor->position;
+            if (info.keyFramedModelInstancePtr) {
+                checkExactCollision(info.keyFramedModelInstancePtr);
+                SCylinderSweep local;
+                initCylinderSweep(&local, x - p.x, z - p.z, dx, dz, radius, bottom - p.y, top - p.y);
+                local.fraction = r.fraction;
+                local.normal = r.normal;
+                gModelCollision.keyFramedIntersectCylinderXZ(info.keyFramedModelInstancePtr, &local,
+                                                             actor->orient);
+                if (local.fraction < r.fraction) {
+                    r.fraction = local.fraction;
+                    r.normal = local.normal;
+                    set.ray.hitActor = actor;
+                }
+            } else if (type == eCollisionBox) {
+                if (sweepFaces(&r, turnedBoxFaces(actor))) set.ray.hitActor = actor;
+            } else if (type == eCollisionCylinder) {
+                const float actorBottom = p.y + info.cylinderBottom, actorTop = p.y + info.cylinderTop;
+                if (!(actorBottom < top && bottom < actorTop)) continue;
+                const float ddx = p.x - x, ddz = p.z - z;
+                const float reach = radius + info.cylinderRadius;
+                const float d2 = ddx * ddx + ddz * ddz, reach2 = reach * reach;
+                if (d2 >= reach2) {
+                    const float along = ddx * r.dirX + ddz * r.dirZ;
+                    if (!(along > 0.0f)) continue;
+                    const float cx = x + r.dirX * along, cz = z + r.dirZ * along;
+                    const float miss2 = (p.x - cx) * (p.x - cx) + (p.z - cz) * (p.z - cz);
+                    if (!(miss2 < reach2)) continue;
+                    const float back = std::sqrt(reach2 - miss2);
+                    const float contactX = cx - r.dirX * back, contactZ = cz - r.dirZ * back;
+                    const float f = std::fabs(dx) > std::fabs(dz) ? (contactX - x) / dx : (contactZ - z) / dz;
+                    if (f >= 0.0f && f < r.fraction && f <= 1.0f) {
+                        r.fraction = f;
+                        r.normal = CVector(contactX - p.x, 0.0f, contactZ - p.z);
+                        set.ray.hitActor = actor;
+                    }
+                } else {
+                    float f = std::sqrt(d2) - reach;
+                    if (f > -0.001f) f = -0.001f;
+                    if (f < r.fraction) {
+                        r.fraction = f;
+                        r.normal = CVector(-ddx, 0.0f, -ddz);
+                        set.ray.hitActor = actor;
+                    }
+                }
+            } else { // eCollisionCustom
+                const CVector ls = actor->worldToLocal(CVector(x, 0.0f, z));
+                const CVector ld = actor->worldToLocalDir(CVector(dx, 0.0f, dz));
+                SCylinderSweep local;
+                initCylinderSweep(&local, ls.x, ls.z, ld.x, ld.z, radius, bottom - p.y, top - p.y);
+                local.fraction = r.fraction;
+                local.normal = r.normal;
+                actor->customIntersectCylinderXZ(&local);
+                if (local.fraction < r.fraction) {
+                    r.fraction = local.fraction;
+                    r.normal = actor->localToWorldDir(local.normal);
+                    set.ray.hitActor = actor;
+                }
+            }
+        }
+    }
+
+    int isInWaterActor(CVantorSet& set, const CVector& point) override {
+        for (int i = 0; i < set.setActors.count; ++i) {
+            CVantorActor* actor = set.setActors.actors[i];
+            if (!actor || !isActorOfTypeHash(actor, kWaterActorHash)) continue;
+            const CVector local = actor->worldToLocal(point);
+            CBoundingBox3D box = actor->getLocalBox();
+            box.min.y -= 10.0f;
+            if (local.x >= box.min.x && local.x <= box.max.x && local.y >= box.min.y && local.y <= box.max.y &&
+                local.z >= box.min.z && local.z <= box.max.z)
+                return 1;
+        }
+        return 0;
+    }
+
+    void hitCharactersAlongSegment(CVantorSet& set, const CVector& start, const CVector& end,
+                                   const SDamageInfo* damage) override {
+        // Each character's hit test works on its own copy of the caller's record.
+        for (int i = 0; i < set.characters.count; ++i)
+            if (CCharacter* character = asCharacter(set.characters.actors[i])) {
+                SDamageInfo record = damage ? *damage : SDamageInfo{};
+                character->hitTestSegment(start, end, &record, nullptr);
+            }
+    }
+
+    void buildCollisionActorList(CVantorSet& set) override {
+        set.collisionActors.count = 0;
+        for (int i = 0; i < set.setActors.count; ++i) {
+            CVantorActor* actor = set.setActors.actors[i];
+            if (actor && !actor->collisionOff) set.collisionActors.actors[set.collisionActors.count++] = actor;
+        }
+    }
+
+    SActorPlace actorPlace(CVantorActor* actor) override {
+        return SActorPlace{actor->position, actor->orient, actor->getLocalBox()};
+    }
+    CVector actorPosition(CVantorActor* actor) override { return actor->position; }
+
+    void markActorMoved(CVantorActor* actor) override {
+        actor->renderFlags = 31;
+        actor->lastRenderedPosition = actor->position;
+        actor->lastRenderedOrient = actor->orient;
+    }
+};
+
+CActorSetPass gActorSetPass;
+[[maybe_unused]] const bool gActorSetPassLent = (setSetActorPass(&gActorSetPass), true);
+
+} // namespace
+
+int CVantorSet::isIgnored(CVantorActor* actor) {
+    if (ray.skipCharacters && isActorOfTypeHash(actor, kCharacterHash)) return 1;
+    for (int i = 0; i < ray.ignoreCount; ++i)
+        if (ray.ignoreList[i] == actor) return 1;
+    return 0;
+}
+
+CollisionType CVantorSet::askActor(CVantorActor* actor, SCollisionInfo* info) {
+    if (isIgnored(actor)) return eCollisionNone;
+    info->deformableModelInstancePtr = nullptr;
+    info->keyFramedModelInstancePtr = nullptr;
+    return actor->getCollisionInfo(info);
+}
+
+void CVantorSet::blockActorVolume(CVantorActor* actor) {
+    const CBoundingBox3D box = actor->getLocalBox();
+    gWorldGrid.blockVolume(actor->position, actor->orient, box.min, box.max);
+    resetAllPathMaps();
+}
+
+void CVantorSet::unblockActorVolume(CVantorActor* actor) {
+    const CBoundingBox3D box = actor->getLocalBox();
+    gWorldGrid.unblockVolume(actor->position, actor->orient, box.min, box.max);
+    resetAllPathMaps();
+}
+
+CVantorActor* CVantorSet::findSetActor(const char* name) {
+    for (int i = 0; i < setActors.count; ++i)
+        if (strcasecmp(setActors.actors[i]->name, name) == 0) return setActors.actors[i];
+    return nullptr;
+}
+
+void CVantorSet::buildActorClassLists() {
+    static const uint32_t enemyHash = hashActorTypeName("CEnemy");
+    for (SSetActorList* list : {&renderedActors, &characters, &enemies, &targets, &wayPoints})
+        list->count = 0;
+    auto add = [](SSetActorList& list, CVantorActor* actor) { list.actors[list.count++] = actor; };
+    for (int i = 0; i < setActors.count; ++i) {
+        CVantorActor* actor = setActors.actors[i];
+        if (actor->drawFirstPass || actor->drawSecondPass) add(renderedActors, actor);
+        if (isActorOfTypeHash(actor, CCharacter::actorType.hash)) {
+            add(characters, actor);
+            if (isActorOfTypeHash(actor, enemyHash)) {
+                add(enemies, actor);
+                add(targets, actor);
+            }
+        } else if (isActorOfTypeHash(actor, CWayPoint::actorType.hash)) {
+            add(wayPoints, actor);
+        } else if (props().isAimTarget(actor)) {
+            add(targets, actor);
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#include "core/set/set_actor_pass.h"
+
+#include "core/set/set.h"
+
+void CSetActorPass::buildCollisionActorList(CVantorSet& set) {
+    set.collisionActors.count = 0;
+}
+
+namespace {
+class CNoSetActorPass final : public CSetActorPass {};
+constinit CNoSetActorPass gNoSetActorPass;
+constinit CSetActorPass* gSetActorPass = &gNoSetActorPass;
+} // namespace
+
+CSetActorPass& setActorPass() {
+    return *gSetActorPass;
+}
+
+void setSetActorPass(CSetActorPass* lent) {
+    gSetActorPass = lent ? lent : &gNoSetActorPass;
+}
