@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/actor/actor.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "engine/2d/palette.h"
 #include "engine/fixed/fixed_view.h"
 #include "tests/core/set/grid_helpers.h"

@@ -9,7 +9,7 @@
 
 #include "core/items/box_actor.h"
 #include "core/model/keyframed_manager.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/box_props.h"
 #include "tests/fixtures/geometry_writer.h"

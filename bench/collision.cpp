@@ -2,8 +2,8 @@
 // array of the same triangles (same tests), with the ratio printed after the run. Goals: 10- and 40-unit
 // rays, floor probes (vertical and radius 1.5) and sweeps of a 1.5 x 6 cylinder moving 1 unit at least 30
 // times faster than brute force; 300-unit rays 10 times; a million 10-unit casts per second on one core.
-#include "core/set/triangle.h"
-#include "core/set/world_grid.h"
+#include "core/path/triangle.h"
+#include "core/path/world_grid.h"
 #include "tests/fixtures/geometry_writer.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 #include "core/game/game.h"
 #include "core/mission/mission.h"
 #include "core/path/path_map.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
 

@@ -1,7 +1,7 @@
 // Path maps: a flood and trace over the whole 100 x 100 square from a cold floor cache (goal: under 1 ms),
 // and a repeated question (goal: under 100 ns).
 #include "core/path/path_map.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/fixtures/geometry_writer.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,13 @@
 // The character's movement model: gravity, the collision move against the set, turning, placement, the
 // collision shape it shows to queries and stepping out of the hero's way.
-#include "core/actor/collision_type.h"
 #include "core/actor/mission_actors.h"
 #include "core/base/console.h"
 #include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/math/bounding_box.h"
-#include "core/set/cube.h"
+#include "core/path/cube.h"
+#include "core/set/collision_type.h"
 #include "core/set/set.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "core/gore/gore.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 

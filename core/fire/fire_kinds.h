@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/actor/actor_ref.h"
-#include "core/light/point_light.h"
+#include "core/camera/point_light.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/particle/particle.h"
@@ -36,8 +36,8 @@ class CBulletHole {
     CVector position{0, 0, 0}; // world, 0.1 in front of the surface
     int32_t pending = 0;       // 1 until the backdrop pass has drawn and cleared it
     ActorRef actor;            // the actor it sits on; a hole whose actor is freed is gone with it
-    CVector angles{0, 0, 0}; // facing the normal; relative to the actor when on one
-    int32_t variant = 0;     // quarter of the texture: bit 0 right half, bit 1 lower half
+    CVector angles{0, 0, 0};   // facing the normal; relative to the actor when on one
+    int32_t variant = 0;       // quarter of the texture: bit 0 right half, bit 1 lower half
     CVector localPosition{0, 0, 0};
     CVector localNormal{0, 0, 0};
 

@@ -5,7 +5,7 @@
 
 #include "core/actor/actor.h"
 #include "core/camera/light_buffer.h"
-#include "core/light/point_light.h"
+#include "core/camera/point_light.h"
 #include "core/model/box.h"
 #include "core/model/keyframed_manager.h"
 #include "sound/sfx_handle.h"

@@ -9,8 +9,8 @@
 #include "core/fire/fire.h"
 #include "core/math/random.h"
 #include "core/model/keyframed_model.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 
 #include <cmath>
 

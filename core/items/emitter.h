@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/light/point_light.h"
+#include "core/camera/point_light.h"
 #include "core/model/keyframed_manager.h"
 
 class CEmitter : public CVantorActor {

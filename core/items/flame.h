@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/light/point_light.h"
+#include "core/camera/point_light.h"
 #include "engine/2d/display_list.h"
 #include "sound/sfx_handle.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/actor/actor.h"
-#include "core/set/triangle.h"
+#include "core/path/triangle.h"
 
 constexpr int kMaxStairSteps = 20;
 

@@ -4,8 +4,8 @@
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/event/event_list.h"
+#include "core/path/triangle.h"
 #include "core/set/set.h"
-#include "core/set/triangle.h"
 #include "core/set/water.h"
 #include "engine/render/renderer.h"
 

@@ -5,7 +5,7 @@
 #include "core/actor/actor.h"
 #include "core/math/xform.h"
 #include "core/model/keyframed_manager.h"
-#include "core/set/triangle.h"
+#include "core/path/triangle.h"
 #include "engine/2d/display_list.h"
 #include "sound/sfx_handle.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/camera/sky.h"
 #include "core/game/game.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"

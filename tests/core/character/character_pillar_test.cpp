@@ -8,7 +8,7 @@
 #include "core/model/keyframed_manager.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/core/character/test_character.h"

@@ -11,7 +11,7 @@
 #include "core/mission/mission.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"

@@ -2,8 +2,8 @@
 // swelling under the circling death light, and its invisibility while the hero cannot see it.
 #include "core/enemies/shadow_beast.h"
 
+#include "core/camera/point_light.h"
 #include "core/event/event_list.h"
-#include "core/light/point_light.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"

@@ -3,8 +3,8 @@
 #include "core/heroes/rook.h"
 #include "core/items/gun.h"
 #include "core/items/melee.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "tests/core/heroes/rook_fixture.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "core/items/pickups.h"
 #include "core/mission/mission.h"
 #include "core/mission/saved_game.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/core/heroes/rook_fixture.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/demo_rook_weapons.h"

@@ -4,7 +4,7 @@
 
 #include "core/actor/actor_type.h"
 #include "core/items/box_actor.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/items/items_world.h"
 #include "tests/core/set/grid_helpers.h"

@@ -5,7 +5,7 @@
 #include "core/game/game.h"
 #include "core/items/door.h"
 #include "core/model/keyframed_manager.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "core/sound/sound.h"
 #include "sound/sndmain.h"
 #include "support/stream/stream.h"

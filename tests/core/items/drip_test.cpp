@@ -3,7 +3,7 @@
 // falling frame, and the anvil restarting above the hero on each frame of its condition.
 #include "core/actor/damage_info.h"
 #include "core/items/drip.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/core/items/scenery_world.h"
 #include "tests/fixtures/fire_fixtures.h"
 

@@ -2,7 +2,7 @@
 // ray against an independent segment-triangle routine, the sweep, and the step count limited at loading.
 #include "core/actor/property_io.h"
 #include "core/items/stairs.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/character/test_character.h"
 #include "tests/core/items/mover_world.h"

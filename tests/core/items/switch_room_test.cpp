@@ -7,7 +7,7 @@
 #include "core/items/grave.h"
 #include "core/items/lever.h"
 #include "core/items/trigger.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/core/items/mover_world.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
@@ -35,8 +35,8 @@ class SwitchRoom : public ItemsModelWorld {
     SSetPass pass;
     void SetUp() override {
         ItemsModelWorld::SetUp();
-        ASSERT_EQ(loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid())),
-                  "");
+        ASSERT_EQ(
+            loadGridBytes(gWorldGrid, geometryBytes(roomWithDoorway().triangles, roomWithDoorwayGrid())), "");
     }
     void TearDown() override {
         ItemsModelWorld::TearDown();

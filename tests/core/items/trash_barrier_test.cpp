@@ -4,7 +4,7 @@
 #include "core/items/barrier.h"
 #include "core/items/trash.h"
 #include "core/math/random.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/raster/texture_cache.h"
 #include "engine/render/renderer.h"
 #include "tests/core/camera/camera_fixture.h"

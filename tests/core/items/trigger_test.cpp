@@ -2,10 +2,10 @@
 // hit points, collision answers, set-up, the freed-actor drop and the saved block.
 #include "core/actor/laser_params.h"
 #include "core/actor/property_io.h"
+#include "core/camera/point_light.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/items/trigger.h"
-#include "core/light/point_light.h"
 #include "core/script/script_context.h"
 #include "core/set/set.h"
 #include "support/stream/stream.h"

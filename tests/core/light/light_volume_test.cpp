@@ -7,9 +7,9 @@
 
 #include "core/camera/fog.h"
 #include "core/camera/light_buffer.h"
+#include "core/camera/point_light.h"
 #include "core/game/game.h"
 #include "core/light/light_volume.h"
-#include "core/light/point_light.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/render/renderer.h"

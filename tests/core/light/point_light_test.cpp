@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/camera/light_buffer.h"
+#include "core/camera/point_light.h"
 #include "core/game/game.h"
-#include "core/light/point_light.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"

@@ -3,7 +3,7 @@
 // block and the contact-point limit.
 #include "core/model/box.h"
 
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "support/stream/stream.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/fatal_catch.h"

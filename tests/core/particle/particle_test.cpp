@@ -3,7 +3,7 @@
 #include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/particle/particle.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/fire_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include "core/game/game.h"
 #include "core/path/path_map.h"
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "engine/2d/draw2d.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"

@@ -1,7 +1,7 @@
 // Loading geometry bytes into a grid for the world grid and set tests.
 #pragma once
 
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 
 #include <cstdio>
 #include <string>

@@ -9,9 +9,9 @@
 // A water tile size out of bounds is bounded when a view is prepared.
 #include "core/items/light_cone.h"
 #include "core/light/filter.h"
+#include "core/path/world_grid.h"
 #include "core/set/director.h"
 #include "core/set/water.h"
-#include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"

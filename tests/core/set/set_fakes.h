@@ -4,8 +4,8 @@
 
 #include "core/actor/actor.h"
 #include "core/model/model_collision.h"
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/geometry_writer.h"
 

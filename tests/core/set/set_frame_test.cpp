@@ -2,12 +2,12 @@
 // hero drawn last, the mirror limit, the 23 render steps in order and the head view from a skeleton's
 // head bone, or none without one.
 #include "core/actor/damage_info.h"
+#include "core/camera/point_light.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_world.h"
 #include "core/items/flame_can.h"
 #include "core/items/glass.h"
 #include "core/items/trigger.h"
-#include "core/light/point_light.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set_lighting.h"

@@ -1,6 +1,6 @@
 // The set's grid queries against brute force over the writer's own triangle soup: the same fraction (or
 // floor height) and, where no other triangle ties, the same normal and ground type.
-#include "core/set/triangle.h"
+#include "core/path/triangle.h"
 #include "tests/core/set/set_fakes.h"
 
 #include <cmath>

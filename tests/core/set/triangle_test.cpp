@@ -1,5 +1,5 @@
 // The world triangle: plane convention, one-sided segment, floor and cylinder-sweep tests.
-#include "core/set/triangle.h"
+#include "core/path/triangle.h"
 #include "tests/fixtures/geometry_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Drawing the world grid: the walk in slices outward from the camera, the cube colours, and the
 // visibility lists kept as cube indices.
+#include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"
 #include "tests/core/set/console_text.h"

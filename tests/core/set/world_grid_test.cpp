@@ -1,7 +1,7 @@
 // The world grid: the geometry file read back as written, its bad forms, the segment walk, the floor probes,
 // the solid sub-cells and the stamped volumes; every level the tests and benchmarks build lies inside its
 // grid.
-#include "core/set/world_grid.h"
+#include "core/path/world_grid.h"
 #include "tests/core/set/grid_helpers.h"
 #include "tests/fixtures/demo_layout.h"
 #include "tests/fixtures/fatal_catch.h"

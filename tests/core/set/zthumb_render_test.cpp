@@ -1,8 +1,8 @@
 // The director's real thumbnails and pixel scores: a camera's static view drawn into its 64 x 48 depth
 // image exactly as the renderer draws that camera at 64 x 48, and the hero box's pixels in front of it.
+#include "core/path/world_grid.h"
 #include "core/set/director.h"
 #include "core/set/set.h"
-#include "core/set/world_grid.h"
 #include "core/set/zthumb.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/plugin/renderer_plugin.h"

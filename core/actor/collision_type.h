@@ -1,3 +1,0 @@
-#pragma once
-
-#include "core/set/collision_type.h"
