@@ -1,23 +1,34 @@
 // The set's pass over the mission's actors, lent to the set at start-up: the collision actors' ray, floor
 // and cylinder tests (boxes turned with their actors, exact key-framed models, cylinders and the actors'
-// own tests), the water actors' volumes, the characters' segment hits and where an actor stands; with the
-// set's members that only the actors and the layers above them call.
+// own tests), the water actors' volumes, the characters' segment hits, where an actor stands, and the
+// frame's draw list and actor passes; with the set's members that only the actors and the layers above
+// them call, among them the frame's moving of the actors with its blast pass.
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/actor/actor_world_box.h"
 #include "core/actor/damage_info.h"
+#include "core/actor/mission_actors.h"
+#include "core/base/console.h"
 #include "core/base/fatal.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
+#include "core/character/hero.h"
+#include "core/math/xform.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/model_collision.h"
 #include "core/path/path_map.h"
 #include "core/path/triangle.h"
 #include "core/path/world_grid.h"
+#include "core/set/effects.h"
 #include "core/set/props.h"
+#include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_actor_pass.h"
 #include "core/set/waypoint.h"
+#include "engine/render/renderer.h"
+#include "wincore/timer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -92,6 +103,25 @@ void checkExactCollision(CKeyFramedModelInstance* instance) {
     if (!gModelCollision.keyFramedHasCollision(instance))
         FATAL("info.keyFramedModelInstancePtr != NULL, but %s doesn't have exact collision",
               instance->getModelName());
+}
+
+// The actor the local hero's action button would use, when it has one: drawn highlighted.
+CVantorActor* heroActionTarget() {
+    const CHero* hero = localHero();
+    return hero && hero->heroActionType != 0 ? hero->heroActionActor : nullptr;
+}
+
+bool moved(const CVantorActor* actor) {
+    return !(actor->position == actor->lastRenderedPosition) || !(actor->orient == actor->lastRenderedOrient);
+}
+
+void setActorColorScale(CVantorSet& set, const CVantorActor* actor, bool highlighted) {
+    for (int c = 0; c < 3; ++c)
+        set.colorScale[c] = highlighted ? actor->colorScale[c] * 3 / 2 : actor->colorScale[c];
+}
+
+void resetColorScale(CVantorSet& set) {
+    set.colorScale[0] = set.colorScale[1] = set.colorScale[2] = 65536;
 }
 
 class CActorSetPass final : public CSetActorPass {
@@ -294,12 +324,217 @@ class CActorSetPass final : public CSetActorPass {
         actor->lastRenderedPosition = actor->position;
         actor->lastRenderedOrient = actor->orient;
     }
+
+    void buildDrawList(CVantorSet& set, int flags, int mask) override {
+        CVantorActor* hero = ::localHero();
+        const CVector camera = gRenderer->getCameraPosition();
+        struct SEntry {
+            float distance;
+            CVantorActor* actor;
+        };
+        static SEntry entries[kMaxSetActors];
+        int count = 0;
+        for (int i = 0; i < set.renderedActors.count; ++i) {
+            CVantorActor* actor = set.renderedActors.actors[i];
+            if (actor == hero) continue;
+            if (moved(actor)) actor->renderFlags |= flags;
+            if ((actor->renderFlags & mask) == 0) continue;
+            const CBoundingBox3D box = actor->getLocalBox();
+            const CVector centre = actor->localToWorld((box.min + box.max) * 0.5f) - camera;
+            entries[count++] = {centre.x * centre.x + centre.y * centre.y + centre.z * centre.z, actor};
+        }
+        std::stable_sort(entries, entries + count,
+                         [](const SEntry& a, const SEntry& b) { return a.distance < b.distance; });
+        set.drawList.count = 0;
+        if (hero) {
+            set.drawDistance[0] = 0.0f;
+            set.drawList.actors[set.drawList.count++] = hero;
+        }
+        for (int i = 0; i < count && set.drawList.count < kMaxSetActors; ++i) {
+            set.drawDistance[set.drawList.count] = entries[i].distance;
+            set.drawList.actors[set.drawList.count++] = entries[i].actor;
+        }
+    }
+
+    void renderActorPass(CVantorSet& set, int second) override {
+        CVantorActor* highlighted = gGameState->letterboxMode != 0 ? nullptr : heroActionTarget();
+        const int bit = second ? eRenderSecond : eRenderMain;
+        for (int i = set.drawList.count - 1; i >= 0; --i) {
+            CVantorActor* actor = set.drawList.actors[i];
+            if (!(second ? actor->drawSecondPass : actor->drawFirstPass)) {
+                actor->renderFlags &= ~bit;
+                continue;
+            }
+            const CBoundingBox3D box = actor->getLocalBox();
+            set.setLightingFrame(&actor->position, &actor->orient, &box.min, &box.max, &actor->matrix);
+            setActorColorScale(set, actor, actor == highlighted);
+            gRenderer->setShade(0xFFFF);
+            const int drawn = second ? actor->renderSecondPass() : actor->render();
+            if (drawn)
+                actor->renderFlags |= bit;
+            else
+                actor->renderFlags &= ~bit;
+            gRenderer->setClipping(1);
+            for (int m = 0; m < set.mirrorCount; ++m) {
+                set.setupMirrorView(m);
+                if (second ? actor->renderSecondPass() : actor->render()) actor->renderFlags |= bit;
+                set.restoreMainView();
+            }
+            resetColorScale(set);
+        }
+    }
+
+    void renderBackgroundPass(CVantorSet& set, int flag) override {
+        for (int i = set.drawList.count - 1; i >= 0; --i) {
+            CVantorActor* actor = set.drawList.actors[i];
+            if (!actor->drawFirstPass) continue;
+            const CBoundingBox3D box = actor->getLocalBox();
+            set.setLightingFrame(&actor->position, &actor->orient, &box.min, &box.max, &actor->matrix);
+            setActorColorScale(set, actor, false);
+            gRenderer->setShade(0xFFFF);
+            actor->renderToBackground(flag);
+            gRenderer->setClipping(1);
+            for (int m = 0; m < set.mirrorCount; ++m) {
+                set.setupMirrorView(m);
+                actor->renderToBackground(flag);
+                set.restoreMainView();
+            }
+            resetColorScale(set);
+        }
+    }
+
+    void renderDrawList(CVantorSet& set, bool withMirrors) override {
+        for (int i = 0; i < set.drawList.count; ++i) {
+            CVantorActor* actor = set.drawList.actors[i];
+            actor->render();
+            if (!withMirrors) continue;
+            for (int m = 0; m < set.mirrorCount; ++m) {
+                set.setupMirrorView(m);
+                actor->render();
+                set.restoreMainView();
+            }
+        }
+    }
+
+    void renderShadowDrawList(CVantorSet& set) override {
+        for (int a = 0; a < set.drawList.count; ++a) {
+            CVantorActor* actor = set.drawList.actors[a];
+            if (actor->render())
+                actor->renderFlags |= eRenderShadow | eRenderStaticLights;
+            else
+                actor->renderFlags &= ~eRenderShadow;
+        }
+    }
+
+    void renderToBackground(CVantorActor* actor, int flag) override { actor->renderToBackground(flag); }
+
+    void keepRenderedPlaces(CVantorSet& set) override {
+        for (int i = 0; i < set.setActors.count; ++i) {
+            CVantorActor* actor = set.setActors.actors[i];
+            actor->lastRenderedPosition = actor->position;
+            actor->lastRenderedOrient = actor->orient;
+        }
+    }
+
+    CVantorActor* localHero() override { return ::localHero(); }
+    const char* actorName(CVantorActor* actor) override { return actor->name; }
+
+    bool findHeadBone(CVantorActor* actor, SHeadBone* head) override {
+        CCharacter* character = asCharacter(actor);
+        const int bone = character ? character->findBodyBone("Bip01 Head") : -1;
+        if (bone < 0) return false;
+        const CXForm& frame = character->modelInstance.boneMatrices[bone];
+        head->origin = character->localToWorld(getXFormTranslation(frame));
+        CMatrix local;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                local.m[r * 3 + c] = frame.r(r, c);
+        head->rotation = character->matrix.multiply(local);
+        head->pitch = head->rotation.toEulerAngles().x;
+        head->heading = actor->orient.y;
+        return true;
+    }
 };
 
 CActorSetPass gActorSetPass;
 [[maybe_unused]] const bool gActorSetPassLent = (setSetActorPass(&gActorSetPass), true);
 
+constexpr int kTimingLines = 20;
+
+struct SActorTime {
+    CVantorActor* actor;
+    uint32_t ticks;
+};
+
+// The blast pass for one actor inside an explosion.
+void blastActor(CVantorActor* actor, float amount, const CVector& push) {
+    if (CCharacter* character = asCharacter(actor)) {
+        if (character->getDeathState() != 0) return; // dying, dead or playing dead
+        SDamageInfo damage;
+        damage.amount = amount;
+        damage.direction = push;
+        damage.kind = 4;
+        character->takeHit(&damage);
+    } else {
+        props().blast(actor, amount);
+    }
+}
+
 } // namespace
+
+void CVantorSet::process() {
+    setRenderTrace("process");
+    gSetLights.clearFrameLights();
+    // What actors ask of the lights while they move (a light-band trigger) is every light in world space,
+    // not what the last object drawn selected, whose point lights may belong to actors freed since.
+    setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+    const float frameTime = gGameState->frameTime;
+    if (frameTime <= 0.0f) return;
+    const uint32_t start = readTimer();
+    buildCollisionActorList();
+    for (int i = 0; i < setActors.count; ++i)
+        setActors.actors[i]->listIndex = i;
+    static SActorTime times[kMaxSetActors];
+    int processed = 0;
+    int priority = -999999;
+    while (priority < 999999) {
+        int next = 999999;
+        for (int i = 0; i < setActors.count; ++i) {
+            CVantorActor* actor = setActors.actors[i];
+            if (actor->processPriority > priority && actor->processPriority < next)
+                next = actor->processPriority;
+            if (actor->dontProcess || actor->processPriority != priority) continue;
+            currentActor = actor;
+            const CVector orient = actor->orient;
+            const uint32_t actorStart = readTimer();
+            actor->process(frameTime);
+            if (CPathMap* map = actor->getPathMap()) map->setGoal(actor->position, 0);
+            if (!(actor->orient == orient)) actor->updateOrientation();
+            if (processed < kMaxSetActors) times[processed] = {actor, readTimer() - actorStart};
+            ++processed;
+            currentActor = nullptr;
+        }
+        priority = next;
+    }
+    for (int i = 0; i < setActors.count; ++i) {
+        CVantorActor* actor = setActors.actors[i];
+        float amount = 0.0f;
+        CVector push(0.0f, 0.0f, 0.0f);
+        if (effects().testExplosionHit(actor->position, 0.0f, &push, &amount))
+            blastActor(actor, amount, push);
+    }
+    if (gGameState->timingMode == 2) {
+        const int n = std::min(processed, kMaxSetActors);
+        std::stable_sort(times, times + n,
+                         [](const SActorTime& a, const SActorTime& b) { return a.ticks > b.ticks; });
+        for (int i = 0; i < n && i < kTimingLines; ++i)
+            gConsole->printf("%d. %s : %3.2f ms\n", i, times[i].actor->name,
+                             frameTimingValue(times[i].ticks));
+    }
+    if (gGameState->timingMode != 0)
+        gConsole->printf("Process time (%d actors) : %3.2f ms\n", processed,
+                         frameTimingValue(readTimer() - start));
+}
 
 int CVantorSet::isIgnored(CVantorActor* actor) {
     if (ray.skipCharacters && isActorOfTypeHash(actor, kCharacterHash)) return 1;

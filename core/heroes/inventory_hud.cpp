@@ -19,6 +19,7 @@
 #include "core/items/shotgun.h"
 #include "core/items/tommy_gun.h"
 #include "core/model/keyframed_model.h"
+#include "core/set/hero_item_models.h"
 #include "core/set/set.h"
 #include "engine/2d/alpha_bitmap.h"
 #include "engine/2d/buffer_ops.h"
@@ -434,3 +435,11 @@ void CInventory::drawItemModels() {
         drawItemModel(item, getModel(item), w - offset, h - offset, side, 0.0f, alpha);
     }
 }
+
+namespace {
+// The set's frame draws the local hero's item models over the fade.
+void drawLocalItemModels() {
+    if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+}
+[[maybe_unused]] const bool gHeroItemModelsLent = (setHeroItemModelsDraw(drawLocalItemModels), true);
+} // namespace

@@ -344,7 +344,8 @@ class CVantorSet {
     // The static geometry: pvsMode 1 draws with (or captures) the current camera's PVS list.
     void drawStatic(float distance, int pvsMode);
 
-    // The frame (core/set/set_frame.cpp).
+    // The frame (core/set/set_frame.cpp; moving the actors, process, with the actors in
+    // core/character/set_actor_pass.cpp).
     void process();
     void render();
     void renderStaticLights();
@@ -376,5 +377,7 @@ class CVantorSet {
 
 // The one set of the program.
 extern CVantorSet* gSet;
+// Milliseconds per second of frame time for a count of timer ticks (the frame's timing lines).
+double frameTimingValue(uint32_t ticks);
 // How many states the saved-state stack holds (shared by the whole program).
 int raytraceStackDepth();

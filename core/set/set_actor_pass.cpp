@@ -6,6 +6,10 @@ void CSetActorPass::buildCollisionActorList(CVantorSet& set) {
     set.collisionActors.count = 0;
 }
 
+void CSetActorPass::buildDrawList(CVantorSet& set, int, int) {
+    set.drawList.count = 0;
+}
+
 namespace {
 class CNoSetActorPass final : public CSetActorPass {};
 constinit CNoSetActorPass gNoSetActorPass;

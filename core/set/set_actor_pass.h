@@ -1,10 +1,12 @@
 // How the set's queries meet the mission's actors: the ray, floor and cylinder tests against the collision
-// actors, the water actors' volumes, the characters' segment hits, the frame's collision list and where an
-// actor stands (for the director). The actor layer lends it at start-up (setSetActorPass); until then,
-// and after a null lend, the set meets no actors and its queries answer from the world grid alone.
+// actors, the water actors' volumes, the characters' segment hits, the frame's collision list, where an
+// actor stands (for the director) and the frame's draw list and actor passes. The actor layer lends it at
+// start-up (setSetActorPass); until then, and after a null lend, the set meets no actors, its queries answer
+// from the world grid alone and it draws no actors.
 #pragma once
 
 #include "core/math/bounding_box.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 
 class CVantorActor;
@@ -17,6 +19,15 @@ struct SActorPlace {
     CVector position;
     CVector orient;
     CBoundingBox3D localBox;
+};
+
+// A character's head bone "Bip01 Head" in world space: its origin, its rotation and its pitch, with the
+// character's own heading.
+struct SHeadBone {
+    CVector origin;
+    CMatrix rotation;
+    float pitch = 0.0f;
+    float heading = 0.0f;
 };
 
 class CSetActorPass {
@@ -41,6 +52,25 @@ class CSetActorPass {
     virtual CVector actorPosition(CVantorActor*) { return CVector(); }
     // Marks the actor moved for the light buffer: drawn again, its last drawn place its present one.
     virtual void markActorMoved(CVantorActor*) {}
+
+    // The frame's drawing of the actors. Fills the set's draw list: the local hero first, then the rendered
+    // actors that moved (given the flags) or carry a render bit of mask, nearest the camera first.
+    virtual void buildDrawList(CVantorSet&, int flags, int mask);
+    // The draw list from the farthest, lit in each actor's frame, drawn in the main view and every mirror
+    // view: the first or the second pass (the hero's action target highlighted), or into the backdrop.
+    virtual void renderActorPass(CVantorSet&, int) {}
+    virtual void renderBackgroundPass(CVantorSet&, int) {}
+    // Every draw-list actor drawn in the current (light) view and, with the flag, every mirror view.
+    virtual void renderDrawList(CVantorSet&, bool) {}
+    // Every draw-list actor drawn into a static light's depth frame, its shadow bits set as it drew or not.
+    virtual void renderShadowDrawList(CVantorSet&) {}
+    virtual void renderToBackground(CVantorActor*, int) {}
+    // Every set actor's last drawn place made its present one.
+    virtual void keepRenderedPlaces(CVantorSet&) {}
+    virtual CVantorActor* localHero() { return nullptr; }
+    virtual const char* actorName(CVantorActor*) { return ""; }
+    // False for an actor without a skeleton or a skeleton without that bone.
+    virtual bool findHeadBone(CVantorActor*, SHeadBone*) { return false; }
 
   protected:
     ~CSetActorPass() = default;

@@ -1,29 +1,23 @@
-// The set's frame: moving its actors in priority order with the blast pass, the draw lists and the actor
-// passes, the layered render of the current camera, the shadow depth maps, mirrors, head views and the
-// depth-map overlay.
-#include "core/actor/actor.h"
-#include "core/actor/actor_type.h"
-#include "core/actor/damage_info.h"
-#include "core/actor/hero_inventory.h"
-#include "core/actor/inventory.h"
-#include "core/actor/mission_actors.h"
+// The set's frame: the draw lists and the actor passes (drawn through the set's actor pass), the layered
+// render of the current camera, the shadow depth maps, mirrors, head views and the depth-map overlay.
+// Moving the actors (CVantorSet::process) stands with the actors, in core/character/set_actor_pass.cpp.
 #include "core/base/console.h"
 #include "core/base/fatal.h"
 #include "core/base/game_state.h"
 #include "core/camera/camera.h"
 #include "core/camera/flashlight.h"
 #include "core/camera/light_buffer.h"
-#include "core/character/character.h"
-#include "core/character/hero.h"
 #include "core/light/mirror.h"
 #include "core/math/xform.h"
 #include "core/path/path_map.h"
 #include "core/path/world_grid.h"
 #include "core/set/director.h"
 #include "core/set/effects.h"
+#include "core/set/hero_item_models.h"
 #include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
+#include "core/set/set_actor_pass.h"
 #include "core/set/set_lighting.h"
 #include "core/set/train_ground.h"
 #include "core/set/view_camera.h"
@@ -57,67 +51,6 @@ void drawBloodParticles() {
 void drawEffectDecals(int all, int clear) {
     setRenderTrace(all ? "effect decals: all" : "effect decals: new");
     effects().renderFireDecals(all, clear);
-}
-
-constexpr int kTimingLines = 20;
-
-// Milliseconds per second of frame time for a count of timer ticks.
-double timingValue(uint32_t ticks) {
-    const double ms = ticks / (18.0 * 65536.0) * 1000.0;
-    const float frameTime = gGameState->frameTime;
-    return frameTime != 0.0f ? ms / frameTime : 0.0;
-}
-
-struct SActorTime {
-    CVantorActor* actor;
-    uint32_t ticks;
-};
-
-// The actor the local hero's action button would use, when it has one: drawn highlighted.
-CVantorActor* heroActionTarget() {
-    const CHero* hero = localHero();
-    return hero && hero->heroActionType != 0 ? hero->heroActionActor : nullptr;
-}
-
-// The blast pass for one actor inside an explosion.
-void blastActor(CVantorActor* actor, float amount, const CVector& push) {
-    if (CCharacter* character = asCharacter(actor)) {
-        if (character->getDeathState() != 0) return; // dying, dead or playing dead
-        SDamageInfo damage;
-        damage.amount = amount;
-        damage.direction = push;
-        damage.kind = 4;
-        character->takeHit(&damage);
-    } else {
-        props().blast(actor, amount);
-    }
-}
-
-bool moved(const CVantorActor* actor) {
-    return !(actor->position == actor->lastRenderedPosition) || !(actor->orient == actor->lastRenderedOrient);
-}
-
-void setActorColorScale(CVantorSet* set, const CVantorActor* actor, bool highlighted) {
-    for (int c = 0; c < 3; ++c)
-        set->colorScale[c] = highlighted ? actor->colorScale[c] * 3 / 2 : actor->colorScale[c];
-}
-
-void resetColorScale(CVantorSet* set) {
-    set->colorScale[0] = set->colorScale[1] = set->colorScale[2] = 65536;
-}
-
-// Every drawList actor drawn in the current (light) view and in every mirror view.
-void drawListInLightView(CVantorSet* set, bool withMirrors) {
-    for (int i = 0; i < set->drawList.count; ++i) {
-        CVantorActor* actor = set->drawList.actors[i];
-        actor->render();
-        if (!withMirrors) continue;
-        for (int m = 0; m < set->mirrorCount; ++m) {
-            set->setupMirrorView(m);
-            actor->render();
-            set->restoreMainView();
-        }
-    }
 }
 
 // For every dynamic light that is on: object fog at the light, then the draw in the main view and in
@@ -163,141 +96,40 @@ void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
 
 } // namespace
 
-void CVantorSet::process() {
-    setRenderTrace("process");
-    gSetLights.clearFrameLights();
-    // What actors ask of the lights while they move (a light-band trigger) is every light in world space,
-    // not what the last object drawn selected, whose point lights may belong to actors freed since.
-    setLightingFrame(nullptr, nullptr, nullptr, nullptr, nullptr);
+namespace {
+constinit void (*gHeroItemModelsDraw)() = nullptr;
+} // namespace
+
+void drawHeroItemModels() {
+    if (gHeroItemModelsDraw) gHeroItemModelsDraw();
+}
+
+void setHeroItemModelsDraw(void (*draw)()) {
+    gHeroItemModelsDraw = draw;
+}
+
+double frameTimingValue(uint32_t ticks) {
+    const double ms = ticks / (18.0 * 65536.0) * 1000.0;
     const float frameTime = gGameState->frameTime;
-    if (frameTime <= 0.0f) return;
-    const uint32_t start = readTimer();
-    buildCollisionActorList();
-    for (int i = 0; i < setActors.count; ++i)
-        setActors.actors[i]->listIndex = i;
-    static SActorTime times[kMaxSetActors];
-    int processed = 0;
-    int priority = -999999;
-    while (priority < 999999) {
-        int next = 999999;
-        for (int i = 0; i < setActors.count; ++i) {
-            CVantorActor* actor = setActors.actors[i];
-            if (actor->processPriority > priority && actor->processPriority < next)
-                next = actor->processPriority;
-            if (actor->dontProcess || actor->processPriority != priority) continue;
-            currentActor = actor;
-            const CVector orient = actor->orient;
-            const uint32_t actorStart = readTimer();
-            actor->process(frameTime);
-            if (CPathMap* map = actor->getPathMap()) map->setGoal(actor->position, 0);
-            if (!(actor->orient == orient)) actor->updateOrientation();
-            if (processed < kMaxSetActors) times[processed] = {actor, readTimer() - actorStart};
-            ++processed;
-            currentActor = nullptr;
-        }
-        priority = next;
-    }
-    for (int i = 0; i < setActors.count; ++i) {
-        CVantorActor* actor = setActors.actors[i];
-        float amount = 0.0f;
-        CVector push(0.0f, 0.0f, 0.0f);
-        if (effects().testExplosionHit(actor->position, 0.0f, &push, &amount))
-            blastActor(actor, amount, push);
-    }
-    if (gGameState->timingMode == 2) {
-        const int n = std::min(processed, kMaxSetActors);
-        std::stable_sort(times, times + n,
-                         [](const SActorTime& a, const SActorTime& b) { return a.ticks > b.ticks; });
-        for (int i = 0; i < n && i < kTimingLines; ++i)
-            gConsole->printf("%d. %s : %3.2f ms\n", i, times[i].actor->name, timingValue(times[i].ticks));
-    }
-    if (gGameState->timingMode != 0)
-        gConsole->printf("Process time (%d actors) : %3.2f ms\n", processed,
-                         timingValue(readTimer() - start));
+    return frameTime != 0.0f ? ms / frameTime : 0.0;
 }
 
 void CVantorSet::buildDrawList(int flags) {
     const uint32_t start = readTimer();
     int mask = gSetLights.dynamicCount > 0 || gGameState->headView ? 13 : 12;
     if (gSetLights.staticCount > 0) mask |= 0x22;
-    CVantorActor* hero = localHero();
-    const CVector camera = gRenderer->getCameraPosition();
-    struct SEntry {
-        float distance;
-        CVantorActor* actor;
-    };
-    static SEntry entries[kMaxSetActors];
-    int count = 0;
-    for (int i = 0; i < renderedActors.count; ++i) {
-        CVantorActor* actor = renderedActors.actors[i];
-        if (actor == hero) continue;
-        if (moved(actor)) actor->renderFlags |= flags;
-        if ((actor->renderFlags & mask) == 0) continue;
-        const CBoundingBox3D box = actor->getLocalBox();
-        const CVector centre = actor->localToWorld((box.min + box.max) * 0.5f) - camera;
-        entries[count++] = {centre.x * centre.x + centre.y * centre.y + centre.z * centre.z, actor};
-    }
-    std::stable_sort(entries, entries + count,
-                     [](const SEntry& a, const SEntry& b) { return a.distance < b.distance; });
-    drawList.count = 0;
-    if (hero) {
-        drawDistance[0] = 0.0f;
-        drawList.actors[drawList.count++] = hero;
-    }
-    for (int i = 0; i < count && drawList.count < kMaxSetActors; ++i) {
-        drawDistance[drawList.count] = entries[i].distance;
-        drawList.actors[drawList.count++] = entries[i].actor;
-    }
+    setActorPass().buildDrawList(*this, flags, mask);
     if (gGameState->timingMode != 0)
         gConsole->printf("buildDispList %d items : %3.2f ms\n", drawList.count,
-                         timingValue(readTimer() - start));
+                         frameTimingValue(readTimer() - start));
 }
 
 void CVantorSet::renderActorPass(int second) {
-    CVantorActor* highlighted = gGameState->letterboxMode != 0 ? nullptr : heroActionTarget();
-    const int bit = second ? eRenderSecond : eRenderMain;
-    for (int i = drawList.count - 1; i >= 0; --i) {
-        CVantorActor* actor = drawList.actors[i];
-        if (!(second ? actor->drawSecondPass : actor->drawFirstPass)) {
-            actor->renderFlags &= ~bit;
-            continue;
-        }
-        const CBoundingBox3D box = actor->getLocalBox();
-        setLightingFrame(&actor->position, &actor->orient, &box.min, &box.max, &actor->matrix);
-        setActorColorScale(this, actor, actor == highlighted);
-        gRenderer->setShade(0xFFFF);
-        const int drawn = second ? actor->renderSecondPass() : actor->render();
-        if (drawn)
-            actor->renderFlags |= bit;
-        else
-            actor->renderFlags &= ~bit;
-        gRenderer->setClipping(1);
-        for (int m = 0; m < mirrorCount; ++m) {
-            setupMirrorView(m);
-            if (second ? actor->renderSecondPass() : actor->render()) actor->renderFlags |= bit;
-            restoreMainView();
-        }
-        resetColorScale(this);
-    }
+    setActorPass().renderActorPass(*this, second);
 }
 
 void CVantorSet::renderBackgroundPass(int flag) {
-    for (int i = drawList.count - 1; i >= 0; --i) {
-        CVantorActor* actor = drawList.actors[i];
-        if (!actor->drawFirstPass) continue;
-        const CBoundingBox3D box = actor->getLocalBox();
-        setLightingFrame(&actor->position, &actor->orient, &box.min, &box.max, &actor->matrix);
-        setActorColorScale(this, actor, false);
-        gRenderer->setShade(0xFFFF);
-        actor->renderToBackground(flag);
-        gRenderer->setClipping(1);
-        for (int m = 0; m < mirrorCount; ++m) {
-            setupMirrorView(m);
-            actor->renderToBackground(flag);
-            restoreMainView();
-        }
-        resetColorScale(this);
-    }
+    setActorPass().renderBackgroundPass(*this, flag);
 }
 
 void CVantorSet::buildMirrorList() {
@@ -306,8 +138,9 @@ void CVantorSet::buildMirrorList() {
         CVantorActor* pane = setActors.actors[i];
         SMirror* mirror = props().mirrorOf(pane);
         if (!mirror) continue;
-        const CBoundingBox3D box = pane->getLocalBox();
-        if (!gSetViewCamera.isBoxInFrustum(pane->position, pane->orient, box.min, box.max)) continue;
+        const SActorPlace place = setActorPass().actorPlace(pane);
+        const CBoundingBox3D& box = place.localBox;
+        if (!gSetViewCamera.isBoxInFrustum(place.position, place.orient, box.min, box.max)) continue;
         if (mirrorCount == kMaxMirrors) fatalError("CVantorSet::buildMirrorList - Too many mirrors");
         mirrorPanes[mirrorCount] = pane;
         mirrors[mirrorCount++] = mirror;
@@ -434,7 +267,7 @@ void CVantorSet::render() {
     drawEffectDecals(0, 1);
     if (!gWater.wavesOn) gWater.draw(0, gGameState->frameTime, gGameState->frameTicks);
     for (int i = 0; i < setActors.count; ++i)
-        if (props().isPane(setActors.actors[i])) setActors.actors[i]->renderToBackground(0);
+        if (props().isPane(setActors.actors[i])) setActorPass().renderToBackground(setActors.actors[i], 0);
     gSetViewCamera.endBackgroundScene(0);
     // 17.
     setRenderTrace("render: lights after background");
@@ -442,7 +275,7 @@ void CVantorSet::render() {
     // 18.
     setRenderTrace("render: fade and item models");
     gGameState->drawFade();
-    if (CInventory* inventory = localInventory()) inventory->drawItemModels();
+    drawHeroItemModels();
     // 19.
     setRenderTrace("render: end scene");
     gSetViewCamera.endScene(1);
@@ -450,19 +283,15 @@ void CVantorSet::render() {
     setRenderTrace("render: timing");
     if (gGameState->timingMode != 0) {
         const uint32_t end = readTimer();
-        gConsole->printf("comp: %3.2f/%3.2f actren : %3.2f\n", timingValue(composeStart - start),
-                         timingValue(composeEnd - start), timingValue(end - composeEnd));
+        gConsole->printf("comp: %3.2f/%3.2f actren : %3.2f\n", frameTimingValue(composeStart - start),
+                         frameTimingValue(composeEnd - start), frameTimingValue(end - composeEnd));
     }
     // 21.
     setRenderTrace("render: director overlay");
     if (gGameState->showRenderDebug) drawDirectorOverlay(this);
     // 22.
     setRenderTrace("render: last rendered places");
-    for (int i = 0; i < setActors.count; ++i) {
-        CVantorActor* actor = setActors.actors[i];
-        actor->lastRenderedPosition = actor->position;
-        actor->lastRenderedOrient = actor->orient;
-    }
+    setActorPass().keepRenderedPlaces(*this);
     // 23.
     setRenderTrace("render: first frame clear");
     if (setJustLoaded) {
@@ -485,7 +314,7 @@ void CVantorSet::renderStaticLights() {
             drawStatic(distance, 0);
             buildDrawList(eRenderDynamicLight);
             renderBackgroundPass(0);
-            drawListInLightView(this, true);
+            setActorPass().renderDrawList(*this, true);
         }
         drawBloodParticles();
         drawEffectParticles();
@@ -497,55 +326,31 @@ void CVantorSet::renderStaticLights() {
         if (!light->on || !openLightScene(light, 1, false)) continue;
         gMaskedLight = light; // actors whose boxes miss every texel the view sees are not drawn
         buildDrawList(eRenderShadow | eRenderStaticLights);
-        for (int a = 0; a < drawList.count; ++a) {
-            CVantorActor* actor = drawList.actors[a];
-            if (actor->render())
-                actor->renderFlags |= eRenderShadow | eRenderStaticLights;
-            else
-                actor->renderFlags &= ~eRenderShadow;
-        }
+        setActorPass().renderShadowDrawList(*this);
         gMaskedLight = nullptr;
         drawBloodParticles();
         drawEffectParticles();
         closeLightScene(light);
     }
     if (gGameState->timingMode != 0)
-        gConsole->printf("renderStaticLights : %3.2f ms\n", timingValue(readTimer() - start));
+        gConsole->printf("renderStaticLights : %3.2f ms\n", frameTimingValue(readTimer() - start));
 }
 
 namespace {
 
-// The bone "Bip01 Head" of a character's skeleton in world space: its origin, its rotation and its pitch;
-// false for an actor without a skeleton or a skeleton without that bone.
-bool findHeadBone(CVantorActor* actor, CVector* origin, CMatrix* rotation, float* pitch) {
-    CCharacter* character = asCharacter(actor);
-    const int bone = character ? character->findBodyBone("Bip01 Head") : -1;
-    if (bone < 0) return false;
-    const CXForm& frame = character->modelInstance.boneMatrices[bone];
-    *origin = character->localToWorld(getXFormTranslation(frame));
-    CMatrix local;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            local.m[r * 3 + c] = frame.r(r, c);
-    *rotation = character->matrix.multiply(local);
-    *pitch = rotation->toEulerAngles().x;
-    return true;
-}
-
 // The view from an actor's head into gFlashlightLight's depth frame, shown on the screen.
 void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
-    CVector origin(0.0f, 0.0f, 0.0f);
-    CMatrix rotation;
-    float pitch = 0.0f;
+    SHeadBone head;
     if (!actor) return;
-    if (!findHeadBone(actor, &origin, &rotation, &pitch)) {
+    if (!setActorPass().findHeadBone(actor, &head)) {
         static const CVantorActor* reported = nullptr; // said once, not every frame
-        if (actor != reported) gConsole->printf("%s has no Bip01 Head bone: no head view\n", actor->name);
+        if (actor != reported)
+            gConsole->printf("%s has no Bip01 Head bone: no head view\n", setActorPass().actorName(actor));
         reported = actor;
         return;
     }
-    const CVector eye = origin + rotation.transform(CVector(0.0f, 0.338f, 0.75f));
-    const CVector angles(pitch + 0.2618f, actor->orient.y, 0.0f);
+    const CVector eye = head.origin + head.rotation.transform(CVector(0.0f, 0.338f, 0.75f));
+    const CVector angles(head.pitch + 0.2618f, head.heading, 0.0f);
     CVantorLight& light = gFlashlightLight;
     light.position = eye;
     light.orientation.fromEulerAngles(angles);
@@ -572,7 +377,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
     set->buildDrawList(-1);
     set->renderBackgroundPass(1);
     set->buildDrawList(eRenderDynamicLight);
-    drawListInLightView(set, false);
+    setActorPass().renderDrawList(*set, false);
     drawBloodParticles();
     drawEffectParticles();
     closeLightScene(&light);
@@ -592,7 +397,7 @@ void renderHeadView(CVantorSet* set, CVantorActor* actor, bool hero) {
 } // namespace
 
 void CVantorSet::renderHeroHeadView() {
-    renderHeadView(this, localHero(), true);
+    renderHeadView(this, setActorPass().localHero(), true);
 }
 
 void CVantorSet::renderMonsterVision(CVantorActor* actor) {
