@@ -1,8 +1,8 @@
 #include "core/particle/simple_particle_system.h"
 
 #include "core/actor/actor.h"
-#include "core/fire/fire_render.h"
 #include "core/math/random.h"
+#include "core/particle/quad_render.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/render_vertex.h"
