@@ -8,6 +8,7 @@
 #include "core/actor/damage_info.h"
 #include "core/base/fatal.h"
 #include "core/character/character.h"
+#include "core/character/waypoint.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/model_collision.h"
 #include "core/path/path_map.h"
@@ -16,7 +17,6 @@
 #include "core/set/props.h"
 #include "core/set/set.h"
 #include "core/set/set_actor_pass.h"
-#include "core/set/waypoint.h"
 
 #include <cmath>
 #include <cstring>
