@@ -8,11 +8,11 @@
 
 #include "core/actor/actor_local.h"
 #include "core/actor/inventory.h"
+#include "core/character/trigger.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/items/light_gun.h"
 #include "core/items/pickups.h"
-#include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"

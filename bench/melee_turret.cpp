@@ -2,8 +2,8 @@
 // one frame, and 50 held crosses charging and glinting among 150 others with one release in the frame.
 // Goals: the turrets' frame under 2 ms; the crosses' under 0.3 ms (release build, one core).
 #include "core/character/character.h"
+#include "core/character/trigger.h"
 #include "core/items/cross.h"
-#include "core/items/trigger.h"
 #include "core/items/turret.h"
 #include "core/set/set.h"
 #include "tests/fixtures/melee_fixtures.h"

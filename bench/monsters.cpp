@@ -12,8 +12,8 @@
 #include "core/enemies/monster_kit.h"
 #include "core/enemies/phantom_soldiers.h"
 #include "core/enemies/zombie.h"
+#include "core/items/body_part.h"
 #include "core/items/box_actor.h"
-#include "core/model/body_part.h"
 #include "tests/fixtures/monster_models.h"
 
 #include <benchmark/benchmark.h>

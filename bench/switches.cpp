@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/character/character.h"
+#include "core/character/trigger.h"
 #include "core/enemies/mobster.h"
 #include "core/event/event_list.h"
 #include "core/items/door.h"
 #include "core/items/flame.h"
 #include "core/items/lever.h"
-#include "core/items/trigger.h"
 #include "core/items/vehicle.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"

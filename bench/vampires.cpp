@@ -3,10 +3,10 @@
 // morph's bat model stepped): a goal of 1 ms. 50 bat men chasing the hero: a goal of 3 ms and at most 1.5
 // times the set process of 50 plain walking box-men measured in the same run.
 #include "bench/enemy_bench_room.h"
+#include "core/character/waypoint.h"
 #include "core/enemies/bat_men.h"
 #include "core/enemies/tvbat.h"
 #include "core/enemies/vampire_boss.h"
-#include "core/set/waypoint.h"
 #include "tests/fixtures/vampire_art.h"
 
 #include <benchmark/benchmark.h>

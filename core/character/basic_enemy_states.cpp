@@ -4,11 +4,11 @@
 #include "core/actor/mission_actors.h"
 #include "core/character/basic_enemy.h"
 #include "core/character/hero.h"
+#include "core/character/waypoint.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
 #include "core/path/path_map.h"
 #include "core/set/effects.h"
-#include "core/set/waypoint.h"
 
 #include <cmath>
 #include <cstring>

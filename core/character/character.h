@@ -10,7 +10,7 @@
 #include "core/model/deformable_instance.h"
 #include "sound/sfx_handle.h"
 
-class CBodyPart;
+class CBodyPartMesh;
 class CFlame;
 class CKeyFramedModelInstance;
 class CPathMap;
@@ -317,7 +317,7 @@ class CCharacter : public CVantorActor {
     void bleedAtBone(int part, int bone, float chance);
     void spurtBloodAtBone(int part, int bone, float chance);
     void severPart(int part, const CVector* impulse, int status);
-    void moveAttachmentsToBodyPart(CBodyPart* bodyPart, int part, int status);
+    void moveAttachmentsToBodyPart(CBodyPartMesh* bodyPart, int part, int status);
     void explodeIntoParts(const CVector* direction, float force, int status);
     void explode(const CVector* direction, float force);
     void shatter();

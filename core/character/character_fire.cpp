@@ -6,7 +6,6 @@
 #include "core/character/character_props.h"
 #include "core/character/hero.h"
 #include "core/math/random.h"
-#include "core/model/body_part.h"
 #include "core/set/effects.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
@@ -213,23 +212,25 @@ void CCharacter::spurtBloodAtBone(int part, int bone, float chance) {
 
 void CCharacter::severPart(int part, const CVector* impulse, int status) {
     if (!hasModel() || part >= modelInstance.getModelPtr()->partCount || !isPartOn(part)) return;
-    CBodyPart* bodyPart = createBodyPart(position, orient, impulse, this, 0, 0, bloodKind);
+    CBodyPartMesh* bodyPart = characterProps().newBodyPart(position, orient, impulse, this, bloodKind);
     moveAttachmentsToBodyPart(bodyPart, part, status);
-    if (bodyPart) bodyPart->setupMesh();
+    if (bodyPart) characterProps().setupBodyPartMesh(bodyPart);
 }
 
-void CCharacter::moveAttachmentsToBodyPart(CBodyPart* bodyPart, int part, int) {
+void CCharacter::moveAttachmentsToBodyPart(CBodyPartMesh* bodyPart, int part, int) {
     if (!hasModel() || !isPartOn(part)) return;
     modelInstance.dismember(bodyPart, part);
     if (bodyPart) {
         for (int i = 0; i < stakeCount; ++i) {
             if (stakes[i].part != part) continue;
             const CXForm body = stakeToBody(i);
-            bodyPart->attachModel("stake_b.kfm", getXFormTranslation(body), xformToAngles(body));
+            characterProps().attachBodyPartModel(bodyPart, "stake_b.kfm", getXFormTranslation(body),
+                                                 xformToAngles(body));
         }
         for (int i = 0; i < fireCount; ++i)
             if (fires[i].part == part && fires[i].bone >= 0)
-                bodyPart->addFire(transformPoint(fires[i].offset, modelInstance.boneMatrices[fires[i].bone]));
+                characterProps().addBodyPartFire(
+                    bodyPart, transformPoint(fires[i].offset, modelInstance.boneMatrices[fires[i].bone]));
     }
     for (int hand = 0; hand < kCharacterHands; ++hand)
         if (hands[hand].part == part) releaseHand(hand, nullptr);

@@ -1,10 +1,11 @@
-// CCharacterProps: what a character asks of the game's classes above it: the door a scripted walk opens and
-// the flames that burn on its body. The items lend theirs at start-up (setCharacterProps); until then every
-// call does nothing and answers none.
+// CCharacterProps: what a character asks of the game's classes above it: the door a scripted walk opens, the
+// flames that burn on its body and the body parts cut off it. The items lend theirs at start-up
+// (setCharacterProps); until then every call does nothing and answers none.
 #pragma once
 
 #include "core/math/vector.h"
 
+class CBodyPartMesh;
 class CFlame;
 class CVantorActor;
 
@@ -29,6 +30,19 @@ class CCharacterProps {
     virtual void setFlameGlobe(CFlame*, float) {}
     virtual void processFlame(CFlame*, float) {}
     virtual void renderFlame(CFlame*) {}
+
+    // Body parts: a new one in the mission at the position and angles, thrown by the velocity (none: a
+    // random throw), lit like the source and bleeding its blood kind; the mesh the caller fills (null
+    // when there are none).
+    virtual CBodyPartMesh* newBodyPart(const CVector&, const CVector&, const CVector*, CVantorActor*, int) {
+        return nullptr;
+    }
+    // Carries a key-framed model at an offset and angles in the part's own space.
+    virtual void attachBodyPartModel(CBodyPartMesh*, const char*, const CVector&, const CVector&) {}
+    // A fire burning at a point in the part's own space.
+    virtual void addBodyPartFire(CBodyPartMesh*, const CVector&) {}
+    // Sets the filled part up (turned, centred, its normals and its throw); one without a mesh is destroyed.
+    virtual void setupBodyPartMesh(CBodyPartMesh*) {}
 
   protected:
     ~CCharacterProps() = default;

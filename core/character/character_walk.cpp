@@ -4,10 +4,10 @@
 #include "core/base/console.h"
 #include "core/character/character.h"
 #include "core/character/character_props.h"
+#include "core/character/waypoint.h"
 #include "core/math/random.h"
 #include "core/path/path_map.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "engine/file/wildcard.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
+#include "core/character/waypoint.h"
 #include "core/math/xform.h"
 #include "core/model/keyframed_manager.h"
 #include "core/model/model_collision.h"
@@ -24,7 +25,6 @@
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
 #include "core/set/set_actor_pass.h"
-#include "core/set/waypoint.h"
 #include "engine/render/renderer.h"
 #include "wincore/timer.h"
 

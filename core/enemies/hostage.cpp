@@ -7,6 +7,7 @@
 #include "core/base/console.h"
 #include "core/character/enemy.h"
 #include "core/character/hero.h"
+#include "core/character/waypoint.h"
 #include "core/event/event_list.h"
 #include "core/gore/gore.h"
 #include "core/items/door.h"
@@ -15,7 +16,6 @@
 #include "core/model/motion.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "core/sound/sound.h"
 #include "engine/render/renderer.h"
 

@@ -7,12 +7,12 @@
 #include "core/base/game_state.h"
 #include "core/camera/point_light.h"
 #include "core/character/hero.h"
+#include "core/character/waypoint.h"
 #include "core/enemies/monster_kit.h"
 #include "core/event/event_list.h"
 #include "core/math/random.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "core/sound/sound.h"
 #include "engine/render/renderer.h"
 

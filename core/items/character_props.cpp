@@ -1,7 +1,8 @@
-// The items' side of what a character asks of them: the doors a scripted walk opens and the flames that burn
-// on a body, lent to the characters at start-up.
+// The items' side of what a character asks of them: the doors a scripted walk opens, the flames that burn
+// on a body and the body parts cut off it, lent to the characters at start-up.
 #include "core/character/character_props.h"
 #include "core/base/fatal.h"
+#include "core/items/body_part.h"
 #include "core/items/door.h"
 #include "core/items/flame.h"
 
@@ -46,6 +47,20 @@ class CItemCharacterProps final : public CCharacterProps {
     void setFlameGlobe(CFlame* flame, float globe) override { flame->globeScalar = globe; }
     void processFlame(CFlame* flame, float dt) override { flame->process(dt); }
     void renderFlame(CFlame* flame) override { flame->renderSecondPass(); }
+
+    // The characters hand back only meshes made here, so each is a body part's.
+    CBodyPartMesh* newBodyPart(const CVector& position, const CVector& angles, const CVector* velocity,
+                               CVantorActor* source, int bloodType) override {
+        return createBodyPart(position, angles, velocity, source, 0, 0, bloodType);
+    }
+    void attachBodyPartModel(CBodyPartMesh* mesh, const char* model, const CVector& offset,
+                             const CVector& angles) override {
+        static_cast<CBodyPart*>(mesh)->attachModel(model, offset, angles);
+    }
+    void addBodyPartFire(CBodyPartMesh* mesh, const CVector& point) override {
+        static_cast<CBodyPart*>(mesh)->addFire(point);
+    }
+    void setupBodyPartMesh(CBodyPartMesh* mesh) override { static_cast<CBodyPart*>(mesh)->setupMesh(); }
 };
 
 constinit CItemCharacterProps gItemCharacterProps;

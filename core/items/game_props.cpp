@@ -2,10 +2,10 @@
 // registered before the game starts.
 #include "core/actor/damage_info.h"
 #include "core/base/console.h"
+#include "core/character/trigger.h"
 #include "core/fire/fire_world.h"
 #include "core/items/flame_can.h"
 #include "core/items/glass.h"
-#include "core/items/trigger.h"
 #include "core/set/props.h"
 
 namespace {

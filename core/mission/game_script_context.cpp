@@ -6,12 +6,12 @@
 #include "core/character/basic_enemy.h"
 #include "core/character/character.h"
 #include "core/character/hero.h"
+#include "core/character/trigger.h"
 #include "core/game/game.h"
+#include "core/items/body_part.h"
 #include "core/items/platform.h"
-#include "core/items/trigger.h"
 #include "core/journal/field_notes.h"
 #include "core/mission/mission.h"
-#include "core/model/body_part.h"
 #include "core/script/script_context.h"
 #include "core/set/set.h"
 #include "core/sound/sound.h"
@@ -207,7 +207,7 @@ class CGameScriptContext final : public CScriptContext {
         CHero* h = asHero(hero);
         if (!h) return;
         SPlayerControls& c = h->controls;
-        int32_t* const flags[] = {&c.forward, &c.back, &c.run,  &c.fire,    &c.useItem,
+        int32_t* const flags[] = {&c.forward, &c.back, &c.run,      &c.fire, &c.useItem,
                                   &c.light,   &c.draw, &c.reserved, &c.drop};
         if (button >= 0 && button < static_cast<int>(std::size(flags))) *flags[button] = value;
     }

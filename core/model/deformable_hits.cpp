@@ -1,9 +1,9 @@
 // Hits on skinned models: the exact segment test over the attached parts' triangles, the bone nearest a
-// point, cutting a part off into a body-part actor, shattering the mesh into glass shards, and the memory
+// point, cutting a part off into a body part's mesh, shattering the mesh into glass shards, and the memory
 // report of both model managers. Scratch tables of fixed size: no allocation during hits and deaths.
 #include "core/base/fatal.h"
 #include "core/math/matrix.h"
-#include "core/model/body_part.h"
+#include "core/model/body_part_mesh.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/deformable_model.h"
 #include "core/path/triangle.h"
@@ -70,7 +70,7 @@ float CDeformableModel::exactRayTrace(int lod, const CVector& start, const CVect
     return best;
 }
 
-void CDeformableModel::dismember(int lod, CBodyPart* bodyPart, int part, const int32_t (*points)[3],
+void CDeformableModel::dismember(int lod, CBodyPartMesh* bodyPart, int part, const int32_t (*points)[3],
                                  int set) {
     if (!bodyPart) return;
     if (lodTable[lod].shadowOnly) FATAL("CDeformableModel::dismember - can't dismember shadow LOD.");
@@ -203,21 +203,12 @@ int CDeformableModelInstance::findClosestBone(const CVector& point) const {
     return result;
 }
 
-void CDeformableModelInstance::dismember(CBodyPart* bodyPart, int part) {
+void CDeformableModelInstance::dismember(CBodyPartMesh* bodyPart, int part) {
     CDeformableModel* model = getModelPtr();
     const int lod = model->lodCount > 1 && !model->lodTable[1].shadowOnly ? 1 : 0;
     ensurePoints(lod);
     if (bodyPart) model->dismember(lod, bodyPart, part, points, partTexture[part]);
     partStatus[part] = 0;
-}
-
-CBodyPart* CDeformableModelInstance::createBodyPartFromModel(int part, const CVector& position,
-                                                             const CVector& orientation,
-                                                             const CVector& motion, CVantorActor* owner) {
-    CBodyPart* bodyPart = createBodyPart(position, orientation, &motion, owner, 0, 0, 0);
-    dismember(bodyPart, part);
-    if (bodyPart) bodyPart->setupMesh();
-    return bodyPart;
 }
 
 void CDeformableModelInstance::shatter(const CVector& position, const CVector& angles, int lod) {

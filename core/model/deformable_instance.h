@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CBodyPart;
+class CBodyPartMesh;
 class CVantorActor;
 
 constexpr int kModelPartCount = kMaxModelParts;
@@ -123,8 +124,9 @@ class CDeformableModelInstance : public CMotionController {
     // Hits: the segment's fraction (1.01 for none, gModelRayHit on a hit), the bone nearest a point.
     float exactRayTrace(const CVector& start, const CVector& delta);
     int findClosestBone(const CVector& point) const;
-    // Moves the part's triangles into the body-part actor (when given) and detaches the part.
-    void dismember(CBodyPart* bodyPart, int part);
+    // Moves the part's triangles into the body part's mesh (when given) and detaches the part.
+    void dismember(CBodyPartMesh* bodyPart, int part);
+    // A new body part made of the part, thrown with the motion (defined with the body parts, above).
     CBodyPart* createBodyPartFromModel(int part, const CVector& position, const CVector& orientation,
                                        const CVector& motion, CVantorActor* owner);
     void shatter(const CVector& position, const CVector& angles, int lod);

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class CBodyPart;
+class CBodyPartMesh;
 
 constexpr int kMaxModelLods = 5;
 constexpr int kMaxTextureSets = 5;
@@ -110,7 +110,7 @@ class CDeformableModel {
     // Hits (deformable_hits.cpp), on points skinned for the LOD (1/256 units, model space).
     float exactRayTrace(int lod, const CVector& start, const CVector& delta, const int32_t (*points)[3],
                         const int32_t* partStatus) const;
-    void dismember(int lod, CBodyPart* bodyPart, int part, const int32_t (*points)[3], int set);
+    void dismember(int lod, CBodyPartMesh* bodyPart, int part, const int32_t (*points)[3], int set);
     void shatter(const CVector& position, const CVector& angles, int lod, const int32_t (*points)[3],
                  const int32_t* partStatus, const int32_t* partTexture);
     // Binds a skeleton without the manager or the texture selection (tools, tests and fuzzing); 0, binding

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/math/vector.h"
-#include "core/model/body_part.h"
+#include "core/model/body_part_mesh.h"
 #include "engine/2d/display_list.h"
 
 #include <cstdint>

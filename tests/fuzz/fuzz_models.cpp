@@ -6,10 +6,10 @@
 // loaded version), then set up and stepped. "B" a body part's property block the same way, then stepped,
 // drawn and sent into the background. "P" a model-part stream, read at an offset and drawn.
 #include "core/actor/actor_type.h"
+#include "core/actor/chain.h"
 #include "core/actor/property_io.h"
 #include "core/game/game.h"
-#include "core/model/body_part.h"
-#include "core/actor/chain.h"
+#include "core/items/body_part.h"
 #include "core/model/cloth.h"
 #include "core/model/keyframed_model.h"
 #include "core/model/vantor_part.h"

@@ -3,13 +3,13 @@
 // and saves the same text again; then the actor is set up and runs a few frames. Property and fatal
 // errors are outcomes.
 #include "core/actor/property_io.h"
+#include "core/character/trigger.h"
+#include "core/character/waypoint.h"
 #include "core/event/event_list.h"
 #include "core/items/door.h"
 #include "core/items/grave.h"
 #include "core/items/lever.h"
-#include "core/items/trigger.h"
 #include "core/mission/mission.h"
-#include "core/set/waypoint.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/switch_models.h"
 #include "tests/fixtures/temp_tree.h"

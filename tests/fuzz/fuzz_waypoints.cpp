@@ -2,8 +2,8 @@
 // trigger's loaded version (1..12) and the way point's (1..2); the rest is one actor block. A block that
 // reads must keep at most 60 neighbours, set up (or end in a fatal error) and save again.
 #include "core/actor/property_io.h"
+#include "core/character/waypoint.h"
 #include "core/mission/mission.h"
-#include "core/set/waypoint.h"
 #include "support/stream/stream.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
 

@@ -2,6 +2,7 @@
 // the scripted walk's time limits, the door walk and wandering; and walks through random mazes.
 #include "core/base/console.h"
 #include "core/character/character.h"
+#include "core/character/waypoint.h"
 #include "core/enemies/mobster.h"
 #include "core/event/event_list.h"
 #include "core/game/game.h"
@@ -13,7 +14,6 @@
 #include "core/path/path_map.h"
 #include "core/path/world_grid.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "tests/core/character/test_character.h"
 #include "tests/core/set/console_text.h"
 #include "tests/core/set/grid_helpers.h"

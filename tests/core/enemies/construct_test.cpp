@@ -5,8 +5,8 @@
 
 #include "core/actor/property_io.h"
 #include "core/event/event_list.h"
+#include "core/items/body_part.h"
 #include "core/mission/mission.h"
-#include "core/model/body_part.h"
 #include "core/set/set.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"

@@ -3,12 +3,12 @@
 #include "core/enemies/ghoul.h"
 
 #include "core/actor/property_io.h"
+#include "core/character/waypoint.h"
 #include "core/game/game.h"
 #include "core/math/random.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 

@@ -2,9 +2,9 @@
 // "rescueCorner", beside him; the hostage is found, is near enough home to go there by himself, walks to
 // his goal, the doorway, then onto the bench he sits on (a golden frame); once he is seated the hero is
 // warped to the doorway, and a quick save, a load and another save keep him seated there.
+#include "core/character/waypoint.h"
 #include "core/enemies/hostage.h"
 #include "core/mission/saved_game.h"
-#include "core/set/waypoint.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/demo_run_tree.h"
 #include "tests/fixtures/friendly_writer.h"

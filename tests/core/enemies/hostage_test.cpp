@@ -4,6 +4,7 @@
 
 #include "core/actor/actor_type.h"
 #include "core/base/console.h"
+#include "core/character/waypoint.h"
 #include "core/event/event_list.h"
 #include "core/items/door.h"
 #include "core/items/shotgun.h"
@@ -11,7 +12,6 @@
 #include "core/model/model_flush.h"
 #include "core/model/skeleton.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "tests/core/actor/block_text.h"
 #include "tests/core/enemies/monster_world.h"
 #include "tests/fixtures/fatal_catch.h"

@@ -3,11 +3,11 @@
 // the held discharges, and the one-frame flash.
 #include "core/base/console.h"
 #include "core/camera/light_buffer.h"
+#include "core/character/trigger.h"
 #include "core/fire/fire.h"
 #include "core/game/game.h"
 #include "core/items/light_gun.h"
 #include "core/items/pickups.h"
-#include "core/items/trigger.h"
 #include "core/light/filter.h"
 #include "tests/core/items/fire_weapon_world.h"
 

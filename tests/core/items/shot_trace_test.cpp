@@ -1,9 +1,9 @@
 // The revolver's shot through the range: what each kind of thing in the line of fire gets, where the trace
 // ends and what the shot leaves (impact, flash, shell, sound), and the refused and empty shots.
+#include "core/character/trigger.h"
 #include "core/game/game.h"
 #include "core/items/gun.h"
 #include "core/items/shot_trace.h"
-#include "core/items/trigger.h"
 #include "tests/core/items/gun_world.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // recorded: the hall door opened and shut by its zone as the hero walks through, held by a box-man in its
 // swing and blocking path lines only while shut; the gate's lever pulled, the gate rising; the yard's
 // on-edge zone starting the grave once.
+#include "core/character/trigger.h"
 #include "core/items/door.h"
 #include "core/items/grave.h"
 #include "core/items/lever.h"
-#include "core/items/trigger.h"
 #include "core/path/world_grid.h"
 #include "tests/core/items/mover_world.h"
 #include "tests/core/set/grid_helpers.h"

@@ -1,9 +1,9 @@
 // The gun turret at a fixed step with a walking box-man in its guard zone: powering up, tracking at its turn
 // rate, shots every fire delay, the burst that outlives the target, the green search, the power-down along
 // the sphere back home, manual aim from a hero's seat, its muzzle vertex and its box with the tripod.
+#include "core/character/trigger.h"
 #include "core/event/event_list.h"
 #include "core/game/player_controls.h"
-#include "core/items/trigger.h"
 #include "core/items/turret.h"
 #include "tests/core/items/melee_world.h"
 #include "tests/core/set/console_text.h"

@@ -2,8 +2,8 @@
 // per-weapon factor; a carried part names its carrier.
 #include "core/actor/damage_info.h"
 #include "core/game/game.h"
+#include "core/items/body_part.h"
 #include "core/math/random.h"
-#include "core/model/body_part.h"
 
 #include <gtest/gtest.h>
 

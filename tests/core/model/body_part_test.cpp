@@ -1,6 +1,6 @@
 // Body parts: degenerate meshes, the best of the 144 orientations, centring, charring and flames, the
 // damage threshold, carrying and the background states, and the property text at versions 5 and 1.
-#include "core/model/body_part.h"
+#include "core/items/body_part.h"
 
 #include "core/actor/actor_type.h"
 #include "core/actor/damage_info.h"

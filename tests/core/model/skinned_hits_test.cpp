@@ -3,8 +3,8 @@
 // model collision table, and aiming a subtree.
 #include "core/fire/fire.h"
 #include "core/fire/fire_kinds.h"
+#include "core/items/body_part.h"
 #include "core/mission/mission.h"
-#include "core/model/body_part.h"
 #include "core/model/model_collision.h"
 #include "tests/core/model/strip_model.h"
 #include "tests/fixtures/fatal_catch.h"

@@ -3,7 +3,7 @@
 #include "core/actor/actor_world_box.h"
 #include "core/actor/damage_info.h"
 #include "core/character/character.h"
-#include "core/items/trigger.h"
+#include "core/character/trigger.h"
 #include "core/model/deformable_instance.h"
 #include "core/model/keyframed_manager.h"
 #include "core/path/path_map.h"

@@ -3,11 +3,11 @@
 // head bone, or none without one.
 #include "core/actor/damage_info.h"
 #include "core/camera/point_light.h"
+#include "core/character/trigger.h"
 #include "core/fire/fire.h"
 #include "core/fire/fire_world.h"
 #include "core/items/flame_can.h"
 #include "core/items/glass.h"
-#include "core/items/trigger.h"
 #include "core/mission/mission.h"
 #include "core/model/skeleton.h"
 #include "core/set/set_lighting.h"

@@ -2,9 +2,9 @@
 // property block at its versions and the set-up checks.
 #include "core/actor/property_io.h"
 #include "core/base/game_hook.h"
+#include "core/character/waypoint.h"
 #include "core/mission/mission.h"
 #include "core/set/set.h"
-#include "core/set/waypoint.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/render/renderer.h"

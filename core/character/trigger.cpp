@@ -1,4 +1,4 @@
-#include "core/items/trigger.h"
+#include "core/character/trigger.h"
 
 #include "core/actor/laser_params.h"
 #include "core/actor/mission_actors.h"
@@ -9,7 +9,7 @@
 #include "core/character/character.h"
 #include "core/character/hero.h"
 #include "core/event/event_list.h"
-#include "core/fire/fire.h"
+#include "core/set/effects.h"
 #include "core/set/set.h"
 #include "engine/file/wildcard.h"
 
@@ -86,7 +86,7 @@ int CTrigger::stimulus() {
         if (!isHeroNearPoint(position, testRadius)) return 0;
         const float radius = std::sqrt(triggerSize.x * triggerSize.x + triggerSize.y * triggerSize.y +
                                        triggerSize.z * triggerSize.z);
-        return gFire.testExplosionHit(position, radius, nullptr, nullptr) != 0;
+        return effects().testExplosionHit(position, radius, nullptr, nullptr) != 0;
     }
     case 7:
         return hitPoints <= 0.0f;

@@ -3,7 +3,7 @@
 // number the stops of patrol routes.
 #pragma once
 
-#include "core/items/trigger.h"
+#include "core/character/trigger.h"
 
 constexpr int kMaxWayPointNeighbours = 60;
 constexpr float kWayPointFar = 1.0e30f;

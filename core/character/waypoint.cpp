@@ -1,4 +1,4 @@
-#include "core/set/waypoint.h"
+#include "core/character/waypoint.h"
 
 #include "core/actor/mission_actors.h"
 #include "core/actor/property_io.h"

@@ -5,22 +5,12 @@
 
 #include "core/actor/actor.h"
 #include "core/items/flame.h"
+#include "core/model/body_part_mesh.h"
 #include "core/model/box.h"
 #include "core/model/keyframed_manager.h"
-#include "engine/2d/display_list.h"
 
-constexpr int kMaxBodyPartTextures = 10;
 constexpr int kMaxBodyPartModels = 3;
 constexpr int kMaxBodyPartFires = 2;
-// The most a body part's property text may ask for (the vertex table's size; triangles to match).
-constexpr int kMaxBodyPartVertices = GLOBAL_VERTEX_COUNT;
-constexpr int kMaxBodyPartTriangles = 4 * GLOBAL_VERTEX_COUNT;
-
-// A 60-byte three-corner face record.
-struct STriFace : SFaceRecord {
-    SFaceVertex entries[3];
-};
-static_assert(sizeof(STriFace) == 60);
 
 struct SBodyPartModel {
     CVector offset{0, 0, 0};
@@ -33,18 +23,11 @@ struct SBodyPartFire {
     CFlame flame; // embedded: set up, processed and drawn by the part, never in the mission
 };
 
-class CBodyPart : public CVantorActor {
+// The mesh (CBodyPartMesh) is a base of its own, so that the models fill it without the actor.
+class CBodyPart : public CVantorActor, public CBodyPartMesh {
     DECLARE_ACTOR_TYPE(CBodyPart)
     int32_t backgroundState = 0;
     CBoundingBox3D localBox{{0, 0, 0}, {0, 0, 0}};
-    int32_t vertexCount = 0;
-    int32_t (*vertexList)[3] = nullptr;
-    int32_t (*normalList)[3] = nullptr;
-    int32_t triCount = 0;
-    STriFace* triList = nullptr;
-    int32_t* triTextureList = nullptr;
-    int32_t textureCount = 0;
-    STextureHandle textureList[kMaxBodyPartTextures];
     CVector throwVelocity{0, 0, 0};
     int32_t modelCount = 0;
     SBodyPartModel models[kMaxBodyPartModels];
@@ -62,10 +45,7 @@ class CBodyPart : public CVantorActor {
     int32_t wasVisible = 0;
 
     CBodyPart() = default;
-    ~CBodyPart() override;
 
-    void setCounts(int vertices, int triangles);
-    int findOrAddTexture(const char* name);
     void setupMesh();
     void attachModel(const char* modelName, const CVector& offset, const CVector& angles);
     void addFire(const CVector& point);
