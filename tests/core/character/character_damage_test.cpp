@@ -29,8 +29,14 @@ int glassShardsDropped() {
 
 class CharacterDamage : public CharacterBody {
   protected:
-    void SetUp() override { CharacterBody::SetUp(); }
+    // The health bars a hit shows are the game's own (an earlier test's hit leaves its bar up, as a mission
+    // before would); each test starts, and leaves, with none, as a game started afresh.
+    void SetUp() override {
+        CharacterBody::SetUp();
+        gGame.clearMessages();
+    }
     void TearDown() override {
+        gGame.clearMessages();
         gEventList.resetGameFlags();
         CharacterBody::TearDown();
     }

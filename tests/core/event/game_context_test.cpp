@@ -139,6 +139,9 @@ TEST_F(GameContextTest, ChainsHeroesAndTheNetworkGame) {
 }
 
 TEST_F(GameContextTest, MissingActorsPrintAndTheWeatherChanges) {
+    // From an empty console: a line an earlier test left unfinished would take the message on its end.
+    ASSERT_NE(gConsole, nullptr);
+    gConsole->clear();
     EXPECT_EQ(gEventList.testCondition("isDead(Nobody)"), 0);
     EXPECT_EQ(gEventList.testCondition("isBroken(@glass) | exists($) | isFadeFinished()"), 1); // no fade runs
     bool printed = false;

@@ -229,11 +229,14 @@ TEST_F(Glass, ShatterOnceWithItsSoundAndTheCollisionListAfter) {
     window->shatter(window->position);
     ASSERT_EQ(recorder.sounds.size(), 1u);
     EXPECT_EQ(recorder.sounds[0].string, "glass-1.wav@2.0");
-    // A 64-texel texture: shard texels 8 .. 248.
+    // A 64-texel texture: shard texels 8 .. 248 (the live shards: a reset pool keeps the texels of the
+    // shards an earlier test broke in its dead records).
     int32_t lowU = 1 << 30, highU = 0;
-    for (const CGlassParticle& shard : gGlassPool.records)
+    for (const CGlassParticle& shard : gGlassPool.records) {
+        if (!(shard.life > 0.0f)) continue;
         for (int32_t u : shard.u)
             lowU = std::min(lowU, u), highU = std::max(highU, u);
+    }
     EXPECT_EQ(lowU, 8 << 16);
     EXPECT_EQ(highU, 248 << 16);
     const int after = gGlassPool.next;

@@ -8,7 +8,10 @@
 #include "core/set/set.h"
 #include "tests/core/camera/camera_fixture.h"
 #include "tests/core/items/fire_weapon_world.h"
+#include "engine/fixed/fixed_view.h"
+#include "engine/raster/texture_cache.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/demo_lights.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +24,16 @@ constexpr float kStep = 1.0f / 32.0f;
 class HandLights : public FireWeaponWorld {
   protected:
     // A lit lantern draws its cone: into a target of its own through a window that fits it, not through
-    // whatever window an earlier test left over rows that are gone.
+    // whatever window an earlier test left over rows that are gone, with the sine tables a program fills
+    // at its start and the cone's texture in the tree (an earlier test may have filled the tables, and
+    // then the cone reaches the target).
     SCameraStateGuard view;
     CRasterTarget target{640, 480, 32};
     void SetUp() override {
         FireWeaponWorld::SetUp();
+        ASSERT_TRUE(writeDemoLights(tree.root()));
+        initSinCosTables();
+        initTexture();
         setClipWindow(0, 0, 639, 479);
         saved = {gFlashlightLight.on, gFlashlightLight.fieldOfView, gFlashlightLight.farDistance,
                  gFlashlightLight.position, gGame.heroActionFlag};
@@ -35,6 +43,7 @@ class HandLights : public FireWeaponWorld {
         gFlashlightLight.farDistance = saved.reach, gFlashlightLight.position = saved.position;
         gGame.heroActionFlag = saved.flag;
         gEventList.clear();
+        close3DTextures();
         FireWeaponWorld::TearDown();
     }
     struct {

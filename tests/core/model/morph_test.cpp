@@ -4,8 +4,11 @@
 
 #include "core/model/keyframed_model.h"
 #include "core/set/set_lighting.h"
+#include "engine/fixed/clip_window.h"
 #include "support/stream/stream.h"
 #include "tests/core/model/model_recorder.h"
+#include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/fatal_catch.h"
 #include "tests/fixtures/kfm_writer.h"
 
@@ -26,9 +29,15 @@ std::string readInto(CKeyFramedModel& model, const KfmFile& file) {
 
 class Morphs : public ::testing::Test {
   protected:
+    // A morph drawn goes through the rasterizer: from the drawing state a program starts with, into a
+    // target of its own through a window that fits it (an earlier test's view and window could put the
+    // faces over rows that are gone).
+    CDrawingAtStart drawingAtStart;
+    CRasterTarget target{640, 480, 32};
     CModelRecorder recorder;
     CKeyFramedModel small, large;
     void SetUp() override {
+        setClipWindow(0, 0, 639, 479);
         ASSERT_EQ(readInto(small, cubeKfm(1, "skin.raw")), "");
         ASSERT_EQ(readInto(large, cubeKfm(3, "SKIN.RAW")), "");
     }
