@@ -97,7 +97,8 @@ void drawForLitDynamicLights(CVantorSet* set, void (*draw)(CVantorLight*)) {
 } // namespace
 
 namespace {
-constinit void (*gHeroItemModelsDraw)() = nullptr;
+using HeroItemModelsDraw = void (*)();
+constinit HeroItemModelsDraw gHeroItemModelsDraw = nullptr;
 } // namespace
 
 void drawHeroItemModels() {
