@@ -2,13 +2,13 @@
 // with its fields, its 56 virtual operations and their default bodies, transforms and checksum.
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/actor/actor_type.h"
 #include "core/actor/laser_params.h"
 #include "core/math/bounding_box.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/particle/simple_particle_system.h"
+#include "core/set/actor_ref.h"
 #include "core/set/collision_type.h"
 #include "sound/sfx_handle.h"
 

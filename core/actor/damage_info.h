@@ -1,8 +1,8 @@
 // SDamageInfo: the record every blow carries from its dealer to the target's hit tests and takeHit.
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
+#include "core/set/actor_ref.h"
 
 struct SDamageInfo {
     int source = -1;            // passed along unread by the character layer

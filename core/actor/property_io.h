@@ -2,8 +2,8 @@
 // archive routine calls; each primitive reads or writes its value depending on the current mode.
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
+#include "core/set/actor_ref.h"
 
 class CBox;
 class CClothList;

@@ -4,7 +4,7 @@
 // initialisation; before that, and in a program without the script, nobody speaks.
 #pragma once
 
-#include "core/actor/actor_ref.h"
+#include "core/set/actor_ref.h"
 
 class CVantorActor;
 

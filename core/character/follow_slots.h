@@ -2,8 +2,8 @@
 // measured again on a timer. Followers that follow someone else are pruned at the next measurement.
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
+#include "core/set/actor_ref.h"
 
 class CCharacter;
 

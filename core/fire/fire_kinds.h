@@ -3,11 +3,11 @@
 // rain drops), muzzle flashes, muzzle effects and flame-thrower flames. Main thread only.
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/camera/point_light.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/particle/particle.h"
+#include "core/set/actor_ref.h"
 #include "engine/2d/display_list.h"
 #include "sound/sfx_handle.h"
 

@@ -2,9 +2,9 @@
 // services and which tests replace with recorders (a test hook).
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
 #include "core/particle/simple_particle_system.h"
+#include "core/set/actor_ref.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "core/particle/simple_particle_system.h"
 
-#include "core/actor/actor.h"
 #include "core/math/random.h"
 #include "core/particle/quad_render.h"
+#include "core/set/set_actor_pass.h"
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/display_list.h"
 #include "engine/fixed/render_vertex.h"
@@ -53,13 +53,13 @@ void CSimpleParticleSystem::setNumParticles(int count) {
     if (!particles) capacity = count;
 }
 
-void CSimpleParticleSystem::attach(CVantorActor* actor) {
-    if (owner.get() || !actor) return;
+void CSimpleParticleSystem::attach(ActorRef actor) {
+    if (owner.get() || !actor.get()) return;
     owner = actor;
     delete[] particles;
     particles = new SSimpleParticle[capacity > 0 ? capacity : 1];
     nextSlot = 0;
-    position = actor->position;
+    position = setActorPass().actorPosition(actor.get());
     active = 0;
 }
 
@@ -134,7 +134,9 @@ void CSimpleParticleSystem::emit(float life, float startAlpha, float endAlpha, f
                                  const CVector* velocity, const CVector* acceleration, int texture) {
     if (!active || !particles || !(life > 0.0f) || !std::isfinite(life)) return;
     position = CVector(0, 0, 0);
-    if (!standalone && owner.get()) position = owner.get()->position;
+    if (!standalone) {
+        if (CVantorActor* actor = owner.get()) position = setActorPass().actorPosition(actor);
+    }
     SSimpleParticle& p = particles[nextSlot];
     p.life = p.lifeLeft = life;
     p.startAlpha = startAlpha;

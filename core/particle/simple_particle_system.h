@@ -4,8 +4,8 @@
 // that pick-ups emit into. Main thread only; nothing is allocated after attach or construction.
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/math/vector.h"
+#include "core/set/actor_ref.h"
 
 #include <cstdint>
 
@@ -56,7 +56,8 @@ class CSimpleParticleSystem {
     // Ignored while the system has a buffer.
     void setNumParticles(int count);
     // Only when unattached: the owner, a buffer of `capacity` default particles, the owner's position, idle.
-    void attach(CVantorActor* actor);
+    // The owner's position is asked of the set's actor pass, here and at each emit.
+    void attach(ActorRef actor);
     // Unattached, idle, the buffer freed.
     void detach();
     // Only when attached: with the flag the fade restarts; active.

@@ -4,8 +4,8 @@
 // scriptContext().
 #pragma once
 
-#include "core/actor/actor_ref.h"
 #include "core/actor/script_speech.h"
+#include "core/set/actor_ref.h"
 #include "engine/toolkit/strlist.h"
 #include "sound/sfx_handle.h"
 

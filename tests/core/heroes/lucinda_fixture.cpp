@@ -20,6 +20,9 @@ void LucindaTest::SetUp() {
     ASSERT_TRUE(fixture::writeBoxPropModels(tree.root()));
     ASSERT_TRUE(writeCharacterModels(tree.root()));
     ASSERT_TRUE(fixture::writeLanternFilters(tree.root()));
+    // Her model and skeleton are read from this tree: what another test's tree left in the caches goes.
+    flushSkeletons();
+    flushKeyFramedModels();
     savedFrameTime = gGame.frameTime;
     savedGodMode = gGame.godMode;
     savedAllowDamage = gGame.allowDamageFlag;

@@ -1,5 +1,7 @@
 // ActorRef: a reference to another actor that reads as none once that actor is freed; saved as the actor's
-// quoted name. Every actor an actor keeps hold of across frames is kept in one of these.
+// quoted name. Every actor an actor keeps hold of across frames is kept in one of these. The table stands
+// with the set so the world's own classes (the particle systems an actor carries) can hold their actor; a
+// reference is made from an actor by the actor layer (core/actor/actor.cpp, which reads the actor's slot).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,7 @@ class ActorRef {
 
     ActorRef() = default;
     ActorRef(std::nullptr_t) {}
+    // Defined with the actor (it reads the actor's slot).
     ActorRef(CVantorActor* actor);
     // A value below kFirstMarker is not a marker and gives an empty reference.
     static ActorRef marker(uint32_t value) {
