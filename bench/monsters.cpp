@@ -1,9 +1,10 @@
 // Monsters in the demo room. 50 ghouls chasing the hero: one set process has a goal of 3 ms on one core
 // and at most 1.5 times the set process of 50 plain walking box-men measured in the same run. 50 skeletons
 // gliding back together (1,000 body parts placed per frame): a goal of 1 ms. The graveyard: 50 zombies
-// chasing in a set of 1,000 actors with 100 body parts and sticks lying about, 4 ms a set process; one
-// zombie's body-part scan over a set of 2,000 actors, 50 us; 50 soldiers and ghosts chasing, 3 ms and at
-// most 1.5 times the 50 walkers.
+// chasing in a set of 1,000 actors with 100 body parts and sticks lying about, 4 ms a set process, printed
+// beside the same graveyard without its idle actors (what the actor count adds); one zombie's body-part
+// scan over a set of 2,000 actors, 50 us; 50 soldiers and ghosts chasing, 3 ms and at most 1.5 times the
+// 50 walkers.
 #include "bench/bench_floor_set.h"
 #include "bench/enemy_bench_room.h"
 #include "core/enemies/boneguy.h"
@@ -156,9 +157,11 @@ void BM_FiftySkeletonsGliding(benchmark::State& state) {
 }
 BENCHMARK(BM_FiftySkeletonsGliding)->Unit(benchmark::kMicrosecond);
 
-void BM_SetProcessFiftyZombiesChasingAmongAThousand(benchmark::State& state) {
+// The graveyard with `total` actors in the set: kSetActors, or the zombies, sticks and body parts alone
+// (the peer that shows what the idle actors add).
+void measureGraveyard(benchmark::State& state, int total) {
     SMonsterRoom& r = room();
-    r.enterActors(r.graveyard(kSetActors));
+    r.enterActors(r.graveyard(total));
     for (auto _ : state)
         gSet->process();
     int carrying = 0;
@@ -169,7 +172,16 @@ void BM_SetProcessFiftyZombiesChasingAmongAThousand(benchmark::State& state) {
     state.counters["chasing"] = countChasing(r.zombies);
     state.counters["carrying"] = carrying;
 }
+
+void BM_SetProcessFiftyZombiesChasingAmongAThousand(benchmark::State& state) {
+    measureGraveyard(state, kSetActors);
+}
 BENCHMARK(BM_SetProcessFiftyZombiesChasingAmongAThousand)->Unit(benchmark::kMillisecond);
+
+void BM_SetProcessFiftyZombiesChasingWithoutIdleActors(benchmark::State& state) {
+    measureGraveyard(state, 0);
+}
+BENCHMARK(BM_SetProcessFiftyZombiesChasingWithoutIdleActors)->Unit(benchmark::kMillisecond);
 
 // One search for something to pick up over 2,000 actors, none of them within reach: the whole list is
 // looked at, the 100 parts and sticks among them measured.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +36,9 @@ struct PropertyError : std::runtime_error {
 inline void setUpActorBlockFuzzing() {
     setenv("MORVALE_HEADLESS", "1", 1);
     setPropertyErrorHook([](const char* message) { throw PropertyError(message); });
-    static CToolkitScreen* screen = new CToolkitScreen();
+    // Its files go below the current directory, which stays where the runner put the target (a screen
+    // of its own would enter a temporary folder for the whole run).
+    static CToolkitScreen* screen = new CToolkitScreen(32, std::filesystem::current_path().string());
     if (!setScreenResolution(kFuzzScreenWidth, kFuzzScreenHeight, 32)) std::abort();
     (void)screen;
     setToolkitPresentHook([](int) { CToolkitScreen::typeChar('\r'); });

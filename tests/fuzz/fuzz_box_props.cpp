@@ -13,8 +13,8 @@
 #include "core/mission/mission.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/box_props.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +57,7 @@ void setVersion(int kind, int pick) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpActorBlockFuzzingOnce([] {
-        static CTempTree* tree = new CTempTree();
+        static const CFuzzFolder* tree = new CFuzzFolder();
         fixture::writeBoxPropModels(tree->root());
         fixture::writeLanternFilters(tree->root());
         tree->write("models/null.kfm", fixture::writeKfm(fixture::necklaceKfm())); // the particle box's

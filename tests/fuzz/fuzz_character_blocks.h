@@ -7,8 +7,8 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/stand_in_hero.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@
 template <class Write> void setUpCharacterFuzzing(Write&& write) {
     static CStandInHero* hero = nullptr;
     if (hero) return;
-    static CTempTree tree;
+    static const CFuzzFolder tree;
     writeStakeModel(tree.root());
     write(tree.root());
     setUpActorBlockFuzzing();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,26 @@ inline bool writeFuzzFile(const std::string& path, const uint8_t* data, size_t s
     clearDataPathCache();
     return whole && closed;
 }
+
+// The folder a target writes the files it reads to: the current directory the runner gave it. (A scratch
+// tree would enter a folder in the system's temporary directory for the whole run: a corpus folder the
+// runner named relative to its own would then not be found when the first new input is saved, and a crash
+// would leave the tree behind.)
+class CFuzzFolder {
+  public:
+    CFuzzFolder() : root_(std::filesystem::current_path().string()) {}
+    const std::string& root() const { return root_; }
+    // Writes a file below the folder (host path with "/"), making its folders; its path. The process
+    // ends when it cannot be written: the target would read something else.
+    std::string write(const std::string& relative, const std::string& bytes) const {
+        const std::string path = root_ + "/" + relative;
+        if (!writeFuzzFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) std::abort();
+        return path;
+    }
+
+  private:
+    std::string root_;
+};
 
 // A reader that ends in a fatal error (thrown in a fuzz target) leaves the files it had open; the game would
 // have ended there. Closes, when it goes, every descriptor among the lowest free ones that was opened while

@@ -15,8 +15,8 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/kfm_writer.h"
 #include "tests/fixtures/switch_models.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpActorBlockFuzzingOnce([] {
         initSinCosTables();
         drawNothing();
-        static CTempTree* tree = new CTempTree();
+        static const CFuzzFolder* tree = new CFuzzFolder();
         tree->write("models/question.kfm",
                     fixture::writeKfm(fixture::framedBoxesKfm({{{{-1, 0, -1}, {1, 2, 1}}}}, "x")));
     });

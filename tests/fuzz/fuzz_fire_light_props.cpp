@@ -8,8 +8,8 @@
 #include "core/set/set_lighting.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/fire_weapon_fixtures.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        static CTempTree tree;
+        static const CFuzzFolder tree;
         fixture::writeFireWeaponModels(tree.root());
         fixture::writeSparkFilter(tree.root());
         setUpActorBlockFuzzing();

@@ -9,8 +9,8 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/gun_fixtures.h"
 #include "tests/fixtures/stand_in_hero.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CStandInHero* hero = nullptr;
     if (!hero) {
-        static CTempTree tree;
+        static const CFuzzFolder tree;
         fixture::writeGunModels(tree.root());
         setUpActorBlockFuzzing();
         // The hero that takes bags' contents is not in the mission: no block can name it as an item.

@@ -5,8 +5,8 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/character_writer.h"
 #include "tests/fixtures/stand_in_hero.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        static CTempTree tree;
+        static const CFuzzFolder tree;
         writeStakeModel(tree.root());
         setUpActorBlockFuzzing();
         ready = true;

@@ -13,8 +13,8 @@
 #include "tests/fixtures/course_writer.h"
 #include "tests/fixtures/demo_blocks.h"
 #include "tests/fixtures/mover_models.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +46,7 @@ template <class T> void readAndRun(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        static CTempTree tree;
+        static const CFuzzFolder tree;
         fixture::writeMoverModels(tree.root());
         // The course a car's block names unless it names another.
         writeTreeFile(std::filesystem::path(tree.root()) / "data" / "chicpath.pth",

@@ -15,8 +15,8 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/puzzle_props.h"
 #include "tests/fixtures/stand_in_hero.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -82,7 +82,7 @@ struct SListedInSet {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpActorBlockFuzzingOnce([] {
-        static CTempTree* tree = new CTempTree();
+        static const CFuzzFolder* tree = new CFuzzFolder();
         fixture::writeMansionModels(tree->root());
         fixture::writeMachineModels(tree->root());
         fixture::writeVesselModels(tree->root());

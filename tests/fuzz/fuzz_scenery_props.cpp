@@ -9,8 +9,8 @@
 #include "support/stream/stream.h"
 #include "tests/fixtures/scenery_blocks.h"
 #include "tests/fixtures/scenery_models.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         setUpActorBlockFuzzing();
-        static CTempTree* tree = new CTempTree();
+        static const CFuzzFolder* tree = new CFuzzFolder();
         fixture::writeSceneryData(tree->root());
         // No movie files and no sound: the projector's and bat's outside calls do nothing.
         gProjectorHooks = {[](SfxHandle) { return 0; }, [](SfxHandle) {}, [](const char*) {}};

@@ -12,8 +12,8 @@
 #include "core/mission/mission.h"
 #include "support/stream/stream.h"
 #include "tests/fixtures/switch_models.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +63,7 @@ void setVersion(int kind, int pick) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpActorBlockFuzzingOnce([] {
-        static CTempTree* tree = new CTempTree();
+        static const CFuzzFolder* tree = new CFuzzFolder();
         fixture::writeSwitchModels(tree->root());
         CVantorActor* known = createActor("CLever");
         std::snprintf(known->name, sizeof known->name, "Known");

@@ -10,9 +10,9 @@
 #include "core/items/spike.h"
 #include "core/mission/mission.h"
 #include "support/stream/stream.h"
-#include "tests/fixtures/temp_tree.h"
 #include "tests/fixtures/trap_models.h"
 #include "tests/fuzz/fuzz_actor_blocks.h"
+#include "tests/fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +56,7 @@ void setVersion(int kind, int pick) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpActorBlockFuzzingOnce([] {
-        static CTempTree* tree = new CTempTree();
+        static const CFuzzFolder* tree = new CFuzzFolder();
         fixture::writeTrapModels(tree->root());
     });
     if (size < 1) return 0;
