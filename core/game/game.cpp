@@ -18,8 +18,3 @@ SMovieRecorder gMovieRecorder;
 SScreenTransition gScreenTransition;
 int gTimingStartTick = 0;
 
-// The random numbers take the seeded generator while the simulation step runs.
-[[maybe_unused]] static const bool gSimulationRunningLent = [] {
-    gSimulationRunning = [] { return gGame.inSimulate != 0; };
-    return true;
-}();

@@ -1,11 +1,11 @@
 #include "core/math/random.h"
 
 #include "core/base/crt_rand.h"
+#include "core/base/game_state.h"
 
 #include <cmath>
 
 uint32_t gRandomSeed = 0;
-bool (*gSimulationRunning)() = nullptr;
 
 void setRandomSeed(uint32_t seed) {
     gRandomSeed = seed;
@@ -17,7 +17,7 @@ uint32_t nextRandom24() {
 }
 
 float randomUnit() {
-    if (gSimulationRunning && gSimulationRunning()) return (float)nextRandom24() * 5.960465188081798e-08f;
+    if (gGameState->inSimulate) return (float)nextRandom24() * 5.960465188081798e-08f;
     return (float)crtRand() * 3.0518509447574615e-05f;
 }
 

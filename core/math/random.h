@@ -1,14 +1,11 @@
-// The game's random numbers: a seeded 24-bit generator while the simulation step runs (the game lends
-// the test through gSimulationRunning), the C library generator at all other times. Main thread only.
+// The game's random numbers: a seeded 24-bit generator while the simulation step runs (the game state's
+// inSimulate), the C library generator at all other times. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 // State of the 24-bit generator; only the low 24 bits are non-zero after the first step.
 extern uint32_t gRandomSeed;
-// True while the game's simulation step runs; the game sets it at start-up (static initialisation).
-// Unset, every draw comes from the C library generator.
-extern bool (*gSimulationRunning)();
 
 void setRandomSeed(uint32_t seed);
 // state = (state * 3141821 + 1) & 0xFFFFFF; returns the new state.
