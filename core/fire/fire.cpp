@@ -144,6 +144,7 @@ void CFire::reset() {
     gMuzzleFlashPool.next = gMuzzleEffectPool.next = gGlassPool.next = gFireballPool.next = 0;
     gRockPool.next = gLeafPool.next = gFlamePool.next = gShellPool.next = 0;
     gPopcornPool.next = gRainDropPool.next = 0;
+    animationPhase = 0; // the scrolling textures start each mission from the same place
 }
 
 void CFire::loadModels() {

@@ -195,6 +195,9 @@ void CVantorMission::load(const char* fileName, int keepCaches) {
 
 int CVantorMission::load(CInStream* stream, int keepCaches, std::string* refusal) {
     clear();
+    // Light states read from a saved game belong to the game being loaded: a mission read drops any still
+    // waiting (a saved game refused after reading them), and a saved game reads its own after its mission.
+    gSavedLightStates = SSavedLightStates{};
     if (!keepCaches) flushCaches();
     if (!refusal) {
         readText(stream);

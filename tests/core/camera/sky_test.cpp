@@ -12,6 +12,7 @@
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/engine/raster/raster_target.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/wincore/wincore_fixture.h"
 
 namespace {
@@ -50,6 +51,9 @@ TEST(Sky, ARotationOfOneSixteenthTurnShiftsOneBand) {
 
 // Seen from inside, the dome covers everything above the horizon.
 TEST(Sky, TheDomeSurroundsAViewerInsideTheWorld) {
+    // The dome reaches past the window on every side: it is drawn with the renderer's polygon clipping on,
+    // as a program starts and as every model's draw leaves it, whatever an earlier test left.
+    CDrawingAtStart drawingAtStart;
     CRasterTarget target(320, 240, 32);
     target.fillColour(0xDEADBEEF);
     const SFixedView savedView = gFixedView;

@@ -194,6 +194,8 @@ TEST_F(FirePools, ProcessOrderAndTheAnimationPhase) {
     setFrame(0.1f); // 6553 ticks: the phase gains 25
     gFire.process();
     EXPECT_EQ(gFire.animationPhase, (250 + 6553 / 256) & 0xFF);
+    gFire.reset();
+    EXPECT_EQ(gFire.animationPhase, 0) << "a reset starts the phase again";
     setFrame(1.0f / 30.0f);
 
     static int listings = 0;

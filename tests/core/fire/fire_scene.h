@@ -116,7 +116,6 @@ class FireScene : public ::testing::Test {
         fresh(gTrailPool), fresh(gBulletTrailPool);
         gLaserBeamCount = 0;
         gShellSounds[0] = gShellSounds[1] = gShellSounds[2] = 0;
-        gFire.animationPhase = 0;
     }
     template <class Pool> static void fresh(Pool& pool) {
         for (auto& record : pool.records)

@@ -13,6 +13,7 @@
 #include "core/game/game_loop_local.h"
 #include "core/mission/mission.h"
 #include "core/net/net_game.h"
+#include "core/particle/simple_particle_system.h"
 #include "core/puzzle/audio_rec_puzzle.h"
 #include "core/puzzle/puzzle.h"
 #include "core/script/script.h"
@@ -191,6 +192,26 @@ TEST_F(GameLoop, APendingRestoreEndsTheLoopWithZero) {
     };
     EXPECT_EQ(gGame.run(), 0);
     EXPECT_EQ(passes_, 2);
+}
+
+// A pick-up's sparkle still alive when a run ends (a mission left, a game loaded) does not live on into the
+// next run.
+TEST_F(GameLoop, TheStartClearsTheSparklesOfAnEarlierRun) {
+    const CVector rise(0, 1, 0);
+    const int slot = gParticleSystem.nextSlot;
+    gParticleSystem.emit(100.0f, 1.0f, 0.0f, 0.1f, 0.1f, 1, 1, 1, nullptr, &rise, nullptr, 0);
+    ASSERT_EQ(gParticleSystem.particles[slot].alive, 1);
+    static int aliveAtFirstPass = -1;
+    onPass_ = [](int pass) {
+        if (pass != 1) return;
+        aliveAtFirstPass = static_cast<int>(std::count_if(
+            gParticleSystem.particles, gParticleSystem.particles + gParticleSystem.capacity,
+            [](const SSimpleParticle& p) { return p.alive != 0; }));
+        gScript.halted = 1;
+    };
+    EXPECT_EQ(gGame.run(), 1);
+    EXPECT_EQ(aliveAtFirstPass, 0);
+    EXPECT_EQ(gParticleSystem.nextSlot, 0) << "the ring starts again at its first slot";
 }
 
 // A network game whose start-up synchronisation the player gives up (a client whose server never

@@ -5,6 +5,7 @@
 #include "core/items/box_actor.h"
 #include "core/items/gun.h"
 #include "core/model/skeleton.h"
+#include "core/set/set.h"
 #include "engine/fixed/fixed_view.h"
 #include "engine/raster/rasterizer.h"
 #include "engine/raster/texture_cache.h"
@@ -28,8 +29,13 @@ class LucindaGolden : public LucindaTest {
     CSetSceneLight sceneLight; // models lit through the set: ambient and sun
     SFixedView savedView = gFixedView;
     SClipWindow savedWindow = ClipWindow;
+    CVector savedWind;
     void SetUp() override {
         LucindaTest::SetUp();
+        // The coat hangs in still air, as in a program that has shown no view: the set's wind is the drift
+        // of the fog of the last view shown (a stormy set an earlier test played leaves its own).
+        savedWind = gSet->wind;
+        gSet->wind = CVector(0, 0, 0);
         initSinCosTables();
         initTexture();
         setReferenceSceneView();
@@ -45,6 +51,7 @@ class LucindaGolden : public LucindaTest {
         gDepthMode = 0;
         gCullMode = 0;
         resetVertexLighting();
+        gSet->wind = savedWind;
         LucindaTest::TearDown();
     }
     // Her pose of the frame (motion, upper body, bones), the carried objects and the coat settled.

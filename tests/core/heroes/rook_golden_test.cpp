@@ -38,17 +38,11 @@ class RookGolden : public RookTest {
         initTexture();
         setAmbient(0xA000);
         gFireRender = defaultFireRenderHooks();
-        // The beams' texture scrolls with the fire's animation phase, which the frames an earlier test ran
-        // advanced (and a fire reset leaves): from the phase a program starts with.
-        savedPhase = gFire.animationPhase;
-        gFire.animationPhase = 0;
         gLaserBeamCount = 0;
         target.fillColour(0x203040);
         target.fillDepth(0);
     }
-    int32_t savedPhase = 0;
     void TearDown() override {
-        gFire.animationPhase = savedPhase;
         gLaserBeamCount = 0;
         close3DTextures();
         resetVertexLighting();

@@ -219,6 +219,26 @@ TEST_F(SavedGame, ASpotLightSwitchedInPlayComesBackSwitched) {
     gSet->releaseScene();
 }
 
+// Light states still waiting from a saved game refused after reading them (its set's block damaged) are
+// not applied to the next mission started: that mission saves its own set's states.
+TEST_F(SavedGame, AMissionStartedAfterARefusedLoadKeepsItsOwnLightStates) {
+    gSavedLightStates.count = 2;
+    gSavedLightStates.on[0] = gSavedLightStates.on[1] = 0;
+    gSavedLightStates.waiting = 1;
+    std::vector<SSetFileLight> lights(2);
+    lights[0].name = "lamp";
+    lights[1].name = "torch";
+    for (SSetFileLight& light : lights) {
+        light.type = 0; // spot lights, which have their on flags saved
+        light.mapWidth = light.mapHeight = 8;
+    }
+    startMission(lights);
+    EXPECT_EQ(gSavedLightStates.waiting, 0);
+    gSet->initScene();
+    EXPECT_NE(savedText().find("Light state\n2\n1\n1\n"), std::string::npos) << "both lamps as the set has them";
+    gSet->releaseScene();
+}
+
 SSavedGameParts partsOfVersion(int version) {
     // The script still names the actors of the last mission loaded, which are gone.
     gScript.focusActor = nullptr;
