@@ -226,13 +226,6 @@ void gameOverMenu() {
     }
 }
 
-// Kills every particle of a standalone system and starts its ring again at the first slot.
-void clearParticles(CSimpleParticleSystem& system) {
-    for (int i = 0; system.particles && i < system.capacity; ++i)
-        system.particles[i].alive = 0;
-    system.nextSlot = 0;
-}
-
 void startOfRun() {
     CGame& g = gGame;
     gConsole->clear();
@@ -279,7 +272,7 @@ void startOfRun() {
         gFire.reset();
     }
     // The pick-ups' sparkles belong to no mission and no saved game: none of an earlier run's live on.
-    clearParticles(gParticleSystem);
+    gParticleSystem.clear();
     if (g.gamma < 0x8000) g.gamma = 0x8000;
     if (g.gamma > 0x10000) g.gamma = 0x10000;
     gSet->setGamma(g.gamma);

@@ -129,6 +129,12 @@ void CSimpleParticleSystem::process(float dt) {
     }
 }
 
+void CSimpleParticleSystem::clear() {
+    for (int i = 0; particles && i < capacity; ++i)
+        particles[i].alive = 0;
+    nextSlot = 0;
+}
+
 void CSimpleParticleSystem::emit(float life, float startAlpha, float endAlpha, float startSize, float endSize,
                                  float red, float green, float blue, const CVector* offset,
                                  const CVector* velocity, const CVector* acceleration, int texture) {

@@ -71,6 +71,8 @@ class CSimpleParticleSystem {
     void restartFade();
     float updateFade();
     void process(float dt);
+    // Kills every particle and starts the ring again at the first slot.
+    void clear();
     // Nothing while inactive; a life not above 0 or not finite emits nothing. Offset, velocity and
     // acceleration may be null.
     void emit(float life, float startAlpha, float endAlpha, float startSize, float endSize, float red,
