@@ -22,8 +22,8 @@
 #include "engine/file/file.h"
 #include "engine/ini/settings.h"
 #include "engine/plugin/renderer_plugin.h"
-#include "platform/input_script.h"
 #include "engine/toolkit/toolkit_frame.h"
+#include "platform/input_script.h"
 #include "sound/sndmain.h"
 #include "sound/sound_local.h"
 #include "tests/fixtures/fire_fixtures.h"
@@ -122,6 +122,7 @@ class GameLoop : public ::testing::Test {
         gScript.halted = 0;
         gGame.restorePending = 0;
         gGame.letterboxMode = 0;
+        gScript.letterBoxBlackT = 0.0f; // the bars a cinematic slid in go with it
         gGame.skipCinematic = 0;
         platform::setFixedStep(0);
         resetSoundForTests();
@@ -204,9 +205,9 @@ TEST_F(GameLoop, TheStartClearsTheSparklesOfAnEarlierRun) {
     static int aliveAtFirstPass = -1;
     onPass_ = [](int pass) {
         if (pass != 1) return;
-        aliveAtFirstPass = static_cast<int>(std::count_if(
-            gParticleSystem.particles, gParticleSystem.particles + gParticleSystem.capacity,
-            [](const SSimpleParticle& p) { return p.alive != 0; }));
+        aliveAtFirstPass = static_cast<int>(
+            std::count_if(gParticleSystem.particles, gParticleSystem.particles + gParticleSystem.capacity,
+                          [](const SSimpleParticle& p) { return p.alive != 0; }));
         gScript.halted = 1;
     };
     EXPECT_EQ(gGame.run(), 1);

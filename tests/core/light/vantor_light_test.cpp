@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/crt_rand.h"
 #include "core/camera/light_buffer.h"
 #include "core/light/filter.h"
 #include "engine/2d/buffer_ops.h"
@@ -265,7 +266,9 @@ TEST_F(Lights, DepthThumbnailsAndTheHeadViewStayOnScreen) {
     EXPECT_GT(target.pixel(10 + 63, 10) & 0xFF, 240u); // the largest sampled one
     EXPECT_EQ(target.pixel(10 + 100, 10), 0u);         // depth 0 is not painted
     light.drawZBufferThumb(300, 10, 128);              // leaves the screen: nothing
-    // The head view: a 256-wide map from x 200 on a 320-wide screen draws only what fits.
+    // The head view: a 256-wide map from x 200 on a 320-wide screen draws only what fits. Its noise comes
+    // from the C library generator, which starts as a program starts it (the darkest noise paints black).
+    crtSrand(1);
     light.drawZBufferView(200, 0, 0);
     EXPECT_NE(target.pixel(200, 0), 0u);
     EXPECT_EQ(target.pixel(0, 0), 0u) << "rows are cleared first";
