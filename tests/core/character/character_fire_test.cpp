@@ -15,6 +15,7 @@
 #include "tests/core/character/character_body_fixture.h"
 #include "tests/fixtures/character_models.h"
 #include "tests/fixtures/fatal_catch.h"
+#include "tests/fixtures/fire_fixtures.h"
 #include "tests/fixtures/gore_probe.h"
 #include "tests/fixtures/stand_in_hero.h"
 
@@ -27,6 +28,9 @@ class CharacterFire : public CharacterBody {
     void SetUp() override {
         CharacterBody::SetUp();
         ASSERT_TRUE(writeCharacterModels(tree.root()));
+        // The effects' models as before the first mission start: a mission an earlier test played bound
+        // the debris an explosion throws to models since flushed.
+        unloadFireModels();
     }
     // The body parts in the mission.
     static std::vector<CBodyPart*> bodyParts() {

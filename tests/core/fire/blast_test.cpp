@@ -1,5 +1,6 @@
 // Stakes, thrown dynamite, explosions and craters: surfaces, fuses, the blast test, debris, crater
 // corners and smoke, the decal flag pairs and the rings.
+#include "core/base/crt_rand.h"
 #include "core/model/keyframed_model.h"
 #include "tests/core/fire/fire_scene.h"
 #include "tests/fixtures/beam_fixtures.h"
@@ -95,6 +96,9 @@ TEST_F(Blast, StakesBounceStickOrVanishByTheSurface) {
 
 TEST_F(Blast, StakesAreDrawnUntilTheBackdropBakesThemAtRest) {
     loadArt();
+    // A bouncing stake's spin is drawn from the C library generator outside the simulation step: started as
+    // a program starts it, so the tumbling stake settles in the same steps whatever ran before.
+    crtSrand(1);
     spawnStake({0, 2, 11}, {0, 0, 0}, {0, 0, -1}, eGroundWood);         // stuck, asleep
     spawnStake({0, 0, 8}, {kPi / 2, 0, 0}, {0, 1, 0}, eGroundConcrete); // thrown back up off the floor
     gFire.render();

@@ -9,6 +9,7 @@
 
 #include "engine/2d/draw2d.h"
 #include "engine/2d/palette.h"
+#include "tests/fixtures/drawing_at_start.h"
 #include "tests/fixtures/file_hooks.h"
 #include "tests/fixtures/font_writer.h"
 #include "tests/fixtures/temp_tree.h"
@@ -73,6 +74,9 @@ class CFontFrame {
 
 class FontTest : public ::testing::Test {
   protected:
+    // First, so each test draws text from the drawing state a program starts with (the text shade, the
+    // colour tables), whatever an earlier test left.
+    CDrawingAtStart drawingAtStart;
     void SetUp() override { installFileHooks(); }
     // Writes a picture with its palette and opacity map into art.
     void writeArt(const std::string& name, const SFontPicture& picture) {

@@ -27,6 +27,8 @@ class Filters : public ::testing::Test {
         installFileHooks();
         makeSpotFilters();
     }
+    // The filters are read from this tree: what another test's tree left in the cache goes first.
+    void SetUp() override { gFilterCache.flush(); }
     void TearDown() override {
         gFilterCache.flush();
         gFilterFX.freeFrames();
