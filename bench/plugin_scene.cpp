@@ -1,6 +1,7 @@
 // One frame of the reference scene at 640 x 480 x 32 through the OpenGL renderer plug-in (zand3d.so
-// beside this program) on Mesa's llvmpipe with one thread (LP_NUM_THREADS=0), from the first polygon to
-// the presented frame (goal: at most 5 ms a frame), beside the same frame in the software renderer.
+// beside this program) on Mesa's llvmpipe with one thread (LP_NUM_THREADS=1 unless the caller sets it),
+// from the first polygon to the presented frame (goal: at most 5 ms a frame), beside the same frame in
+// the software renderer.
 // The plug-in's frame is written as plugin_scene.png in the current folder.
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,7 @@ void prepareScene() {
 }
 
 void BM_PluginScene(benchmark::State& state) {
-    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("LP_NUM_THREADS", "1", 0);
     CRasterTarget target(640, 480, 32);
     std::snprintf(rendererDLLPath, sizeof rendererDLLPath, "zand3d.dll");
     useDirect3D = 1;

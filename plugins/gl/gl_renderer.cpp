@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -59,6 +61,7 @@ namespace {
     X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                                   \
     X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                               \
     X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                 \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                                                 \
     X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                                   \
     X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                                 \
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                     \
@@ -105,9 +108,9 @@ constexpr size_t kMaxPendingVertices = 1 << 20;
 constexpr int kBatchTextures = 8;
 
 constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20,
-                   kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
+                   kFog = 0x8, kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
 
-const char* const kVertexShader = R"(#version 330 core
+const char* const kVertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texel;
 layout(location = 2) in vec3 shade;
@@ -143,7 +146,12 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+// The fragment shader is built per draw state from these switches, so each program holds only the work
+// its draws need (an opaque program has no discard, which lets the depth test run before the shader):
+// KIND the draw kind; PATH 0 opaque, 1 the front end's translucent spans, 2 the mini-3D blends; TEXTURED
+// whether a texel is read; FOG whether fog applies; UNITS the texture units the batch binds, whose
+// fetches past the first OTHER_UNITS holds (samplers take constant indices only).
+const char* const kFragmentShader = R"(
 in vec2 vTexel;
 in vec3 vShade;
 in vec2 vExtra;
@@ -151,7 +159,6 @@ flat in int vSlot;
 flat in vec2 vCorners[4];
 flat in float vRows;
 uniform int mode;
-uniform int kind;
 uniform int opacityMap;
 uniform int sides[8];
 uniform int clampTexels;
@@ -168,29 +175,26 @@ vec3 shadeLanes;
 vec2 extra;
 
 vec4 texel() {
+#if !TEXTURED || UNITS == 0
+    return vec4(255.0);
+#else
     if (vSlot < 0) return vec4(255.0);
     int side = sides[vSlot];
     ivec2 at = ivec2(floor(texelPosition * float(side)));
     at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
-    vec4 t;
-    switch (vSlot) {
-    case 0: t = texelFetch(images[0], at, 0); break;
-    case 1: t = texelFetch(images[1], at, 0); break;
-    case 2: t = texelFetch(images[2], at, 0); break;
-    case 3: t = texelFetch(images[3], at, 0); break;
-    case 4: t = texelFetch(images[4], at, 0); break;
-    case 5: t = texelFetch(images[5], at, 0); break;
-    case 6: t = texelFetch(images[6], at, 0); break;
-    default: t = texelFetch(images[7], at, 0); break;
-    }
+    vec4 t = texelFetch(images[0], at, 0);
+    OTHER_UNITS
     return floor(t * 255.0 + 0.5);
+#endif
 }
 vec3 shaded(vec3 c) {
     vec3 lanes = floor(clamp(shadeLanes, 0.0, 65535.0) / 8.0);
     return min(floor(16.0 * c * lanes / 65536.0), vec3(255.0));
 }
 vec3 fogged(vec3 s) {
-    if ((mode & 8) == 0) return s;
+#if !FOG
+    return s;
+#endif
     float f = floor(clamp(extra.x, 0.0, 65535.0) / 256.0);
     return min(floor((s * (255.0 - f) + fogColour * f) / 256.0), vec3(255.0));
 }
@@ -218,6 +222,7 @@ void main() {
     vec2 texelStep = dFdx(vTexel);
     vec3 shadeStep = dFdx(vShade);
     vec2 extraStep = dFdx(vExtra);
+#if KIND == 0
     if (vRows > 0.5) {
         // A span starts at the left edge's values in its first column xl = floor(left) and steps
         // (right - left) / (n + 1) per column, n = floor(right) - xl; OpenGL has the value at x + 1,
@@ -240,9 +245,11 @@ void main() {
             extra += extraStep * k;
         }
     }
+#endif
     vec4 t = texel();
     colour1 = vec4(0.0);
-    if (kind == 0 && (opacityMap != 0 || (mode & 2) != 0)) {
+#if PATH == 1
+    {
         float A = (mode & 0x100) != 0 ? floor(clamp(extra.x, 0.0, 65535.0)) : globalOpacity * 256.0;
         float a;
         if (opacityMap == 0) {
@@ -255,12 +262,10 @@ void main() {
         if (a <= 0.0) discard;
         colour0 = vec4(weighted(shaded(t.rgb) * a), 1.0);
         colour1 = vec4(vec3(blendMode == 0 ? (255.0 - a) / 256.0 : 1.0), 1.0);
-        return;
     }
-    if (kind == 0 || (mode & 0x20) == 0) {
-        colour0 = vec4(fogged(shaded(baseColour(t))) / 255.0, 1.0);
-        return;
-    }
+#elif PATH == 0
+    colour0 = vec4(fogged(shaded(baseColour(t))) / 255.0, 1.0);
+#else
     if (t.a == 0.0) discard;
     float a = floor(t.a * floor(clamp(extra.y, 0.0, 65535.0)) / 65536.0);
     vec3 s = fogged(shaded(t.rgb));
@@ -269,8 +274,25 @@ void main() {
                 : blendMode == 1 ? vec3(1.0)
                 : blendMode == 2 ? s / 256.0 : (255.0 - s) / 256.0;
     colour1 = vec4(weight, 1.0);
+#endif
 }
 )";
+
+// The switches a fragment program is built with.
+struct SProgramKey {
+    int kind, path, textured, fog, units;
+    bool operator==(const SProgramKey&) const = default;
+};
+
+struct SProgram {
+    SProgramKey key{};
+    GLuint id = 0;
+    struct {
+        GLint frameSize, sampleOffset, mode, opacityMap, clampTexels, flatColour, fogColour, globalOpacity,
+            blendMode;
+        GLint sides[kBatchTextures];
+    } uniform = {};
+};
 
 struct STexture {
     GLuint id = 0;
@@ -513,6 +535,12 @@ struct CGlRenderer::SImpl {
         GLuint textures[kBatchTextures] = {};
         int sides[kBatchTextures] = {};
         int textureCount = 0;
+        // Where its vertices went in the frame's buffer: one draw, or one per texture unit (-1 none).
+        struct SRange {
+            size_t first, count;
+            int unit;
+        };
+        std::vector<SRange> draws;
     };
 
     // Draws are queued on the caller's side and drawn on the context's thread before the next call
@@ -542,7 +570,7 @@ struct CGlRenderer::SImpl {
         if (!pending_.empty() && pending_.back().state == state)
             slot = texture ? slotIn(pending_.back(), *texture) : -1;
         if (pending_.empty() || !(pending_.back().state == state) || slot == -2) {
-            pending_.push_back({state, {}});
+            pending_.push_back(freshBatch(state));
             slot = texture ? slotIn(pending_.back(), *texture) : -1;
         }
         for (SGlVertex& v : list)
@@ -552,6 +580,17 @@ struct CGlRenderer::SImpl {
         pendingVertices_ += list.size();
         if (pendingVertices_ > kMaxPendingVertices) return run([] { return 1; });
         return 1;
+    }
+
+    // A batch for state, its vertex list taken from a drawn batch's when one is spare.
+    SBatch freshBatch(const SDrawState& state) {
+        SBatch batch;
+        if (!spare_.empty()) {
+            batch.vertices = std::move(spare_.back().vertices);
+            spare_.pop_back();
+        }
+        batch.state = state;
+        return batch;
     }
 
     // The texture's unit in the batch, taking a free one; -2 when all are taken.
@@ -564,40 +603,89 @@ struct CGlRenderer::SImpl {
         return batch.textureCount++;
     }
 
-    // On the context's thread: the queued batches in order.
+    // On the context's thread: the queued batches in order, their vertices in one buffer.
     void drawPending() {
         if (pending_.empty()) return;
         if (frameBuffer_) {
             gl_.glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
-            gl_.glUseProgram(program_);
-            gl_.glUniform2f(uniform_.frameSize, static_cast<float>(width_), static_cast<float>(height_));
             gl_.glEnable(GL_DEPTH_TEST);
             gl_.glBindVertexArray(vertexArray_);
             gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+            uploaded_.clear();
+            uploaded_.reserve(pendingVertices_);
+            for (SBatch& batch : pending_)
+                queueVertices(batch);
+            gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uploaded_.size() * sizeof(SGlVertex)),
+                             uploaded_.data(), GL_STREAM_DRAW);
             for (const SBatch& batch : pending_)
                 drawBatch(batch);
         }
+        // The batches' vertex lists keep their room for the next frame.
+        for (SBatch& batch : pending_)
+            batch.vertices.clear();
+        spare_.insert(spare_.end(), std::make_move_iterator(pending_.begin()),
+                      std::make_move_iterator(pending_.end()));
         pending_.clear();
         pendingVertices_ = 0;
+    }
+
+    // Opaque triangles that are depth-tested and write depth come out the same in any order (but for
+    // equal depths): such a batch is drawn one texture at a time, each with a single-texture program.
+    static bool drawnByTexture(const SBatch& batch) {
+        const uint32_t mode = batch.state.mode;
+        return batch.textureCount > 1 && batch.state.primitive == GL_TRIANGLES && (mode & kTextureBit) &&
+               (mode & kZTest) && (mode & kZWrite) && !batch.state.opacityMap &&
+               !(batch.state.kind == kFrontEnd && (mode & kTranslucent)) &&
+               !(batch.state.kind == kMini3D && (mode & kBlend));
+    }
+
+    // Appends the batch's vertices to the upload, grouped by texture unit when drawn by texture, and
+    // notes where each draw starts.
+    void queueVertices(SBatch& batch) {
+        batch.draws.clear();
+        if (!drawnByTexture(batch)) {
+            batch.draws.push_back({uploaded_.size(), batch.vertices.size(), -1});
+            uploaded_.insert(uploaded_.end(), batch.vertices.begin(), batch.vertices.end());
+            return;
+        }
+        for (int unit = -1; unit < batch.textureCount; ++unit) {
+            const size_t first = uploaded_.size();
+            for (size_t i = 0; i + 2 < batch.vertices.size(); i += 3)
+                if (static_cast<int>(batch.vertices[i].slot) == unit)
+                    uploaded_.insert(uploaded_.end(), batch.vertices.begin() + static_cast<ptrdiff_t>(i),
+                                     batch.vertices.begin() + static_cast<ptrdiff_t>(i) + 3);
+            if (uploaded_.size() > first) batch.draws.push_back({first, uploaded_.size() - first, unit});
+        }
     }
 
     void drawBatch(const SBatch& batch) {
         const SDrawState& state = batch.state;
         const uint32_t mode = state.mode;
-        gl_.glUniform1f(uniform_.sampleOffset, state.kind == kMini3D ? 0.5f : -0.5f);
-        gl_.glUniform1i(uniform_.mode, static_cast<GLint>(mode));
-        gl_.glUniform1i(uniform_.kind, state.kind);
-        gl_.glUniform1i(uniform_.opacityMap, state.opacityMap);
+        SProgramKey key{};
+        key.kind = state.kind;
+        key.path = state.kind == kFrontEnd && (state.opacityMap || (mode & kTranslucent)) ? 1
+                   : state.kind == kFrontEnd || !(mode & kBlend)                          ? 0
+                                                                                            : 2;
+        key.textured = key.path != 0 || (mode & kTextureBit);
+        key.fog = key.path != 1 && (mode & kFog);
+        key.units = !key.textured ? 0 : drawnByTexture(batch) ? 1 : batch.textureCount;
+        const SProgram* p = program(key);
+        if (!p) return;
+        gl_.glUseProgram(p->id);
+        gl_.glUniform2f(p->uniform.frameSize, static_cast<float>(width_), static_cast<float>(height_));
+        gl_.glUniform1f(p->uniform.sampleOffset, state.kind == kMini3D ? 0.5f : -0.5f);
+        gl_.glUniform1i(p->uniform.mode, static_cast<GLint>(mode));
+        gl_.glUniform1i(p->uniform.opacityMap, state.opacityMap);
         for (int i = 0; i < batch.textureCount; ++i) {
-            gl_.glUniform1i(uniform_.sides[i], batch.sides[i]);
+            gl_.glUniform1i(p->uniform.sides[i], batch.sides[i]);
             gl_.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
             gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[i]);
         }
-        gl_.glUniform1i(uniform_.clampTexels, state.clampTexels);
-        gl_.glUniform3f(uniform_.flatColour, state.colour[0], state.colour[1], state.colour[2]);
-        gl_.glUniform3f(uniform_.fogColour, state.fog[0], state.fog[1], state.fog[2]);
-        gl_.glUniform1f(uniform_.globalOpacity, state.opacity);
-        gl_.glUniform1i(uniform_.blendMode, state.blendMode);
+        gl_.glUniform1i(p->uniform.clampTexels, state.clampTexels);
+        gl_.glUniform3f(p->uniform.flatColour, state.colour[0], state.colour[1], state.colour[2]);
+        gl_.glUniform3f(p->uniform.fogColour, state.fog[0], state.fog[1], state.fog[2]);
+        gl_.glUniform1f(p->uniform.globalOpacity, state.opacity);
+        gl_.glUniform1i(p->uniform.blendMode, state.blendMode);
         // Depth: larger is nearer; a mode of exactly "write depth" writes depth and no colour.
         const bool depthOnly = mode == kZWrite;
         gl_.glDepthFunc(!depthOnly && (mode & kZTest) ? GL_GEQUAL : GL_ALWAYS);
@@ -613,9 +701,14 @@ struct CGlRenderer::SImpl {
         } else {
             gl_.glDisable(GL_BLEND);
         }
-        gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(SGlVertex)),
-                         batch.vertices.data(), GL_STREAM_DRAW);
-        gl_.glDrawArrays(state.primitive, 0, static_cast<GLsizei>(batch.vertices.size()));
+        for (const SBatch::SRange& range : batch.draws) {
+            // A draw of one texture reads it from the first unit.
+            if (range.unit >= 0) {
+                gl_.glActiveTexture(GL_TEXTURE0);
+                gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[range.unit]);
+            }
+            gl_.glDrawArrays(state.primitive, static_cast<GLint>(range.first), static_cast<GLsizei>(range.count));
+        }
     }
 
     // An engine vertex as drawn under mode: the shade lanes the general spans would start from.
@@ -779,22 +872,40 @@ struct CGlRenderer::SImpl {
         return ok ? shader : 0;
     }
 
-    int createProgram() {
-        GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
-        GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        if (!vertex || !fragment) return 0;
-        program_ = gl_.glCreateProgram();
-        gl_.glAttachShader(program_, vertex);
-        gl_.glAttachShader(program_, fragment);
-        gl_.glLinkProgram(program_);
+    // The program of a draw state's switches (see kFragmentShader), built the first time it is asked for;
+    // null when it does not build.
+    const SProgram* program(const SProgramKey& key) {
+        for (const SProgram& p : programs_)
+            if (p.key == key) return &p;
+        char defines[160];
+        std::snprintf(defines, sizeof defines,
+                      "#version 330 core\n#define KIND %d\n#define PATH %d\n#define TEXTURED %d\n"
+                      "#define FOG %d\n#define UNITS %d\n",
+                      key.kind, key.path, key.textured, key.fog, key.units);
+        std::string others = "#define OTHER_UNITS";
+        for (int unit = 1; unit < key.units; ++unit)
+            others += " if (vSlot == " + std::to_string(unit) + ") t = texelFetch(images[" + std::to_string(unit) +
+                      "], at, 0);";
+        const std::string vertexSource = std::string(defines) + kVertexShader;
+        const std::string fragmentSource = std::string(defines) + others + "\n" + kFragmentShader;
+        GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource.c_str());
+        GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource.c_str());
+        if (!vertex || !fragment) return nullptr;
+        SProgram p;
+        p.key = key;
+        p.id = gl_.glCreateProgram();
+        gl_.glAttachShader(p.id, vertex);
+        gl_.glAttachShader(p.id, fragment);
+        gl_.glLinkProgram(p.id);
+        gl_.glDeleteShader(vertex);
+        gl_.glDeleteShader(fragment);
         GLint ok = 0;
-        gl_.glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-        if (!ok) return 0;
-#define GL_LOCATE(name) uniform_.name = gl_.glGetUniformLocation(program_, #name);
+        gl_.glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+        if (!ok) return nullptr;
+#define GL_LOCATE(name) p.uniform.name = gl_.glGetUniformLocation(p.id, #name);
         GL_LOCATE(frameSize)
         GL_LOCATE(sampleOffset)
         GL_LOCATE(mode)
-        GL_LOCATE(kind)
         GL_LOCATE(opacityMap)
         GL_LOCATE(clampTexels)
         GL_LOCATE(flatColour)
@@ -802,12 +913,19 @@ struct CGlRenderer::SImpl {
         GL_LOCATE(globalOpacity)
         GL_LOCATE(blendMode)
 #undef GL_LOCATE
-        gl_.glUseProgram(program_);
+        gl_.glUseProgram(p.id);
         for (int i = 0; i < kBatchTextures; ++i) {
             const std::string index = "[" + std::to_string(i) + "]";
-            uniform_.sides[i] = gl_.glGetUniformLocation(program_, ("sides" + index).c_str());
-            gl_.glUniform1i(gl_.glGetUniformLocation(program_, ("images" + index).c_str()), i);
+            p.uniform.sides[i] = gl_.glGetUniformLocation(p.id, ("sides" + index).c_str());
+            gl_.glUniform1i(gl_.glGetUniformLocation(p.id, ("images" + index).c_str()), i);
         }
+        programs_.push_back(p);
+        return &programs_.back();
+    }
+
+    int createProgram() {
+        // The commonest program, built up front so that a shader fault shows at start-up.
+        if (!program(SProgramKey{kFrontEnd, 0, 1, 1, 1})) return 0;
         gl_.glGenVertexArrays(1, &vertexArray_);
         gl_.glBindVertexArray(vertexArray_);
         gl_.glGenBuffers(1, &vertexBuffer_);
@@ -838,6 +956,7 @@ struct CGlRenderer::SImpl {
         display_ = EGL_NO_DISPLAY;
         frameBuffer_ = 0;
         textures_.clear();
+        programs_.clear();
         current_ = -1;
         return 0;
     }
@@ -960,12 +1079,8 @@ struct CGlRenderer::SImpl {
     EGLContext context_ = EGL_NO_CONTEXT;
     GLuint frameBuffer_ = 0, masterBuffer_ = 0;
     GLuint frameTextures_[3] = {}; // colour, depth, master depth
-    GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
-    struct {
-        GLint frameSize, sampleOffset, mode, kind, opacityMap, clampTexels, flatColour, fogColour,
-            globalOpacity, blendMode;
-        GLint sides[kBatchTextures];
-    } uniform_ = {};
+    GLuint vertexArray_ = 0, vertexBuffer_ = 0;
+    std::deque<SProgram> programs_;
     std::string rendererName_;
     SApiHost* host_ = nullptr;
     SApiDllInitBlock* block_ = nullptr;
@@ -977,7 +1092,8 @@ struct CGlRenderer::SImpl {
     const std::vector<uint8_t>* locked_ = nullptr;
     std::vector<STexture> textures_;
     int current_ = -1;
-    std::vector<SBatch> pending_;
+    std::vector<SBatch> pending_, spare_;
+    std::vector<SGlVertex> uploaded_;
     size_t pendingVertices_ = 0;
     int clampTexels_ = 0;
     float fogInt_[3] = {}, fogFloat_[3] = {};
