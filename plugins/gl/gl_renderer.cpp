@@ -95,7 +95,8 @@ struct SGlVertex {
     float slot; // the batch's texture unit, -1 for none
     // A front-end polygon's corners (before the half-pixel move) and their count, 3 or 4, when the
     // shader takes each row's values the spans' way from them; 0 for other draws.
-    float cornerA[2], cornerB[2], cornerC[2], cornerD[2];
+    // Each corner holds x, y, u, v, then the red, green and blue lanes and the fog, unmoved.
+    float corners[4][8];
     float rows;
 };
 
@@ -116,18 +117,23 @@ layout(location = 1) in vec2 texel;
 layout(location = 2) in vec3 shade;
 layout(location = 3) in vec2 extra;
 layout(location = 4) in float slot;
-layout(location = 5) in vec2 cornerA;
-layout(location = 6) in vec2 cornerB;
-layout(location = 7) in vec2 cornerC;
-layout(location = 8) in vec2 cornerD;
-layout(location = 9) in float rows;
+layout(location = 5) in vec4 cornerAt0;
+layout(location = 6) in vec4 cornerLanes0;
+layout(location = 7) in vec4 cornerAt1;
+layout(location = 8) in vec4 cornerLanes1;
+layout(location = 9) in vec4 cornerAt2;
+layout(location = 10) in vec4 cornerLanes2;
+layout(location = 11) in vec4 cornerAt3;
+layout(location = 12) in vec4 cornerLanes3;
+layout(location = 13) in float rows;
 uniform vec2 frameSize;
 uniform float sampleOffset;
 out vec2 vTexel;
 out vec3 vShade;
 out vec2 vExtra;
 flat out int vSlot;
-flat out vec2 vCorners[4];
+flat out vec4 vCornerAt[4];
+flat out vec4 vCornerLanes[4];
 flat out float vRows;
 void main() {
     // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
@@ -138,10 +144,14 @@ void main() {
     vShade = shade;
     vExtra = extra;
     vSlot = int(slot);
-    vCorners[0] = cornerA;
-    vCorners[1] = cornerB;
-    vCorners[2] = cornerC;
-    vCorners[3] = cornerD;
+    vCornerAt[0] = cornerAt0;
+    vCornerAt[1] = cornerAt1;
+    vCornerAt[2] = cornerAt2;
+    vCornerAt[3] = cornerAt3;
+    vCornerLanes[0] = cornerLanes0;
+    vCornerLanes[1] = cornerLanes1;
+    vCornerLanes[2] = cornerLanes2;
+    vCornerLanes[3] = cornerLanes3;
     vRows = rows;
 }
 )";
@@ -156,7 +166,8 @@ in vec2 vTexel;
 in vec3 vShade;
 in vec2 vExtra;
 flat in int vSlot;
-flat in vec2 vCorners[4];
+flat in vec4 vCornerAt[4];
+flat in vec4 vCornerLanes[4];
 flat in float vRows;
 uniform int mode;
 uniform int opacityMap;
@@ -206,43 +217,48 @@ vec3 weighted(vec3 product) {
 vec3 baseColour(vec4 t) {
     return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
 }
-// The x where the edge p-q crosses the spans' sample line of a row (row + 1), widening [lo, hi].
-void crossing(vec2 p, vec2 q, float row, inout float lo, inout float hi) {
-    vec2 t = p.y < q.y ? p : q;
-    vec2 b = p.y < q.y ? q : p;
-    if (row < floor(t.y) || row >= floor(b.y)) return;
-    float x = t.x + (row + 1.0 - t.y) * (b.x - t.x) / (b.y - t.y);
-    lo = min(lo, x);
-    hi = max(hi, x);
+// The spans' edge p-q on a row: where it crosses the sample line (row + 1) and its values there, taken
+// along the edge from its upper corner. The leftmost and rightmost crossings bound the row.
+struct SEdgePoint {
+    vec4 at;    // x, y, u, v
+    vec4 lanes; // red, green, blue, fog
+};
+void crossing(vec4 pAt, vec4 pLanes, vec4 qAt, vec4 qLanes, float row, inout SEdgePoint left,
+              inout SEdgePoint right) {
+    bool pUpper = pAt.y < qAt.y;
+    vec4 tAt = pUpper ? pAt : qAt, bAt = pUpper ? qAt : pAt;
+    vec4 tLanes = pUpper ? pLanes : qLanes, bLanes = pUpper ? qLanes : pLanes;
+    if (row < floor(tAt.y) || row >= floor(bAt.y)) return;
+    float f = (row + 1.0 - tAt.y) / (bAt.y - tAt.y);
+    SEdgePoint e = SEdgePoint(mix(tAt, bAt, f), mix(tLanes, bLanes, f));
+    if (e.at.x < left.at.x) left = e;
+    if (e.at.x > right.at.x) right = e;
 }
 void main() {
     texelPosition = vTexel;
     shadeLanes = vShade;
     extra = vExtra;
-    vec2 texelStep = dFdx(vTexel);
-    vec3 shadeStep = dFdx(vShade);
-    vec2 extraStep = dFdx(vExtra);
 #if KIND == 0
     if (vRows > 0.5) {
         // A span starts at the left edge's values in its first column xl = floor(left) and steps
-        // (right - left) / (n + 1) per column, n = floor(right) - xl; OpenGL has the value at x + 1,
-        // moved back half a column on the CPU.
+        // (right - left) / (n + 1) per column, n = floor(right) - xl.
         float row = floor(gl_FragCoord.y), x = floor(gl_FragCoord.x);
-        float lo = 1e9, hi = -1e9;
-        crossing(vCorners[0], vCorners[1], row, lo, hi);
-        crossing(vCorners[1], vCorners[2], row, lo, hi);
+        SEdgePoint left = SEdgePoint(vec4(1e9), vec4(0.0)), right = SEdgePoint(vec4(-1e9), vec4(0.0));
+        crossing(vCornerAt[0], vCornerLanes[0], vCornerAt[1], vCornerLanes[1], row, left, right);
+        crossing(vCornerAt[1], vCornerLanes[1], vCornerAt[2], vCornerLanes[2], row, left, right);
         if (vRows > 3.5) {
-            crossing(vCorners[2], vCorners[3], row, lo, hi);
-            crossing(vCorners[3], vCorners[0], row, lo, hi);
+            crossing(vCornerAt[2], vCornerLanes[2], vCornerAt[3], vCornerLanes[3], row, left, right);
+            crossing(vCornerAt[3], vCornerLanes[3], vCornerAt[0], vCornerLanes[0], row, left, right);
         } else {
-            crossing(vCorners[2], vCorners[0], row, lo, hi);
+            crossing(vCornerAt[2], vCornerLanes[2], vCornerAt[0], vCornerLanes[0], row, left, right);
         }
-        if (hi > lo) {
-            float xl = floor(lo), n = floor(hi) - xl;
-            float k = (x - xl) * (hi - lo) / (n + 1.0) - (x + 1.0 - lo) + 0.5;
-            texelPosition += texelStep * k;
-            shadeLanes += shadeStep * k;
-            extra += extraStep * k;
+        if (right.at.x > left.at.x) {
+            float xl = floor(left.at.x), n = floor(right.at.x) - xl;
+            float k = (x - xl) / (n + 1.0);
+            texelPosition = mix(left.at.zw, right.at.zw, k);
+            vec4 lanes = mix(left.lanes, right.lanes, k);
+            shadeLanes = lanes.rgb;
+            extra.x = lanes.a;
         }
     }
 #endif
@@ -785,10 +801,11 @@ struct CGlRenderer::SImpl {
             const float area = ab[0] * ac[1] - ac[0] * ab[1];
             if (count <= 4)
                 for (SGlVertex& v : t) {
-                    float* corners[4] = {v.cornerA, v.cornerB, v.cornerC, v.cornerD};
                     for (int c = 0; c < count; ++c) {
-                        corners[c][0] = static_cast<float>(vertices[c]->screenX) / 65536.0f;
-                        corners[c][1] = static_cast<float>(vertices[c]->screenY) / 65536.0f;
+                        const SGlVertex corner = fromRenderVertex(*vertices[c], mode);
+                        const float values[8] = {corner.x,   corner.y,     corner.u,    corner.v,
+                                                 corner.red, corner.green, corner.blue, corner.fogAlpha};
+                        std::copy(values, values + 8, v.corners[c]);
                     }
                     v.rows = static_cast<float>(count);
                 }
@@ -933,12 +950,21 @@ struct CGlRenderer::SImpl {
         const struct {
             GLint size;
             size_t offset;
-        } attributes[10] = {{3, offsetof(SGlVertex, x)},       {2, offsetof(SGlVertex, u)},
-                            {3, offsetof(SGlVertex, red)},     {2, offsetof(SGlVertex, fogAlpha)},
-                            {1, offsetof(SGlVertex, slot)},    {2, offsetof(SGlVertex, cornerA)},
-                            {2, offsetof(SGlVertex, cornerB)}, {2, offsetof(SGlVertex, cornerC)},
-                            {2, offsetof(SGlVertex, cornerD)}, {1, offsetof(SGlVertex, rows)}};
-        for (GLuint i = 0; i < 10; ++i) {
+        } attributes[14] = {{3, offsetof(SGlVertex, x)},
+                            {2, offsetof(SGlVertex, u)},
+                            {3, offsetof(SGlVertex, red)},
+                            {2, offsetof(SGlVertex, fogAlpha)},
+                            {1, offsetof(SGlVertex, slot)},
+                            {4, offsetof(SGlVertex, corners[0][0])},
+                            {4, offsetof(SGlVertex, corners[0][4])},
+                            {4, offsetof(SGlVertex, corners[1][0])},
+                            {4, offsetof(SGlVertex, corners[1][4])},
+                            {4, offsetof(SGlVertex, corners[2][0])},
+                            {4, offsetof(SGlVertex, corners[2][4])},
+                            {4, offsetof(SGlVertex, corners[3][0])},
+                            {4, offsetof(SGlVertex, corners[3][4])},
+                            {1, offsetof(SGlVertex, rows)}};
+        for (GLuint i = 0; i < 14; ++i) {
             gl_.glEnableVertexAttribArray(i);
             gl_.glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
                                       reinterpret_cast<const void*>(attributes[i].offset));
