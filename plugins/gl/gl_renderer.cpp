@@ -103,6 +103,12 @@ struct SGlVertex {
 // Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
 enum EDrawKind { kFrontEnd = 0, kMini3D = 1 };
 
+// The front end's spans cover pixel x of row y when the polygon holds the point (x + 1, y + 1) less a
+// little in both directions: a polygon edge on that point exactly covers the pixel left and above it,
+// not right and below as OpenGL's rule would. OpenGL samples the pixel's centre, and holds positions to
+// 1/256 of a pixel: the geometry moves back by half a pixel less one such step.
+constexpr float kFrontEndSampleOffset = -0.5f + 1.0f / 256.0f;
+
 // Queued vertices past this many are drawn at once.
 constexpr size_t kMaxPendingVertices = 1 << 20;
 // Texture units one batch binds (the shader's image table).
@@ -689,7 +695,7 @@ struct CGlRenderer::SImpl {
         if (!p) return;
         gl_.glUseProgram(p->id);
         gl_.glUniform2f(p->uniform.frameSize, static_cast<float>(width_), static_cast<float>(height_));
-        gl_.glUniform1f(p->uniform.sampleOffset, state.kind == kMini3D ? 0.5f : -0.5f);
+        gl_.glUniform1f(p->uniform.sampleOffset, state.kind == kMini3D ? 0.5f : kFrontEndSampleOffset);
         gl_.glUniform1i(p->uniform.mode, static_cast<GLint>(mode));
         gl_.glUniform1i(p->uniform.opacityMap, state.opacityMap);
         for (int i = 0; i < batch.textureCount; ++i) {
