@@ -97,6 +97,7 @@ struct SGlVertex {
     // shader takes each row's values the spans' way from them; 0 for other draws.
     // Each corner holds x, y, u, v, then the red, green and blue lanes and the fog, unmoved.
     float corners[4][8];
+    float cornerDepths[4]; // the corners' inverse depths as the spans take them
     float rows;
 };
 
@@ -132,6 +133,7 @@ layout(location = 10) in vec4 cornerLanes2;
 layout(location = 11) in vec4 cornerAt3;
 layout(location = 12) in vec4 cornerLanes3;
 layout(location = 13) in float rows;
+layout(location = 14) in vec4 cornerDepths;
 uniform vec2 frameSize;
 uniform float sampleOffset;
 out vec2 vTexel;
@@ -141,6 +143,7 @@ flat out int vSlot;
 flat out vec4 vCornerAt[4];
 flat out vec4 vCornerLanes[4];
 flat out float vRows;
+flat out vec4 vCornerDepths;
 void main() {
     // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
     // pixel at its centre; the front end's spans sample pixel x at x + 1, the mini-3D spans at x.
@@ -159,6 +162,7 @@ void main() {
     vCornerLanes[2] = cornerLanes2;
     vCornerLanes[3] = cornerLanes3;
     vRows = rows;
+    vCornerDepths = cornerDepths;
 }
 )";
 
@@ -175,6 +179,7 @@ flat in int vSlot;
 flat in vec4 vCornerAt[4];
 flat in vec4 vCornerLanes[4];
 flat in float vRows;
+flat in vec4 vCornerDepths;
 uniform int mode;
 uniform int opacityMap;
 uniform int sides[8];
@@ -223,20 +228,31 @@ vec3 weighted(vec3 product) {
 vec3 baseColour(vec4 t) {
     return (mode & 1) != 0 ? t.rgb : (mode & 0x200) != 0 ? vec3(255.0) : flatColour;
 }
+// The spans' depth on an edge at a row: the upper corner's depth, then whole steps of
+// (lower - upper) x (2^32 - 1) / height >> 16 per row, the first scaled by the rest of the upper row.
+float edgeDepth(vec2 t, float tDepth, vec2 b, float bDepth, float row) {
+    float h = floor(b.y * 65536.0 + 0.5) - floor(t.y * 65536.0 + 0.5);
+    float inv = h >= 65536.0 ? floor(4294967295.0 / h) : 0.0;
+    float step = floor((bDepth - tDepth) * inv / 65536.0);
+    float pre = 65535.0 - (floor(t.y * 65536.0 + 0.5) - floor(t.y) * 65536.0);
+    return tDepth + floor(pre * step / 65536.0) + (row - floor(t.y)) * step;
+}
 // The spans' edge p-q on a row: where it crosses the sample line (row + 1) and its values there, taken
 // along the edge from its upper corner. The leftmost and rightmost crossings bound the row.
 struct SEdgePoint {
-    vec4 at;    // x, y, u, v
-    vec4 lanes; // red, green, blue, fog
+    vec4 at;     // x, y, u, v
+    vec4 lanes;  // red, green, blue, fog
+    float depth; // a corner's, or with ROW_DEPTH the edge's on the row
 };
-void crossing(vec4 pAt, vec4 pLanes, vec4 qAt, vec4 qLanes, float row, inout SEdgePoint left,
-              inout SEdgePoint right) {
-    bool pUpper = pAt.y < qAt.y;
-    vec4 tAt = pUpper ? pAt : qAt, bAt = pUpper ? qAt : pAt;
-    vec4 tLanes = pUpper ? pLanes : qLanes, bLanes = pUpper ? qLanes : pLanes;
-    if (row < floor(tAt.y) || row >= floor(bAt.y)) return;
-    float f = (row + 1.0 - tAt.y) / (bAt.y - tAt.y);
-    SEdgePoint e = SEdgePoint(mix(tAt, bAt, f), mix(tLanes, bLanes, f));
+void crossing(SEdgePoint p, SEdgePoint q, float row, inout SEdgePoint left, inout SEdgePoint right) {
+    bool pUpper = p.at.y < q.at.y;
+    SEdgePoint t = pUpper ? p : q, b = pUpper ? q : p;
+    if (row < floor(t.at.y) || row >= floor(b.at.y)) return;
+    float f = (row + 1.0 - t.at.y) / (b.at.y - t.at.y);
+    SEdgePoint e = SEdgePoint(mix(t.at, b.at, f), mix(t.lanes, b.lanes, f), 0.0);
+#if ROW_DEPTH
+    e.depth = edgeDepth(t.at.xy, t.depth, b.at.xy, b.depth, row);
+#endif
     if (e.at.x < left.at.x) left = e;
     if (e.at.x > right.at.x) right = e;
 }
@@ -244,19 +260,27 @@ void main() {
     texelPosition = vTexel;
     shadeLanes = vShade;
     extra = vExtra;
+#if ROW_DEPTH
+    gl_FragDepth = gl_FragCoord.z;
+#endif
 #if KIND == 0
     if (vRows > 0.5) {
         // A span starts at the left edge's values in its first column xl = floor(left) and steps
-        // (right - left) / (n + 1) per column, n = floor(right) - xl.
+        // (right - left) / (n + 1) per column, n = floor(right) - xl; depth in whole steps of
+        // (right - left) x ((2^32 - 1) / (n + 1)) >> 32.
         float row = floor(gl_FragCoord.y), x = floor(gl_FragCoord.x);
-        SEdgePoint left = SEdgePoint(vec4(1e9), vec4(0.0)), right = SEdgePoint(vec4(-1e9), vec4(0.0));
-        crossing(vCornerAt[0], vCornerLanes[0], vCornerAt[1], vCornerLanes[1], row, left, right);
-        crossing(vCornerAt[1], vCornerLanes[1], vCornerAt[2], vCornerLanes[2], row, left, right);
+        SEdgePoint left = SEdgePoint(vec4(1e9), vec4(0.0), 0.0), right = SEdgePoint(vec4(-1e9), vec4(0.0), 0.0);
+        SEdgePoint c0 = SEdgePoint(vCornerAt[0], vCornerLanes[0], vCornerDepths[0]),
+                   c1 = SEdgePoint(vCornerAt[1], vCornerLanes[1], vCornerDepths[1]),
+                   c2 = SEdgePoint(vCornerAt[2], vCornerLanes[2], vCornerDepths[2]),
+                   c3 = SEdgePoint(vCornerAt[3], vCornerLanes[3], vCornerDepths[3]);
+        crossing(c0, c1, row, left, right);
+        crossing(c1, c2, row, left, right);
         if (vRows > 3.5) {
-            crossing(vCornerAt[2], vCornerLanes[2], vCornerAt[3], vCornerLanes[3], row, left, right);
-            crossing(vCornerAt[3], vCornerLanes[3], vCornerAt[0], vCornerLanes[0], row, left, right);
+            crossing(c2, c3, row, left, right);
+            crossing(c3, c0, row, left, right);
         } else {
-            crossing(vCornerAt[2], vCornerLanes[2], vCornerAt[0], vCornerLanes[0], row, left, right);
+            crossing(c2, c0, row, left, right);
         }
         if (right.at.x > left.at.x) {
             float xl = floor(left.at.x), n = floor(right.at.x) - xl;
@@ -265,6 +289,10 @@ void main() {
             vec4 lanes = mix(left.lanes, right.lanes, k);
             shadeLanes = lanes.rgb;
             extra.x = lanes.a;
+#if ROW_DEPTH
+            float step = floor((right.depth - left.depth) * floor(4294967295.0 / (n + 1.0)) / 4294967296.0);
+            gl_FragDepth = clamp((left.depth + (x - xl) * step) / 2147483648.0, 0.0, 1.0);
+#endif
         }
     }
 #endif
@@ -302,7 +330,7 @@ void main() {
 
 // The switches a fragment program is built with.
 struct SProgramKey {
-    int kind, path, textured, fog, units;
+    int kind, path, textured, fog, units, rowDepth;
     bool operator==(const SProgramKey&) const = default;
 };
 
@@ -546,6 +574,7 @@ struct CGlRenderer::SImpl {
         int kind;
         uint32_t mode;
         int opacityMap, clampTexels, blendMode;
+        bool rowDepth; // depths taken the spans' way (see needsRowDepth)
         float opacity;
         float colour[3], fog[3];
         bool operator==(const SDrawState&) const = default;
@@ -580,6 +609,7 @@ struct CGlRenderer::SImpl {
         state.mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
         state.opacityMap = texture && texture->opacity && !flatRoute;
         state.clampTexels = clampTexels_;
+        state.rowDepth = how.kind == kFrontEnd && (how.mode & (kZTest | kZWrite)) && needsRowDepth(list);
         state.blendMode = static_cast<int>(word(kInitBlendMode));
         state.opacity = static_cast<float>(static_cast<int32_t>(word(kInitGlobalOpacity)) & 0xFF);
         const float colour[3] = {flatChannel(16, 0), flatChannel(8, 3), flatChannel(0, 6)};
@@ -613,6 +643,17 @@ struct CGlRenderer::SImpl {
         }
         batch.state = state;
         return batch;
+    }
+
+    // The spans step depth in whole units along edges and rows, short of the plane by up to a unit a step.
+    // With small depths (under 2^13) that is a sizeable share of the depth between polygons, and
+    // who wins where they cross follows the steps: the shader then takes the spans' depths, at the cost
+    // of the early depth test. Larger depths keep OpenGL's own.
+    static bool needsRowDepth(const std::vector<SGlVertex>& list) {
+        return std::any_of(list.begin(), list.end(), [](const SGlVertex& v) {
+            return v.rows > 0.5f && std::all_of(v.cornerDepths, v.cornerDepths + static_cast<int>(v.rows),
+                                                [](float depth) { return std::fabs(depth) < 8192.0f; });
+        });
     }
 
     // The texture's unit in the batch, taking a free one; -2 when all are taken.
@@ -691,6 +732,7 @@ struct CGlRenderer::SImpl {
         key.textured = key.path != 0 || (mode & kTextureBit);
         key.fog = key.path != 1 && (mode & kFog);
         key.units = !key.textured ? 0 : drawnByTexture(batch) ? 1 : batch.textureCount;
+        key.rowDepth = state.rowDepth;
         const SProgram* p = program(key);
         if (!p) return;
         gl_.glUseProgram(p->id);
@@ -812,6 +854,7 @@ struct CGlRenderer::SImpl {
                         const float values[8] = {corner.x,   corner.y,     corner.u,    corner.v,
                                                  corner.red, corner.green, corner.blue, corner.fogAlpha};
                         std::copy(values, values + 8, v.corners[c]);
+                        v.cornerDepths[c] = static_cast<float>(vertices[c]->inverseZ);
                     }
                     v.rows = static_cast<float>(count);
                 }
@@ -900,11 +943,11 @@ struct CGlRenderer::SImpl {
     const SProgram* program(const SProgramKey& key) {
         for (const SProgram& p : programs_)
             if (p.key == key) return &p;
-        char defines[160];
+        char defines[192];
         std::snprintf(defines, sizeof defines,
                       "#version 330 core\n#define KIND %d\n#define PATH %d\n#define TEXTURED %d\n"
-                      "#define FOG %d\n#define UNITS %d\n",
-                      key.kind, key.path, key.textured, key.fog, key.units);
+                      "#define FOG %d\n#define UNITS %d\n#define ROW_DEPTH %d\n",
+                      key.kind, key.path, key.textured, key.fog, key.units, key.rowDepth);
         std::string others = "#define OTHER_UNITS";
         for (int unit = 1; unit < key.units; ++unit)
             others += " if (vSlot == " + std::to_string(unit) + ") t = texelFetch(images[" + std::to_string(unit) +
@@ -948,7 +991,7 @@ struct CGlRenderer::SImpl {
 
     int createProgram() {
         // The commonest program, built up front so that a shader fault shows at start-up.
-        if (!program(SProgramKey{kFrontEnd, 0, 1, 1, 1})) return 0;
+        if (!program(SProgramKey{kFrontEnd, 0, 1, 1, 1, 1})) return 0;
         gl_.glGenVertexArrays(1, &vertexArray_);
         gl_.glBindVertexArray(vertexArray_);
         gl_.glGenBuffers(1, &vertexBuffer_);
@@ -956,7 +999,7 @@ struct CGlRenderer::SImpl {
         const struct {
             GLint size;
             size_t offset;
-        } attributes[14] = {{3, offsetof(SGlVertex, x)},
+        } attributes[15] = {{3, offsetof(SGlVertex, x)},
                             {2, offsetof(SGlVertex, u)},
                             {3, offsetof(SGlVertex, red)},
                             {2, offsetof(SGlVertex, fogAlpha)},
@@ -969,8 +1012,9 @@ struct CGlRenderer::SImpl {
                             {4, offsetof(SGlVertex, corners[2][4])},
                             {4, offsetof(SGlVertex, corners[3][0])},
                             {4, offsetof(SGlVertex, corners[3][4])},
-                            {1, offsetof(SGlVertex, rows)}};
-        for (GLuint i = 0; i < 14; ++i) {
+                            {1, offsetof(SGlVertex, rows)},
+                            {4, offsetof(SGlVertex, cornerDepths)}};
+        for (GLuint i = 0; i < 15; ++i) {
             gl_.glEnableVertexAttribArray(i);
             gl_.glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
                                       reinterpret_cast<const void*>(attributes[i].offset));
