@@ -1,9 +1,9 @@
 // The OpenGL plug-in against the software renderer on the same 640 x 480 frames, at 16 and 32 bits:
 // the reference scene, the general-mode bands of the mode sampler and a flat-coloured overlap scene.
-// The spans take a row's values from its left edge and step them a little short of the right one, so
-// on the scenes' noise textures single texels differ often; the checks are on coverage, on the mean
-// colour of each region and on who wins where flat polygons cross. The figures are printed; a frame
-// that fails writes <name>-software.png and <name>-plugin.png into the build folder.
+// The reference scene and each general band have at most 1% of pixels off by more than 8 levels, each
+// band no pixel drawn on one side only away from edges, and crossing flat polygons agree on 99.5% of
+// pixels. The figures are printed; a frame that fails writes <name>-software.png and <name>-plugin.png
+// into the build folder.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -68,12 +68,13 @@ void expectMeansClose(const Frame& software, const Frame& plugin, int x0, int y0
             << "channel " << c << " of " << x0 << "," << y0 << " - " << x1 << "," << y1;
 }
 
-SComparison compareFrames(const Frame& software, const Frame& plugin, int rows) {
+// The figures over rows y0 .. y1 - 1.
+SComparison compareFrames(const Frame& software, const Frame& plugin, int y0, int y1) {
     SComparison out;
     long off = 0, agree = 0;
     double sum = 0;
     const auto drawn = [&](int x, int y) { return software[static_cast<size_t>(y) * kWidth + x] != 0; };
-    for (int y = 0; y < rows; ++y)
+    for (int y = y0; y < y1; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const uint32_t s = software[static_cast<size_t>(y) * kWidth + x];
             const uint32_t p = plugin[static_cast<size_t>(y) * kWidth + x];
@@ -90,13 +91,13 @@ SComparison compareFrames(const Frame& software, const Frame& plugin, int rows) 
                 for (int dy = -1; dy <= 1 && !edge; ++dy)
                     for (int dx = -1; dx <= 1 && !edge; ++dx) {
                         const int nx = x + dx, ny = y + dy;
-                        if (nx >= 0 && ny >= 0 && nx < kWidth && ny < rows && drawn(nx, ny) != (s != 0))
+                        if (nx >= 0 && ny >= y0 && nx < kWidth && ny < y1 && drawn(nx, ny) != (s != 0))
                             edge = true;
                     }
                 out.strayCoverage += !edge;
             }
         }
-    const double pixels = static_cast<double>(rows) * kWidth;
+    const double pixels = static_cast<double>(y1 - y0) * kWidth;
     out.offShare = static_cast<double>(off) / pixels;
     out.meanLevels = sum / (3 * pixels);
     out.agreeShare = static_cast<double>(agree) / pixels;
@@ -205,7 +206,7 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
     const SReferenceScene scene = buildReferenceScene();
     // The sampler's first twelve bands hold the general RenderModes; the rest are special span
     // routines, which only the software has.
-    const int generalRows = static_cast<int>(12 * 480.0 / 19);
+    constexpr int kGeneralBands = 12, kBands = 19;
     for (int bits : {32, 16}) {
         SCOPED_TRACE(bits);
         Frame software, plugin;
@@ -217,15 +218,15 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                 drawReferenceScene(scene);
             },
             software, plugin);
-        SComparison c = compareFrames(software, plugin, kHeight);
-        std::printf("reference scene at %d bits: %.1f%% of pixels off by more than 8, mean difference %.2f "
+        const SComparison c = compareFrames(software, plugin, 0, kHeight);
+        std::printf("reference scene at %d bits: %.2f%% of pixels off by more than 8, mean difference %.2f "
                     "levels, %d stray coverage pixels\n",
                     bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
-        // Rows and columns take their values the spans' way: single texels land alike.
-        EXPECT_LE(c.meanLevels, 3.0);
-        EXPECT_LE(c.offShare, 0.05);
+        EXPECT_LE(c.meanLevels, 1.0);
+        EXPECT_LE(c.offShare, 0.01);
+        // A few pixels where a corner lies within 1/256 of a pixel of the spans' sample point, which
+        // OpenGL's positions cannot tell apart.
         EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
-        expectMeansClose(software, plugin, 0, 0, kWidth, kHeight, 3.0);
         if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
         drawBoth(
             bits,
@@ -235,19 +236,23 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                 drawModeSampler();
             },
             software, plugin);
-        c = compareFrames(software, plugin, generalRows);
-        std::printf(
-            "mode bands at %d bits: %.1f%% of pixels off by more than 8, mean difference %.2f levels\n", bits,
-            100 * c.offShare, c.meanLevels);
-        EXPECT_LE(c.strayCoverage, kWidth * generalRows / 1000);
-        // Each band's left (alpha) and right (additive) half, inside its edges.
-        for (int band = 0; band < 12; ++band)
-            for (int half = 0; half < 2; ++half) {
-                SCOPED_TRACE(band);
-                const int y0 = static_cast<int>(band * 480.0 / 19) + 3,
-                          y1 = static_cast<int>((band + 1) * 480.0 / 19) - 3;
-                expectMeansClose(software, plugin, half * 320 + 50, y0, half * 320 + 310, y1, 16.0);
-            }
+        for (int band = 0; band < kGeneralBands; ++band) {
+            SCOPED_TRACE(band);
+            const int y0 = static_cast<int>(band * 480.0 / kBands),
+                      y1 = static_cast<int>((band + 1) * 480.0 / kBands);
+            const SComparison b = compareFrames(software, plugin, y0, y1);
+            std::printf("mode band %d at %d bits: %.2f%% of pixels off by more than 8, mean difference %.2f "
+                        "levels, %d stray coverage pixels\n",
+                        band, bits, 100 * b.offShare, b.meanLevels, b.strayCoverage);
+            EXPECT_LE(b.offShare, 0.01);
+            EXPECT_EQ(b.strayCoverage, 0);
+            // The bands' backgrounds are the plain flat fill in software, one level brighter than the
+            // flat-shaded polygon the plug-in is handed, which it cannot tell apart: at 16 bits that
+            // level is a step of the pixel format, so the mean is held there by the halves' colours.
+            if (bits == 32) EXPECT_LE(b.meanLevels, 1.0);
+            for (int half = 0; half < 2; ++half)
+                expectMeansClose(software, plugin, half * 320 + 50, y0 + 3, half * 320 + 310, y1 - 3, 16.0);
+        }
         if (HasFailure()) writeBoth("gl_modes" + std::to_string(bits), software, plugin);
     }
 }
@@ -283,9 +288,9 @@ TEST_F(GlScene, FlatOverlapsAgreeOnWhoWins) {
         SCOPED_TRACE(bits);
         Frame software, plugin;
         drawBoth(bits, draw, software, plugin);
-        const SComparison c = compareFrames(software, plugin, kHeight);
+        const SComparison c = compareFrames(software, plugin, 0, kHeight);
         std::printf("flat overlaps at %d bits: %.2f%% of pixels agree\n", bits, 100 * c.agreeShare);
-        EXPECT_GE(c.agreeShare, 0.99);
+        EXPECT_GE(c.agreeShare, 0.995);
         if (HasFailure()) writeBoth("gl_overlap" + std::to_string(bits), software, plugin);
     }
 }
