@@ -839,25 +839,32 @@ struct CGlRenderer::SImpl {
 
     // The polygon as a fan of triangles. The spans sample coverage a pixel to the right of where they
     // take a row's starting values: every value is moved half a pixel back along x.
-    void addFan(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count,
-                uint32_t mode) const {
+    void addFan(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count, uint32_t mode) {
+        fan_.resize(static_cast<size_t>(count));
+        for (int c = 0; c < count; ++c)
+            fan_[static_cast<size_t>(c)] = fromRenderVertex(*vertices[c], mode);
+        if (count <= 4) {
+            // Every vertex carries all the corners unmoved.
+            SGlVertex corners = fan_[0];
+            for (int c = 0; c < count; ++c) {
+                const SGlVertex& corner = fan_[static_cast<size_t>(c)];
+                const float values[8] = {corner.x,   corner.y,     corner.u,    corner.v,
+                                         corner.red, corner.green, corner.blue, corner.fogAlpha};
+                std::copy(values, values + 8, corners.corners[c]);
+                corners.cornerDepths[c] = static_cast<float>(vertices[c]->inverseZ);
+            }
+            corners.rows = static_cast<float>(count);
+            for (SGlVertex& v : fan_) {
+                std::memcpy(v.corners, corners.corners, sizeof v.corners);
+                std::memcpy(v.cornerDepths, corners.cornerDepths, sizeof v.cornerDepths);
+                v.rows = corners.rows;
+            }
+        }
         for (int i = 1; i + 1 < count; ++i) {
-            SGlVertex t[3] = {fromRenderVertex(*vertices[0], mode), fromRenderVertex(*vertices[i], mode),
-                              fromRenderVertex(*vertices[i + 1], mode)};
+            SGlVertex t[3] = {fan_[0], fan_[static_cast<size_t>(i)], fan_[static_cast<size_t>(i) + 1]};
             const float ab[2] = {t[1].x - t[0].x, t[1].y - t[0].y},
                         ac[2] = {t[2].x - t[0].x, t[2].y - t[0].y};
             const float area = ab[0] * ac[1] - ac[0] * ab[1];
-            if (count <= 4)
-                for (SGlVertex& v : t) {
-                    for (int c = 0; c < count; ++c) {
-                        const SGlVertex corner = fromRenderVertex(*vertices[c], mode);
-                        const float values[8] = {corner.x,   corner.y,     corner.u,    corner.v,
-                                                 corner.red, corner.green, corner.blue, corner.fogAlpha};
-                        std::copy(values, values + 8, v.corners[c]);
-                        v.cornerDepths[c] = static_cast<float>(vertices[c]->inverseZ);
-                    }
-                    v.rows = static_cast<float>(count);
-                }
             if (area != 0) {
                 float SGlVertex::*fields[] = {&SGlVertex::depth,   &SGlVertex::u,     &SGlVertex::v,
                                               &SGlVertex::red,     &SGlVertex::green, &SGlVertex::blue,
@@ -1169,7 +1176,7 @@ struct CGlRenderer::SImpl {
     std::vector<STexture> textures_;
     int current_ = -1;
     std::vector<SBatch> pending_, spare_;
-    std::vector<SGlVertex> uploaded_;
+    std::vector<SGlVertex> uploaded_, fan_;
     size_t pendingVertices_ = 0;
     int clampTexels_ = 0;
     float fogInt_[3] = {}, fogFloat_[3] = {};

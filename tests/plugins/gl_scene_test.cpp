@@ -224,8 +224,8 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                     bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
         EXPECT_LE(c.meanLevels, 1.0);
         EXPECT_LE(c.offShare, 0.01);
-        // A few pixels where a corner lies within 1/256 of a pixel of the spans' sample point, which
-        // OpenGL's positions cannot tell apart.
+        // A few pixels where a nearly level edge passes within 1/256 of a pixel of the spans' sample
+        // points, closer than OpenGL's positions can tell.
         EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
         if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
         drawBoth(
