@@ -201,7 +201,11 @@ vec4 texel() {
     return vec4(255.0);
 #else
     if (vSlot < 0) return vec4(255.0);
+#if UNITS == 1
+    int side = sides[0];
+#else
     int side = sides[vSlot];
+#endif
     ivec2 at = ivec2(floor(texelPosition * float(side)));
     at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
     vec4 t = texelFetch(images[0], at, 0);
@@ -766,10 +770,11 @@ struct CGlRenderer::SImpl {
             gl_.glDisable(GL_BLEND);
         }
         for (const SBatch::SRange& range : batch.draws) {
-            // A draw of one texture reads it from the first unit.
+            // A draw of one texture reads it from the first unit, its side from the first entry.
             if (range.unit >= 0) {
                 gl_.glActiveTexture(GL_TEXTURE0);
                 gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[range.unit]);
+                gl_.glUniform1i(p->uniform.sides[0], batch.sides[range.unit]);
             }
             gl_.glDrawArrays(state.primitive, static_cast<GLint>(range.first), static_cast<GLsizei>(range.count));
         }
