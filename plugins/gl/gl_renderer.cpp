@@ -732,7 +732,7 @@ struct CGlRenderer::SImpl {
         key.kind = state.kind;
         key.path = state.kind == kFrontEnd && (state.opacityMap || (mode & kTranslucent)) ? 1
                    : state.kind == kFrontEnd || !(mode & kBlend)                          ? 0
-                                                                                            : 2;
+                                                                                          : 2;
         key.textured = key.path != 0 || (mode & kTextureBit);
         key.fog = key.path != 1 && (mode & kFog);
         key.units = !key.textured ? 0 : drawnByTexture(batch) ? 1 : batch.textureCount;
@@ -776,7 +776,8 @@ struct CGlRenderer::SImpl {
                 gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[range.unit]);
                 gl_.glUniform1i(p->uniform.sides[0], batch.sides[range.unit]);
             }
-            gl_.glDrawArrays(state.primitive, static_cast<GLint>(range.first), static_cast<GLsizei>(range.count));
+            gl_.glDrawArrays(state.primitive, static_cast<GLint>(range.first),
+                             static_cast<GLsizei>(range.count));
         }
     }
 
@@ -962,8 +963,8 @@ struct CGlRenderer::SImpl {
                       key.kind, key.path, key.textured, key.fog, key.units, key.rowDepth);
         std::string others = "#define OTHER_UNITS";
         for (int unit = 1; unit < key.units; ++unit)
-            others += " if (vSlot == " + std::to_string(unit) + ") t = texelFetch(images[" + std::to_string(unit) +
-                      "], at, 0);";
+            others += " if (vSlot == " + std::to_string(unit) + ") t = texelFetch(images[" +
+                      std::to_string(unit) + "], at, 0);";
         const std::string vertexSource = std::string(defines) + kVertexShader;
         const std::string fragmentSource = std::string(defines) + others + "\n" + kFragmentShader;
         GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource.c_str());
