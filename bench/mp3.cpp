@@ -52,7 +52,7 @@ void keepBest(double& best, std::chrono::steady_clock::time_point start) {
 struct SRatioReport {
     ~SRatioReport() {
         if (gOurs > 0 && gReference > 0)
-            std::printf("\nMPEG audio decode time ratio (CMP3Decoder / libmpg123): %.2f (goal <= 1.20)\n",
+            std::printf("\nMPEG audio decode time ratio (CMP3Decoder / libmpg123): %.2f (goal <= 1.00)\n",
                         gOurs / gReference);
     }
 } gRatioReport;

@@ -1,11 +1,14 @@
 // The software mixer with 64 live voices (8/16-bit, mono/stereo, varied pitch and place) at 22,050 Hz
-// stereo 16-bit, beside a plain reference loop over the same voices (nearest lower frame, two gains,
-// 16-bit conversion); and a start on a cached sample against an uncached one.
+// stereo 16-bit, beside a plain reference loop over the same voices: the nearest lower frame stepped in
+// 32.32 fixed point, one inner loop per sample format, two gains into float sums, then a branch-free clamp
+// and conversion to interleaved 16-bit samples. Also a start on a cached sample against an uncached one.
 // core_fraction = time to mix a block / the block's playing time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -22,15 +25,68 @@ namespace {
 constexpr int kRate = 22050;
 constexpr int kBlock = 2048;
 
+// A voice of the reference loop: positions and steps in frames, 32.32 fixed point.
 struct SRefVoice {
     std::vector<uint8_t> bytes;
     int bits, channels, frames;
-    double step, pos = 0;
-    float gain[2];
+    uint64_t step, pos = 0;
+    float gain[2]; // per ear, over the sample's full scale
 };
+
+inline float refSample(uint8_t s) {
+    return float(int(s) - 128);
+}
+inline float refSample(int16_t s) {
+    return float(s);
+}
+
+// count frames of one voice added into the two sums; frame pos >> 32 stays inside the sample.
+template <typename T, int Channels>
+void refRun(float* __restrict left, float* __restrict right, int count, uint64_t& pos, uint64_t step,
+            float g0, float g1, const T* __restrict data) {
+    uint64_t p = pos;
+    for (int j = 0; j < count; ++j) {
+        const T* frame = data + (p >> 32) * Channels;
+        left[j] += refSample(frame[0]) * g0;
+        right[j] += refSample(frame[Channels - 1]) * g1;
+        p += step;
+    }
+    pos = p;
+}
+
+template <typename T, int Channels> void refVoice(float* left, float* right, int n, SRefVoice& v) {
+    const T* data = reinterpret_cast<const T*>(v.bytes.data());
+    const uint64_t end = uint64_t(v.frames) << 32;
+    const float scale = 1.0f / float(1 << (v.bits - 1));
+    const float g0 = v.gain[0] * scale, g1 = v.gain[1] * scale;
+    for (int done = 0; done < n;) {
+        // Steps until the position passes the end, then the loop's wrap.
+        const int count = int(std::min<uint64_t>(uint64_t(n - done), (end - v.pos + v.step - 1) / v.step));
+        refRun<T, Channels>(left + done, right + done, count, v.pos, v.step, g0, g1, data);
+        if (v.pos >= end) v.pos -= end;
+        done += count;
+    }
+}
+
+inline int16_t refTo16(float x) {
+    const float y = std::min(1.0f, std::max(-1.0f, x)) * 32766.0f;
+    return int16_t(int(y + std::copysign(0.5f, y)));
+}
 
 CTestSoundDriver gDriver;
 std::vector<SRefVoice> gRef;
+
+// Best seconds per block of the mixer and of the reference loop, taken in alternation, and their ratio
+// at exit.
+double gMixerBlock = 0, gReferenceBlock = 0;
+
+struct SRatioReport {
+    ~SRatioReport() {
+        if (gMixerBlock > 0 && gReferenceBlock > 0)
+            std::printf("\nMixer time ratio, 64 voices (mixer / plain reference loop): %.2f (goal <= 1.20)\n",
+                        gMixerBlock / gReferenceBlock);
+    }
+} gRatioReport;
 
 // The voices on a pull device of `block` frames, or on the block output device over the headless output.
 void startVoices(int block = kBlock, bool wavOut = false) {
@@ -76,10 +132,41 @@ void startVoices(int block = kBlock, bool wavOut = false) {
                         info.bits,
                         info.channels,
                         info.length,
-                        double(info.rate) / kRate * v.effFreq,
+                        uint64_t(double(info.rate) / kRate * v.effFreq * 4294967296.0),
                         0,
                         {v.earGain[0], v.earGain[1]}});
     }
+}
+
+void mixerBlock(void* const* outputs) {
+    lockSound();
+    pollSfx(outputs, 16, 2, kRate, kBlock, 4);
+    unlockSound();
+    benchmark::DoNotOptimize(outputs[0]);
+}
+
+struct SRefOutput {
+    std::vector<float> left = std::vector<float>(kBlock), right = std::vector<float>(kBlock);
+    std::vector<int16_t> out = std::vector<int16_t>(size_t(kBlock) * 2);
+};
+
+// One block of the reference loop: every voice into the two sums, then the conversion.
+void referenceBlock(SRefOutput& o) {
+    std::fill(o.left.begin(), o.left.end(), 0.0f);
+    std::fill(o.right.begin(), o.right.end(), 0.0f);
+    for (SRefVoice& v : gRef) {
+        if (v.bits == 16)
+            v.channels == 1 ? refVoice<int16_t, 1>(o.left.data(), o.right.data(), kBlock, v)
+                            : refVoice<int16_t, 2>(o.left.data(), o.right.data(), kBlock, v);
+        else
+            v.channels == 1 ? refVoice<uint8_t, 1>(o.left.data(), o.right.data(), kBlock, v)
+                            : refVoice<uint8_t, 2>(o.left.data(), o.right.data(), kBlock, v);
+    }
+    for (int k = 0; k < kBlock; ++k) {
+        o.out[size_t(k) * 2] = refTo16(o.left[size_t(k)]);
+        o.out[size_t(k) * 2 + 1] = refTo16(o.right[size_t(k)]);
+    }
+    benchmark::DoNotOptimize(o.out.data());
 }
 
 void mixer(benchmark::State& state) {
@@ -88,12 +175,8 @@ void mixer(benchmark::State& state) {
     startVoices();
     std::vector<int16_t> out(size_t(kBlock) * 2);
     void* outputs[2] = {out.data(), out.data() + 1};
-    for (auto _ : state) {
-        lockSound();
-        pollSfx(outputs, 16, 2, kRate, kBlock, 4);
-        unlockSound();
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state)
+        mixerBlock(outputs);
     state.counters["live_voices"] = getNumActiveSfx();
     state.counters["core_fraction"] = benchmark::Counter(
         double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -104,35 +187,33 @@ void referenceLoop(benchmark::State& state) {
     CTempTree tree;
     installFileHooks();
     startVoices();
-    std::vector<float> mix(size_t(kBlock) * 2);
-    std::vector<int16_t> out(size_t(kBlock) * 2);
-    for (auto _ : state) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        for (SRefVoice& v : gRef) {
-            const float g0 = v.gain[0] / float(1 << (v.bits - 1)), g1 = v.gain[1] / float(1 << (v.bits - 1));
-            for (int j = 0; j < kBlock; ++j) {
-                const int f = int(v.pos);
-                float a, b;
-                if (v.bits == 16) {
-                    const auto* s = reinterpret_cast<const int16_t*>(v.bytes.data());
-                    a = s[f * v.channels];
-                    b = s[f * v.channels + v.channels - 1];
-                } else {
-                    a = float(v.bytes[size_t(f * v.channels)] - 128);
-                    b = float(v.bytes[size_t(f * v.channels + v.channels - 1)] - 128);
-                }
-                mix[size_t(j) * 2] += a * g0;
-                mix[size_t(j) * 2 + 1] += b * g1;
-                v.pos += v.step;
-                if (v.pos >= v.frames) v.pos -= v.frames;
-            }
-        }
-        for (size_t k = 0; k < mix.size(); ++k)
-            out[k] = int16_t(std::lround(std::clamp(mix[k], -1.0f, 1.0f) * 32766.0f));
-        benchmark::DoNotOptimize(out.data());
-    }
+    SRefOutput out;
+    for (auto _ : state)
+        referenceBlock(out);
     state.counters["core_fraction"] = benchmark::Counter(
         double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    resetSoundForTests();
+}
+
+// Sixteen blocks of each per iteration over the same voices; the ratio printed at exit comes from here.
+void alternating(benchmark::State& state) {
+    CTempTree tree;
+    installFileHooks();
+    startVoices();
+    std::vector<int16_t> mixed(size_t(kBlock) * 2);
+    void* outputs[2] = {mixed.data(), mixed.data() + 1};
+    SRefOutput out;
+    auto best = [](double& seconds, auto&& block) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 16; ++i)
+            block();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 16;
+        seconds = seconds > 0 ? std::min(seconds, t) : t;
+    };
+    for (auto _ : state) {
+        best(gMixerBlock, [&] { mixerBlock(outputs); });
+        best(gReferenceBlock, [&] { referenceBlock(out); });
+    }
     resetSoundForTests();
 }
 
@@ -208,6 +289,7 @@ void startUncached(benchmark::State& state) {
 
 BENCHMARK(mixer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(referenceLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(alternating)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(bareMixOfAWavOutBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wavOutPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(startCached)->Unit(benchmark::kMicrosecond);

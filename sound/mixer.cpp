@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/base/fatal.h"
 #include "sound/sound_device.h"
@@ -45,28 +48,114 @@ void mixRun(float* const* out, int channels, int offset, int count, double& pos,
     }
 }
 
+// One source frame into two outputs at their gains; a mono frame goes to both.
+template <typename T, int SourceChannels>
+inline void addFrame(float* left, float* right, float f0, float f1, const T* data, int frame) {
+    if (SourceChannels == 1) {
+        const float v = sampleValue(data, frame);
+        *left += v * f0;
+        *right += v * f1;
+    } else {
+        *left += sampleValue(data, frame * 2) * f0;
+        *right += sampleValue(data, frame * 2 + 1) * f1;
+    }
+}
+
+// count frames of one source into two outputs: the frame is position >> shift, the position moving on by
+// step each output frame; returns the position after them. The clamp to the last frame is only compiled
+// into the loop when the run's last frame passes it.
+template <typename T, int SourceChannels, bool Clamp>
+void mixFrames(float* __restrict left, float* __restrict right, int count, uint64_t p, uint64_t step,
+               int shift, float f0, float f1, const T* __restrict data, int lastFrame) {
+    for (int j = 0; j < count; ++j) {
+        int frame = int(p >> shift);
+        if (Clamp) frame = std::min(frame, lastFrame);
+        addFrame<T, SourceChannels>(left + j, right + j, f0, f1, data, frame);
+        p += step;
+    }
+}
+
+template <typename T, int SourceChannels>
+uint64_t mixFixed(float* left, float* right, int count, uint64_t p, uint64_t step, int shift, float f0,
+                  float f1, const T* data, int lastFrame) {
+    if (count <= 0) return p;
+    if (((p + uint64_t(count - 1) * step) >> shift) <= uint64_t(lastFrame))
+        mixFrames<T, SourceChannels, false>(left, right, count, p, step, shift, f0, f1, data, lastFrame);
+    else
+        mixFrames<T, SourceChannels, true>(left, right, count, p, step, shift, f0, f1, data, lastFrame);
+    return p + uint64_t(count) * step;
+}
+
 // 16-bit source into two output channels, stepping in 32.32 fixed point.
 template <int SourceChannels>
 void mixRun16Stereo(float* const* out, int offset, int count, double& pos, double step, const float* factor,
                     const int16_t* data, int lastFrame) {
     constexpr double kOne = 4294967296.0;
-    uint64_t p = uint64_t(pos * kOne);
-    const uint64_t s = uint64_t(step * kOne);
+    const uint64_t p =
+        mixFixed<int16_t, SourceChannels>(out[0] + offset, out[1] + offset, count, uint64_t(pos * kOne),
+                                          uint64_t(step * kOne), 32, factor[0], factor[1], data, lastFrame);
+    pos = double(p) / kOne;
+}
+
+// 8-bit source into two output channels at the positions of pos += step in doubles, as mixRun steps. Between
+// two powers of two 2^k <= pos < 2^(k+1) every double is a multiple of u = 2^(k-52), and pos + step rounds to
+// pos + step rounded to a multiple of u (unless step falls halfway between two), as long as the sum stays
+// below 2^(k+1): there the positions are exact integers in units of u, stepped without rounding. The steps
+// that cross a power of two, halfway steps and positions below 1 are taken one at a time in doubles.
+template <int SourceChannels>
+void mixRun8Stereo(float* const* out, int offset, int count, double& pos, double step, const float* factor,
+                   const uint8_t* data, int lastFrame) {
     float* left = out[0] + offset;
     float* right = out[1] + offset;
-    for (int j = 0; j < count; ++j) {
-        const int frame = std::min(int(p >> 32), lastFrame);
-        if (SourceChannels == 1) {
-            const float v = data[frame];
-            left[j] += v * factor[0];
-            right[j] += v * factor[1];
-        } else {
-            left[j] += float(data[frame * 2]) * factor[0];
-            right[j] += float(data[frame * 2 + 1]) * factor[1];
+    const float f0 = factor[0], f1 = factor[1];
+    double p = pos;
+    for (int j = 0; j < count;) {
+        int exponent = 0;
+        std::frexp(p, &exponent); // 2^(exponent-1) <= p < 2^exponent
+        const int shift = 53 - exponent;
+        if (p >= 1 && shift >= 12 && step > 0 && step < 1024) {
+            const double scaled = std::ldexp(step, shift);
+            const double whole = std::floor(scaled);
+            const double half = scaled - whole;
+            const uint64_t units = uint64_t(whole) + (half > 0.5 ? 1 : 0);
+            if (half != 0.5 && units > 0) {
+                const uint64_t at = uint64_t(std::ldexp(p, shift));
+                const uint64_t room = ((uint64_t(1) << 53) - 1 - at) / units;
+                const int n = int(std::min<uint64_t>(room, uint64_t(count - j)));
+                if (n > 0) {
+                    const uint64_t next = mixFixed<uint8_t, SourceChannels>(left + j, right + j, n, at, units,
+                                                                            shift, f0, f1, data, lastFrame);
+                    p = std::ldexp(double(next), -shift);
+                    j += n;
+                    continue;
+                }
+            }
         }
-        p += s;
+        const int frame = std::min(int(p), lastFrame);
+        addFrame<uint8_t, SourceChannels>(left + j, right + j, f0, f1, data, frame);
+        p += step;
+        ++j;
     }
-    pos = double(p) / kOne;
+    pos = p;
+}
+
+// The output sample of a mix value: -1 and below to -32767, 1 and above to 32767, not a number to silence,
+// between them value * 32766 rounded half away from zero. Without branches: the product is exact, so its
+// fraction is too.
+inline int16_t mixValueTo16(float x) {
+    const float c = x > -1.0f ? (x < 1.0f ? x : 1.0f) : (x == x ? -1.0f : 0.0f);
+    const double y = double(c) * 32766.0;
+    const int t = int(y);
+    const double fraction = y - double(t);
+    return int16_t(t + (fraction >= 0.5) - (fraction <= -0.5) + (x >= 1.0f) - (x <= -1.0f));
+}
+
+// The same for 8-bit samples: 0 to 255 about 128, value * 127 + 128 rounded half up.
+inline unsigned char mixValueTo8(float x) {
+    const float c = x > -1.0f ? (x < 1.0f ? x : 1.0f) : (x == x ? -1.0f : 0.0f);
+    const double y = double(c) * 127.0 + 128.0;
+    const int t = int(y);
+    return static_cast<unsigned char>(t + (y - double(t) >= 0.5) - (x <= -1.0f));
 }
 
 void* allocFloats(int count) {
@@ -122,34 +211,58 @@ void convertMixBufToOutput(const float* values, void* out, int bits, int count, 
     auto* dest = static_cast<unsigned char*>(out);
     if (bits == 16) {
         for (int i = 0; i < count; ++i, dest += stride) {
-            const float x = values[i];
-            int16_t v;
-            if (x <= -1.0f)
-                v = -32767;
-            else if (x >= 1.0f)
-                v = 32767;
-            else if (x == x)
-                v = int16_t(std::lround(double(x) * 32766.0));
-            else
-                v = 0; // not a number: silence
+            const int16_t v = mixValueTo16(values[i]);
             std::memcpy(dest, &v, 2);
         }
     } else if (bits == 8) {
-        for (int i = 0; i < count; ++i, dest += stride) {
-            const float x = values[i];
-            if (x <= -1.0f)
-                *dest = 0;
-            else if (x >= 1.0f)
-                *dest = 255;
-            else if (x == x)
-                *dest = static_cast<unsigned char>(std::lround(double(x) * 127.0 + 128.0));
-            else
-                *dest = 128;
-        }
+        for (int i = 0; i < count; ++i, dest += stride)
+            *dest = mixValueTo8(values[i]);
     } else {
         FATAL("convertMixBufToOutput - invalid bits: %d", bits);
     }
 }
+
+namespace {
+#ifdef __SSE2__
+// mixValueTo16 of four values at once: the clamp keeps the sign of a bound, the rounding works on exact
+// doubles as there, and a value that is not a number comes out 0.
+__m128i mixValuesTo16(__m128 x) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 c = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.0f)), one); // not a number: -1
+    const __m128d scale = _mm_set1_pd(32766.0), half = _mm_set1_pd(0.5), unit = _mm_set1_pd(1.0);
+    auto rounded = [&](__m128d y) {
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(y));
+        const __m128d fraction = _mm_sub_pd(y, whole);
+        const __m128d up = _mm_and_pd(_mm_cmpge_pd(fraction, half), unit);
+        const __m128d down = _mm_and_pd(_mm_cmple_pd(fraction, _mm_sub_pd(_mm_setzero_pd(), half)), unit);
+        return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(whole, up), down));
+    };
+    const __m128i low = rounded(_mm_mul_pd(_mm_cvtps_pd(c), scale));
+    const __m128i high = rounded(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), scale));
+    __m128i v = _mm_unpacklo_epi64(low, high);
+    v = _mm_sub_epi32(v, _mm_castps_si128(_mm_cmpge_ps(x, one)));
+    v = _mm_add_epi32(v, _mm_castps_si128(_mm_cmple_ps(x, _mm_set1_ps(-1.0f))));
+    return _mm_and_si128(v, _mm_castps_si128(_mm_cmpord_ps(x, x)));
+}
+#endif
+
+// Two channels of 16-bit samples side by side in one output: both in one pass.
+void convertStereo16(const float* left, const float* right, unsigned char* dest, int count) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        const __m128i first = mixValuesTo16(_mm_unpacklo_ps(l, r));
+        const __m128i second = mixValuesTo16(_mm_unpackhi_ps(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + size_t(i) * 4), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; i < count; ++i) {
+        const int16_t pair[2] = {mixValueTo16(left[i]), mixValueTo16(right[i])};
+        std::memcpy(dest + size_t(i) * 4, pair, 4);
+    }
+}
+} // namespace
 
 void generateSilence(void* buffer, int bits, int samples) {
     if (bits == 8)
@@ -248,7 +361,11 @@ void SfxSlot::mix(float* const* outputs, int n, int channels, int rate) {
                     mixRun<int16_t, 2>(write, channels, offset, count, pos, step, factor, d, last);
             } else {
                 const auto* d = static_cast<const uint8_t*>(info.data);
-                if (info.channels == 1)
+                if (channels == 2 && info.channels == 1)
+                    mixRun8Stereo<1>(write, offset, count, pos, step, factor, d, last);
+                else if (channels == 2)
+                    mixRun8Stereo<2>(write, offset, count, pos, step, factor, d, last);
+                else if (info.channels == 1)
                     mixRun<uint8_t, 1>(write, channels, offset, count, pos, step, factor, d, last);
                 else
                     mixRun<uint8_t, 2>(write, channels, offset, count, pos, step, factor, d, last);
@@ -307,9 +424,15 @@ void pollSfx(void* const* outputs, int bits, int channels, int rate, int count, 
     while (count > 0) {
         if (gPending == 0) nextMixingBuffer();
         const int n = std::min(gPending, count);
-        for (int c = 0; c < channels; ++c) {
-            convertMixBufToOutput(gMix[c] + gReadOffset, dest[c], bits, n, stride);
-            dest[c] += int64_t(n) * stride;
+        if (bits == 16 && channels == 2 && stride == 4 && dest[1] == dest[0] + 2) {
+            convertStereo16(gMix[0] + gReadOffset, gMix[1] + gReadOffset, dest[0], n);
+            dest[0] += int64_t(n) * 4;
+            dest[1] += int64_t(n) * 4;
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                convertMixBufToOutput(gMix[c] + gReadOffset, dest[c], bits, n, stride);
+                dest[c] += int64_t(n) * stride;
+            }
         }
         gPending -= n;
         gReadOffset += n;

@@ -82,6 +82,11 @@ class CMP3Decoder {
     void decodeLayer1(const SFrameParams& fr, int16_t* out);
     void hybridSynthesis(int ch, const SGranuleInfo& gi, float xr[576], int nonzero, float* timeOut);
     void synthesizeSlot(int ch, float subband[32], int16_t* pcm, int stride);
+    // Four consecutive slots, their output samples slotStride apart.
+    void synthesizeFourSlots(int ch, float (*subbands)[32], int16_t* pcm, int slotStride, int stride);
+    // Shifts the slot's DCT output X (element k at X[k * xStride]) into the channel's buffer and
+    // windows the buffer into 32 output samples.
+    void windowSlot(int ch, const float* X, int xStride, int16_t* pcm, int stride);
 
     char name[256] = {};
     int bufferedFrames = 0;

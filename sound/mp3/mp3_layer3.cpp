@@ -54,6 +54,8 @@ constexpr uint32_t kSubFlag = 0x80000000u;
 // Leaf entry: length << 8 | x << 4 | y. Subtable entry: kSubFlag | bits << 24 | offset.
 struct SHuffTable {
     int xlen = 0, ylen = 0, linbits = 0;
+    // The most bits one pair can take (longest code, two linbits fields, two signs), or one quadruple.
+    int pairBits = 0;
     const uint32_t* lookup = nullptr; // null: the table reads nothing and gives zeros
 };
 
@@ -126,12 +128,17 @@ void mp3::initHuffTables() {
         t.ylen = d.ylen;
         t.linbits = d.linbits;
         if (d.reference == -2) continue;
+        const int own = d.reference >= 0 ? d.reference : n;
+        const uint32_t* words = huffCodeWords(own);
+        int entries = (own >= 32) ? 16 : kHuffDesc[own].xlen * kHuffDesc[own].ylen;
+        int longest = 0;
+        for (int i = 0; i < entries; ++i)
+            longest = std::max(longest, int(words[i] >> 24));
+        t.pairBits = n >= 32 ? longest + 4 : longest + 2 * (d.linbits + 1);
         if (d.reference >= 0) {
             t.lookup = gHuff[d.reference].lookup;
             continue;
         }
-        const uint32_t* words = huffCodeWords(n);
-        int entries = (n >= 32) ? 16 : d.xlen * d.ylen;
         int got = expandCodes(words, entries, n >= 32 ? 16 : d.xlen, gHuffStore + used,
                               int(sizeof gHuffStore / sizeof gHuffStore[0]) - used);
         if (got < 0) return; // cannot happen with the compiled-in codes
@@ -417,8 +424,15 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
         }
         const uint32_t* lookup = t.lookup;
         const int linbits = t.linbits;
+        // w holds the next `avail` bits from pos in its top bits; it is loaded again only when a pair
+        // might need more.
+        uint64_t w = 0;
+        int avail = 0;
         for (; i < regionEnd; i += 2) {
-            uint64_t w = loadBE64(slots + ((pos >> 3) & (SMainData::kSize - 1))) << (pos & 7);
+            if (avail < t.pairBits) {
+                w = loadBE64(slots + ((pos >> 3) & (SMainData::kSize - 1))) << (pos & 7);
+                avail = 64 - int(pos & 7);
+            }
             uint32_t e = lookup[w >> (64 - kRootBits)];
             if (e & kSubFlag) e = lookup[(e & 0xFFFFFF) + ((w << kRootBits) >> (64 - ((e >> 24) & 31)))];
             int len = int(e >> 8) & 31;
@@ -445,17 +459,25 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
             int nonzeroY = y != 0;
             int negativeY = int(w >> 63) & nonzeroY;
             y = (y ^ -negativeY) + negativeY;
+            w <<= nonzeroY;
             used += nonzeroY;
             pos += uint64_t(used);
+            avail -= used;
             is[i] = x;
             is[i + 1] = y;
         }
     }
     // Count-one area: quadruples until the granule's bits are used up.
     uint64_t end = part2Start + uint64_t(g.part2_3_length);
-    const uint32_t* quad = gHuff[32 + g.count1table_select].lookup;
+    const SHuffTable& quadTable = gHuff[32 + g.count1table_select];
+    const uint32_t* quad = quadTable.lookup;
+    uint64_t w = 0;
+    int avail = 0;
     while (pos < end && i < 576) {
-        uint64_t w = loadBE64(slots + ((pos >> 3) & (SMainData::kSize - 1))) << (pos & 7);
+        if (avail < quadTable.pairBits) {
+            w = loadBE64(slots + ((pos >> 3) & (SMainData::kSize - 1))) << (pos & 7);
+            avail = 64 - int(pos & 7);
+        }
         uint32_t e = quad[w >> (64 - kRootBits)];
         int len = int(e >> 8) & 31;
         int bits = int(e) & 15; // v w x y in bits 3..0
@@ -470,6 +492,7 @@ int CMP3Decoder::huffmanDecode(const SFrameParams& fr, const SGranuleInfo& g, ui
             used += v;
         }
         pos += uint64_t(used);
+        avail -= used;
         for (int k = 0; k < 4 && i + k < 576; ++k)
             is[i + k] = values[k];
         i = std::min(i + 4, 576);

@@ -72,20 +72,21 @@ template <int N> const float* leeCoefficients() {
         return gTables.lee2;
 }
 
-// X[i] = sum over k of x[k] cos((2k + 1) i pi / 2N), by recursive halving.
-template <int N> inline void dct2(const float* x, float* X) {
+// X[i] = sum over k of x[k] cos((2k + 1) i pi / 2N), by recursive halving; T is a float or four
+// floats of four transforms side by side, worked lane by lane in the same operations.
+template <int N, typename T> inline void dct2(const T* x, T* X) {
     if constexpr (N == 1) {
         X[0] = x[0];
     } else {
         constexpr int H = N / 2;
         const float* c = leeCoefficients<N>();
-        float a[H], b[H], A[H], B[H];
+        T a[H], b[H], A[H], B[H];
         for (int k = 0; k < H; ++k) {
             a[k] = x[k] + x[N - 1 - k];
             b[k] = (x[k] - x[N - 1 - k]) * c[k];
         }
-        dct2<H>(a, A);
-        dct2<H>(b, B);
+        dct2<H, T>(a, A);
+        dct2<H, T>(b, B);
         for (int m = 0; m < H; ++m)
             X[2 * m] = A[m];
         for (int m = 0; m < H - 1; ++m)
@@ -233,9 +234,9 @@ void mp3::initReconstructionTables() {
 
 // --- synthesis -----------------------------------------------------------------------------------
 
-void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int stride) {
-    const STables& t = gTables;
-    // Subbands within the threshold of zero become zero, four at a time.
+namespace {
+// Subbands within the threshold of zero become zero, four at a time.
+void thresholdSubbands(float subband[32]) {
     const V4 threshold = {gSynthesisThreshold, gSynthesisThreshold, gSynthesisThreshold, gSynthesisThreshold};
     for (int k = 0; k < 32; k += 4) {
         V4 v;
@@ -244,18 +245,43 @@ void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int st
         v = (V4)((V4i)v & ~small);
         std::memcpy(subband + k, &v, sizeof v);
     }
+}
+} // namespace
+
+void CMP3Decoder::synthesizeSlot(int ch, float subband[32], int16_t* pcm, int stride) {
+    thresholdSubbands(subband);
     float X[32];
-    dct2<32>(subband, X);
+    dct2<32, float>(subband, X);
+    windowSlot(ch, X, 1, pcm, stride);
+}
+
+void CMP3Decoder::synthesizeFourSlots(int ch, float (*subbands)[32], int16_t* pcm, int slotStride,
+                                      int stride) {
+    // The four transforms side by side: lane j of x[k] is subband k of slot j.
+    V4 x[32], X[32];
+    for (int j = 0; j < 4; ++j)
+        thresholdSubbands(subbands[j]);
+    for (int k = 0; k < 32; ++k)
+        x[k] = V4{subbands[0][k], subbands[1][k], subbands[2][k], subbands[3][k]};
+    dct2<32, V4>(x, X);
+    alignas(16) float lanes[32][4];
+    std::memcpy(lanes, X, sizeof lanes);
+    for (int j = 0; j < 4; ++j)
+        windowSlot(ch, &lanes[0][j], 4, pcm + j * slotStride, stride);
+}
+
+void CMP3Decoder::windowSlot(int ch, const float* X, int xStride, int16_t* pcm, int stride) {
+    const STables& t = gTables;
     int off = (synthOffset[ch] - 64) & 1023;
     synthOffset[ch] = off;
     float* V = synthBuffer[ch] + off;
     for (int i = 0; i < 16; ++i)
-        V[i] = X[i + 16];
+        V[i] = X[(i + 16) * xStride];
     V[16] = 0.0f;
     for (int i = 17; i < 48; ++i)
-        V[i] = -X[48 - i];
+        V[i] = -X[(48 - i) * xStride];
     for (int i = 48; i < 64; ++i)
-        V[i] = -X[i - 48];
+        V[i] = -X[(i - 48) * xStride];
     // Windowing: eight accumulators of four outputs each, kept in registers.
     V4 acc[8] = {};
     const float* buf = synthBuffer[ch];
@@ -577,7 +603,10 @@ void CMP3Decoder::decodeLayer3(const SFrameParams& fr, SSideInfo& si, int16_t* o
                 }
             }
             int16_t* pcm = out + gr * 576 * stride + ch;
-            for (int i = 0; i < 18; ++i)
+            int i = 0;
+            for (; i + 4 <= 18; i += 4)
+                synthesizeFourSlots(ch, slots + i, pcm + i * 32 * stride, 32 * stride, stride);
+            for (; i < 18; ++i)
                 synthesizeSlot(ch, slots[i], pcm + i * 32 * stride, stride);
         }
         if (outChannels < channels) {

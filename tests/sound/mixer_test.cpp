@@ -88,6 +88,40 @@ TEST_F(Mixer, PitchPicksTheNearestLowerFrame) {
     }
 }
 
+// 8-bit sources step by sums of doubles, pos += step: at 4410 Hz and three times the pitch into 22,050 Hz
+// the step is 0.6 rounded, each sum rounds, every fifth lands next to a whole frame on the side its
+// roundings took it, and the positions cross the powers of two up to 2048.
+TEST_F(Mixer, EightBitPitchStepsBySumsOfDoubles) {
+    int name = 0;
+    for (int sourceChannels : {1, 2})
+        for (int channels : {1, 2}) { // two output channels take their own loop
+            SCOPED_TRACE(testing::Message() << sourceChannels << " -> " << channels);
+            resetSoundForTests();
+            const std::vector<uint8_t> src = noise8(6000, sourceChannels, uint32_t(7 + name));
+            SWavOptions o;
+            o.bits = 8;
+            o.rate = 4410;
+            o.channels = sourceChannels;
+            const std::string file = "e" + std::to_string(++name) + ".wav";
+            writeSound(file, wavFile(pcm8Bytes(src), o));
+            open(channels);
+            setNextSfxFreq(3.0f);
+            ASSERT_NE(startSfx2D(file.c_str()), 0);
+            pull(4);
+            const double step = 4410.0 / 22050 * 3.0;
+            for (int c = 0; c < channels; ++c) {
+                const std::vector<int> out = device->channel(c);
+                double pos = 0;
+                for (int j = 0; j < 4 * 1392; ++j, pos += step) {
+                    const int frame = int(pos);
+                    ASSERT_EQ(out[size_t(j)],
+                              rendered8(src[size_t(frame * sourceChannels + c % sourceChannels)], 1.0f))
+                        << c << " " << j;
+                }
+            }
+        }
+}
+
 TEST_F(Mixer, KlpLoopPlaysOnPastItsEnd) {
     const std::vector<int16_t> src = noise16(1000, 1);
     writeSound("l.wav", wavFile(pcm16Bytes(src)));
