@@ -32,44 +32,6 @@
 
 namespace {
 
-void startDemoMission() {
-    const std::string text = demoMissionText();
-    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
-    gSit.load(&in, 1);
-    gSit.createHeros(nullptr);
-    gSit.prepareRun();
-}
-
-std::string missionText() {
-    COutStreamMemory out;
-    gSit.saveStream(&out);
-    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
-}
-
-void BM_SaveDemoGame(benchmark::State& state) {
-    CTempTree tree;
-    startDemoMission();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(saveGame("bench.mor"));
-    gSit.clear();
-}
-BENCHMARK(BM_SaveDemoGame)->Unit(benchmark::kMillisecond);
-
-void BM_LoadDemoGame(benchmark::State& state) {
-    CTempTree tree;
-    startDemoMission();
-    saveGame("bench.mor");
-    const std::string file = tree.read("save/bench.mor");
-    for (auto _ : state) {
-        std::string text, refusal;
-        expandSavedGameFile(file, text, refusal);
-        CInStreamMemory in(text.data(), static_cast<int>(text.size()));
-        benchmark::DoNotOptimize(readSavedGameText(&in, 1, refusal));
-    }
-    gSit.clear();
-}
-BENCHMARK(BM_LoadDemoGame)->Unit(benchmark::kMillisecond);
-
 // The demo tree as mkdemo writes it (its save\\demo.mor is the game's own save right after the mission's
 // start), written once per run in a scratch folder.
 const std::string& demoRoot() {
@@ -103,6 +65,45 @@ std::string readHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+void startDemoMission() {
+    const std::string text = demoMissionText();
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    gSit.load(&in, 1);
+    gSit.createHeros(nullptr);
+    gSit.prepareRun();
+}
+
+std::string missionText() {
+    COutStreamMemory out;
+    gSit.saveStream(&out);
+    return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+}
+
+// The small mission in the demo tree, whose models it loads.
+void BM_SaveDemoGame(benchmark::State& state) {
+    CInDemoTree tree;
+    startDemoMission();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saveGame("bench.mor"));
+    gSit.clear();
+}
+BENCHMARK(BM_SaveDemoGame)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDemoGame(benchmark::State& state) {
+    CInDemoTree tree;
+    startDemoMission();
+    saveGame("bench.mor");
+    const std::string file = readHostFile("save/bench.mor");
+    for (auto _ : state) {
+        std::string text, refusal;
+        expandSavedGameFile(file, text, refusal);
+        CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+        benchmark::DoNotOptimize(readSavedGameText(&in, 1, refusal));
+    }
+    gSit.clear();
+}
+BENCHMARK(BM_LoadDemoGame)->Unit(benchmark::kMillisecond);
 
 // Loads the demo tree's saved game as the player's load does (without its loading screen), before the
 // mission's loop runs it.
