@@ -4,7 +4,8 @@
 // 40 units before the camera: process at most 0.2 ms, render at most 8 ms and at most 1.5 times a plain
 // loop drawing the same quads through gRenderer; 500 flames with 50
 // characters listed: process at most 0.15 ms, render at most 6 ms. The render ratio is BM_RenderCrowd over
-// BM_PlainQuads.
+// BM_PlainQuads. The sweeps time whole frames of a smoke ring of 256 to 2,048 puffs and of the crowd's
+// pools filled to 25, 50 and 100%, per frame and per effect (per_effect, which should stay level).
 #include "bench/allocation_count.h"
 #include "bench/effects_bench_world.h"
 #include "core/actor/actor.h"
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,31 +47,45 @@ SWorld& world() {
     return *w;
 }
 
-// 3,000 effects that stay put: no velocity, no gravity.
-void spawnCrowd() {
+// The crowd's pools filled to `percent` of their capacity (3,000 effects at 100) with effects that stay
+// put: no velocity, no gravity.
+void spawnCrowd(int percent = 100) {
     gFire.reset();
     setRandomSeed(99);
     crtSrand(99);
     const CVector still(0, 0, 0);
-    for (int i = 0; i < 2048; ++i)
-        spawnSmoke(benchPointAhead(i, 2048), 0.3f + 0.3f * static_cast<float>(i % 7) / 6.0f, &still, 0xFFFF);
-    for (int i = 0; i < 256; ++i) {
-        spawnSpark(benchPointAhead(i, 256), &still, 0x100, 0x10000, i % 4, 0xFFFF);
-        spawnRainDrop(benchPointAhead(i * 3 % 256, 256), &still);
-        spawnPopcorn(benchPointAhead(i * 5 % 256, 256), &still);
+    const int smoke = 2048 * percent / 100, many = 256 * percent / 100, few = 64 * percent / 100;
+    for (int i = 0; i < smoke; ++i)
+        spawnSmoke(benchPointAhead(i, smoke), 0.3f + 0.3f * static_cast<float>(i % 7) / 6.0f, &still, 0xFFFF);
+    for (int i = 0; i < many; ++i) {
+        spawnSpark(benchPointAhead(i, many), &still, 0x100, 0x10000, i % 4, 0xFFFF);
+        spawnRainDrop(benchPointAhead(i * 3 % many, many), &still);
+        spawnPopcorn(benchPointAhead(i * 5 % many, many), &still);
     }
-    for (int i = 0; i < 64; ++i) {
-        spawnFirefly(benchPointAhead(i, 64), &still, 0x100, 0x10000, i % 4, 0x10000, 0.0f, 0.3f);
-        spawnFireball(benchPointAhead(i * 7 % 64, 64), &still, 1 + i % 2, 0);
+    for (int i = 0; i < few; ++i) {
+        spawnFirefly(benchPointAhead(i, few), &still, 0x100, 0x10000, i % 4, 0x10000, 0.0f, 0.3f);
+        spawnFireball(benchPointAhead(i * 7 % few, few), &still, 1 + i % 2, 0);
     }
-    for (auto& p : gSparkPool.records)
-        p.acceleration = still;
-    for (auto& p : gRainDropPool.records)
-        p.acceleration = still, p.life = 1e6f;
-    for (auto& p : gPopcornPool.records)
-        p.acceleration = still, p.life = 1e6f;
-    for (auto& p : gFireballPool.records)
-        p.acceleration = still, p.fadeRate = 0;
+    for (int i = 0; i < many; ++i) {
+        gSparkPool.records[i].acceleration = still;
+        gRainDropPool.records[i].acceleration = still, gRainDropPool.records[i].life = 1e6f;
+        gPopcornPool.records[i].acceleration = still, gPopcornPool.records[i].life = 1e6f;
+    }
+    for (int i = 0; i < few; ++i)
+        gFireballPool.records[i].acceleration = still, gFireballPool.records[i].fadeRate = 0;
+}
+
+// `count` still smoke puffs of half-width 0.3 to 0.6 on a ring of radius 6 standing 25 units ahead.
+void spawnSmokeRing(int count) {
+    gFire.reset();
+    setRandomSeed(99);
+    crtSrand(99);
+    const CVector still(0, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+        const CVector at(6.0f * std::cos(angle), 6.0f + 6.0f * std::sin(angle), 25.0f);
+        spawnSmoke(at, 0.3f + 0.3f * static_cast<float>(i % 7) / 6.0f, &still, 0xFFFF);
+    }
 }
 
 // Keeps the crowd alive: the puffs' age and the lives go back every 20 frames, outside the timing.
@@ -78,6 +94,48 @@ void refresh(benchmark::State& state, int frame) {
     state.PauseTiming();
     spawnCrowd();
     state.ResumeTiming();
+}
+
+// A whole frame of the effects (process, then render) over `count` of them, timed per frame and per effect;
+// the effects go back to their start every 20 frames, outside the timing and the allocation count.
+template <class Spawn> void runEffectFrames(benchmark::State& state, int count, Spawn spawn) {
+    SWorld& w = world();
+    spawn();
+    for (int i = 0; i < 20; ++i) { // the textures' first selection loads them into the cache
+        gFire.process();
+        gFire.render();
+    }
+    spawn();
+    long allocations = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const long before = gAllocations;
+        w.target.fillDepth(0);
+        gFire.process();
+        gFire.render();
+        allocations += gAllocations - before;
+        if (frame++ % 20 == 19) {
+            state.PauseTiming();
+            spawn();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["per_effect"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportAllocations(state, allocations, "the effects");
+}
+
+// The sweep: a frame should cost the same per puff at every size of the ring (no worse than linear growth).
+void BM_SmokeRingFrame(benchmark::State& state) {
+    const int puffs = static_cast<int>(state.range(0));
+    runEffectFrames(state, puffs, [puffs] { spawnSmokeRing(puffs); });
+}
+
+// The crowd's pools at 25, 50 and 100% of their capacity: per effect, the frame should cost the same.
+void BM_CrowdFrameByFill(benchmark::State& state) {
+    const int percent = static_cast<int>(state.range(0));
+    const int effects = (2048 * percent / 100) + 3 * (256 * percent / 100) + 2 * (64 * percent / 100);
+    runEffectFrames(state, effects, [percent] { spawnCrowd(percent); });
 }
 
 void BM_ProcessCrowd(benchmark::State& state) {
@@ -201,6 +259,8 @@ void BM_RenderFlames(benchmark::State& state) {
 BENCHMARK(BM_ProcessCrowd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderCrowd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmokeRingFrame)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdFrameByFill)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessFlames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderFlames)->Unit(benchmark::kMillisecond);
 

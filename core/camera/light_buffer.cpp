@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <strings.h>
 #include <vector>
@@ -21,7 +22,12 @@ int gPointLightCacheCount = 0;
 int gLightPoolUsed = 0;
 
 namespace {
-std::vector<uint8_t> gLightPool;
+// Zeroed on demand: calloc maps the pool's 15 MB without touching them, so only the blocks the camera uses
+// cost pages (a vector's resize would have written every byte).
+struct SFreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+std::unique_ptr<uint8_t[], SFreeDeleter> gLightPool;
 
 uint8_t addSaturated(uint8_t a, int32_t b) {
     const int32_t v = a + (b < 0 ? 0 : b);
@@ -55,8 +61,11 @@ int32_t nextLightRandom() {
 
 uint8_t* allocLightBlock() {
     if (gLightPoolUsed >= kLightPoolBlocks) return nullptr;
-    if (gLightPool.empty()) gLightPool.resize(static_cast<size_t>(kLightPoolBlocks) * kLightBlockBytes);
-    return gLightPool.data() + static_cast<size_t>(gLightPoolUsed++) * kLightBlockBytes;
+    if (!gLightPool) {
+        gLightPool.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(kLightPoolBlocks), kLightBlockBytes)));
+        if (!gLightPool) return nullptr;
+    }
+    return gLightPool.get() + static_cast<size_t>(gLightPoolUsed++) * kLightBlockBytes;
 }
 
 int32_t scaledLog10(float value) {

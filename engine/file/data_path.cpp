@@ -1,6 +1,8 @@
 #include "engine/file/data_path.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +24,36 @@ std::string lowerText(std::string_view text) {
     return out;
 }
 
+// What tells a folder's entries changed: a file made, removed or renamed in it moves its times.
+struct SFolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{}, changed{};
+    bool operator==(const SFolderStamp& other) const {
+        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+bool stampFolder(const std::string& hostDir, SFolderStamp& stamp) {
+    struct stat status;
+    if (stat(hostDir.c_str(), &status) != 0) return false;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.modified = status.st_mtim;
+    stamp.changed = status.st_ctim;
+    return true;
+}
+
 struct SDirListing {
     std::unordered_set<std::string> exact;
     std::unordered_map<std::string, std::string> byLower; // first name in sorted order wins
+    // The folder's stamp as it was read, when that stamp can be trusted: the folder's last change was more
+    // than a few seconds before the read (a change within the file system's time granularity of the read
+    // could leave the times as they were).
+    bool settled = false;
+    SFolderStamp stamp;
 };
 
 std::mutex gCacheMutex;
@@ -32,8 +61,16 @@ std::unordered_map<std::string, SDirListing> gDirCache;
 
 SDirListing readListing(const std::string& hostDir) {
     SDirListing listing;
+    if (stampFolder(hostDir, listing.stamp)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        listing.settled = now.tv_sec - listing.stamp.modified.tv_sec > 2;
+    }
     DIR* dir = opendir(hostDir.c_str());
-    if (!dir) return listing;
+    if (!dir) {
+        listing.settled = false;
+        return listing;
+    }
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
@@ -49,14 +86,24 @@ SDirListing readListing(const std::string& hostDir) {
     return listing;
 }
 
-// The host name of `component` inside `hostDir`, or empty when no entry matches.
+// True when the folder is as it was when its listing was read, so a name missing from it is missing.
+bool listingCurrent(const std::string& hostDir, const SDirListing& listing) {
+    SFolderStamp now;
+    return listing.settled && stampFolder(hostDir, now) && now == listing.stamp;
+}
+
+// The host name of `component` inside `hostDir`, or empty when no entry matches. A name missing from the
+// cached listing reads the folder again unless the folder is known unchanged since.
 std::string findInDirectory(const std::string& hostDir, const std::string& component) {
     std::lock_guard<std::mutex> lock(gCacheMutex);
     const std::string lower = lowerText(component);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto it = gDirCache.find(hostDir);
-        if (it == gDirCache.end() || attempt == 1) {
-            it = gDirCache.insert_or_assign(hostDir, readListing(hostDir)).first;
+        if (it == gDirCache.end()) {
+            it = gDirCache.emplace(hostDir, readListing(hostDir)).first;
+        } else if (attempt == 1) {
+            if (listingCurrent(hostDir, it->second)) return {};
+            it->second = readListing(hostDir);
         }
         const SDirListing& listing = it->second;
         if (listing.exact.count(component)) return component;

@@ -1,8 +1,11 @@
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "support/stream/stream.h"
 
@@ -359,7 +362,22 @@ int printStream(COutStream* stream, const char* format, ...) {
     va_start(args, format);
     int total = 0;
     const char* f = format;
+    // A plain memory stream takes a run of text with room for it in one copy, as byte by byte.
+    COutStreamMemory* memory =
+        typeid(*stream) == typeid(COutStreamMemory) ? static_cast<COutStreamMemory*>(stream) : nullptr;
     while (*f) {
+        if (*f != '%' && memory) {
+            const char* end = f;
+            while (*end && *end != '%')
+                ++end;
+            const int run = static_cast<int>(end - f);
+            if (memory->room() - memory->tell() >= run) {
+                memory->write(f, run);
+                f = end;
+                total += run;
+                continue;
+            }
+        }
         if (*f != '%') {
             int result = stream->put(static_cast<unsigned char>(*f++));
             if (result != 0) {
@@ -382,7 +400,7 @@ int printStream(COutStream* stream, const char* format, ...) {
         // Collect one conversion (flags, width, precision, length, type); "*" widths come from the arguments.
         std::string spec = "%";
         ++f;
-        while (*f && std::strchr("-+ #0", *f))
+        while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0')
             spec += *f++;
         auto number = [&]() {
             if (*f == '*') {
@@ -398,7 +416,7 @@ int printStream(COutStream* stream, const char* format, ...) {
             number();
         }
         Size size = Size::Default;
-        while (*f && std::strchr("hlLqjzt", *f)) {
+        while (*f == 'h' || *f == 'l' || *f == 'L' || *f == 'q' || *f == 'j' || *f == 'z' || *f == 't') {
             if (*f == 'h')
                 size = size == Size::Short ? Size::Char : Size::Short;
             else if (*f == 'l')
@@ -411,14 +429,20 @@ int printStream(COutStream* stream, const char* format, ...) {
         }
         const char conversion = *f;
         if (!conversion) break;
+        // A bare conversion (no flag, width, precision or length) of the common kinds is formatted here
+        // without the C library's format parser: the same characters, for a fraction of the time.
+        const bool bare = spec.size() == 1;
         spec += *f++;
         char buffer[2048];
+        const char* out = buffer;
         int n = 0;
         switch (conversion) {
         case 'd':
         case 'i':
         case 'c':
-            if (size == Size::LongLong)
+            if (bare && conversion != 'c')
+                n = static_cast<int>(std::to_chars(buffer, buffer + sizeof buffer, va_arg(args, int)).ptr - buffer);
+            else if (size == Size::LongLong)
                 n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
             else if (size == Size::Long)
                 n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long));
@@ -444,14 +468,30 @@ int printStream(COutStream* stream, const char* format, ...) {
         case 'G':
         case 'a':
         case 'A':
-            if (size == Size::LongDouble)
+            if (size == Size::LongDouble) {
                 n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long double));
-            else
-                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
+            } else {
+                const double value = va_arg(args, double);
+                // std::to_chars with a precision writes what printf writes for %f and %g (finite values).
+                std::to_chars_result done{};
+                if (bare && (conversion == 'f' || conversion == 'g') && std::isfinite(value))
+                    done = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                         conversion == 'f' ? std::chars_format::fixed : std::chars_format::general,
+                                         6);
+                if (done.ptr && done.ec == std::errc())
+                    n = static_cast<int>(done.ptr - buffer);
+                else
+                    n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            }
             break;
         case 's': {
             const char* text = va_arg(args, const char*);
-            n = std::snprintf(buffer, sizeof buffer, spec.c_str(), text ? text : "(null)");
+            if (bare) {
+                out = text ? text : "(null)";
+                n = static_cast<int>(strnlen(out, sizeof buffer - 1));
+            } else {
+                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), text ? text : "(null)");
+            }
             break;
         }
         case 'p':
@@ -466,7 +506,7 @@ int printStream(COutStream* stream, const char* format, ...) {
         }
         if (n < 0) n = 0;
         if (n >= static_cast<int>(sizeof buffer)) n = sizeof buffer - 1;
-        int result = stream->write(buffer, n);
+        int result = stream->write(out, n);
         if (result < 0) {
             va_end(args);
             return result;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/file/file.h"
@@ -123,6 +125,48 @@ TEST(PrintStream, MemoryWriteCountsNothingForConversions) {
     unsigned char tiny[2];
     COutStreamMemory fixed(tiny, 2);
     EXPECT_EQ(printStream(&fixed, "abc"), -1);
+}
+
+// Bare %d, %i, %f, %g and %s are formatted without the C library's parser: each must write what it writes.
+TEST(PrintStream, BareConversionsWriteWhatTheCLibraryWrites) {
+    auto printed = [](auto print) {
+        COutStreamMemory out;
+        print(&out);
+        return std::string(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+    };
+    auto expected = [](const char* format, auto... values) {
+        char text[4096];
+        std::snprintf(text, sizeof text, format, values...);
+        return std::string(text);
+    };
+    for (int value : {0, 7, -1, 42, -2147483647 - 1, 2147483647, 100000}) {
+        EXPECT_EQ(printed([&](COutStream* out) { printStream(out, "%d", value); }), expected("%d", value));
+        EXPECT_EQ(printed([&](COutStream* out) { printStream(out, "<%i>", value); }), expected("<%i>", value));
+    }
+    const double doubles[] = {0.0,    -0.0,     1.0,      -1.5,        0.1,       1.0f / 3.0f,  123456.0,
+                              1e6,    1234567., 1e-5,     0.0001,      -2.5e-7,   3.4028235e38, 1e300,
+                              5e-324, 1e-300,   0.999999, 0.99999951, 9.9999996, 299792458.0};
+    for (double value : doubles)
+        for (const char* format : {"%g", "%f", "x%g,%f"}) {
+            EXPECT_EQ(printed([&](COutStream* out) { printStream(out, format, value, value); }),
+                      expected(format, value, value))
+                << format << " " << value;
+        }
+    for (double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()})
+        for (const char* format : {"%g", "%f"})
+            EXPECT_EQ(printed([&](COutStream* out) { printStream(out, format, value); }), expected(format, value));
+    EXPECT_EQ(printed([](COutStream* out) { printStream(out, "[%s]", static_cast<const char*>(nullptr)); }),
+              "[(null)]");
+    // A string longer than the conversion's buffer is cut at 2047 characters, as before.
+    const std::string longText(3000, 'q');
+    EXPECT_EQ(printed([&](COutStream* out) { printStream(out, "%s!", longText.c_str()); }),
+              std::string(2047, 'q') + "!");
+    // A text run fills a fixed stream byte by byte and stops at its end.
+    unsigned char small[4];
+    COutStreamMemory fixed(small, 4);
+    EXPECT_EQ(printStream(&fixed, "ab%dcdef", 1), -1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(small), 4), "ab1c");
 }
 
 struct ScanCase {

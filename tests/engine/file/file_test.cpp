@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,31 @@ TEST_F(FileLayer, FileMadeAfterAFolderWasCachedIsFound) {
     EXPECT_EQ(deleteFile("DATA\\b.txt"), 1);
     EXPECT_EQ(getFileSize("data", "b.txt"), -1);
     EXPECT_EQ(deleteFile("data\\b.txt"), 0);
+}
+
+// A name missing from a cached folder reads the folder again only when its times moved: the folder last
+// changed long ago (its listing trusted) must still show a file made after the miss, also when the file's
+// maker put the folder's modification time back.
+TEST_F(FileLayer, FileMadeAfterAMissInASettledFolderIsFound) {
+    tree.write("art/a.raw", "a");
+    const time_t hourAgo = time(nullptr) - 3600;
+    auto settle = [&] {
+        const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (tree.root() + "/art").c_str(), times, 0), 0);
+    };
+    settle();
+    EXPECT_EQ(getFileSize("ART", "A.RAW"), 1);
+    EXPECT_EQ(getFileSize("art", "b.opa"), -1);
+    EXPECT_EQ(getFileSize("art", "b.opa"), -1); // the settled folder's miss, answered from its stamp
+    tree.write("art/B.opa", "bb");
+    EXPECT_EQ(getFileSize("art", "b.opa"), 2);
+    settle();
+    EXPECT_EQ(getFileSize("art", "c.opa"), -1); // read again: settled now
+    tree.write("art/c.opa", "ccc");
+    settle(); // the modification time as it was when the folder was read: its change time still moved
+    EXPECT_EQ(getFileSize("art", "C.OPA"), 3);
+    EXPECT_EQ(deleteFile("art\\b.opa"), 1);
+    EXPECT_EQ(getFileSize("art", "b.opa"), -1);
 }
 
 TEST_F(FileLayer, MakeDirectoriesAnswersForTheLastFolder) {
