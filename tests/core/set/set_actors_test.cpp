@@ -555,49 +555,25 @@ TEST_F(SetQueries, AnActorThatComesIntoAPathDuringTheFrameIsMetByTheFramesLaterQ
         CVector at;
         CBoundingBox3D box;
         CollisionType answer;
-        std::function<void(ScriptedActor&)> crateTurn, moverTurn;
+        std::function<void(ScriptedActor&)> crateTurn, moverTurn; // what the two turns do to the crate
     };
     const CBoundingBox3D small{{-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}}, long_{{-0.5f, 0, -0.5f}, {0.5f, 2, 6}};
+    const CVector away(20, 0, 20), beside(3, 0, 4), inPath(3, 0, 0);
+    using Step = std::function<void(ScriptedActor&)>;
+    const Step moveIn = [](ScriptedActor& c) { c.position = CVector(3, 0, 0); };
+    const Step turnIn = [](ScriptedActor& c) {
+        c.orient = CVector(0, 3.14159265f, 0);
+        c.updateOrientation();
+    };
+    const Step growIn = [](ScriptedActor& c) { c.box.min.z = -6; };
+    const Step solid = [](ScriptedActor& c) { c.type = eCollisionBox; };
     const SCase cases[] = {
-        {"moved by another's turn",
-         {20, 0, 20},
-         small,
-         eCollisionBox,
-         nullptr,
-         [](ScriptedActor& c) { c.position = CVector(3, 0, 0); }},
-        {"turned by another's turn",
-         {3, 0, 4},
-         long_,
-         eCollisionBox,
-         nullptr,
-         [](ScriptedActor& c) {
-             c.orient = CVector(0, 3.14159265f, 0);
-             c.updateOrientation();
-         }},
-        {"grown in its own turn",
-         {3, 0, 4},
-         small,
-         eCollisionBox,
-         [](ScriptedActor& c) { c.box.min.z = -6; },
-         nullptr},
-        {"solid from its own turn",
-         {3, 0, 0},
-         small,
-         eCollisionNone,
-         [](ScriptedActor& c) { c.type = eCollisionBox; },
-         nullptr},
-        {"solid from another's turn",
-         {3, 0, 0},
-         small,
-         eCollisionNone,
-         nullptr,
-         [](ScriptedActor& c) { c.type = eCollisionBox; }},
-        {"a cylinder moved by another's turn",
-         {20, 0, 20},
-         small,
-         eCollisionCylinder,
-         nullptr,
-         [](ScriptedActor& c) { c.position = CVector(3, 0, 0); }},
+        {"moved by another's turn", away, small, eCollisionBox, nullptr, moveIn},
+        {"turned by another's turn", beside, long_, eCollisionBox, nullptr, turnIn},
+        {"grown in its own turn", beside, small, eCollisionBox, growIn, nullptr},
+        {"solid from its own turn", inPath, small, eCollisionNone, solid, nullptr},
+        {"solid from another's turn", inPath, small, eCollisionNone, nullptr, solid},
+        {"a cylinder moved by another's turn", away, small, eCollisionCylinder, nullptr, moveIn},
     };
     const float savedFrameTime = gGameState->frameTime;
     gGameState->frameTime = 1.0f / 30.0f;
