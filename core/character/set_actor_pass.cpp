@@ -140,8 +140,9 @@ bool isPlainQuery(const SCollisionInfo& info) {
 // The actor's answer to the query when its world box meets the query box, none otherwise; a plain query
 // notes the box for the frame's later queries. The floor lookups pass over spikes without asking them.
 // (The caller has tried frameBoxMisses first.)
-CollisionType askIfNear(CVantorSet& set, int place, CVantorActor* actor, SCollisionInfo* info,
-                        const CBoundingBox3D& query, bool plain, bool skipSpikes) {
+[[gnu::always_inline]] inline CollisionType askIfNear(CVantorSet& set, int place, CVantorActor* actor,
+                                                      SCollisionInfo* info, const CBoundingBox3D& query,
+                                                      bool plain, bool skipSpikes) {
     if (skipSpikes && isActorOfTypeHash(actor, kSpikeHash)) return eCollisionNone;
     const CollisionType type = set.askActor(actor, info);
     if (type == eCollisionNone) return type;
@@ -158,12 +159,12 @@ CollisionType askIfNear(CVantorSet& set, int place, CVantorActor* actor, SCollis
                    ? type
                    : eCollisionNone;
     }
+    if (!plain || place >= frameBoxCount)
+        return worldBoxOverlaps(actor, info, type, query) ? type : eCollisionNone;
     const CBoundingBox3D world = actor->getWorldBox(info, type);
-    if (plain && place < frameBoxCount) {
-        frameBoxWorld[place] = world;
-        frameBoxKey[place] = {actor, actor->position, actor->matrix};
-        frameBoxKept[place] = true;
-    }
+    frameBoxWorld[place] = world;
+    frameBoxKey[place] = {actor, actor->position, actor->matrix};
+    frameBoxKept[place] = true;
     return world.overlaps(query) ? type : eCollisionNone;
 }
 
