@@ -3,6 +3,7 @@
 // own tests), the water actors' volumes, the characters' segment hits, where an actor stands, and the
 // frame's draw list and actor passes; with the set's members that only the actors and the layers above
 // them call, among them the frame's moving of the actors with its blast pass.
+#include "core/set/set_actor_pass.h"
 #include "core/actor/actor.h"
 #include "core/actor/actor_type.h"
 #include "core/actor/actor_world_box.h"
@@ -24,7 +25,6 @@
 #include "core/set/props.h"
 #include "core/set/render_trace.h"
 #include "core/set/set.h"
-#include "core/set/set_actor_pass.h"
 #include "engine/render/renderer.h"
 #include "wincore/timer.h"
 
@@ -46,41 +46,41 @@ CBoundingBox3D segmentBox(const CVector& a, const CVector& b) {
     return box;
 }
 
-// The turned boxes met last, kept by owner address in a fixed table: the world box and, once asked for, the
-// twelve faces. An entry serves only when the local box, matrix and position it was made from match bit for
-// bit, so a moved, turned, resized or freed owner simply makes its entry again: the table gives what
-// turnedBox and boxTriangles would.
+// The turned boxes met last, kept by the owner's place in the collision list: the world box and, once asked
+// for, the twelve faces. An entry serves only its owner and only while the local box, matrix and position it
+// was made from match bit for bit, so a moved, turned, resized or freed owner, or another actor at that
+// place, simply makes the entry again: the table gives what turnedBox and boxTriangles would.
 struct STurnedBoxEntry {
+    const CVantorActor* owner = nullptr;
     CBoundingBox3D local;
     CMatrix matrix;
     CVector position;
-    bool made = false, facesMade = false;
+    bool facesMade = false;
     CBoundingBox3D world;
     CVantorTriangle faces[12];
 };
-constexpr size_t kTurnedBoxSlots = 1024;
-STurnedBoxEntry turnedBoxTable[kTurnedBoxSlots];
+STurnedBoxEntry turnedBoxTable[kMaxSetActors];
 
-STurnedBoxEntry& turnedBoxEntry(const CVantorActor& actor, const CBoundingBox3D& local) {
-    const auto address = reinterpret_cast<uintptr_t>(&actor);
-    STurnedBoxEntry& slot = turnedBoxTable[((address >> 4) * 0x9E3779B1u >> 8) % kTurnedBoxSlots];
-    if (!slot.made || std::memcmp(&slot.local, &local, sizeof local) != 0 ||
+STurnedBoxEntry& turnedBoxEntry(const CVantorActor& actor, const CBoundingBox3D& local, int place) {
+    STurnedBoxEntry& slot = turnedBoxTable[place];
+    if (slot.owner != &actor || std::memcmp(&slot.local, &local, sizeof local) != 0 ||
         std::memcmp(&slot.matrix, &actor.matrix, sizeof actor.matrix) != 0 ||
         std::memcmp(&slot.position, &actor.position, sizeof actor.position) != 0) {
+        slot.owner = &actor;
         slot.local = local;
         slot.matrix = actor.matrix;
         slot.position = actor.position;
         slot.world = turnedBox(actor, local);
-        slot.made = true;
         slot.facesMade = false;
     }
     return slot;
 }
 
-// The actor's twelve box faces as it stands (boxTriangles of its local box, matrix and position).
-const CVantorTriangle* turnedBoxFaces(CVantorActor* actor) {
+// The twelve box faces of the actor at that place of the collision list as it stands (boxTriangles of its
+// local box, matrix and position).
+const CVantorTriangle* turnedBoxFaces(CVantorActor* actor, int place) {
     const CBoundingBox3D local = actor->getLocalBox();
-    STurnedBoxEntry& entry = turnedBoxEntry(*actor, local);
+    STurnedBoxEntry& entry = turnedBoxEntry(*actor, local, place);
     if (!entry.facesMade) {
         boxTriangles(local, actor->matrix, actor->position, entry.faces);
         entry.facesMade = true;
@@ -88,15 +88,84 @@ const CVantorTriangle* turnedBoxFaces(CVantorActor* actor) {
     return entry.faces;
 }
 
-// worldBoxOverlaps, the exact box of a near turned box taken from the table.
-bool overlapsInSet(CVantorActor* actor, SCollisionInfo* info, int type, const CBoundingBox3D& query) {
-    if (type != eCollisionBox && type != eCollisionCustom) return worldBoxOverlaps(actor, info, type, query);
-    const CBoundingBox3D local = actor->getLocalBox();
-    return !turnedBoxIsApart(*actor, local, query) && turnedBoxEntry(*actor, local).world.overlaps(query);
-}
-
 void checkCollisionType(int type) {
     if (type < 0 || type > 3) FATAL("Invalid collision type!");
+}
+
+// Each collision actor's world box as the frame's queries last found it, by its place in the collision list,
+// so that a cylinder sweep or a floor lookup passes over the actors far from it without asking them again.
+// A full ask in a plain query (ray type 0, no laser) notes the box of a box, custom or cylinder answer: the
+// world box the full test builds. A noted box rules its actor out only while the actor stands where it was
+// noted (the same position and matrix), and never the actor whose turn it is. The boxes serve only while the
+// set gives its actors their turns (frameBoxCount 0 otherwise) and an actor's box is forgotten after its own
+// turn, so what a turn changes of the actor itself (its answer, its box) is asked again.
+struct SFrameBoxKey {
+    CVantorActor* actor;
+    CVector position;
+    CMatrix matrix;
+};
+CBoundingBox3D frameBoxWorld[kMaxSetActors];
+bool frameBoxKept[kMaxSetActors];
+SFrameBoxKey frameBoxKey[kMaxSetActors];
+int frameBoxCount = 0;
+int frameBoxOfSetActor[kMaxSetActors]; // the set actor's place in the collision list, or -1
+int frameBoxSetActors = 0;             // how many set actors frameBoxOfSetActor covers
+
+SCollisionInfo plainQueryInfo() {
+    SCollisionInfo info;
+    info.rayType = 0;
+    std::memset(info.laserParams, 0, sizeof info.laserParams);
+    return info;
+}
+
+bool isPlainQuery(const SCollisionInfo& info) {
+    static const int32_t zero[4] = {};
+    return info.rayType == 0 && std::memcmp(info.laserParams, zero, sizeof zero) == 0;
+}
+
+// Whether the actor at that place of the collision list surely misses the query box in a plain query.
+[[gnu::always_inline]] inline bool frameBoxMisses(const CVantorSet& set, int place, CVantorActor* actor,
+                                                  const CBoundingBox3D& query) {
+    if (place >= frameBoxCount || !frameBoxKept[place]) return false;
+    const CBoundingBox3D& box = frameBoxWorld[place];
+    if (box.min.x <= query.max.x && query.min.x <= box.max.x && box.min.y <= query.max.y &&
+        query.min.y <= box.max.y && box.min.z <= query.max.z && query.min.z <= box.max.z)
+        return false;
+    const SFrameBoxKey& key = frameBoxKey[place];
+    return key.actor == actor && actor != set.currentActor &&
+           std::memcmp(&key.position, &actor->position, sizeof key.position) == 0 &&
+           std::memcmp(&key.matrix, &actor->matrix, sizeof key.matrix) == 0;
+}
+
+// The actor's answer to the query when its world box meets the query box, none otherwise; a plain query
+// notes the box for the frame's later queries. The floor lookups pass over spikes without asking them.
+// (The caller has tried frameBoxMisses first.)
+[[gnu::always_inline]] inline CollisionType askIfNear(CVantorSet& set, int place, CVantorActor* actor,
+                                                      SCollisionInfo* info, const CBoundingBox3D& query,
+                                                      bool plain, bool skipSpikes) {
+    if (skipSpikes && isActorOfTypeHash(actor, kSpikeHash)) return eCollisionNone;
+    const CollisionType type = set.askActor(actor, info);
+    if (type == eCollisionNone) return type;
+    checkCollisionType(type);
+    if (type == eCollisionBox || type == eCollisionCustom) {
+        const CBoundingBox3D local = actor->getLocalBox();
+        if (plain && place < frameBoxCount) {
+            frameBoxWorld[place] = turnedBoxEntry(*actor, local, place).world;
+            frameBoxKey[place] = {actor, actor->position, actor->matrix};
+            frameBoxKept[place] = true;
+        }
+        return !turnedBoxIsApart(*actor, local, query) &&
+                       turnedBoxEntry(*actor, local, place).world.overlaps(query)
+                   ? type
+                   : eCollisionNone;
+    }
+    if (!plain || place >= frameBoxCount)
+        return worldBoxOverlaps(actor, info, type, query) ? type : eCollisionNone;
+    const CBoundingBox3D world = actor->getWorldBox(info, type);
+    frameBoxWorld[place] = world;
+    frameBoxKey[place] = {actor, actor->position, actor->matrix};
+    frameBoxKept[place] = true;
+    return world.overlaps(query) ? type : eCollisionNone;
 }
 
 void checkExactCollision(CKeyFramedModelInstance* instance) {
@@ -163,28 +232,25 @@ class CActorSetPass final : public CSetActorPass {
         CBoundingBox3D query;
         query.min = CVector(q.x - radius, q.y - 10.0f, q.z - radius);
         query.max = CVector(q.x + radius, q.y, q.z + radius);
-        SCollisionInfo info;
-        info.rayType = 0;
-        std::memset(info.laserParams, 0, sizeof info.laserParams);
+        SCollisionInfo info = plainQueryInfo();
         CVantorActor* stoodOn = nullptr;
         for (int i = 0; i < set.collisionActors.count; ++i) {
             CVantorActor* actor = set.collisionActors.actors[i];
-            if (isActorOfTypeHash(actor, kSpikeHash)) continue;
-            const CollisionType type = set.askActor(actor, &info);
+            if (frameBoxMisses(set, i, actor, query)) continue;
+            const CollisionType type = askIfNear(set, i, actor, &info, query, true, true);
             if (type == eCollisionNone) continue;
-            checkCollisionType(type);
-            if (!overlapsInSet(actor, &info, type, query)) continue;
             if (!set.ray.boxCollisionOnly && info.keyFramedModelInstancePtr) {
                 checkExactCollision(info.keyFramedModelInstancePtr);
                 float relative = h - actor->position.y;
-                if (gModelCollision.keyFramedGetFloorHeight(info.keyFramedModelInstancePtr, q - actor->position,
-                                                            radius, &relative, actor->orient)) {
+                if (gModelCollision.keyFramedGetFloorHeight(info.keyFramedModelInstancePtr,
+                                                            q - actor->position, radius, &relative,
+                                                            actor->orient)) {
                     h = relative + actor->position.y;
                     stoodOn = actor;
                     set.ray.hitNormal = CVector(0, 1, 0);
                 }
             } else if (type == eCollisionBox) {
-                const CVantorTriangle* faces = turnedBoxFaces(actor);
+                const CVantorTriangle* faces = turnedBoxFaces(actor, i);
                 for (int f = 0; f < 12; ++f)
                     if (faces[f].raiseFloorHeight(q, radius, &h)) {
                         stoodOn = actor;
@@ -214,12 +280,12 @@ class CActorSetPass final : public CSetActorPass {
         box.min = CVector(std::fmin(x, x + dx) - radius, bottom, std::fmin(z, z + dz) - radius);
         box.max = CVector(std::fmax(x, x + dx) + radius, top, std::fmax(z, z + dz) + radius);
         SCollisionInfo info = set.rayQueryInfo();
+        const bool plain = isPlainQuery(info);
         for (int i = 0; i < set.collisionActors.count; ++i) {
             CVantorActor* actor = set.collisionActors.actors[i];
-            const CollisionType type = set.askActor(actor, &info);
+            if (plain && frameBoxMisses(set, i, actor, box)) continue;
+            const CollisionType type = askIfNear(set, i, actor, &info, box, plain, false);
             if (type == eCollisionNone) continue;
-            checkCollisionType(type);
-            if (!overlapsInSet(actor, &info, type, box)) continue;
             const CVector& p = actor->position;
             if (info.keyFramedModelInstancePtr) {
                 checkExactCollision(info.keyFramedModelInstancePtr);
@@ -235,7 +301,7 @@ class CActorSetPass final : public CSetActorPass {
                     set.ray.hitActor = actor;
                 }
             } else if (type == eCollisionBox) {
-                if (sweepFaces(&r, turnedBoxFaces(actor))) set.ray.hitActor = actor;
+                if (sweepFaces(&r, turnedBoxFaces(actor, i))) set.ray.hitActor = actor;
             } else if (type == eCollisionCylinder) {
                 const float actorBottom = p.y + info.cylinderBottom, actorTop = p.y + info.cylinderTop;
                 if (!(actorBottom < top && bottom < actorTop)) continue;
@@ -289,8 +355,8 @@ class CActorSetPass final : public CSetActorPass {
             const CVector local = actor->worldToLocal(point);
             CBoundingBox3D box = actor->getLocalBox();
             box.min.y -= 10.0f;
-            if (local.x >= box.min.x && local.x <= box.max.x && local.y >= box.min.y && local.y <= box.max.y &&
-                local.z >= box.min.z && local.z <= box.max.z)
+            if (local.x >= box.min.x && local.x <= box.max.x && local.y >= box.min.y &&
+                local.y <= box.max.y && local.z >= box.min.z && local.z <= box.max.z)
                 return 1;
         }
         return 0;
@@ -307,10 +373,12 @@ class CActorSetPass final : public CSetActorPass {
     }
 
     void buildCollisionActorList(CVantorSet& set) override {
+        frameBoxCount = 0;
         set.collisionActors.count = 0;
         for (int i = 0; i < set.setActors.count; ++i) {
             CVantorActor* actor = set.setActors.actors[i];
-            if (actor && !actor->collisionOff) set.collisionActors.actors[set.collisionActors.count++] = actor;
+            if (actor && !actor->collisionOff)
+                set.collisionActors.actors[set.collisionActors.count++] = actor;
         }
     }
 
@@ -466,6 +534,34 @@ struct SActorTime {
     uint32_t ticks;
 };
 
+// The frame boxes of the frame's actor turns: none noted yet; dropped when the turns end, however they end.
+struct SFrameBoxes {
+    explicit SFrameBoxes(const CVantorSet& set) {
+        for (int i = 0; i < set.setActors.count; ++i)
+            frameBoxOfSetActor[i] = -1;
+        for (int i = 0; i < set.collisionActors.count; ++i) {
+            frameBoxKept[i] = false;
+            const int index = set.collisionActors.actors[i]->listIndex;
+            if (index >= 0 && index < set.setActors.count &&
+                set.setActors.actors[index] == set.collisionActors.actors[i])
+                frameBoxOfSetActor[index] = i;
+        }
+        frameBoxSetActors = set.setActors.count;
+        frameBoxCount = set.collisionActors.count;
+    }
+    ~SFrameBoxes() { frameBoxCount = 0; }
+    SFrameBoxes(const SFrameBoxes&) = delete;
+    SFrameBoxes& operator=(const SFrameBoxes&) = delete;
+
+    // Forgets the box of the actor at place i of the set's actors after its turn. (A collision list built
+    // again during the turns gives up every box for the rest of the frame: frameBoxCount is 0 then.)
+    static void forget(int i) {
+        if (frameBoxCount == 0 || i >= frameBoxSetActors) return;
+        const int k = frameBoxOfSetActor[i];
+        if (k >= 0) frameBoxKept[k] = false;
+    }
+};
+
 // The blast pass for one actor inside an explosion.
 void blastActor(CVantorActor* actor, float amount, const CVector& push) {
     if (CCharacter* character = asCharacter(actor)) {
@@ -497,6 +593,7 @@ void CVantorSet::process() {
     static SActorTime times[kMaxSetActors];
     int processed = 0;
     int priority = -999999;
+    SFrameBoxes frameBoxesInUse(*this);
     while (priority < 999999) {
         int next = 999999;
         for (int i = 0; i < setActors.count; ++i) {
@@ -513,9 +610,11 @@ void CVantorSet::process() {
             if (processed < kMaxSetActors) times[processed] = {actor, readTimer() - actorStart};
             ++processed;
             currentActor = nullptr;
+            SFrameBoxes::forget(i);
         }
         priority = next;
     }
+    frameBoxCount = 0;
     for (int i = 0; i < setActors.count; ++i) {
         CVantorActor* actor = setActors.actors[i];
         float amount = 0.0f;

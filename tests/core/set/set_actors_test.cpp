@@ -2,6 +2,7 @@
 // list, the saved states, the laser parameters, the fatal errors, cylinders, throws, water and characters.
 #include "core/actor/actor_world_box.h"
 #include "core/actor/damage_info.h"
+#include "core/base/game_state.h"
 #include "core/character/character.h"
 #include "core/character/trigger.h"
 #include "core/model/deformable_instance.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -526,6 +528,93 @@ TEST_F(SetQueries, AMovedGrownOrTurnedBoxIsMetWhereItNowStands) {
     crate.position = CVector(4, 6, 1.5f); // x 3..5, z -1.5..1.5: the cylinder's axis stops at x 2
     EXPECT_NEAR(sweep(), 7.0f / 8.0f, 1e-5f);
     EXPECT_EQ(gSet->getHitActor(), &crate);
+}
+
+namespace {
+
+// A fake whose turn in the set's process runs the test's step.
+class ScriptedActor : public FakeActor {
+  public:
+    using FakeActor::FakeActor;
+    std::function<void()> turn;
+    void process(float) override {
+        if (turn) turn();
+    }
+};
+
+} // namespace
+
+// Within the set's process the queries pass over actors far from them by the boxes earlier queries of the
+// frame found. A crate that comes into a walker's path during the frame, by another actor's turn or its
+// own, must still stop the walker's later sweep and carry its floor lookup, as the same queries do after
+// the frame. The first walker's queries find the crate away from the path; then the crate and the mover
+// take their turns; then the second walker queries.
+TEST_F(SetQueries, AnActorThatComesIntoAPathDuringTheFrameIsMetByTheFramesLaterQueries) {
+    struct SCase {
+        const char* name;
+        CVector at;
+        CBoundingBox3D box;
+        CollisionType answer;
+        std::function<void(ScriptedActor&)> crateTurn, moverTurn; // what the two turns do to the crate
+    };
+    const CBoundingBox3D small{{-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}}, long_{{-0.5f, 0, -0.5f}, {0.5f, 2, 6}};
+    const CVector away(20, 0, 20), beside(3, 0, 4), inPath(3, 0, 0);
+    using Step = std::function<void(ScriptedActor&)>;
+    const Step moveIn = [](ScriptedActor& c) { c.position = CVector(3, 0, 0); };
+    const Step turnIn = [](ScriptedActor& c) {
+        c.orient = CVector(0, 3.14159265f, 0);
+        c.updateOrientation();
+    };
+    const Step growIn = [](ScriptedActor& c) { c.box.min.z = -6; };
+    const Step solid = [](ScriptedActor& c) { c.type = eCollisionBox; };
+    const SCase cases[] = {
+        {"moved by another's turn", away, small, eCollisionBox, nullptr, moveIn},
+        {"turned by another's turn", beside, long_, eCollisionBox, nullptr, turnIn},
+        {"grown in its own turn", beside, small, eCollisionBox, growIn, nullptr},
+        {"solid from its own turn", inPath, small, eCollisionNone, solid, nullptr},
+        {"solid from another's turn", inPath, small, eCollisionNone, nullptr, solid},
+        {"a cylinder moved by another's turn", away, small, eCollisionCylinder, nullptr, moveIn},
+    };
+    const float savedFrameTime = gGameState->frameTime;
+    gGameState->frameTime = 1.0f / 30.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedActor first(eCollisionNone), crate(c.answer, c.at), mover(eCollisionNone),
+            second(eCollisionNone);
+        crate.box = c.box;
+        crate.cylinderRadius = 0.5f;
+        crate.turn = [&] {
+            if (c.crateTurn) c.crateTurn(crate);
+        };
+        mover.turn = [&] {
+            if (c.moverTurn) c.moverTurn(crate);
+        };
+        const auto sweep = [] { return gSet->sweepCylinder(-5, 0, 8, 0, 1, 0.5f, 1.5f); };
+        const auto floor = [] { return gSet->getFloorHeight({3, 5, 0}, 0.25f); };
+        float firstSweep = 0, secondSweep = 0, secondFloor = 0;
+        CVantorActor* secondHit = nullptr;
+        first.turn = [&] {
+            firstSweep = sweep();
+            floor();
+        };
+        second.turn = [&] {
+            secondSweep = sweep();
+            secondHit = gSet->getHitActor();
+            secondFloor = floor();
+        };
+        for (CVantorActor* actor : {&first, &crate, &mover, &second})
+            gSet->setActors.actors[gSet->setActors.count++] = actor;
+        gSet->process();
+        EXPECT_FLOAT_EQ(firstSweep, 1.01f); // the path was clear
+        EXPECT_LT(secondSweep, 1.0f);
+        EXPECT_EQ(secondHit, &crate);
+        EXPECT_EQ(secondSweep, sweep());
+        const float after = floor();
+        EXPECT_EQ(secondFloor, after);
+        if (c.answer != eCollisionCylinder) EXPECT_FLOAT_EQ(after, 2.0f); // on the crate's top
+        gSet->setActors.count = gSet->collisionActors.count = 0;
+    }
+    gGameState->frameTime = savedFrameTime;
 }
 
 namespace {
