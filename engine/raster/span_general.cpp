@@ -214,6 +214,32 @@ bool shadeIsLinear(const SRowValues& r, int n) {
     return true;
 }
 
+// An opaque row on a 32-bit target through the AVX2 row routine, when that kernel is chosen and the
+// texels can be read as aligned words; false when the row is left to the chunked path.
+bool opaqueRowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeStart, uint64_t shadeStep) {
+    const RenderMode mode = gRenderMode;
+    if (gSpanKernel != SpanKernel::AVX2 || gTextureOpacity || (mode & RM_TRANSLUCENT)) return false;
+    const bool textured = mode & RM_TEXTURE;
+    if (textured && (reinterpret_cast<uintptr_t>(gTexturePixels) & 3)) return false;
+    SOpaqueRow o;
+    o.p = colourRow<uint32_t>(row, s.xl);
+    o.z = depthRow(row, s.xl);
+    o.n = s.n;
+    o.u = r.u, o.du = r.du, o.v = r.v, o.dv = r.dv;
+    o.depth = r.depth, o.dd = r.dd, o.fog = r.fog, o.dfog = r.dfog;
+    o.shadeStart = shadeStart, o.shadeStep = shadeStep;
+    o.pixels = textured ? gTexturePixels : nullptr;
+    o.palette = gTexturePalette32;
+    o.flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
+    o.shiftU = gTexelShiftU, o.shiftV = gTexelShiftV, o.maskU = gTexelMaskU, o.maskV = gTexelMaskV;
+    o.fogColour = gFogColor;
+    o.fogOn = mode & RM_FOG;
+    o.zTest = mode & RM_Z_TEST;
+    o.zWrite = mode & RM_Z_WRITE;
+    spanOpaqueRowAVX2(o);
+    return true;
+}
+
 template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     SRowSetup s;
     if (!rowSetup(a, b, s) || depthOnly(s, row)) return;
@@ -221,11 +247,17 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     valueSetup(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
     shadeSetup(s, r, false);
     const RenderMode mode = gRenderMode;
+    const bool isLinear = shadeIsLinear(r, s.n);
+    const uint64_t shadeStart = SShadeRun(r).packed();
+    const uint64_t shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
+                               static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
+    if constexpr (sizeof(typename T::Pixel) == 4) {
+        if (isLinear && opaqueRowAVX2(s, r, row, shadeStart, shadeStep)) return;
+    }
     SChunkWriter<T> w;
-    w.chunk.linear = shadeIsLinear(r, s.n);
-    w.chunk.shadeStart = SShadeRun(r).packed();
-    w.chunk.shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
-                        static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
+    w.chunk.linear = isLinear;
+    w.chunk.shadeStart = shadeStart;
+    w.chunk.shadeStep = shadeStep;
     const bool linear = w.chunk.linear;
     w.p = colourRow<typename T::Pixel>(row, s.xl);
     w.z = depthRow(row, s.xl);

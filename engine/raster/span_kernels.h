@@ -33,6 +33,25 @@ using SpanChunkKernel = void (*)(SSpanChunk& chunk, int count, SpanChunkOp op, u
 void spanChunkScalar(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 void spanChunkSSE2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
+// One row of an opaque general span on a 32-bit target, its lanes linear (see SSpanChunk::linear):
+// colour = the texel's palette colour (or flat), shaded, fogged when fog is on; drawn where the depth
+// test passes. The AVX2 form gives the pixels of the chunked routine; it needs pixels 4-byte aligned
+// (the texel bytes are read as aligned words, never past the texture).
+struct SOpaqueRow {
+    uint32_t* p;
+    uint32_t* z;
+    int n;
+    int32_t u, du, v, dv, depth, dd, fog, dfog;
+    uint64_t shadeStart, shadeStep; // blue, green, red, 0 as 16-bit lanes
+    const uint8_t* pixels;          // null: flat
+    const uint32_t* palette;
+    uint32_t flat;
+    uint32_t shiftU, shiftV, maskU, maskV;
+    uint32_t fogColour;
+    bool fogOn, zTest, zWrite;
+};
+void spanOpaqueRowAVX2(const SOpaqueRow& row);
+
 // The kernel of gSpanKernel.
 SpanChunkKernel spanChunkKernel();
 bool cpuHasAVX2();
