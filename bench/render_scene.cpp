@@ -58,8 +58,9 @@ const SReferenceScene& sceneOf(int which) {
 }
 
 // The pixels the span routine is asked for, row by row, without drawing them.
-uint64_t gFragments = 0;
+uint64_t gFragments = 0, gRows = 0;
 void countRow(int, SScanEdge* a, SScanEdge* b) {
+    ++gRows;
     const auto xa = static_cast<int>(static_cast<uint32_t>(a->x) >> 16);
     const auto xb = static_cast<int>(static_cast<uint32_t>(b->x) >> 16);
     gFragments += static_cast<uint64_t>(xa < xb ? xb - xa : xa - xb);
@@ -71,7 +72,7 @@ uint64_t countFragments(const SReferenceScene& scene) {
     gRenderMode = 0xCD;
     gDepthMode = DM_VERTEX_RECIPROCAL;
     gSpanRoutine = countRow;
-    gFragments = 0;
+    gFragments = gRows = 0;
     for (int i = 0; i < static_cast<int>(scene.triangles.size()); ++i) {
         const int indices[3] = {3 * i, 3 * i + 1, 3 * i + 2};
         clipAndScanPolygon(3, indices);
@@ -110,6 +111,7 @@ void runSceneFrames(benchmark::State& state, const SReferenceScene& scene, const
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["fragments"] = fragments;
     state.counters["depth_complexity"] = fragments / (640.0 * 480.0);
+    state.counters["rows"] = static_cast<double>(gRows);
     close3DTextures();
 }
 

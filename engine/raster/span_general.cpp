@@ -214,13 +214,12 @@ bool shadeIsLinear(const SRowValues& r, int n) {
     return true;
 }
 
-// An opaque row on a 32-bit target through the AVX2 row routine, when that kernel is chosen and the
-// texels can be read as aligned words; false when the row is left to the chunked path.
+// An opaque row on a 32-bit target through the AVX2 row routine when that kernel is chosen; false when
+// the row is left to the chunked path.
 bool opaqueRowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeStart, uint64_t shadeStep) {
     const RenderMode mode = gRenderMode;
     if (gSpanKernel != SpanKernel::AVX2 || gTextureOpacity || (mode & RM_TRANSLUCENT)) return false;
     const bool textured = mode & RM_TEXTURE;
-    if (textured && (reinterpret_cast<uintptr_t>(gTexturePixels) & 3)) return false;
     SOpaqueRow o;
     o.p = colourRow<uint32_t>(row, s.xl);
     o.z = depthRow(row, s.xl);

@@ -142,24 +142,17 @@ __attribute__((target("avx2"))) void spanOpaqueRowAVX2(const SOpaqueRow& row) {
     const __m256i du = step8[0], dv = step8[1], dd = step8[2], dfog = step8[3];
     // The shade lanes of columns 0, 1, 4, 5 (low) and 2, 3, 6, 7 (high): the order in which the 8-bit
     // unpacks spread eight pixels over two registers of 16-bit lanes.
-    const auto lanesAt = [&](int x, bool withStart) {
-        uint64_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-            const auto start = withStart ? static_cast<uint16_t>(row.shadeStart >> (16 * c)) : uint16_t{0};
-            const auto step = static_cast<uint16_t>(row.shadeStep >> (16 * c));
-            out |= static_cast<uint64_t>(static_cast<uint16_t>(start + x * step)) << (16 * c);
-        }
-        return static_cast<long long>(out);
-    };
-    const auto columnLanes = [&](int x) { return lanesAt(x, true); };
-    __m256i shadeLo = _mm256_setr_epi64x(columnLanes(0), columnLanes(1), columnLanes(4), columnLanes(5));
-    __m256i shadeHi = _mm256_setr_epi64x(columnLanes(2), columnLanes(3), columnLanes(6), columnLanes(7));
-    const __m256i shadeAdvance = _mm256_set1_epi64x(lanesAt(8, false)); // eight columns on
+    const __m256i shadeStart = _mm256_set1_epi64x(static_cast<long long>(row.shadeStart));
+    const __m256i shadeStep = _mm256_set1_epi64x(static_cast<long long>(row.shadeStep));
+    __m256i shadeLo = _mm256_add_epi16(
+        shadeStart, _mm256_mullo_epi16(_mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5), shadeStep));
+    __m256i shadeHi = _mm256_add_epi16(
+        shadeStart, _mm256_mullo_epi16(_mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7), shadeStep));
+    const __m256i shadeAdvance = _mm256_slli_epi16(shadeStep, 3); // eight columns on
     const __m128i shiftU = _mm_cvtsi32_si128(static_cast<int>(row.shiftU));
     const __m128i shiftV = _mm_cvtsi32_si128(static_cast<int>(row.shiftV));
     const __m256i maskU = _mm256_set1_epi32(static_cast<int>(row.maskU));
     const __m256i maskV = _mm256_set1_epi32(static_cast<int>(row.maskV));
-    const __m256i byteMask = _mm256_set1_epi32(0xFF), wordAlign = _mm256_set1_epi32(~3);
     const __m256i colourMask = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i flat = _mm256_set1_epi32(static_cast<int>(row.flat & 0x00FFFFFFu));
     const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255);
@@ -178,12 +171,20 @@ __attribute__((target("avx2"))) void spanOpaqueRowAVX2(const SOpaqueRow& row) {
             if (row.pixels) {
                 const __m256i t = _mm256_add_epi32(_mm256_and_si256(_mm256_srl_epi32(u, shiftU), maskU),
                                                    _mm256_and_si256(_mm256_srl_epi32(v, shiftV), maskV));
-                const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row.pixels),
-                                                             _mm256_and_si256(t, wordAlign), 1);
-                const __m256i index = _mm256_and_si256(
-                    _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_andnot_si256(wordAlign, t), 3)), byteMask);
-                c = _mm256_and_si256(
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(row.palette), index, 4), colourMask);
+                // Scalar loads: on some processors two gathers cost more than sixteen loads.
+                alignas(32) uint32_t texel[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(texel), t);
+                const uint32_t* palette = row.palette;
+                const uint8_t* pixels = row.pixels;
+                const __m128i c0 = _mm_setr_epi32(static_cast<int>(palette[pixels[texel[0]]]),
+                                                  static_cast<int>(palette[pixels[texel[1]]]),
+                                                  static_cast<int>(palette[pixels[texel[2]]]),
+                                                  static_cast<int>(palette[pixels[texel[3]]]));
+                const __m128i c1 = _mm_setr_epi32(static_cast<int>(palette[pixels[texel[4]]]),
+                                                  static_cast<int>(palette[pixels[texel[5]]]),
+                                                  static_cast<int>(palette[pixels[texel[6]]]),
+                                                  static_cast<int>(palette[pixels[texel[7]]]));
+                c = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1), colourMask);
             } else {
                 c = flat;
             }

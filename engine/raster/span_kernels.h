@@ -35,8 +35,7 @@ void spanChunkSSE2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogCol
 void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 // One row of an opaque general span on a 32-bit target, its lanes linear (see SSpanChunk::linear):
 // colour = the texel's palette colour (or flat), shaded, fogged when fog is on; drawn where the depth
-// test passes. The AVX2 form gives the pixels of the chunked routine; it needs pixels 4-byte aligned
-// (the texel bytes are read as aligned words, never past the texture).
+// test passes. The AVX2 form gives the pixels of the chunked routine.
 struct SOpaqueRow {
     uint32_t* p;
     uint32_t* z;
