@@ -214,28 +214,34 @@ bool shadeIsLinear(const SRowValues& r, int n) {
     return true;
 }
 
-// An opaque row on a 32-bit target through the AVX2 row routine when that kernel is chosen; false when
-// the row is left to the chunked path.
-bool opaqueRowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeStart, uint64_t shadeStep) {
+// A row on a 32-bit target through the AVX2 row routine when that kernel is chosen; false when the
+// row is left to the chunked path.
+bool rowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeStart, uint64_t shadeStep) {
     const RenderMode mode = gRenderMode;
-    if (gSpanKernel != SpanKernel::AVX2 || gTextureOpacity || (mode & RM_TRANSLUCENT)) return false;
-    const bool textured = mode & RM_TEXTURE;
-    SOpaqueRow o;
+    if (gSpanKernel != SpanKernel::AVX2) return false;
+    SSpanRow o;
+    o.translucent = gTextureOpacity || (mode & RM_TRANSLUCENT);
+    if (o.translucent && !gTexturePixels) return false;
     o.p = colourRow<uint32_t>(row, s.xl);
     o.z = depthRow(row, s.xl);
     o.n = s.n;
     o.u = r.u, o.du = r.du, o.v = r.v, o.dv = r.dv;
     o.depth = r.depth, o.dd = r.dd, o.fog = r.fog, o.dfog = r.dfog;
     o.shadeStart = shadeStart, o.shadeStep = shadeStep;
-    o.pixels = textured ? gTexturePixels : nullptr;
+    o.pixels = (o.translucent || (mode & RM_TEXTURE)) ? gTexturePixels : nullptr;
+    o.opacity = gTextureOpacity;
     o.palette = gTexturePalette32;
     o.flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
     o.shiftU = gTexelShiftU, o.shiftV = gTexelShiftV, o.maskU = gTexelMaskU, o.maskV = gTexelMaskV;
     o.fogColour = gFogColor;
-    o.fogOn = mode & RM_FOG;
+    o.fogOn = !o.translucent && (mode & RM_FOG);
     o.zTest = mode & RM_Z_TEST;
     o.zWrite = mode & RM_Z_WRITE;
-    spanOpaqueRowAVX2(o);
+    o.vertexAlpha = mode & RM_VERTEX_ALPHA;
+    o.blend = mode & RM_BLEND;
+    o.additive = gBlendMode != 0;
+    o.globalAlpha = gGlobalOpacity * 256;
+    spanRowAVX2(o);
     return true;
 }
 
@@ -251,7 +257,7 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     const uint64_t shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
                                static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
     if constexpr (sizeof(typename T::Pixel) == 4) {
-        if (isLinear && opaqueRowAVX2(s, r, row, shadeStart, shadeStep)) return;
+        if (isLinear && rowAVX2(s, r, row, shadeStart, shadeStep)) return;
     }
     SChunkWriter<T> w;
     w.chunk.linear = isLinear;

@@ -128,7 +128,7 @@ __attribute__((target("avx2"))) void spanChunkAVX2(SSpanChunk& chunk, int count,
     }
 }
 
-__attribute__((target("avx2"))) void spanOpaqueRowAVX2(const SOpaqueRow& row) {
+__attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
     __m256i value[4], step8[4];
@@ -158,6 +158,9 @@ __attribute__((target("avx2"))) void spanOpaqueRowAVX2(const SOpaqueRow& row) {
     const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255);
     const __m256i fogColour = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(row.fogColour & 0x00FFFFFFu)), zero);
     const __m256i allOnes = _mm256_set1_epi32(-1);
+    const __m256i globalAlpha = _mm256_set1_epi32(row.globalAlpha), top = _mm256_set1_epi32(255);
+    const __m256i colourLanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    __m256i weight = zero;
     for (int i = 0; i < row.n; i += 8) {
         const int left = row.n - i;
         __m256i pass = left >= 8 ? allOnes : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), iota);
@@ -184,7 +187,21 @@ __attribute__((target("avx2"))) void spanOpaqueRowAVX2(const SOpaqueRow& row) {
                                                   static_cast<int>(palette[pixels[texel[5]]]),
                                                   static_cast<int>(palette[pixels[texel[6]]]),
                                                   static_cast<int>(palette[pixels[texel[7]]]));
-                c = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1), colourMask);
+                c = _mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1);
+                if (row.translucent) {
+                    const __m256i a = row.vertexAlpha ? fog : globalAlpha;
+                    if (row.opacity) {
+                        const uint8_t* o = row.opacity;
+                        const __m256i bytes = _mm256_setr_epi32(o[texel[0]], o[texel[1]], o[texel[2]], o[texel[3]],
+                                                                o[texel[4]], o[texel[5]], o[texel[6]], o[texel[7]]);
+                        pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(bytes, zero), pass);
+                        weight = _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(bytes, a), 16), top);
+                    } else {
+                        pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(c, zero), pass);
+                        weight = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(a, 8), zero), top);
+                    }
+                }
+                c = _mm256_and_si256(c, colourMask);
             } else {
                 c = flat;
             }
@@ -202,6 +219,29 @@ __attribute__((target("avx2"))) void spanOpaqueRowAVX2(const SOpaqueRow& row) {
                     _mm256_adds_epu16(_mm256_mullo_epi16(fogColour, wLo), _mm256_mullo_epi16(outLo, iwLo)), 8);
                 outHi = _mm256_srli_epi16(
                     _mm256_adds_epu16(_mm256_mullo_epi16(fogColour, wHi), _mm256_mullo_epi16(outHi, iwHi)), 8);
+            }
+            if (row.translucent) {
+                // Weights w, w, w, 0 per pixel: the destination's top byte is kept (additive) or
+                // cleared (mixed).
+                const __m256i w = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+                const __m256i wLo = _mm256_and_si256(_mm256_unpacklo_epi32(w, w), colourLanes);
+                const __m256i wHi = _mm256_and_si256(_mm256_unpackhi_epi32(w, w), colourLanes);
+                __m256i d = zero;
+                if (row.blend || row.opacity)
+                    d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.p + i))
+                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.p + i), pass);
+                const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+                if (row.additive) {
+                    outLo = _mm256_adds_epu16(_mm256_mullo_epi16(outLo, wLo), _mm256_slli_epi16(dLo, 8));
+                    outHi = _mm256_adds_epu16(_mm256_mullo_epi16(outHi, wHi), _mm256_slli_epi16(dHi, 8));
+                } else {
+                    const __m256i full = _mm256_and_si256(max, colourLanes);
+                    outLo = _mm256_adds_epu16(_mm256_mullo_epi16(outLo, wLo),
+                                              _mm256_mullo_epi16(dLo, _mm256_sub_epi16(full, wLo)));
+                    outHi = _mm256_adds_epu16(_mm256_mullo_epi16(outHi, wHi),
+                                              _mm256_mullo_epi16(dHi, _mm256_sub_epi16(full, wHi)));
+                }
+                outLo = _mm256_srli_epi16(outLo, 8), outHi = _mm256_srli_epi16(outHi, 8);
             }
             const __m256i out = _mm256_packus_epi16(outLo, outHi);
             _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
