@@ -202,12 +202,12 @@ template <typename T> struct SChunkWriter {
     }
 };
 
-// True when no lane of the row wraps or reaches 0 after its first pixel: then the lanes of column i are
-// start + i x step, and the stepping rule never acts.
+// True when no lane of the row wraps or reaches 0 after its first pixel, or stays at a value the stepping
+// rule keeps (0 included): then the lanes of column i are start + i x step.
 bool shadeIsLinear(const SRowValues& r, int n) {
     for (int c = 0; c < 3; ++c) {
         const int32_t start = r.shade.l[c], step = static_cast<int16_t>(r.shadeStep.l[c]);
-        if (n < 2) continue;
+        if (n < 2 || (step == 0 && start <= 0x7FFF)) continue; // a lane that stays put, 0 included
         const int32_t second = start + step, last = start + (n - 1) * step;
         if (std::min(second, last) < 1 || std::max(second, last) > 0x7FFF) return false;
     }
