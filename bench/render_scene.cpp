@@ -118,8 +118,9 @@ void runSceneFrames(benchmark::State& state, const SReferenceScene& scene, const
 // Argument: 1 the reference scene, 3 the dense one.
 void BM_RenderScene(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
-    runSceneFrames(state, sceneOf(which), which == 3 ? "render_scene_dense.png" : "render_scene.png",
-                   [](const SReferenceScene& scene, const std::vector<SFaceSlot>&) { drawReferenceScene(scene); });
+    runSceneFrames(
+        state, sceneOf(which), which == 3 ? "render_scene_dense.png" : "render_scene.png",
+        [](const SReferenceScene& scene, const std::vector<SFaceSlot>&) { drawReferenceScene(scene); });
 }
 BENCHMARK(BM_RenderScene)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -226,9 +227,9 @@ bool openLlvmpipe(SGl& gl, int threads, std::string& why) {
         bind(gl.framebufferRenderbuffer, get, "glFramebufferRenderbuffer") &&
         bind(gl.genBuffers, get, "glGenBuffers") && bind(gl.bindBuffer, get, "glBindBuffer") &&
         bind(gl.bufferData, get, "glBufferData") && bind(gl.enableClientState, get, "glEnableClientState") &&
-        bind(gl.vertexPointer, get, "glVertexPointer") && bind(gl.texCoordPointer, get, "glTexCoordPointer") &&
-        bind(gl.colorPointer, get, "glColorPointer") && bind(gl.fogCoordPointer, get, "glFogCoordPointer") &&
-        bind(gl.drawArrays, get, "glDrawArrays");
+        bind(gl.vertexPointer, get, "glVertexPointer") &&
+        bind(gl.texCoordPointer, get, "glTexCoordPointer") && bind(gl.colorPointer, get, "glColorPointer") &&
+        bind(gl.fogCoordPointer, get, "glFogCoordPointer") && bind(gl.drawArrays, get, "glDrawArrays");
     if (!ok) return why = "OpenGL entry points missing", false;
     GLuint framebuffer = 0, buffers[2] = {};
     gl.genFramebuffers(1, &framebuffer);
@@ -280,11 +281,15 @@ SGlScene glSceneOf(const SReferenceScene& scene) {
             const int32_t shade = vertexShade(t.normal[k][0], t.normal[k][1], t.normal[k][2]) - 256;
             const auto level = static_cast<uint8_t>(shade >= 4095 ? 255 : shade < 0 ? 0 : shade >> 4);
             const float fog = static_cast<float>(t.point[k][2] - 12000) / 36000.0f;
-            out.vertices[t.texture].push_back(
-                {static_cast<float>(t.point[k][0]), static_cast<float>(t.point[k][1]),
-                 static_cast<float>(t.point[k][2]), static_cast<float>(t.u[k]) / (256.0f * 65536),
-                 static_cast<float>(t.v[k]) / (256.0f * 65536), {level, level, level, 255},
-                 fog < 0 ? 0 : fog > 1 ? 1 : fog});
+            out.vertices[t.texture].push_back({static_cast<float>(t.point[k][0]),
+                                               static_cast<float>(t.point[k][1]),
+                                               static_cast<float>(t.point[k][2]),
+                                               static_cast<float>(t.u[k]) / (256.0f * 65536),
+                                               static_cast<float>(t.v[k]) / (256.0f * 65536),
+                                               {level, level, level, 255},
+                                               fog < 0   ? 0
+                                               : fog > 1 ? 1
+                                                         : fog});
         }
     return out;
 }
@@ -301,8 +306,8 @@ double llvmpipeFrames(const SGlScene& scene, int threads, const char* picture, s
         gl.bindTexture(GL_TEXTURE_2D, textures[t]);
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene.sides[t], scene.sides[t], 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      scene.rgba[t].data());
+        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene.sides[t], scene.sides[t], 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, scene.rgba[t].data());
         gl.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, buffers[t]);
         gl.bufferData(0x8892, static_cast<GLsizeiptr>(scene.vertices[t].size() * sizeof(SGlVertex)),
                       scene.vertices[t].data(), 0x88E4 /* GL_STATIC_DRAW */);
@@ -324,8 +329,21 @@ double llvmpipeFrames(const SGlScene& scene, int threads, const char* picture, s
     gl.fogfv(GL_FOG_COLOR, fogColour);
     // Clip coordinates: x 319/320, y 239/240 (upward), w = z, depth over 256 .. 100000.
     const float nearZ = 256, farZ = 100000;
-    const GLfloat projection[16] = {319.0f / 320, 0, 0, 0, 0, 239.0f / 240, 0, 0, 0, 0,
-                                    (farZ + nearZ) / (farZ - nearZ), 1, 0, 0, -2 * farZ * nearZ / (farZ - nearZ),
+    const GLfloat projection[16] = {319.0f / 320,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    239.0f / 240,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    (farZ + nearZ) / (farZ - nearZ),
+                                    1,
+                                    0,
+                                    0,
+                                    -2 * farZ * nearZ / (farZ - nearZ),
                                     0};
     gl.matrixMode(GL_PROJECTION);
     gl.loadMatrixf(projection);
@@ -361,7 +379,8 @@ double llvmpipeFrames(const SGlScene& scene, int threads, const char* picture, s
     gl.readPixels(0, 0, 640, 480, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            flipped[static_cast<size_t>(479 - y) * 640 + x] = pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFF;
+            flipped[static_cast<size_t>(479 - y) * 640 + x] =
+                pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFF;
     platform::writePng(picture, 640, 480, flipped.data());
     return seconds * 1000 / frames;
 }
@@ -371,8 +390,8 @@ double llvmpipeFrames(const SGlScene& scene, int threads, const char* picture, s
 void BM_RenderSceneLlvmpipe(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
     const SGlScene scene = glSceneOf(sceneOf(which));
-    const std::string picture =
-        std::string("render_scene") + (which == 3 ? "_dense" : "") + "_llvmpipe" + std::to_string(threads) + ".png";
+    const std::string picture = std::string("render_scene") + (which == 3 ? "_dense" : "") + "_llvmpipe" +
+                                std::to_string(threads) + ".png";
     int channel[2];
     if (pipe(channel) != 0) return state.SkipWithError("no pipe");
     const pid_t child = fork();
@@ -388,7 +407,8 @@ void BM_RenderSceneLlvmpipe(benchmark::State& state) {
     close(channel[1]);
     char message[256] = {};
     size_t got = 0;
-    for (ssize_t r; got < sizeof message - 1 && (r = read(channel[0], message + got, sizeof message - 1 - got)) > 0;)
+    for (ssize_t r;
+         got < sizeof message - 1 && (r = read(channel[0], message + got, sizeof message - 1 - got)) > 0;)
         got += static_cast<size_t>(r);
     close(channel[0]);
     int status = 0;

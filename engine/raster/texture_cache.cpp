@@ -122,8 +122,8 @@ __attribute__((target("ssse3"))) bool packPaletteWords(const uint8_t* palette, u
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(rgb, order));
     }
     for (; i < 256; ++i)
-        out[i] = static_cast<uint32_t>(palette[3 * i]) << 16 | static_cast<uint32_t>(palette[3 * i + 1]) << 8 |
-                 palette[3 * i + 2];
+        out[i] = static_cast<uint32_t>(palette[3 * i]) << 16 |
+                 static_cast<uint32_t>(palette[3 * i + 1]) << 8 | palette[3 * i + 2];
     return true;
 }
 
