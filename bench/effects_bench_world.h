@@ -7,6 +7,7 @@
 #include "core/game/game.h"
 #include "core/math/vector.h"
 #include "engine/fixed/fixed_view.h"
+#include "engine/raster/span.h"
 #include "engine/raster/texture_cache.h"
 #include "tests/engine/raster/raster_target.h"
 #include "tests/fixtures/fire_fixtures.h"
@@ -21,6 +22,7 @@ struct SEffectsBenchWorld {
         writeFireArt(tree.root());
         initSinCosTables();
         initTexture();
+        initSpanKernels(); // the span kernel the processor allows, as init3D picks it in the game
         setReferenceSceneView();
         gFixedView.zoom = 0x10000;
         for (int i = 0; i < 9; ++i)

@@ -202,15 +202,46 @@ template <typename T> struct SChunkWriter {
     }
 };
 
-// True when no lane of the row wraps or reaches 0 after its first pixel: then the lanes of column i are
-// start + i x step, and the stepping rule never acts.
+// True when no lane of the row wraps or reaches 0 after its first pixel, or stays at a value the stepping
+// rule keeps (0 included): then the lanes of column i are start + i x step.
 bool shadeIsLinear(const SRowValues& r, int n) {
     for (int c = 0; c < 3; ++c) {
         const int32_t start = r.shade.l[c], step = static_cast<int16_t>(r.shadeStep.l[c]);
-        if (n < 2) continue;
+        if (n < 2 || (step == 0 && start <= 0x7FFF)) continue; // a lane that stays put, 0 included
         const int32_t second = start + step, last = start + (n - 1) * step;
         if (std::min(second, last) < 1 || std::max(second, last) > 0x7FFF) return false;
     }
+    return true;
+}
+
+// A row on a 32-bit target through the AVX2 row routine when that kernel is chosen; false when the
+// row is left to the chunked path.
+bool rowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeStart, uint64_t shadeStep) {
+    const RenderMode mode = gRenderMode;
+    if (gSpanKernel != SpanKernel::AVX2) return false;
+    SSpanRow o;
+    o.translucent = gTextureOpacity || (mode & RM_TRANSLUCENT);
+    if (o.translucent && !gTexturePixels) return false;
+    o.p = colourRow<uint32_t>(row, s.xl);
+    o.z = depthRow(row, s.xl);
+    o.n = s.n;
+    o.u = r.u, o.du = r.du, o.v = r.v, o.dv = r.dv;
+    o.depth = r.depth, o.dd = r.dd, o.fog = r.fog, o.dfog = r.dfog;
+    o.shadeStart = shadeStart, o.shadeStep = shadeStep;
+    o.pixels = (o.translucent || (mode & RM_TEXTURE)) ? gTexturePixels : nullptr;
+    o.opacity = gTextureOpacity;
+    o.palette = gTexturePalette32;
+    o.flat = (mode & RM_VERTEX_RGB) ? gRGBWhite : gColor;
+    o.shiftU = gTexelShiftU, o.shiftV = gTexelShiftV, o.maskU = gTexelMaskU, o.maskV = gTexelMaskV;
+    o.fogColour = gFogColor;
+    o.fogOn = !o.translucent && (mode & RM_FOG);
+    o.zTest = mode & RM_Z_TEST;
+    o.zWrite = mode & RM_Z_WRITE;
+    o.vertexAlpha = mode & RM_VERTEX_ALPHA;
+    o.blend = mode & RM_BLEND;
+    o.additive = gBlendMode != 0;
+    o.globalAlpha = gGlobalOpacity * 256;
+    spanRowAVX2(o);
     return true;
 }
 
@@ -221,11 +252,17 @@ template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
     valueSetup(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
     shadeSetup(s, r, false);
     const RenderMode mode = gRenderMode;
+    const bool isLinear = shadeIsLinear(r, s.n);
+    const uint64_t shadeStart = SShadeRun(r).packed();
+    const uint64_t shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
+                               static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
+    if constexpr (sizeof(typename T::Pixel) == 4) {
+        if (isLinear && rowAVX2(s, r, row, shadeStart, shadeStep)) return;
+    }
     SChunkWriter<T> w;
-    w.chunk.linear = shadeIsLinear(r, s.n);
-    w.chunk.shadeStart = SShadeRun(r).packed();
-    w.chunk.shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
-                        static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
+    w.chunk.linear = isLinear;
+    w.chunk.shadeStart = shadeStart;
+    w.chunk.shadeStep = shadeStep;
     const bool linear = w.chunk.linear;
     w.p = colourRow<typename T::Pixel>(row, s.xl);
     w.z = depthRow(row, s.xl);

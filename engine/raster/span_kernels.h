@@ -33,6 +33,30 @@ using SpanChunkKernel = void (*)(SSpanChunk& chunk, int count, SpanChunkOp op, u
 void spanChunkScalar(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 void spanChunkSSE2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
+// One row of a general span on a 32-bit target, its lanes linear (see SSpanChunk::linear), drawn where
+// the depth test passes. Opaque: colour = the texel's palette colour (or flat), shaded, fogged when fog
+// is on. Translucent: the texel's colour, shaded, weighted by the opacity A (the fog value with vertex
+// opacity, else 256 x global opacity) and its opacity byte, mixed with or added to the destination;
+// texels of colour 0 (without opacity bytes) or opacity 0 are skipped. The AVX2 form gives the pixels
+// of the chunked routine.
+struct SSpanRow {
+    uint32_t* p;
+    uint32_t* z;
+    int n;
+    int32_t u, du, v, dv, depth, dd, fog, dfog;
+    uint64_t shadeStart, shadeStep; // blue, green, red, 0 as 16-bit lanes
+    const uint8_t* pixels;          // null: flat (opaque rows only)
+    const uint8_t* opacity;         // translucent rows: the opacity bytes, or null
+    const uint32_t* palette;
+    uint32_t flat;
+    uint32_t shiftU, shiftV, maskU, maskV;
+    uint32_t fogColour;
+    bool fogOn, zTest, zWrite;
+    bool translucent, vertexAlpha, blend, additive;
+    int32_t globalAlpha; // 256 x global opacity
+};
+void spanRowAVX2(const SSpanRow& row);
+
 // The kernel of gSpanKernel.
 SpanChunkKernel spanChunkKernel();
 bool cpuHasAVX2();

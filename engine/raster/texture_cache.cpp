@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <strings.h>
 
 #include "core/base/fatal.h"
@@ -109,7 +110,28 @@ uint32_t componentTo16(uint32_t component, uint32_t divisor, uint32_t shift) {
     return divisor ? (component / divisor) << shift : 0;
 }
 
+// 0x00RRGGBB words from red, green, blue bytes, four at a time; false without SSSE3.
+__attribute__((target("ssse3"))) bool packPaletteWords(const uint8_t* palette, uint32_t* out) {
+    static const bool available = __builtin_cpu_supports("ssse3");
+    if (!available) return false;
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    int i = 0;
+    // Each load takes 16 bytes for 12; the last four entries are done one by one to stay inside.
+    for (; i < 252; i += 4) {
+        const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(rgb, order));
+    }
+    for (; i < 256; ++i)
+        out[i] = static_cast<uint32_t>(palette[3 * i]) << 16 |
+                 static_cast<uint32_t>(palette[3 * i + 1]) << 8 | palette[3 * i + 2];
+    return true;
+}
+
 void buildTexturePalettes(const uint8_t* palette) {
+    // The common layouts first: selecting a texture rebuilds its colours every time.
+    if (FrameBuffer.bitsPerPixel == 32 && gRedShift == 16 && gGreenShift == 8 && gBlueShift == 0 &&
+        packPaletteWords(palette, gTexturePalette32))
+        return;
     for (int i = 0; i < 256; ++i) {
         uint32_t r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
         if (FrameBuffer.bitsPerPixel == 32) {
