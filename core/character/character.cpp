@@ -80,10 +80,17 @@ void CCharacter::setup() {
             characterProps().setFlameKind(flames[i], 4);
         }
     }
-    clothList.load();
-    if (hasModel()) {
-        clothList.attachAll(position, orient, &modelInstance);
-        clothList.updateAll(position, orient, 10.0f, floorHeight, &modelInstance);
+    if (!clothFittedAfterSetup) {
+        clothList.load();
+        if (hasModel()) {
+            clothList.attachAll(position, orient, &modelInstance);
+            clothList.updateAll(position, orient, 10.0f, floorHeight, &modelInstance);
+        }
+    } else if (hasModel() && clothList.count > 0) {
+        // What a fit leaves on the wearer (CCloth::attach): its pose back to the current motion's frame.
+        modelInstance.resetPose();
+        modelInstance.buildBoneMatrices();
+        modelInstance.updatePose();
     }
     buildLayerCostTable();
     if (!descriptiveName[0]) {

@@ -129,6 +129,9 @@ class CCharacter : public CVantorActor {
     int layerActionIndex = 0;
     float layerBlend = 0.0f;
     CClothList clothList;
+    // Set by a character whose own set-up loads and fits its cloth again once it is posed (the main hero):
+    // setup() then fits none, which would be thrown away, and only puts the wearer's pose back as a fit does.
+    bool clothFittedAfterSetup = false;
     // Breathing.
     float breathPuffTimer = 0.0f;
     float breathPhaseTimer = 0.0f;

@@ -94,6 +94,7 @@ CRook::CRook() {
     layerActionIndex = 0;
     mainHeroAddLayerActions(*this, gRookClass);
     clothList.add("LAZ86CLOTH.cth");
+    clothFittedAfterSetup = true; // setup() fits the coat once he is posed
     std::snprintf(modelName, sizeof modelName, "%s", CCharacter::modelName());
     std::snprintf(clothName, sizeof clothName, "%s", clothList.names[0]);
     drawSecondPass = 1;

@@ -233,19 +233,22 @@ TEST_F(MonsterBays, TheGraveZombiePeltsTheHeroWithTheArmAndTheSoldierLeavesAlert
 
 // The mimic behind the gang corner's mirror: waiting, it stands at the hero's image in the mirror's plane;
 // armed by the walker's round it steps out, turns into a ghoul and is gone from the mission. F9 after that
-// brings it back to the mirror, as the save before held it.
-TEST_F(MonsterBays, TheGangMirrorsMimicMorphsAndAQuickLoadBringsItBack) {
-    const float heroZ = kGangCorner[1] + 2.0f;
-    placeHero("gangCorner", kGangCorner[0], heroZ);
-    const SDemoBay* bay = demoBay("gangCorner");
-    const float imageZ = bay->area.z0 + 2.0f * kGangMirrorZ - heroZ;
+// brings it back to the mirror, as the save before held it. The two runs are tests of their own.
+TEST_F(MonsterBays, TheGangMirrorsMimicMorphsAndIsGone) {
+    placeHero("gangCorner", kGangCorner[0], kGangCorner[1] + 2.0f);
     // Played on without a load, it has morphed and gone by frame 420.
     ASSERT_EQ(play("mimic", {}, 422, {420}, 0, false), 0) << log();
     expectCleanRun();
     EXPECT_NE(console().find("Mimic attacking hero\n"), std::string::npos) << console();
     EXPECT_NE(console().find("Mimic morphing into type CGhoul\n"), std::string::npos) << console();
     EXPECT_EQ(savedBlock("CMimic", "Mimic"), "");
+}
 
+TEST_F(MonsterBays, TheGangMirrorsMimicMorphsAndAQuickLoadBringsItBack) {
+    const float heroZ = kGangCorner[1] + 2.0f;
+    placeHero("gangCorner", kGangCorner[0], heroZ);
+    const SDemoBay* bay = demoBay("gangCorner");
+    const float imageZ = bay->area.z0 + 2.0f * kGangMirrorZ - heroZ;
     // Saved at frame 225 while it waits at his image; loaded at 420, once it has gone, and saved again at
     // once.
     ASSERT_EQ(play("mimic", {}, 440, {225, 432}, 420, false), 0) << log();

@@ -4,9 +4,10 @@
 // into the storm where the zombie rises from its grave, shoots the zombie and the ghoul that come at him,
 // runs round the pool to the side room, where the recorder's screen opens and its power switch closes it,
 // quick-saves, crosses the yard to the gate's lever, pulls it, walks through the risen gate into the exit
-// and the act ends with its statistics and the title, where Escape quits. A second run of the same tree
-// writes no cache, shows the same frames and restores the quick save with F9; a third loads it from the
-// title's "L O A D". The gallery run starts the hero at each bay's corner in turn
+// and the act ends with its statistics and the title, where Escape quits. That run is played once for
+// the tests that read it, each on a copy of the tree it left: a second run of the same tree writes no
+// cache, shows the same frames and restores the quick save with F9; another loads it from the title's
+// "L O A D". The gallery run starts the hero at each bay's corner in turn
 // (tests/tools/data/gallery_input.txt): the script wakes the bay's group, which acts for seconds.
 #include "core/mission/saved_game.h"
 #include "tests/fixtures/child_process.h"
@@ -33,7 +34,7 @@ namespace {
 const char* const kGoldenShots[] = {"opening",  "walk", "door",       "yard", "rising",
                                     "recorder", "gate", "statistics", "title"};
 // The frames dumped right after the quick save and right after the restore's load.
-const char* const kSaveShot = "first-saved.png";
+const char* const kSaveShot = "story-saved.png";
 const char* const kRestoreShot = "story-restored.png";
 // A camera's run-time depth in data\demo.zth, and the set's cameras.
 constexpr uintmax_t kDepthBytesPerCamera = 12288;
@@ -169,13 +170,66 @@ std::vector<std::string> shutDownSteps(const std::string& log) {
     return steps;
 }
 
-TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
-    const uintmax_t depthBytes = fs::file_size(root_ / "data" / "demo.zth");
-    EXPECT_EQ(depthBytes, kDepthBytesPerCamera * kDemoCameras);
-    const auto dataBefore = stamps(root_ / "data");
+// The data folder's files as text, one a line: name, size and modification time.
+std::string dataStamps(const fs::path& root) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& [name, time] : stamps(root / "data"))
+        text += name + " " + std::to_string(fs::file_size(root / "data" / name, ec)) + " " +
+                std::to_string(time.time_since_epoch().count()) + "\n";
+    return text;
+}
 
-    // The whole route: the act ends, the title comes back and Escape there quits.
-    ASSERT_EQ(runProgram(storyInput(), kRunSeconds), 0) << log();
+// The whole route played once, into the tree the route's tests start from: the act ends, the title comes
+// back and Escape there quits. The tree keeps what the run left (its log, the console, the dumps, the quick
+// save, the caches) and the data folder's stamps before and after the run (data-before.txt,
+// data-after.txt); the program and its run folder are taken out, each copy gets the program anew.
+bool playRoute(const fs::path& root, std::string* error) {
+    if (!writeRunnableDemo(root, error, true)) return false;
+    std::ofstream(root / "data-before.txt", std::ios::binary) << dataStamps(root);
+    const int code = runDemoProgram(root, storyInput(), kRunSeconds);
+    if (code != 0) {
+        *error = "the route's run ended with " + std::to_string(code) + "\n" +
+                 fileText((root / "stderr.txt").string());
+        return false;
+    }
+    std::ofstream(root / "data-after.txt", std::ios::binary) << dataStamps(root);
+    std::error_code ec;
+    fs::remove(root / "morvale", ec);
+    fs::remove_all(root / "run", ec);
+    return !ec;
+}
+
+// The route's tree for this build of the test program and of the game (a new game gets a tree of its own,
+// and the trees of earlier games go), copied to root with the program linked in. The route's tests start
+// from it; whichever comes first plays the route, the others wait for it.
+bool layRoute(const fs::path& root, std::string* error) {
+    std::error_code ec;
+    const fs::path program = fs::path(morvaleBinaryDir()) / "bin" / "morvale";
+    const auto programTime =
+        static_cast<unsigned long long>(fs::last_write_time(program, ec).time_since_epoch().count());
+    const std::string key =
+        "story-route-" + std::to_string(fs::file_size(program, ec)) + "-" + std::to_string(programTime);
+    const TreeWriter write = [&key](const fs::path& at, std::string* why) {
+        std::error_code gone;
+        for (const auto& entry : fs::directory_iterator(at.parent_path(), gone)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("story-route-", 0) == 0 && name.rfind(key, 0) != 0)
+                fs::remove_all(entry.path(), gone);
+        }
+        return playRoute(at, why);
+    };
+    if (ec) {
+        *error = "no program at " + program.string();
+        return false;
+    }
+    return layCachedTree(key, write, root, error) && putProgramInto(root, error);
+}
+
+TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEnd) {
+    std::string error;
+    ASSERT_TRUE(layRoute(root_, &error)) << error;
+    EXPECT_EQ(fs::file_size(root_ / "data" / "demo.zth"), kDepthBytesPerCamera * kDemoCameras);
     const std::string first = log();
     EXPECT_EQ(first.find("[seam]"), std::string::npos) << first;
     EXPECT_EQ(first.find("atal"), std::string::npos) << first;
@@ -235,19 +289,23 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     RecordProperty("heroHitPoints", std::to_string(heroHitPoints));
     EXPECT_GT(heroHitPoints, 0.0f);
 
-    // Caches: a fog table for each view shown, the run-time depth untouched.
+    // Caches: a fog table for each view shown, the data (the run-time depth among it) untouched by the run.
     for (const char* view : {"demo01", "demo02", "doorway", "yard01", "sideRoom"})
         EXPECT_TRUE(fs::exists(root_ / "backdrop" / (std::string(view) + ".fog"))) << view;
-    EXPECT_EQ(fs::file_size(root_ / "data" / "demo.zth"), depthBytes);
-    EXPECT_EQ(stamps(root_ / "data"), dataBefore);
+    EXPECT_EQ(fileText((root_ / "data-after.txt").string()), fileText((root_ / "data-before.txt").string()));
+}
 
-    // The playthrough to the quick save again: it finds every cache and draws the same frames; then F9
-    // asks, the answer is yes, and the game goes on from the save.
+// The playthrough to the quick save again, after the route: it finds every cache and draws the same
+// frames; then F9 asks, the answer is yes, and the game goes on from the save.
+TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
+    std::string error;
+    ASSERT_TRUE(layRoute(root_, &error)) << error;
     const auto backdropsBefore = stamps(root_ / "backdrop");
+    const auto dataBefore = stamps(root_ / "data");
     const std::vector<std::string> shots = {"opening", "walk", "door", "yard", "rising", "recorder", "saved"};
     for (const std::string& shot : shots)
         fs::rename(root_ / ("story-" + shot + ".png"), root_ / ("first-" + shot + ".png"));
-    const std::vector<std::string> firstShutDown = shutDownSteps(first);
+    const std::vector<std::string> firstShutDown = shutDownSteps(log());
     ASSERT_TRUE(
         writeInputUpTo(root_ / "to-restore.txt", kQuickLoadFrame, {"keydown 67", "keyup 67",
                                                                    "",           "",
@@ -280,12 +338,16 @@ TEST_F(StoryRun, TheHeroPlaysTheRouteToItsEndAndTheQuickSaveRestores) {
     EXPECT_NE(second.find("toolkit: [Restore quick saved game?]  -> Yes"), std::string::npos) << second;
     // The restored frame shows the saved scene; what still differs (about 11,000 of 307,200 pixels) is the
     // save's "Quick Save" message, the weapon box the load shows, and a figure by the doorway.
-    ASSERT_TRUE(samePixels(root_ / kSaveShot, root_ / kRestoreShot, &differing));
+    ASSERT_TRUE(samePixels(root_ / "first-saved.png", root_ / kRestoreShot, &differing));
     RecordProperty("restoredPixelsDiffering", differing);
     EXPECT_LT(differing, kRestoredPixelsDiffering);
+}
 
-    // A third run loads the quick save from the title's "L O A D" (two down from START, Enter; in the file
-    // picker the quick save is the second, after the demo's own "DEMO.MOR").
+// The route's quick save loaded from the title's "L O A D" (two down from START, Enter; in the file picker
+// the quick save is the second, after the demo's own "DEMO.MOR").
+TEST_F(StoryRun, TheTitleLoadsTheRoutesQuickSave) {
+    std::string error;
+    ASSERT_TRUE(layRoute(root_, &error)) << error;
     std::string loadInput;
     for (const char* line :
          {"74 keydown 336", "75 keyup 336", "78 keydown 336", "79 keyup 336", "84 keydown 28", "85 keyup 28",
