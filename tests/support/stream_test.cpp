@@ -156,8 +156,9 @@ TEST(PrintStream, BareConversionsWriteWhatTheCLibraryWrites) {
                          std::numeric_limits<double>::quiet_NaN()})
         for (const char* format : {"%g", "%f"})
             EXPECT_EQ(printed([&](COutStream* out) { printStream(out, format, value); }), expected(format, value));
-    EXPECT_EQ(printed([](COutStream* out) { printStream(out, "[%s]", static_cast<const char*>(nullptr)); }),
-              "[(null)]");
+    // (Through a volatile, so the compiler's format check does not stop at the null it would see.)
+    const char* volatile none = nullptr;
+    EXPECT_EQ(printed([&](COutStream* out) { printStream(out, "[%s]", none); }), "[(null)]");
     // A string longer than the conversion's buffer is cut at 2047 characters, as before.
     const std::string longText(3000, 'q');
     EXPECT_EQ(printed([&](COutStream* out) { printStream(out, "%s!", longText.c_str()); }),
