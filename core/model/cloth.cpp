@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <sanitizer/asan_interface.h>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,150 @@ int nearestSkinned(const CDeformableModel* model, int lod, const CXForm* matrice
 
 int32_t toFixed(float v) {
     return saturateToInt(std::nearbyint(static_cast<double>(v) * 256.0));
+}
+
+// The raw bytes of a value, appended to a cache key.
+template <typename T>
+void appendBytes(std::vector<unsigned char>& key, const T* values, size_t count) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    key.insert(key.end(), bytes, bytes + sizeof(T) * count);
+}
+
+// A few results of a costly pure function, each kept with a byte copy of everything the function read: a
+// result is reused only for the very same input, so a changed mesh, wearer or pose is worked out again.
+// Characters wearing the same coat fit it the same way each time they are set up.
+template <typename Value>
+class CResultCache {
+  public:
+    // The kept result for the key into value; false when there is none.
+    bool find(const std::vector<unsigned char>& key, Value& value) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const SEntry& e : entries)
+            if (e.key == key) {
+                value = e.value;
+                return true;
+            }
+        return false;
+    }
+    void keep(const std::vector<unsigned char>& key, const Value& value) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (entries.size() < kEntries) {
+            entries.push_back({key, value});
+        } else {
+            entries[next] = {key, value};
+            next = (next + 1) % kEntries;
+        }
+    }
+
+  private:
+    static constexpr size_t kEntries = 8;
+    struct SEntry {
+        std::vector<unsigned char> key;
+        Value value;
+    };
+    std::mutex lock;
+    std::vector<SEntry> entries;
+    size_t next = 0;
+};
+
+// The order particles are stepped in: the exchange sort below over the mesh's current vertices (higher y
+// first; on equal y the smaller |x|). Equal vertices end in the order the exchanges leave them, which is
+// not always their index order, so the result is kept rather than worked out by another sort.
+void exchangeOrder(const int32_t (*vertices)[3], int count, int32_t* order) {
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+            const int32_t* a = vertices[order[i]];
+            const int32_t* b = vertices[order[j]];
+            const int64_t ax = std::abs(static_cast<int64_t>(a[0])), bx = std::abs(static_cast<int64_t>(b[0]));
+            if (b[1] > a[1] || (b[1] == a[1] && bx < ax)) std::swap(order[i], order[j]);
+        }
+}
+
+void stepOrder(const int32_t (*vertices)[3], int count, int32_t* order) {
+    static auto& cache = *new CResultCache<std::vector<int32_t>>; // kept to the end of the process
+    std::vector<unsigned char> key;
+    appendBytes(key, &count, 1);
+    appendBytes(key, vertices, static_cast<size_t>(count));
+    std::vector<int32_t> found;
+    if (!cache.find(key, found)) {
+        found.resize(static_cast<size_t>(count));
+        exchangeOrder(vertices, count, found.data());
+        cache.keep(key, found);
+    }
+    std::copy(found.begin(), found.end(), order);
+}
+
+// For each fixed particle, the nearest vertex of each LOD of the wearer's model in its fitting pose
+// (nearestSkinned; -1 for none). LOD 0 is always matched: the particles take their skinning from it.
+struct SFixedMatch {
+    int32_t nearest[kMaxClothLods][kMaxClothFixed];
+};
+
+SFixedMatch matchFixed(const CDeformableModel* model, const CXForm* matrices, const SClothVertex* particles,
+                       const int32_t* fixedList, int fixedCount) {
+    static auto& cache = *new CResultCache<SFixedMatch>; // kept to the end of the process
+    const int lods = std::max(1, std::min<int>(model->lodCount, kMaxClothLods));
+    std::vector<unsigned char> key;
+    appendBytes(key, &lods, 1);
+    for (int j = 0; j < lods; ++j) {
+        appendBytes(key, &model->vertexCount[j], 1);
+        appendBytes(key, model->vertexList[j], static_cast<size_t>(std::max(0, model->vertexCount[j])));
+    }
+    appendBytes(key, matrices, kMaxSkeletonBones);
+    appendBytes(key, &fixedCount, 1);
+    for (int i = 0; i < fixedCount; ++i)
+        appendBytes(key, &particles[fixedList[i]].position, 1);
+    SFixedMatch match{};
+    if (!cache.find(key, match)) {
+        for (int j = 0; j < lods; ++j)
+            for (int i = 0; i < fixedCount; ++i)
+                match.nearest[j][i] = nearestSkinned(model, j, matrices, particles[fixedList[i]].position);
+        cache.keep(key, match);
+    }
+    return match;
+}
+
+// Storage of cloths their lists let go, handed to the next list that loads one: a cloth is about 200 KB,
+// and fresh storage for it costs page faults each time a character is set up. Spare storage is poisoned
+// for the address sanitizer, so a pointer still held to a cloth that was let go is caught as before.
+class CSpareCloths {
+  public:
+    CCloth* make() {
+        void* storage = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (count > 0) storage = spare[--count];
+        }
+        if (storage)
+            ASAN_UNPOISON_MEMORY_REGION(storage, sizeof(CCloth));
+        else
+            storage = ::operator new(sizeof(CCloth), std::nothrow);
+        return storage ? new (storage) CCloth : nullptr;
+    }
+    void release(CCloth* cloth) {
+        if (!cloth) return;
+        cloth->~CCloth();
+        std::lock_guard<std::mutex> hold(lock);
+        if (count == kMaxCloths) {
+            ::operator delete(cloth);
+            return;
+        }
+        ASAN_POISON_MEMORY_REGION(cloth, sizeof(CCloth));
+        spare[count++] = cloth;
+    }
+
+  private:
+    std::mutex lock;
+    void* spare[kMaxCloths] = {};
+    int count = 0;
+};
+static_assert(alignof(CCloth) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+CSpareCloths& spareCloths() {
+    static auto& spares = *new CSpareCloths; // kept to the end of the process: lists may outlive statics
+    return spares;
 }
 
 } // namespace
@@ -207,17 +354,7 @@ void CCloth::buildLinks() {
 }
 
 void CCloth::attach(const CVector& position, const CVector& angles, CDeformableModelInstance* wearer) {
-    for (int i = 0; i < vertexCount; ++i)
-        orderList[i] = i;
-    // Exchange sort: higher mesh y first; on equal y the smaller |x|. Ties keep index order.
-    for (int i = 0; i < vertexCount; ++i)
-        for (int j = i + 1; j < vertexCount; ++j) {
-            const int32_t* a = vertexList[orderList[i]];
-            const int32_t* b = vertexList[orderList[j]];
-            const int64_t ax = std::abs(static_cast<int64_t>(a[0])),
-                          bx = std::abs(static_cast<int64_t>(b[0]));
-            if (b[1] > a[1] || (b[1] == a[1] && bx < ax)) std::swap(orderList[i], orderList[j]);
-        }
+    stepOrder(vertexList, vertexCount, orderList);
     lastPosition = position;
     lastAngles = angles;
     for (int i = 0; i < vertexCount; ++i) {
@@ -237,9 +374,10 @@ void CCloth::attach(const CVector& position, const CVector& angles, CDeformableM
         }
         wearer->resetPose();
         wearer->buildBoneMatrices();
+        const SFixedMatch match = matchFixed(model, wearer->boneMatrices, clothVertices, fixedList, fixedCount);
         for (int i = 0; i < fixedCount; ++i) {
             SClothVertex& v = clothVertices[fixedList[i]];
-            const int found = nearestSkinned(model, 0, wearer->boneMatrices, v.position);
+            const int found = match.nearest[0][i];
             v.skinCount = 0;
             if (found < 0) continue;
             const SVert& s = model->vertexList[0][found];
@@ -254,8 +392,7 @@ void CCloth::attach(const CVector& position, const CVector& angles, CDeformableM
             setupBone(clothBones[b], wearer);
         for (int j = 0; j < model->lodCount && j < kMaxClothLods; ++j)
             for (int i = 0; i < fixedCount; ++i)
-                nearestSkinVertex[j][i] = std::max(
-                    0, nearestSkinned(model, j, wearer->boneMatrices, clothVertices[fixedList[i]].position));
+                nearestSkinVertex[j][i] = std::max(0, match.nearest[j][i]);
         wearer->updatePose();
     }
     for (int i = 0; i < vertexCount; ++i)
@@ -545,7 +682,7 @@ CClothList::~CClothList() {
 
 void CClothList::clear() {
     for (int i = 0; i < kMaxCloths; ++i) {
-        delete cloths[i];
+        spareCloths().release(cloths[i]);
         cloths[i] = nullptr;
         names[i][0] = '\0';
     }
@@ -560,7 +697,7 @@ void CClothList::add(const char* name) {
 
 void CClothList::remove(int index) {
     if (index < 0 || index >= count) FATAL("CClothList::remove - invalid index");
-    delete cloths[index];
+    spareCloths().release(cloths[index]);
     for (int i = index; i + 1 < count; ++i) {
         std::memcpy(names[i], names[i + 1], sizeof names[i]);
         cloths[i] = cloths[i + 1];
@@ -572,8 +709,8 @@ void CClothList::remove(int index) {
 
 void CClothList::load() {
     for (int i = 0; i < count; ++i) {
-        delete cloths[i];
-        cloths[i] = new (std::nothrow) CCloth;
+        spareCloths().release(cloths[i]);
+        cloths[i] = spareCloths().make();
         if (!cloths[i]) FATAL("CClothList::load - out of memory for CCloth object.");
         cloths[i]->load(names[i]);
     }

@@ -1,6 +1,6 @@
 // Cloth: the .cth versions and refusals, the links of a small grid, one step worked by hand, the link
 // and bone corrections, wind, the calm wearer, drawing by opacity, grabbing, the list, and the cape on
-// the box-man.
+// the box-man (fitted again on another body, and a reloaded list starting afresh).
 #include "core/model/cloth.h"
 
 #include "core/model/deformable_instance.h"
@@ -20,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace fixture;
 
@@ -370,6 +373,110 @@ TEST_F(CapeOnBoxMan, ACalmWearerLeavesSlowParticlesWhereTheyAre) {
         else
             EXPECT_GT(p.position.x - held.x, 0.003f);
     }
+}
+
+// The skinned position of a vertex of the wearer's model under its bone matrices.
+CVector skinnedAt(const SVert& v, const CXForm* matrices) {
+    CVector sum(0, 0, 0);
+    for (int k = 0; k < v.boneCount && k < kMaxVertexInfluences; ++k)
+        sum += transformPoint(v.offsets[k], matrices[v.bones[k]]) * v.weights[k];
+    return sum;
+}
+
+float squaredDistance(const CVector& a, const CVector& b) {
+    const CVector d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// Fits are kept and reused while the mesh, wearer and pose stay the same: fitting the cape on two box-men
+// whose coats sit at different offsets, back and forth, each fixed particle must still get the vertex
+// nearest to it on the body it is on (the earliest of equals), and the step order must still follow the
+// mesh it is given.
+TEST_F(CapeOnBoxMan, AFitFollowsTheWearerAndTheMeshItIsGiven) {
+    DfmFile shifted = boxManModel();
+    shifted.clothOffset = {0.4, -0.3, 0.1};
+    tree.write("models/boxman2.dfm", writeDfm(shifted));
+    CDeformableModelInstance other;
+    other.setModelName("boxman2.dfm");
+    other.preCache();
+    std::vector<int32_t> firstFit[2];
+    for (int round = 0; round < 4; ++round) {
+        CDeformableModelInstance& body = round % 2 ? other : wearer;
+        CCloth coat;
+        coat.load("cape.cth");
+        coat.attach(CVector(0, 0, 0), CVector(0, 0, 0), &body);
+        body.resetPose();
+        body.buildBoneMatrices();
+        const CDeformableModel* model = body.getModelPtr();
+        std::vector<int32_t> fit;
+        for (int i = 0; i < coat.fixedCount; ++i) {
+            const CVector p = coat.clothVertices[coat.fixedList[i]].position;
+            const int chosen = coat.nearestSkinVertex[0][i];
+            fit.push_back(chosen);
+            const float best = squaredDistance(skinnedAt(model->vertexList[0][chosen], body.boneMatrices), p);
+            for (int v = 0; v < model->vertexCount[0]; ++v) {
+                const float d = squaredDistance(skinnedAt(model->vertexList[0][v], body.boneMatrices), p);
+                EXPECT_TRUE(d > best || (d == best && v >= chosen)) << "round " << round << " particle " << i;
+            }
+            const SVert& s = model->vertexList[0][chosen];
+            ASSERT_EQ(coat.clothVertices[coat.fixedList[i]].skinCount, std::min<int>(s.boneCount, 3));
+            EXPECT_EQ(coat.clothVertices[coat.fixedList[i]].skinBone[0], s.bones[0]);
+        }
+        if (round < 2)
+            firstFit[round] = fit;
+        else
+            EXPECT_EQ(fit, firstFit[round % 2]) << round;
+    }
+    EXPECT_NE(firstFit[0], firstFit[1]) << "the two coats should sit on different vertices";
+
+    // Upside down, the step order runs the other way: higher y first, then the smaller |x|.
+    for (int flip = 0; flip < 2; ++flip) {
+        CCloth coat;
+        coat.load("cape.cth");
+        if (flip)
+            for (int i = 0; i < coat.vertexCount; ++i)
+                coat.vertexList[i][1] = -coat.vertexList[i][1];
+        coat.attach(CVector(0, 0, 0), CVector(0, 0, 0), nullptr);
+        std::vector<bool> seen(static_cast<size_t>(coat.vertexCount));
+        for (int n = 0; n < coat.vertexCount; ++n) {
+            ASSERT_FALSE(seen[static_cast<size_t>(coat.orderList[n])]);
+            seen[static_cast<size_t>(coat.orderList[n])] = true;
+            if (n == 0) continue;
+            const int32_t* a = coat.vertexList[coat.orderList[n - 1]];
+            const int32_t* b = coat.vertexList[coat.orderList[n]];
+            EXPECT_TRUE(a[1] > b[1] || (a[1] == b[1] && std::abs(a[0]) <= std::abs(b[0]))) << flip << " " << n;
+        }
+    }
+}
+
+// A list loaded again hands out cloths in the state a new one has, whatever the cloths before them were
+// left in (fitted, grabbed, pushed, stepped).
+TEST_F(CapeOnBoxMan, AReloadedListStartsItsClothsAfresh) {
+    CClothList used;
+    used.add("cape.cth");
+    used.add("cape.cth");
+    used.load();
+    used.attachAll(CVector(1, 0, 2), CVector(0, 0.5f, 0), &wearer);
+    used.cloths[1]->grabCloth(used.cloths[1]->clothBones[0].name, 7);
+    used.setImpulse(CVector(3, 0, 0));
+    used.updateAll(CVector(1, 0, 2.5f), CVector(0, 0.7f, 0), 1.0f / 30, 0, &wearer);
+    used.remove(0);
+    used.load();
+    CClothList fresh;
+    fresh.add("cape.cth");
+    fresh.load();
+    ASSERT_EQ(used.count, 1);
+    const CCloth& a = *used.cloths[0];
+    const CCloth& b = *fresh.cloths[0];
+    EXPECT_EQ(std::memcmp(a.clothVertices, b.clothVertices, sizeof a.clothVertices), 0);
+    EXPECT_EQ(std::memcmp(a.clothBones, b.clothBones, sizeof a.clothBones), 0);
+    EXPECT_EQ(std::memcmp(a.nearestSkinVertex, b.nearestSkinVertex, sizeof a.nearestSkinVertex), 0);
+    EXPECT_EQ(std::memcmp(a.seamLight, b.seamLight, sizeof a.seamLight), 0);
+    EXPECT_EQ(std::memcmp(a.orderList, b.orderList, sizeof(int32_t) * static_cast<size_t>(a.vertexCount)), 0);
+    EXPECT_EQ(a.impulse, b.impulse);
+    EXPECT_EQ(a.lastPosition, b.lastPosition);
+    EXPECT_EQ(a.lastAngles, b.lastAngles);
+    EXPECT_EQ(std::memcmp(a.vertexList, b.vertexList, sizeof(int32_t) * 3 * static_cast<size_t>(a.vertexCount)), 0);
 }
 
 } // namespace
