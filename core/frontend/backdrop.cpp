@@ -35,7 +35,7 @@ void CMoon::loadFrames() {
     for (int i = 0; i < kMoonFrames; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "corvastvale_%02d", i);
-        frames[i].load(name, kMoonFrameWidth, kMoonFrameHeight);
+        frames[i].open(name, kMoonFrameWidth, kMoonFrameHeight);
     }
     loaded = 1;
 }

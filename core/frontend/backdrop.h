@@ -8,7 +8,8 @@ constexpr int kMoonFrameWidth = 640, kMoonFrameHeight = 282;
 
 class CMoon {
   public:
-    // Loads "corvastvale_00".."_74" from art once; nothing when they are loaded already.
+    // Opens "corvastvale_00".."_74" in art once (a missing picture or palette is fatal here); each
+    // picture's pixels are read the first time it is drawn. Nothing when they are open already.
     void loadFrames();
     void freeFrames();
     // Moves the animation by t seconds at 12 pictures a second, wrapping by 74.
