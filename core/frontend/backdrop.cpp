@@ -47,6 +47,14 @@ void CMoon::freeFrames() {
     loaded = 0;
 }
 
+void CMoon::readAhead(int count) {
+    for (int i = 0; i < kMoonFrames && count > 0; ++i)
+        if (frames[i].pixelsPending()) {
+            frames[i].readPixels();
+            --count;
+        }
+}
+
 void CMoon::advance(float seconds) {
     position += seconds * 12.0f;
     // 74, not 75: the last picture is never shown.

@@ -24,6 +24,8 @@ class CAlphaBitmap {
     void open(const char* name, int width, int height);
     // Reads the pixels and opacity of a picture opened with open; nothing otherwise.
     void readPixels();
+    // The picture was opened and its pixels are not read yet.
+    bool pixelsPending() const { return openFiles != nullptr; }
     // alpha 0..0xFFFF (0xFFFF opaque). draw clips to the screen; drawRect draws the source rectangle
     // (left, top)-(right, bottom) at (x, y), limited to the bitmap and the screen.
     void draw(int x, int y, uint32_t alpha);
