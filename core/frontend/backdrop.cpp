@@ -35,7 +35,7 @@ void CMoon::loadFrames() {
     for (int i = 0; i < kMoonFrames; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "corvastvale_%02d", i);
-        frames[i].load(name, kMoonFrameWidth, kMoonFrameHeight);
+        frames[i].open(name, kMoonFrameWidth, kMoonFrameHeight);
     }
     loaded = 1;
 }
@@ -45,6 +45,14 @@ void CMoon::freeFrames() {
     for (CAlphaBitmap& frame : frames)
         frame.freeMemory();
     loaded = 0;
+}
+
+void CMoon::readAhead(int count) {
+    for (int i = 0; i < kMoonFrames && count > 0; ++i)
+        if (frames[i].pixelsPending()) {
+            frames[i].readPixels();
+            --count;
+        }
 }
 
 void CMoon::advance(float seconds) {

@@ -8,9 +8,13 @@ constexpr int kMoonFrameWidth = 640, kMoonFrameHeight = 282;
 
 class CMoon {
   public:
-    // Loads "corvastvale_00".."_74" from art once; nothing when they are loaded already.
+    // Opens "corvastvale_00".."_74" in art once (a missing picture or palette is fatal here); each
+    // picture's pixels are read the first time it is drawn. Nothing when they are open already.
     void loadFrames();
     void freeFrames();
+    // Reads the pixels of up to `count` pictures not read yet, in order, so that the animation soon
+    // runs from memory; the title menu calls it after each frame it shows.
+    void readAhead(int count);
     // Moves the animation by t seconds at 12 pictures a second, wrapping by 74.
     void advance(float seconds);
     // Services sound once, clears the frame, sets the menu camera and draws the current picture.

@@ -114,6 +114,7 @@ int titleMenu() {
         const int choice = processMenuList(items, 4, selected, 310, nullptr);
         if (firstPass) clearFrameBuffer();
         flipScreen();
+        gMoon.readAhead(4);
         if (choice == 0 || choice == 2) {
             gMoon.freeFrames();
             gSound.stopAndFreeSamples();

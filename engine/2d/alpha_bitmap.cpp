@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/base/fatal.h"
 #include "engine/2d/buffer_ops.h"
@@ -30,6 +31,17 @@ uint32_t paletteWord(uint32_t r, uint32_t g, uint32_t b) {
     }
 }
 
+void checkSize(int width, int height) {
+    int64_t size = static_cast<int64_t>(width) * height;
+    if (width <= 0 || height <= 0 || size > kMaxBitmapBytes) FATAL("CAlphaBitmap::allocate - Out of memory");
+}
+
+template <typename T> T* allocateZeroed(size_t count) {
+    auto* memory = static_cast<T*>(std::calloc(count, sizeof(T)));
+    if (!memory) FATAL("CAlphaBitmap::allocate - Out of memory");
+    return memory;
+}
+
 bool openArt(CInStreamFile& in, const char* name, const char* extension) {
     char file[300];
     std::snprintf(file, sizeof file, "%s.%s", name ? name : "", extension);
@@ -48,6 +60,12 @@ void blendRun(int screenY, int screenX, const uint8_t* source, const uint8_t* op
 
 } // namespace
 
+// The files of a picture opened but not yet read: its pixels, and its opacity when it has its own.
+struct CAlphaBitmap::SOpenFiles {
+    CInStreamFile pixels;
+    CInStreamFile opacity;
+};
+
 CAlphaBitmap::CAlphaBitmap() : pixels(nullptr), opacity(nullptr), palette(nullptr), width(0), height(0) {}
 
 CAlphaBitmap::~CAlphaBitmap() {
@@ -56,20 +74,17 @@ CAlphaBitmap::~CAlphaBitmap() {
 
 void CAlphaBitmap::allocate(int newWidth, int newHeight) {
     freeMemory();
-    int64_t size = static_cast<int64_t>(newWidth) * newHeight;
-    if (newWidth <= 0 || newHeight <= 0 || size > kMaxBitmapBytes)
-        FATAL("CAlphaBitmap::allocate - Out of memory");
+    checkSize(newWidth, newHeight);
     width = newWidth;
     height = newHeight;
-    pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (!pixels) FATAL("CAlphaBitmap::allocate - Out of memory");
-    opacity = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (!opacity) FATAL("CAlphaBitmap::allocate - Out of memory");
-    palette = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
-    if (!palette) FATAL("CAlphaBitmap::allocate - Out of memory");
+    pixels = allocateZeroed<uint8_t>(static_cast<size_t>(width) * height);
+    opacity = allocateZeroed<uint8_t>(static_cast<size_t>(width) * height);
+    palette = allocateZeroed<uint32_t>(256);
 }
 
 void CAlphaBitmap::freeMemory() {
+    delete openFiles;
+    openFiles = nullptr;
     std::free(pixels);
     std::free(opacity);
     std::free(palette);
@@ -78,32 +93,49 @@ void CAlphaBitmap::freeMemory() {
     palette = nullptr;
 }
 
-void CAlphaBitmap::load(const char* name, int newWidth, int newHeight) {
-    allocate(newWidth, newHeight);
-    size_t size = static_cast<size_t>(width) * height;
-    {
-        CInStreamFile in;
-        if (!openArt(in, name, "raw")) FATAL("CAlphaBitmap::load - Can't open %s", name ? name : "");
-        in.read(pixels, static_cast<int>(size));
-    }
+void CAlphaBitmap::open(const char* name, int newWidth, int newHeight) {
+    freeMemory();
+    checkSize(newWidth, newHeight);
+    auto files = std::make_unique<SOpenFiles>();
+    if (!openArt(files->pixels, name, "raw")) FATAL("CAlphaBitmap::load - Can't open %s", name ? name : "");
     {
         CInStreamFile in;
         if (!openArt(in, name, "act")) FATAL("CAlphaBitmap::load - Can't open %s", name ? name : "");
+        palette = allocateZeroed<uint32_t>(256);
         uint8_t rgb[kPaletteBytes] = {};
         in.read(rgb, kPaletteBytes);
         for (int i = 0; i < 256; ++i)
             palette[i] = paletteWord(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     }
-    CInStreamFile in;
-    if (openArt(in, name, "opa")) {
-        in.read(opacity, static_cast<int>(size));
+    openArt(files->opacity, name, "opa");
+    width = newWidth;
+    height = newHeight;
+    openFiles = files.release();
+}
+
+void CAlphaBitmap::readPixels() {
+    if (!openFiles) return;
+    const std::unique_ptr<SOpenFiles> files(openFiles);
+    openFiles = nullptr;
+    const size_t size = static_cast<size_t>(width) * height;
+    pixels = allocateZeroed<uint8_t>(size);
+    opacity = allocateZeroed<uint8_t>(size);
+    files->pixels.read(pixels, static_cast<int>(size));
+    if (files->opacity.isOpen()) {
+        files->opacity.read(opacity, static_cast<int>(size));
         return;
     }
     for (size_t i = 0; i < size; ++i)
         opacity[i] = palette[pixels[i]] ? 255 : 0;
 }
 
+void CAlphaBitmap::load(const char* name, int newWidth, int newHeight) {
+    open(name, newWidth, newHeight);
+    readPixels();
+}
+
 void CAlphaBitmap::draw(int x, int y, uint32_t alpha) {
+    readPixels();
     if (!pixels || FrameBuffer.bitsPerPixel == 8) return;
     if (x + width < 0 || x >= FrameBuffer.width || y + height < 0 || y >= FrameBuffer.height) return;
     installPalette();
@@ -120,6 +152,7 @@ void CAlphaBitmap::draw(int x, int y, uint32_t alpha) {
 }
 
 void CAlphaBitmap::drawRect(int x, int y, int left, int top, int right, int bottom, uint32_t alpha) {
+    readPixels();
     if (!pixels || FrameBuffer.bitsPerPixel == 8 || bottom < top) return;
     installPalette();
     // The source rectangle is kept inside the bitmap and its screen image inside the frame.
@@ -140,6 +173,7 @@ void CAlphaBitmap::drawRect(int x, int y, int left, int top, int right, int bott
 }
 
 void CAlphaBitmap::shrink(int factorX, int factorY) {
+    readPixels();
     if (!pixels || factorX <= 0 || factorY <= 0) return;
     int newWidth = width / factorX, newHeight = height / factorY;
     for (int i = 0; i < newHeight; ++i)
@@ -167,9 +201,11 @@ void CAlphaBitmap::installPalette() {
 }
 
 void CAlphaBitmap::setOpacity(int value) {
+    readPixels();
     if (opacity) std::memset(opacity, value & 0xFF, static_cast<size_t>(width) * height);
 }
 
 void CAlphaBitmap::opacityFromPixels() {
+    readPixels();
     if (opacity && pixels) std::memcpy(opacity, pixels, static_cast<size_t>(width) * height);
 }

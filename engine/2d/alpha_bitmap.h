@@ -18,6 +18,14 @@ class CAlphaBitmap {
     void freeMemory();
     // Fatal "CAlphaBitmap::load - Can't open %s" when the picture or its palette is missing.
     void load(const char* name, int width, int height);
+    // As load, with the same fatal errors, but only the palette is read now: the picture's files stay
+    // open and its pixels and opacity are read from them the first time they are needed (drawn,
+    // shrunk, or readPixels). A file removed meanwhile is still read through its open handle.
+    void open(const char* name, int width, int height);
+    // Reads the pixels and opacity of a picture opened with open; nothing otherwise.
+    void readPixels();
+    // The picture was opened and its pixels are not read yet.
+    bool pixelsPending() const { return openFiles != nullptr; }
     // alpha 0..0xFFFF (0xFFFF opaque). draw clips to the screen; drawRect draws the source rectangle
     // (left, top)-(right, bottom) at (x, y), limited to the bitmap and the screen.
     void draw(int x, int y, uint32_t alpha);
@@ -32,4 +40,8 @@ class CAlphaBitmap {
     uint32_t* palette;
     int32_t width;
     int32_t height;
+
+  private:
+    struct SOpenFiles;
+    SOpenFiles* openFiles = nullptr; // the picture's files while its pixels are unread
 };

@@ -33,6 +33,9 @@ struct DisplayState {
     PixelFormat format;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Palette>> palettes;
+    // The memory of the last released chain, kept for a chain of the same size made next: memory
+    // touched already is cleared far faster than fresh memory is first written.
+    std::vector<std::vector<uint8_t>> spareMemory;
     bool refusedDepth[33] = {};
     int failCreations = 0;
     bool failBackBuffers = false;
@@ -89,7 +92,16 @@ Surface* newSurface() {
     int rowBytes = st.width * (st.format.bitsPerPixel / 8);
     // Rows are padded so that drawing code has to honour the pitch.
     s->pitch = ((rowBytes + 63) & ~63) + 64;
-    s->memory.assign(static_cast<size_t>(s->pitch) * st.height, 0);
+    const size_t bytes = static_cast<size_t>(s->pitch) * st.height;
+    auto spare = std::find_if(st.spareMemory.begin(), st.spareMemory.end(),
+                              [&](const std::vector<uint8_t>& m) { return m.size() == bytes; });
+    if (spare != st.spareMemory.end()) {
+        s->memory = std::move(*spare);
+        st.spareMemory.erase(spare);
+        std::fill(s->memory.begin(), s->memory.end(), uint8_t{0});
+    } else {
+        s->memory.assign(bytes, 0);
+    }
     st.surfaces.push_back(std::move(s));
     return st.surfaces.back().get();
 }
@@ -173,6 +185,7 @@ void releaseAllSurfaces() {
     DisplayState& st = state();
     st.surfaces.clear();
     st.palettes.clear();
+    st.spareMemory.clear();
 }
 } // namespace
 
@@ -231,6 +244,7 @@ Surface* createPrimarySurface(int backBufferCount, SurfaceMemory) {
         back->primary = primary;
         primary->backs.push_back(back);
     }
+    st.spareMemory.clear();
     return primary;
 }
 
@@ -245,6 +259,10 @@ void releaseSurface(Surface* surface) {
     auto& list = state().surfaces;
     std::vector<Surface*> chain = surface->backs;
     chain.push_back(surface);
+    auto& spare = state().spareMemory;
+    spare.clear();
+    for (Surface* s : chain)
+        spare.push_back(std::move(s->memory));
     std::erase_if(list, [&](const std::unique_ptr<Surface>& s) {
         return std::find(chain.begin(), chain.end(), s.get()) != chain.end();
     });

@@ -286,3 +286,38 @@ TEST_F(Display, PresentedFramesShowEveryPixelAtEveryDepth) {
         platform::releaseSurface(front);
     }
 }
+
+// A chain made after one was released starts cleared, whether it takes the old chain's memory (same
+// size) or not, and whatever the old chain's surfaces held.
+TEST_F(Display, ANewChainStartsClearedAfterTheOldOneIsReleased) {
+    const struct {
+        int w, h, bpp, backs;
+    } next[] = {{16, 8, 32, 2}, {16, 8, 32, 1}, {8, 16, 32, 2}, {16, 8, 16, 2}, {24, 8, 32, 2}};
+    for (const auto& n : next) {
+        SCOPED_TRACE(testing::Message() << n.w << "x" << n.h << "x" << n.bpp << ", " << n.backs << " backs");
+        ASSERT_TRUE(platform::setDisplayMode(16, 8, 32));
+        platform::Surface* old = platform::createPrimarySurface(2, platform::SurfaceMemory::Video);
+        ASSERT_NE(old, nullptr);
+        const uint32_t colours[] = {0x112233u, 0x445566u, 0x778899u};
+        for (uint32_t colour : colours) {
+            fill(platform::backBuffer(old), &colour, 4);
+            ASSERT_EQ(platform::flipSurface(old), DisplayResult::Ok);
+        }
+        fill(old, &colours[0], 4);
+        platform::releaseSurface(old);
+        ASSERT_TRUE(platform::setDisplayMode(n.w, n.h, n.bpp));
+        platform::Surface* front = platform::createPrimarySurface(n.backs, platform::SurfaceMemory::Video);
+        ASSERT_NE(front, nullptr);
+        for (int flip = 0; flip <= n.backs; ++flip) {
+            platform::SurfaceLock lock;
+            ASSERT_EQ(platform::lockSurface(front, lock), DisplayResult::Ok);
+            EXPECT_EQ(lock.width, n.w);
+            for (int y = 0; y < lock.height; ++y)
+                for (int x = 0; x < lock.pitch; ++x)
+                    ASSERT_EQ(lock.pixels[y * lock.pitch + x], 0) << flip << ": " << x << ", " << y;
+            ASSERT_EQ(platform::unlockSurface(front), DisplayResult::Ok);
+            ASSERT_EQ(platform::flipSurface(front), DisplayResult::Ok);
+        }
+        platform::releaseSurface(front);
+    }
+}

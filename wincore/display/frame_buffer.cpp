@@ -86,6 +86,28 @@ void freeFrameBuffers() {
     }
 }
 
+namespace {
+// Zeroed buffers for the record's size, as freeFrameBuffers and allocFrameBuffers make them; buffers
+// of the same byte sizes are cleared and kept, since fresh memory costs a page fault per page the first
+// time it is written.
+void renewFrameBuffers(size_t oldFrameBytes, size_t oldDepthBytes) {
+    const size_t newFrameBytes = frameBytes(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);
+    const size_t newDepthBytes = depthBytes(FrameBuffer.width, FrameBuffer.height);
+    if (!FrameBuffer.pixels || !FrameBuffer.zStorage || oldFrameBytes != newFrameBytes ||
+        oldDepthBytes != newDepthBytes) {
+        freeFrameBuffers();
+        allocFrameBuffers();
+        return;
+    }
+    std::memset(FrameBuffer.pixels, 0, newFrameBytes + 1);
+    std::memset(FrameBuffer.zStorage, 0, newDepthBytes);
+    for (int y = 0; y < kMaxScreenRows; ++y) {
+        FrameBuffer.rows[y] = nullptr;
+        FrameBuffer.zRows[y] = nullptr;
+    }
+}
+} // namespace
+
 void buildRowTables() {
     if (!FrameBuffer.pixels || !FrameBuffer.zPixels) return;
     size_t rowBytes = frameBytes(FrameBuffer.width, 1, FrameBuffer.bitsPerPixel);
@@ -184,12 +206,13 @@ int setScreenResolution(int width, int height, int bitsPerPixel) {
     platform::Surface* front = createFlipChain();
     if (!front) return 0;
 
+    const size_t oldFrameBytes = frameBytes(FrameBuffer.width, FrameBuffer.height, FrameBuffer.bitsPerPixel);
+    const size_t oldDepthBytes = depthBytes(FrameBuffer.width, FrameBuffer.height);
     FrameBuffer.width = width;
     FrameBuffer.height = height;
     FrameBuffer.bitsPerPixel = bitsPerPixel;
     FrameBuffer.convert24 = convert24;
-    freeFrameBuffers();
-    allocFrameBuffers();
+    renewFrameBuffers(oldFrameBytes, oldDepthBytes);
 
     FrameBuffer.frontSurface = front;
     FrameBuffer.backSurface = platform::backBuffer(front);

@@ -445,6 +445,28 @@ TEST_F(FrontEnd, MoonAdvancesLoadsOnceAndDrawsItsPicture) {
     EXPECT_EQ(gMoon.loaded, 0);
 }
 
+// The title reads its moon pictures in order after each frame it shows, beside those drawn on demand.
+TEST_F(FrontEnd, MoonReadsItsPicturesAheadInOrder) {
+    ASSERT_TRUE(writeFrontEndArt(screen.root()));
+    gMoon.loadFrames();
+    gMoon.position = 10.0f;
+    gMoon.draw(); // picture 10 is read to be drawn
+    const struct {
+        int count;
+        int readUpTo; // pictures 0 .. readUpTo - 1 are read afterwards
+    } steps[] = {{0, 0}, {4, 4}, {6, 11}, {100, kMoonFrames}, {3, kMoonFrames}};
+    for (const auto& step : steps) {
+        gMoon.readAhead(step.count);
+        for (int i = 0; i < kMoonFrames; ++i)
+            EXPECT_EQ(gMoon.frames[i].pixels != nullptr, i < step.readUpTo || i == 10)
+                << "after " << step.count << ": picture " << i;
+    }
+    EXPECT_EQ(gMoon.frames[10].pixels[0], gMoon.frames[9].pixels[0]);
+    gMoon.freeFrames();
+    for (const CAlphaBitmap& frame : gMoon.frames)
+        EXPECT_FALSE(frame.pixels || frame.pixelsPending());
+}
+
 TEST_F(FrontEnd, InputNamesRotateThroughTenBuffers) {
     const struct {
         int code;

@@ -85,6 +85,62 @@ TEST_F(Picture, AlphaBitmapOpacityMapShrinkAndShortFiles) {
     EXPECT_EXIT(logo.allocate(-1, 5), ::testing::ExitedWithCode(1), "CAlphaBitmap::allocate - Out of memory");
 }
 
+// An opened picture reads its palette at once and its pixels and opacity when first used, from the files
+// it opened: files removed or put in their place after the open change nothing.
+TEST_F(Picture, OpenedAlphaBitmapReadsItsPixelsWhenFirstUsed) {
+    const struct {
+        const char* use;
+        bool withOpacity;
+    } cases[] = {
+        {"draw", false}, {"draw", true}, {"drawRect", true}, {"shrink", false}, {"readPixels", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.use) + (c.withOpacity ? " with opacity" : ""));
+        writeLogo(tree.root(), c.withOpacity);
+        CAlphaBitmap loaded, opened;
+        loaded.load("logo", 4, 2);
+        opened.open("logo", 4, 2);
+        EXPECT_EQ(opened.width, 4);
+        EXPECT_EQ(opened.height, 2);
+        EXPECT_EQ(opened.pixels, nullptr);
+        ASSERT_NE(opened.palette, nullptr);
+        EXPECT_EQ(opened.palette[1], loaded.palette[1]);
+        std::remove((tree.root() + "/art/logo.raw").c_str());
+        std::remove((tree.root() + "/art/logo.opa").c_str());
+        writeOpacityMap(tree.root() + "/art/logo.opa", std::vector<uint8_t>(8, 7));
+        fillRect(0, 0, 639, 479, 2);
+        if (std::string(c.use) == "draw") opened.draw(10, 10, 0x8000);
+        if (std::string(c.use) == "drawRect") opened.drawRect(10, 10, 0, 0, 3, 1, 0x8000);
+        if (std::string(c.use) == "shrink") opened.shrink(1, 1);
+        if (std::string(c.use) == "readPixels") opened.readPixels();
+        ASSERT_NE(opened.pixels, nullptr);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(opened.pixels[i], loaded.pixels[i]) << i;
+            EXPECT_EQ(opened.opacity[i], loaded.opacity[i]) << i;
+        }
+        if (c.use[0] == 'd') {
+            const uint32_t drawn = pixel(10, 10);
+            fillRect(0, 0, 639, 479, 2);
+            loaded.draw(10, 10, 0x8000);
+            EXPECT_EQ(drawn, pixel(10, 10));
+        }
+        std::remove((tree.root() + "/art/logo.opa").c_str());
+    }
+    // What load finds missing, open finds missing; an open picture can be freed unread.
+    CAlphaBitmap logo;
+    EXPECT_EXIT(logo.open("nothing", 4, 2), ::testing::ExitedWithCode(1),
+                "CAlphaBitmap::load - Can't open nothing");
+    writeRawImage(tree.root() + "/art/nopal.raw", {1, 2});
+    EXPECT_EXIT(logo.open("nopal", 2, 1), ::testing::ExitedWithCode(1), "Can't open nopal");
+    EXPECT_EXIT(logo.open("logo", 0, 5), ::testing::ExitedWithCode(1),
+                "CAlphaBitmap::allocate - Out of memory");
+    writeLogo(tree.root(), false);
+    logo.open("logo", 4, 2);
+    logo.freeMemory();
+    EXPECT_EQ(logo.palette, nullptr);
+    logo.draw(0, 0, 0xFFFF); // freed: nothing to read or draw
+    EXPECT_EQ(logo.pixels, nullptr);
+}
+
 TEST_F(Picture, ScreenshotsAreReadBackByImageTools) {
     if (commandOutput("command -v convert").empty()) GTEST_SKIP() << "ImageMagick is not installed";
     // 32 bits: a raw dump of RGB triples; the name's extension becomes ".RAW".

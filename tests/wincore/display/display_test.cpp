@@ -93,6 +93,34 @@ TEST_F(Display, ModeChangesRebuildRowTablesAndPresentWhatWasDrawn) {
     }
 }
 
+// Every mode change starts from cleared colour and depth buffers and row tables of the new shape, also when
+// the new buffers are as large as the old ones (the same mode again, or its rows and columns swapped).
+TEST_F(Display, ModeChangesStartFromClearedBuffers) {
+    struct Case {
+        int width, height, bits;
+    } cases[] = {{640, 480, 32}, {640, 480, 32}, {480, 640, 32}, {640, 480, 16}, {640, 480, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
+        const size_t frameBytes =
+            static_cast<size_t>(FrameBuffer.width) * FrameBuffer.height * (FrameBuffer.bitsPerPixel / 8);
+        std::memset(FrameBuffer.pixels, 0x5A, frameBytes);
+        std::memset(FrameBuffer.zPixels, 0x5A,
+                    static_cast<size_t>(FrameBuffer.width) * FrameBuffer.height * 4);
+        ASSERT_EQ(setScreenResolution(c.width, c.height, c.bits), 1);
+        expectRowTables();
+        for (int y = c.height; y < kMaxScreenRows; ++y) {
+            ASSERT_EQ(FrameBuffer.rows[y], nullptr) << y;
+            ASSERT_EQ(FrameBuffer.zRows[y], nullptr) << y;
+        }
+        const size_t bytes = static_cast<size_t>(c.width) * c.height * (c.bits / 8);
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(FrameBuffer.pixels[i], 0) << i;
+        for (size_t i = 0; i < static_cast<size_t>(c.width) * c.height; ++i)
+            ASSERT_EQ(FrameBuffer.zPixels[i], 0u) << i;
+        EXPECT_EQ(presentedAt(c.width - 1, c.height - 1), 0u);
+    }
+}
+
 TEST_F(Display, RefusedModeLeavesEverythingAsItWas) {
     uint8_t* pixels = FrameBuffer.pixels;
     uint8_t* firstRow = FrameBuffer.rows[0];
