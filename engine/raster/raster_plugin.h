@@ -7,6 +7,11 @@
 
 #include "engine/fixed/render_vertex.h"
 
+// Set in the RenderMode of the polygons the rasteriser's depth route hands on: their spans take no
+// texture, shade or fog, and write the flat colour as it is (a flat-shaded polygon of the same mode
+// on the general route comes out a level darker).
+constexpr uint32_t RM_PLUGIN_PLAIN_FILL = 0x80000000u;
+
 struct SRasterPlugin {
     using Polygon = int (*)(int count, SRenderVertex* vertices, uint32_t renderMode);
     using PolygonOfPointers = int (*)(int count, SRenderVertex** vertices, uint32_t renderMode);

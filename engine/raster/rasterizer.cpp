@@ -340,7 +340,7 @@ void scanPolygonDepth(const int* indices, int count) {
     if (!pointersFromIndices(indices, count) || !firstTriangleFront(gPointers)) return;
     ++gPolygonCount;
     if (forwarding()) {
-        gRasterPlugin.drawPolygon2(count, gPointers, gRenderMode);
+        gRasterPlugin.drawPolygon2(count, gPointers, gRenderMode | RM_PLUGIN_PLAIN_FILL);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -410,7 +410,7 @@ void scanClippedPolygonDepth(SRenderVertex* vertices, int count) {
     if (!firstTriangleFront(gPointers)) return;
     ++gPolygonCount;
     if (forwarding()) {
-        gRasterPlugin.drawPolygon(count, vertices, gRenderMode);
+        gRasterPlugin.drawPolygon(count, vertices, gRenderMode | RM_PLUGIN_PLAIN_FILL);
         return;
     }
     convertReciprocalOnly(vertices, count);

@@ -117,6 +117,9 @@ constexpr int kBatchTextures = 8;
 
 constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatShade = 0x10, kBlend = 0x20,
                    kFog = 0x8, kZTest = 0x40, kZWrite = 0x80, kVertexRGB = 0x200;
+// The mark the rasteriser's depth route sets on its polygons: the flat colour is written as it is, with
+// no texture, shade or fog.
+constexpr uint32_t kPlainFill = 0x80000000u;
 
 const char* const kVertexShader = R"(
 layout(location = 0) in vec3 position;
@@ -606,11 +609,14 @@ struct CGlRenderer::SImpl {
         const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
         // The front end draws polygons without texture or Gouraud bits by the flat depth route, whose
         // spans read no texture: neither an opacity map nor the translucent bit applies to them.
-        const bool flatRoute = how.kind == kFrontEnd && !(how.mode & (kTextureBit | kGouraud));
+        const bool plainFill = how.kind == kFrontEnd && (how.mode & kPlainFill);
+        const bool flatRoute = plainFill || (how.kind == kFrontEnd && !(how.mode & (kTextureBit | kGouraud)));
         SDrawState state{};
         state.primitive = how.primitive;
         state.kind = how.kind;
-        state.mode = flatRoute ? how.mode & ~kTranslucent : how.mode;
+        state.mode = plainFill   ? how.mode & (kZTest | kZWrite | kPlainFill)
+                     : flatRoute ? how.mode & ~kTranslucent
+                                 : how.mode;
         state.opacityMap = texture && texture->opacity && !flatRoute;
         state.clampTexels = clampTexels_;
         state.rowDepth = how.kind == kFrontEnd && (how.mode & (kZTest | kZWrite)) && needsRowDepth(list);
@@ -792,7 +798,9 @@ struct CGlRenderer::SImpl {
         out.u = static_cast<float>(v.u) / 16777216.0f;
         out.v = static_cast<float>(v.v) / 16777216.0f;
         float lanes[3];
-        if (mode & kVertexRGB) {
+        if (mode & kPlainFill) {
+            lanes[0] = lanes[1] = lanes[2] = 0x8000;
+        } else if (mode & kVertexRGB) {
             const int32_t fields[3] = {v.shade, v.green, v.blue};
             for (int c = 0; c < 3; ++c)
                 lanes[c] = static_cast<float>((static_cast<uint32_t>(fields[c]) >> 1) & 0xFFFF);

@@ -1,7 +1,7 @@
 // The OpenGL plug-in against the software renderer on the same 640 x 480 frames, at 16 and 32 bits:
 // the reference scene, the general-mode bands of the mode sampler and a flat-coloured overlap scene.
-// The reference scene and each general band have at most 1% of pixels off by more than 8 levels, each
-// band no pixel drawn on one side only away from edges, and crossing flat polygons agree on 99.5% of
+// The reference scene and each general band have at most 1% of pixels off by more than 8 levels and a
+// mean difference within 1 level, each band no pixel drawn on one side only away from edges, and crossing flat polygons agree on 99.5% of
 // pixels. The figures are printed; a frame that fails writes <name>-software.png and <name>-plugin.png
 // into the build folder.
 #include <gtest/gtest.h>
@@ -246,10 +246,7 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                         band, bits, 100 * b.offShare, b.meanLevels, b.strayCoverage);
             EXPECT_LE(b.offShare, 0.01);
             EXPECT_EQ(b.strayCoverage, 0);
-            // The bands' backgrounds are the plain flat fill in software, one level brighter than the
-            // flat-shaded polygon the plug-in is handed, which it cannot tell apart: at 16 bits that
-            // level is a step of the pixel format, so the mean is held there by the halves' colours.
-            if (bits == 32) EXPECT_LE(b.meanLevels, 1.0);
+            EXPECT_LE(b.meanLevels, 1.0);
             for (int half = 0; half < 2; ++half)
                 expectMeansClose(software, plugin, half * 320 + 50, y0 + 3, half * 320 + 310, y1 - 3, 16.0);
         }
