@@ -77,6 +77,7 @@ namespace {
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                                     \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                           \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                   \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, glVertexAttribIPointer)                                                 \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)
 
 struct SGl {
@@ -89,16 +90,19 @@ struct SGl {
 // shade lanes (0x8000 leaves a colour unchanged), fog-or-alpha (8.8) and the mini-3D alpha (0..65535).
 struct SGlVertex {
     float x, y, depth;
-    float u, v;
-    float red, green, blue;
-    float fogAlpha, alpha;
     float slot; // the batch's texture unit, -1 for none
+    float u, v;
+    float fogAlpha, alpha;
+    float red, green, blue;
     // A front-end polygon's corners (before the half-pixel move) and their count, 3 or 4, when the
     // shader takes each row's values the spans' way from them; 0 for other draws.
+    float rows;
     // Each corner holds x, y, u, v, then the red, green and blue lanes and the fog, unmoved.
     float corners[4][8];
     float cornerDepths[4]; // the corners' inverse depths as the spans take them
-    float rows;
+    // Edge i runs from corner i to the next: the first row it is walked on, the row past its last, its
+    // x on the first row and its step a row (16.16), as the rasteriser steps them.
+    int32_t edges[4][4];
 };
 
 // Which arithmetic a draw follows: the general spans of the front end, or the mini-3D spans.
@@ -122,21 +126,22 @@ constexpr uint32_t kTextureBit = 0x1, kTranslucent = 0x2, kGouraud = 0x4, kFlatS
 constexpr uint32_t kPlainFill = 0x80000000u;
 
 const char* const kVertexShader = R"(
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec2 texel;
-layout(location = 2) in vec3 shade;
-layout(location = 3) in vec2 extra;
-layout(location = 4) in float slot;
-layout(location = 5) in vec4 cornerAt0;
-layout(location = 6) in vec4 cornerLanes0;
-layout(location = 7) in vec4 cornerAt1;
-layout(location = 8) in vec4 cornerLanes1;
-layout(location = 9) in vec4 cornerAt2;
-layout(location = 10) in vec4 cornerLanes2;
-layout(location = 11) in vec4 cornerAt3;
-layout(location = 12) in vec4 cornerLanes3;
-layout(location = 13) in float rows;
-layout(location = 14) in vec4 cornerDepths;
+layout(location = 0) in vec4 positionSlot;
+layout(location = 1) in vec4 texelExtra;
+layout(location = 2) in vec4 shadeRows;
+layout(location = 3) in vec4 cornerAt0;
+layout(location = 4) in vec4 cornerLanes0;
+layout(location = 5) in vec4 cornerAt1;
+layout(location = 6) in vec4 cornerLanes1;
+layout(location = 7) in vec4 cornerAt2;
+layout(location = 8) in vec4 cornerLanes2;
+layout(location = 9) in vec4 cornerAt3;
+layout(location = 10) in vec4 cornerLanes3;
+layout(location = 11) in vec4 cornerDepths;
+layout(location = 12) in ivec4 edge0;
+layout(location = 13) in ivec4 edge1;
+layout(location = 14) in ivec4 edge2;
+layout(location = 15) in ivec4 edge3;
 uniform vec2 frameSize;
 uniform float sampleOffset;
 out vec2 vTexel;
@@ -147,15 +152,17 @@ flat out vec4 vCornerAt[4];
 flat out vec4 vCornerLanes[4];
 flat out float vRows;
 flat out vec4 vCornerDepths;
+flat out ivec4 vEdges[4];
 void main() {
+    vec3 position = positionSlot.xyz;
     // Top row first: frame row y is framebuffer row y, read back in the same order. OpenGL samples a
     // pixel at its centre; the front end's spans sample pixel x at x + 1, the mini-3D spans at x.
     vec2 at = position.xy + sampleOffset;
     gl_Position = vec4(at / frameSize * 2.0 - 1.0, position.z * 2.0 - 1.0, 1.0);
-    vTexel = texel;
-    vShade = shade;
-    vExtra = extra;
-    vSlot = int(slot);
+    vTexel = texelExtra.xy;
+    vShade = shadeRows.xyz;
+    vExtra = texelExtra.zw;
+    vSlot = int(positionSlot.w);
     vCornerAt[0] = cornerAt0;
     vCornerAt[1] = cornerAt1;
     vCornerAt[2] = cornerAt2;
@@ -164,8 +171,12 @@ void main() {
     vCornerLanes[1] = cornerLanes1;
     vCornerLanes[2] = cornerLanes2;
     vCornerLanes[3] = cornerLanes3;
-    vRows = rows;
+    vRows = shadeRows.w;
     vCornerDepths = cornerDepths;
+    vEdges[0] = edge0;
+    vEdges[1] = edge1;
+    vEdges[2] = edge2;
+    vEdges[3] = edge3;
 }
 )";
 
@@ -183,6 +194,7 @@ flat in vec4 vCornerAt[4];
 flat in vec4 vCornerLanes[4];
 flat in float vRows;
 flat in vec4 vCornerDepths;
+flat in ivec4 vEdges[4];
 uniform int mode;
 uniform int opacityMap;
 uniform int sides[8];
@@ -244,24 +256,30 @@ float edgeDepth(vec2 t, float tDepth, vec2 b, float bDepth, float row) {
     float pre = 65535.0 - (floor(t.y * 65536.0 + 0.5) - floor(t.y) * 65536.0);
     return tDepth + floor(pre * step / 65536.0) + (row - floor(t.y)) * step;
 }
-// The spans' edge p-q on a row: where it crosses the sample line (row + 1) and its values there, taken
+// The spans' edge p-q on a row: its x there as the rasteriser steps it (edge: first row, row past the
+// last, x on the first row, step), and its values where it crosses the sample line (row + 1), taken
 // along the edge from its upper corner. The leftmost and rightmost crossings bound the row.
 struct SEdgePoint {
     vec4 at;     // x, y, u, v
     vec4 lanes;  // red, green, blue, fog
     float depth; // a corner's, or with ROW_DEPTH the edge's on the row
+    uint x;      // 16.16
 };
-void crossing(SEdgePoint p, SEdgePoint q, float row, inout SEdgePoint left, inout SEdgePoint right) {
+void crossing(SEdgePoint p, SEdgePoint q, ivec4 edge, int row, inout SEdgePoint left, inout SEdgePoint right,
+              inout int found) {
+    if (row < edge.x || row >= edge.y) return;
     bool pUpper = p.at.y < q.at.y;
     SEdgePoint t = pUpper ? p : q, b = pUpper ? q : p;
-    if (row < floor(t.at.y) || row >= floor(b.at.y)) return;
-    float f = (row + 1.0 - t.at.y) / (b.at.y - t.at.y);
-    SEdgePoint e = SEdgePoint(mix(t.at, b.at, f), mix(t.lanes, b.lanes, f), 0.0);
+    float f = (float(row) + 1.0 - t.at.y) / (b.at.y - t.at.y);
+    if (f > 1.0) f = 0.0; // an edge under a pixel tall: no steps, the upper corner's values throughout
+    SEdgePoint e = SEdgePoint(mix(t.at, b.at, f), mix(t.lanes, b.lanes, f), 0.0,
+                              uint(edge.z + (row - edge.x) * edge.w));
 #if ROW_DEPTH
-    e.depth = edgeDepth(t.at.xy, t.depth, b.at.xy, b.depth, row);
+    e.depth = edgeDepth(t.at.xy, t.depth, b.at.xy, b.depth, float(row));
 #endif
-    if (e.at.x < left.at.x) left = e;
-    if (e.at.x > right.at.x) right = e;
+    if (found == 0 || e.x < left.x) left = e;
+    if (found == 0 || e.x >= right.x) right = e;
+    ++found;
 }
 void main() {
     texelPosition = vTexel;
@@ -275,22 +293,27 @@ void main() {
         // A span starts at the left edge's values in its first column xl = floor(left) and steps
         // (right - left) / (n + 1) per column, n = floor(right) - xl; depth in whole steps of
         // (right - left) x ((2^32 - 1) / (n + 1)) >> 32.
-        float row = floor(gl_FragCoord.y), x = floor(gl_FragCoord.x);
-        SEdgePoint left = SEdgePoint(vec4(1e9), vec4(0.0), 0.0), right = SEdgePoint(vec4(-1e9), vec4(0.0), 0.0);
-        SEdgePoint c0 = SEdgePoint(vCornerAt[0], vCornerLanes[0], vCornerDepths[0]),
-                   c1 = SEdgePoint(vCornerAt[1], vCornerLanes[1], vCornerDepths[1]),
-                   c2 = SEdgePoint(vCornerAt[2], vCornerLanes[2], vCornerDepths[2]),
-                   c3 = SEdgePoint(vCornerAt[3], vCornerLanes[3], vCornerDepths[3]);
-        crossing(c0, c1, row, left, right);
-        crossing(c1, c2, row, left, right);
+        // The spans cover columns xl .. xr - 1 of the row, xl and xr the whole parts of the outer
+        // crossings; the polygon is drawn a little larger and every pixel outside them is dropped.
+        int row = int(floor(gl_FragCoord.y));
+        float x = floor(gl_FragCoord.x);
+        SEdgePoint left, right;
+        int found = 0;
+        SEdgePoint c0 = SEdgePoint(vCornerAt[0], vCornerLanes[0], vCornerDepths[0], 0u),
+                   c1 = SEdgePoint(vCornerAt[1], vCornerLanes[1], vCornerDepths[1], 0u),
+                   c2 = SEdgePoint(vCornerAt[2], vCornerLanes[2], vCornerDepths[2], 0u),
+                   c3 = SEdgePoint(vCornerAt[3], vCornerLanes[3], vCornerDepths[3], 0u);
+        crossing(c0, c1, vEdges[0], row, left, right, found);
+        crossing(c1, c2, vEdges[1], row, left, right, found);
         if (vRows > 3.5) {
-            crossing(c2, c3, row, left, right);
-            crossing(c3, c0, row, left, right);
+            crossing(c2, c3, vEdges[2], row, left, right, found);
+            crossing(c3, c0, vEdges[3], row, left, right, found);
         } else {
-            crossing(c2, c0, row, left, right);
+            crossing(c2, c0, vEdges[2], row, left, right, found);
         }
-        if (right.at.x > left.at.x) {
-            float xl = floor(left.at.x), n = floor(right.at.x) - xl;
+        float xl = float(left.x >> 16u), n = float(right.x >> 16u) - xl;
+        if (found < 2 || x < xl || x >= xl + n) discard;
+        {
             float k = (x - xl) / (n + 1.0);
             texelPosition = mix(left.at.zw, right.at.zw, k);
             vec4 lanes = mix(left.lanes, right.lanes, k);
@@ -855,6 +878,7 @@ struct CGlRenderer::SImpl {
     // take a row's starting values: every value is moved half a pixel back along x.
     void addFan(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count, uint32_t mode) {
         fan_.resize(static_cast<size_t>(count));
+        moves_.resize(2 * static_cast<size_t>(count));
         for (int c = 0; c < count; ++c)
             fan_[static_cast<size_t>(c)] = fromRenderVertex(*vertices[c], mode);
         if (count <= 4) {
@@ -868,28 +892,148 @@ struct CGlRenderer::SImpl {
                 corners.cornerDepths[c] = static_cast<float>(vertices[c]->inverseZ);
             }
             corners.rows = static_cast<float>(count);
+            for (int c = 0; c < count; ++c)
+                spanEdge(*vertices[c], *vertices[c + 1 < count ? c + 1 : 0], corners.edges[c]);
             for (SGlVertex& v : fan_) {
                 std::memcpy(v.corners, corners.corners, sizeof v.corners);
                 std::memcpy(v.cornerDepths, corners.cornerDepths, sizeof v.cornerDepths);
+                std::memcpy(v.edges, corners.edges, sizeof v.edges);
                 v.rows = corners.rows;
             }
+            outwardMoves(count);
+        } else {
+            std::fill(moves_.begin(), moves_.begin() + 2 * count, 0.0f);
         }
         for (int i = 1; i + 1 < count; ++i) {
             SGlVertex t[3] = {fan_[0], fan_[static_cast<size_t>(i)], fan_[static_cast<size_t>(i) + 1]};
-            const float ab[2] = {t[1].x - t[0].x, t[1].y - t[0].y},
-                        ac[2] = {t[2].x - t[0].x, t[2].y - t[0].y};
-            const float area = ab[0] * ac[1] - ac[0] * ab[1];
-            if (area != 0) {
-                float SGlVertex::*fields[] = {&SGlVertex::depth,   &SGlVertex::u,     &SGlVertex::v,
-                                              &SGlVertex::red,     &SGlVertex::green, &SGlVertex::blue,
-                                              &SGlVertex::fogAlpha};
-                for (float SGlVertex::*f : fields) {
-                    const float gradient = ((t[1].*f - t[0].*f) * ac[1] - (t[2].*f - t[0].*f) * ab[1]) / area;
-                    for (SGlVertex& v : t)
-                        v.*f -= 0.5f * gradient;
-                }
+            const SGlVertex plane[3] = {t[0], t[1], t[2]};
+            const size_t at[3] = {0, static_cast<size_t>(i), static_cast<size_t>(i) + 1};
+            for (int k = 0; k < 3; ++k) {
+                const float mx = moves_[2 * at[k]], my = moves_[2 * at[k] + 1];
+                moveOnPlane(plane, t[k], mx - 0.5f, my);
+                t[k].x += mx;
+                t[k].y += my;
             }
             list.insert(list.end(), t, t + 3);
+        }
+        if (count <= 4) addShortEdgeRows(list, vertices, count);
+    }
+
+    // An edge less than a pixel tall that still crosses into a row has no step: the spans take its upper
+    // x for the whole row, which can lie well outside the polygon. Such a row is drawn as a strip of its
+    // own from the spans' left to their right, its values taken from the polygon's first triangle.
+    void addShortEdgeRows(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count) {
+        const SGlVertex& base = fan_[0];
+        for (int c = 0; c < count; ++c) {
+            const SRenderVertex &p = *vertices[c], &q = *vertices[c + 1 < count ? c + 1 : 0];
+            const int32_t row = base.edges[c][0];
+            if (base.edges[c][1] == row || static_cast<uint32_t>(std::abs(p.screenY - q.screenY)) >= 0x10000)
+                continue;
+            uint32_t left = 0xFFFFFFFFu, right = 0;
+            int active = 0;
+            for (int e = 0; e < count; ++e) {
+                const int32_t* edge = base.edges[e];
+                if (row < edge[0] || row >= edge[1]) continue;
+                const uint32_t x = static_cast<uint32_t>(edge[2]) +
+                                   static_cast<uint32_t>(row - edge[0]) * static_cast<uint32_t>(edge[3]);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                ++active;
+            }
+            const float xl = static_cast<float>(left >> 16), xr = static_cast<float>(right >> 16);
+            if (active < 2 || xr <= xl) continue;
+            // Framebuffer [xl, xr] x [row + 1/8, row + 7/8], less the move the vertex shader makes.
+            const float x0 = xl - kFrontEndSampleOffset, x1 = xr - kFrontEndSampleOffset,
+                        y0 = static_cast<float>(row) + 0.125f - kFrontEndSampleOffset,
+                        y1 = static_cast<float>(row) + 0.875f - kFrontEndSampleOffset;
+            const SGlVertex strip[4] = {onPlane(x0, y0), onPlane(x1, y0), onPlane(x1, y1), onPlane(x0, y1)};
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int k : order)
+                list.push_back(strip[k]);
+        }
+    }
+
+    // fan_[0] moved to (x, y) with its values on the plane of the fan's first triangle (and moved half
+    // a pixel back along x as the fan's are).
+    SGlVertex onPlane(float x, float y) const {
+        const SGlVertex plane[3] = {fan_[0], fan_[1], fan_[2]};
+        SGlVertex out = fan_[0];
+        moveOnPlane(plane, out, x - out.x - 0.5f, y - out.y);
+        out.x = x;
+        out.y = y;
+        return out;
+    }
+
+    // v's interpolated values as at (mx, my) pixels from it on the plane of the triangle (unchanged
+    // when the triangle has no area).
+    static void moveOnPlane(const SGlVertex (&t)[3], SGlVertex& v, float mx, float my) {
+        const float ab[2] = {t[1].x - t[0].x, t[1].y - t[0].y}, ac[2] = {t[2].x - t[0].x, t[2].y - t[0].y};
+        const float area = ab[0] * ac[1] - ac[0] * ab[1];
+        if (area == 0) return;
+        float SGlVertex::*fields[] = {&SGlVertex::depth,   &SGlVertex::u,     &SGlVertex::v,
+                                      &SGlVertex::red,     &SGlVertex::green, &SGlVertex::blue,
+                                      &SGlVertex::fogAlpha};
+        for (float SGlVertex::*f : fields) {
+            const float dx = ((t[1].*f - t[0].*f) * ac[1] - (t[2].*f - t[0].*f) * ab[1]) / area;
+            const float dy = ((t[2].*f - t[0].*f) * ab[0] - (t[1].*f - t[0].*f) * ac[0]) / area;
+            v.*f += mx * dx + my * dy;
+        }
+    }
+
+    // The rasteriser's edge p-q as it sets it up: first row, the row past its last, x on the first row
+    // and x's step a row (16.16); an edge within one row is never walked.
+    static void spanEdge(const SRenderVertex& p, const SRenderVertex& q, int32_t out[4]) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        if ((p.screenY >> 16) == (q.screenY >> 16)) return;
+        const SRenderVertex& t = p.screenY < q.screenY ? p : q;
+        const SRenderVertex& b = p.screenY < q.screenY ? q : p;
+        const auto middle = [](int64_t product) {
+            return static_cast<int32_t>(static_cast<uint64_t>(product >> 16));
+        };
+        const uint32_t h = static_cast<uint32_t>(b.screenY) - static_cast<uint32_t>(t.screenY);
+        const uint32_t inv = h >= 0x10000 ? 0xFFFFFFFFu / h : 0;
+        const uint32_t pre = 0xFFFFu - (static_cast<uint32_t>(t.screenY) & 0xFFFFu);
+        const auto dx =
+            static_cast<int32_t>(static_cast<uint32_t>(b.screenX) - static_cast<uint32_t>(t.screenX));
+        const int32_t step = middle(static_cast<int64_t>(dx) * static_cast<int64_t>(inv));
+        out[0] = t.screenY >> 16;
+        out[1] = b.screenY >> 16;
+        out[2] = static_cast<int32_t>(static_cast<uint32_t>(t.screenX) +
+                                      static_cast<uint32_t>(middle(static_cast<int64_t>(pre) * step)));
+        out[3] = step;
+    }
+
+    // How far each corner of fan_ moves (x, y into moves_) so that every edge lies kCoverMargin further
+    // out: the drawn polygon then holds every pixel the spans cover, and the shader drops the rest.
+    void outwardMoves(int count) {
+        constexpr float kCoverMargin = 1.0f / 32.0f;
+        float area = 0;
+        for (int c = 0; c < count; ++c) {
+            const SGlVertex &p = fan_[static_cast<size_t>(c)],
+                            &q = fan_[static_cast<size_t>((c + 1) % count)];
+            area += p.x * q.y - q.x * p.y;
+        }
+        float normals[4][2] = {};
+        for (int c = 0; c < count; ++c) {
+            const SGlVertex &p = fan_[static_cast<size_t>(c)],
+                            &q = fan_[static_cast<size_t>((c + 1) % count)];
+            const float dx = q.x - p.x, dy = q.y - p.y, length = std::sqrt(dx * dx + dy * dy);
+            if (length == 0 || area == 0) continue;
+            const float side = area > 0 ? 1.0f : -1.0f;
+            normals[c][0] = side * dy / length;
+            normals[c][1] = -side * dx / length;
+        }
+        for (int c = 0; c < count; ++c) {
+            const float* a = normals[(c + count - 1) % count];
+            const float* b = normals[c];
+            // The mitre: kCoverMargin / cos(half the turn) along the normals' mean, held to 16 margins.
+            const float sum[2] = {a[0] + b[0], a[1] + b[1]};
+            const float cosine = 1.0f + a[0] * b[0] + a[1] * b[1];
+            float scale = cosine > 1.0f / 128.0f ? kCoverMargin / cosine : 0.0f;
+            const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1]);
+            if (scale == 0.0f && length > 0) scale = 16.0f * kCoverMargin / length;
+            moves_[2 * static_cast<size_t>(c)] = scale * sum[0];
+            moves_[2 * static_cast<size_t>(c) + 1] = scale * sum[1];
         }
     }
 
@@ -1017,28 +1161,29 @@ struct CGlRenderer::SImpl {
         gl_.glBindVertexArray(vertexArray_);
         gl_.glGenBuffers(1, &vertexBuffer_);
         gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-        const struct {
-            GLint size;
-            size_t offset;
-        } attributes[15] = {{3, offsetof(SGlVertex, x)},
-                            {2, offsetof(SGlVertex, u)},
-                            {3, offsetof(SGlVertex, red)},
-                            {2, offsetof(SGlVertex, fogAlpha)},
-                            {1, offsetof(SGlVertex, slot)},
-                            {4, offsetof(SGlVertex, corners[0][0])},
-                            {4, offsetof(SGlVertex, corners[0][4])},
-                            {4, offsetof(SGlVertex, corners[1][0])},
-                            {4, offsetof(SGlVertex, corners[1][4])},
-                            {4, offsetof(SGlVertex, corners[2][0])},
-                            {4, offsetof(SGlVertex, corners[2][4])},
-                            {4, offsetof(SGlVertex, corners[3][0])},
-                            {4, offsetof(SGlVertex, corners[3][4])},
-                            {1, offsetof(SGlVertex, rows)},
-                            {4, offsetof(SGlVertex, cornerDepths)}};
-        for (GLuint i = 0; i < 15; ++i) {
+        // Four values an attribute (the 16 a program is sure of), the edges' as integers.
+        const size_t floats[12] = {offsetof(SGlVertex, x),
+                                   offsetof(SGlVertex, u),
+                                   offsetof(SGlVertex, red),
+                                   offsetof(SGlVertex, corners[0][0]),
+                                   offsetof(SGlVertex, corners[0][4]),
+                                   offsetof(SGlVertex, corners[1][0]),
+                                   offsetof(SGlVertex, corners[1][4]),
+                                   offsetof(SGlVertex, corners[2][0]),
+                                   offsetof(SGlVertex, corners[2][4]),
+                                   offsetof(SGlVertex, corners[3][0]),
+                                   offsetof(SGlVertex, corners[3][4]),
+                                   offsetof(SGlVertex, cornerDepths)};
+        for (GLuint i = 0; i < 16; ++i) {
             gl_.glEnableVertexAttribArray(i);
-            gl_.glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
-                                      reinterpret_cast<const void*>(attributes[i].offset));
+            if (i < 12)
+                gl_.glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
+                                          reinterpret_cast<const void*>(floats[i]));
+            else
+                gl_.glVertexAttribIPointer(
+                    i, 4, GL_INT, sizeof(SGlVertex),
+                    reinterpret_cast<const void*>(offsetof(SGlVertex, edges) +
+                                                  (i - 12) * sizeof(SGlVertex::edges[0])));
         }
         return 1;
     }
@@ -1191,6 +1336,7 @@ struct CGlRenderer::SImpl {
     int current_ = -1;
     std::vector<SBatch> pending_, spare_;
     std::vector<SGlVertex> uploaded_, fan_;
+    std::vector<float> moves_;
     size_t pendingVertices_ = 0;
     int clampTexels_ = 0;
     float fogInt_[3] = {}, fogFloat_[3] = {};

@@ -1,9 +1,9 @@
 // The OpenGL plug-in against the software renderer on the same 640 x 480 frames, at 16 and 32 bits:
 // the reference scene, the general-mode bands of the mode sampler and a flat-coloured overlap scene.
 // The reference scene and each general band have at most 1% of pixels off by more than 8 levels and a
-// mean difference within 1 level, each band no pixel drawn on one side only away from edges, and crossing flat polygons agree on 99.5% of
-// pixels. The figures are printed; a frame that fails writes <name>-software.png and <name>-plugin.png
-// into the build folder.
+// mean difference within 1 level, each band no pixel drawn on one side only away from edges, and crossing
+// flat polygons agree on 99.5% of pixels. The figures are printed; a frame that fails writes
+// <name>-software.png and <name>-plugin.png into the build folder.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -224,8 +224,9 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                     bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
         EXPECT_LE(c.meanLevels, 1.0);
         EXPECT_LE(c.offShare, 0.01);
-        // A few pixels where a nearly level edge passes within 1/256 of a pixel of the spans' sample
-        // points, closer than OpenGL's positions can tell.
+        // Coverage follows the spans' edge walk exactly; a few pixels remain where the two frames take
+        // neighbouring texels (the plug-in steps texture positions in floats) and one of them is black,
+        // which reads as not drawn.
         EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
         if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
         drawBoth(
@@ -251,6 +252,50 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                 expectMeansClose(software, plugin, half * 320 + 50, y0 + 3, half * 320 + 310, y1 - 3, 16.0);
         }
         if (HasFailure()) writeBoth("gl_modes" + std::to_string(bits), software, plugin);
+    }
+}
+
+// Flat polygons whose edges the spans step off the true line: nearly level edges, an edge under a pixel
+// tall that still crosses into a row (the spans hold its upper x for the row), corners on whole pixels.
+// Every pixel one frame draws the other draws too.
+TEST_F(GlScene, CoverageFollowsTheSpansEdgeWalk) {
+    const std::vector<std::vector<std::array<double, 2>>> polygons = {
+        {{88.45, 73.96}, {62.54, 123.16}, {107.1, 124.04}},
+        {{10.3, 200.004}, {600.7, 201.0}, {300.0, 260.5}},
+        {{20, 20}, {60, 20}, {60, 40}, {20, 40}},
+        {{400.5, 300.9}, {630.2, 301.7}, {631.0, 302.2}, {401.1, 301.3}},
+        {{100.25, 400.0}, {101.0, 470.75}, {99.6, 440.3}},
+    };
+    const auto draw = [&] {
+        gRenderMode = 0xC0;
+        gDepthMode = DM_VERTEX_RECIPROCAL;
+        gClipNeeded = 0;
+        gCullMode = 0;
+        gColor = 0x00C08040;
+        gSpanRoutine = FrameBuffer.bitsPerPixel == 32 ? span32 : span16;
+        for (const auto& corners : polygons) {
+            SRenderVertex q[4] = {};
+            for (size_t k = 0; k < corners.size(); ++k) {
+                q[k].screenX = static_cast<int32_t>(corners[k][0] * 65536);
+                q[k].screenY = static_cast<int32_t>(corners[k][1] * 65536);
+                q[k].inverseZ = 3000;
+                q[k].z = 0x7FFFFFFF / q[k].inverseZ;
+            }
+            scanClippedPolygon(q, static_cast<int>(corners.size()));
+        }
+    };
+    for (int bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        Frame software, plugin;
+        drawBoth(bits, draw, software, plugin);
+        int oneSided = 0, drawn = 0;
+        for (size_t i = 0; i < software.size(); ++i) {
+            oneSided += (software[i] == 0) != (plugin[i] == 0);
+            drawn += software[i] != 0;
+        }
+        EXPECT_GT(drawn, 1000);
+        EXPECT_EQ(oneSided, 0);
+        if (HasFailure()) writeBoth("gl_edges" + std::to_string(bits), software, plugin);
     }
 }
 
