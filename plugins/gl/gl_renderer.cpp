@@ -75,6 +75,7 @@ namespace {
     X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                     \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                     \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                                     \
+    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                                               \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                           \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                   \
     X(PFNGLVERTEXATTRIBIPOINTERPROC, glVertexAttribIPointer)                                                 \
@@ -711,8 +712,15 @@ struct CGlRenderer::SImpl {
             uploaded_.reserve(pendingVertices_);
             for (SBatch& batch : pending_)
                 queueVertices(batch);
-            gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uploaded_.size() * sizeof(SGlVertex)),
-                             uploaded_.data(), GL_STREAM_DRAW);
+            // The buffer keeps its storage from flush to flush (new storage each time costs fresh pages),
+            // growing when a flush needs more.
+            const size_t bytes = uploaded_.size() * sizeof(SGlVertex);
+            if (bytes > vertexBufferBytes_) {
+                vertexBufferBytes_ = std::max(bytes, 2 * vertexBufferBytes_);
+                gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferBytes_), nullptr,
+                                 GL_STREAM_DRAW);
+            }
+            gl_.glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uploaded_.data());
             for (const SBatch& batch : pending_)
                 drawBatch(batch);
         }
@@ -744,15 +752,33 @@ struct CGlRenderer::SImpl {
             uploaded_.insert(uploaded_.end(), batch.vertices.begin(), batch.vertices.end());
             return;
         }
-        for (int unit = -1; unit < batch.textureCount; ++unit) {
+        // Each texture's triangles nearest first, so that the depth test drops more of what lies behind
+        // before it is shaded.
+        order_.clear();
+        for (size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
+            const SGlVertex* t = &batch.vertices[i];
+            order_.push_back(
+                {static_cast<int>(t[0].slot), std::max({t[0].depth, t[1].depth, t[2].depth}), i});
+        }
+        std::sort(order_.begin(), order_.end(), [](const STriangleOrder& a, const STriangleOrder& b) {
+            return a.unit != b.unit ? a.unit < b.unit : a.nearest > b.nearest;
+        });
+        for (size_t k = 0; k < order_.size();) {
+            const int unit = order_[k].unit;
             const size_t first = uploaded_.size();
-            for (size_t i = 0; i + 2 < batch.vertices.size(); i += 3)
-                if (static_cast<int>(batch.vertices[i].slot) == unit)
-                    uploaded_.insert(uploaded_.end(), batch.vertices.begin() + static_cast<ptrdiff_t>(i),
-                                     batch.vertices.begin() + static_cast<ptrdiff_t>(i) + 3);
-            if (uploaded_.size() > first) batch.draws.push_back({first, uploaded_.size() - first, unit});
+            for (; k < order_.size() && order_[k].unit == unit; ++k) {
+                const auto at = batch.vertices.begin() + static_cast<ptrdiff_t>(order_[k].first);
+                uploaded_.insert(uploaded_.end(), at, at + 3);
+            }
+            batch.draws.push_back({first, uploaded_.size() - first, unit});
         }
     }
+    struct STriangleOrder {
+        int unit;
+        float nearest;
+        size_t first;
+    };
+    std::vector<STriangleOrder> order_;
 
     void drawBatch(const SBatch& batch) {
         const SDrawState& state = batch.state;
@@ -1160,6 +1186,7 @@ struct CGlRenderer::SImpl {
         gl_.glGenVertexArrays(1, &vertexArray_);
         gl_.glBindVertexArray(vertexArray_);
         gl_.glGenBuffers(1, &vertexBuffer_);
+        vertexBufferBytes_ = 0;
         gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
         // Four values an attribute (the 16 a program is sure of), the edges' as integers.
         const size_t floats[12] = {offsetof(SGlVertex, x),
@@ -1322,6 +1349,7 @@ struct CGlRenderer::SImpl {
     GLuint frameBuffer_ = 0, masterBuffer_ = 0;
     GLuint frameTextures_[3] = {}; // colour, depth, master depth
     GLuint vertexArray_ = 0, vertexBuffer_ = 0;
+    size_t vertexBufferBytes_ = 0;
     std::deque<SProgram> programs_;
     std::string rendererName_;
     SApiHost* host_ = nullptr;
