@@ -168,10 +168,10 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
     for (int i = 0; i < row.n; i += 8) {
         const int left = row.n - i;
         __m256i pass = left >= 8 ? allOnes : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), iota);
+        __m256i z = zero;
         if (row.zTest) {
-            const __m256i z = left >= 8
-                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.z + i))
-                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.z + i), pass);
+            z = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.z + i))
+                          : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.z + i), pass);
             pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(z, depth), pass);
         }
         if (_mm256_movemask_epi8(pass)) {
@@ -250,8 +250,20 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
                 outLo = _mm256_srli_epi16(outLo, 8), outHi = _mm256_srli_epi16(outHi, 8);
             }
             const __m256i out = _mm256_packus_epi16(outLo, outHi);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
-            if (row.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
+            if (left >= 8) {
+                // Whole blocks: the old pixels and depths merged in and stored plainly (masked stores
+                // cost several times more on some processors).
+                auto* pp = reinterpret_cast<__m256i*>(row.p + i);
+                _mm256_storeu_si256(pp, _mm256_blendv_epi8(_mm256_loadu_si256(pp), out, pass));
+                if (row.zWrite) {
+                    auto* zz = reinterpret_cast<__m256i*>(row.z + i);
+                    _mm256_storeu_si256(
+                        zz, _mm256_blendv_epi8(row.zTest ? z : _mm256_loadu_si256(zz), depth, pass));
+                }
+            } else {
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
+                if (row.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
+            }
         }
         u = _mm256_add_epi32(u, du), v = _mm256_add_epi32(v, dv);
         depth = _mm256_add_epi32(depth, dd), fog = _mm256_add_epi32(fog, dfog);
