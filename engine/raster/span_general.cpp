@@ -498,4 +498,5 @@ void spanPlain16(int row, SScanEdge* a, SScanEdge* b) {
 void initSpanKernels() {
     initLaneLevels();
     gSpanKernel = cpuHasAVX2() ? SpanKernel::AVX2 : SpanKernel::SSE2;
+    gSpanMaskRegisters = cpuHasMaskRegisters();
 }

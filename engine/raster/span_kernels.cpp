@@ -128,6 +128,21 @@ __attribute__((target("avx2"))) void spanChunkAVX2(SSpanChunk& chunk, int count,
     }
 }
 
+bool gSpanMaskRegisters = false;
+
+namespace {
+
+// The pixels and depths (when z is not null) of the lanes of `pass` stored through a mask register:
+// one store each, where the AVX2 masked store costs several times more on some processors.
+__attribute__((target("avx2,avx512f,avx512vl"), noinline)) void
+storeLastAVX512(uint32_t* p, uint32_t* z, __m256i out, __m256i depth, __m256i pass) {
+    const __mmask8 lanes = _mm256_cmpneq_epi32_mask(pass, _mm256_setzero_si256());
+    _mm256_mask_storeu_epi32(p, lanes, out);
+    if (z) _mm256_mask_storeu_epi32(z, lanes, depth);
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
@@ -260,6 +275,8 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
                     _mm256_storeu_si256(
                         zz, _mm256_blendv_epi8(row.zTest ? z : _mm256_loadu_si256(zz), depth, pass));
                 }
+            } else if (gSpanMaskRegisters) {
+                storeLastAVX512(row.p + i, row.zWrite ? row.z + i : nullptr, out, depth, pass);
             } else {
                 _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
                 if (row.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
@@ -273,6 +290,10 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
 
 bool cpuHasAVX2() {
     return __builtin_cpu_supports("avx2");
+}
+
+bool cpuHasMaskRegisters() {
+    return cpuHasAVX2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 }
 
 SpanChunkKernel spanChunkKernel() {

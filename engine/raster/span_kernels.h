@@ -56,6 +56,10 @@ struct SSpanRow {
     int32_t globalAlpha; // 256 x global opacity
 };
 void spanRowAVX2(const SSpanRow& row);
+// The AVX2 row finishes its last, partial block through AVX-512 mask registers (initSpanKernels sets it
+// where the processor has them; same pixels either way).
+extern bool gSpanMaskRegisters;
+bool cpuHasMaskRegisters();
 
 // The kernel of gSpanKernel.
 SpanChunkKernel spanChunkKernel();
