@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
@@ -115,7 +117,7 @@ void shadeSetup(const SRowSetup& s, SRowValues& r, bool vertexRgbAlways) {
     }
 }
 
-// u, v, depth and fog with their steps across the row, into SRowValues or SSpanRow (same names).
+// u, v, depth and fog with their steps across the row.
 template <typename Values> void rowValues(const SRowSetup& s, Values& r, bool perspective) {
     const SScanEdge& L = *s.left;
     const SScanEdge& R = *s.right;
@@ -276,7 +278,10 @@ bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
     o.p = colourRow<uint32_t>(row, s.xl);
     o.z = depthRow(row, s.xl);
     o.n = s.n;
-    rowValues(s, o, gDepthMode == DM_NEAREST_PERSPECTIVE);
+    SRowValues r;
+    rowValues(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.start), _mm_setr_epi32(r.u, r.v, r.depth, r.fog));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.step), _mm_setr_epi32(r.du, r.dv, r.dd, r.dfog));
     o.pixels = (o.translucent || (mode & RM_TEXTURE)) ? gTexturePixels : nullptr;
     o.opacity = gTextureOpacity;
     o.palette = gTexturePalette32;

@@ -147,8 +147,8 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
     __m256i value[4], step8[4];
-    const int32_t starts[4] = {row.u, row.v, row.depth, row.fog},
-                  steps[4] = {row.du, row.dv, row.dd, row.dfog};
+    const int32_t* starts = row.start;
+    const int32_t* steps = row.step;
     for (int k = 0; k < 4; ++k) {
         value[k] = _mm256_add_epi32(_mm256_set1_epi32(starts[k]),
                                     _mm256_mullo_epi32(iota, _mm256_set1_epi32(steps[k])));
