@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/2d/buffer_ops.h"
 #include "engine/2d/display_list.h"
 #include "engine/2d/draw2d.h"
@@ -115,7 +117,8 @@ void shadeSetup(const SRowSetup& s, SRowValues& r, bool vertexRgbAlways) {
     }
 }
 
-void valueSetup(const SRowSetup& s, SRowValues& r, bool perspective) {
+// u, v, depth and fog with their steps across the row.
+template <typename Values> void rowValues(const SRowSetup& s, Values& r, bool perspective) {
     const SScanEdge& L = *s.left;
     const SScanEdge& R = *s.right;
     if (perspective) {
@@ -129,7 +132,11 @@ void valueSetup(const SRowSetup& s, SRowValues& r, bool perspective) {
     }
     r.depth = L.depth, r.dd = stepOf(L.depth, R.depth, s.recip);
     r.fog = L.fog, r.dfog = stepOf(L.fog, R.fog, s.recip);
-    r.alpha = L.alpha, r.dalpha = stepOf(L.alpha, R.alpha, s.recip);
+}
+
+void valueSetup(const SRowSetup& s, SRowValues& r, bool perspective) {
+    rowValues(s, r, perspective);
+    r.alpha = s.left->alpha, r.dalpha = stepOf(s.left->alpha, s.right->alpha, s.recip);
 }
 
 // RM_Z_WRITE alone: depths without a test, no colour.
@@ -202,32 +209,79 @@ template <typename T> struct SChunkWriter {
     }
 };
 
-// True when no lane of the row wraps or reaches 0 after its first pixel, or stays at a value the stepping
-// rule keeps (0 included): then the lanes of column i are start + i x step.
+// True when a lane starting at `start` and stepping by `step` does not wrap or reach 0 after the first of
+// n pixels, or stays at a value the stepping rule keeps (0 included): then its value at column i is
+// start + i x step.
+bool laneIsLinear(uint16_t start, uint16_t step, int n) {
+    if (n < 2 || (step == 0 && start <= 0x7FFF)) return true; // a lane that stays put, 0 included
+    const int32_t second = start + static_cast<int16_t>(step),
+                  last = start + (n - 1) * static_cast<int16_t>(step);
+    return std::min(second, last) >= 1 && std::max(second, last) <= 0x7FFF;
+}
+
 bool shadeIsLinear(const SRowValues& r, int n) {
-    for (int c = 0; c < 3; ++c) {
-        const int32_t start = r.shade.l[c], step = static_cast<int16_t>(r.shadeStep.l[c]);
-        if (n < 2 || (step == 0 && start <= 0x7FFF)) continue; // a lane that stays put, 0 included
-        const int32_t second = start + step, last = start + (n - 1) * step;
-        if (std::min(second, last) < 1 || std::max(second, last) > 0x7FFF) return false;
-    }
+    for (int c = 0; c < 3; ++c)
+        if (!laneIsLinear(r.shade.l[c], r.shadeStep.l[c], n)) return false;
     return true;
 }
 
-// A row on a 32-bit target through the AVX2 row routine when that kernel is chosen; false when the
-// row is left to the chunked path.
-bool rowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeStart, uint64_t shadeStep) {
+// One shade lane's start and step packed into the three colour lanes of shadeStart and shadeStep; false
+// when the lane is not linear across the row (see shadeIsLinear).
+bool packLane(int c, int32_t start, int32_t step, int n, uint64_t& shadeStart, uint64_t& shadeStep) {
+    const auto first = static_cast<uint16_t>(start), delta = static_cast<uint16_t>(step);
+    if (!laneIsLinear(first, delta, n)) return false;
+    shadeStart |= static_cast<uint64_t>(first) << (16 * c);
+    shadeStep |= static_cast<uint64_t>(delta) << (16 * c);
+    return true;
+}
+
+// The shade lanes of shadeSetup, packed, for rows whose lanes are linear; false otherwise.
+bool linearShade(const SRowSetup& s, RenderMode mode, uint64_t& shadeStart, uint64_t& shadeStep) {
+    shadeStart = shadeStep = 0;
+    const SScanEdge& L = *s.left;
+    const SScanEdge& R = *s.right;
+    if (mode & RM_VERTEX_RGB) {
+        const int32_t lv[3] = {L.blue, L.green, L.shade}, rv[3] = {R.blue, R.green, R.shade};
+        for (int c = 0; c < 3; ++c) {
+            const auto hl = static_cast<int32_t>(static_cast<uint32_t>(lv[c]) >> 1);
+            const auto hr = static_cast<int32_t>(static_cast<uint32_t>(rv[c]) >> 1);
+            if (!packLane(c, hl, stepOf(hl, hr, s.recip), s.n, shadeStart, shadeStep)) return false;
+        }
+        return true;
+    }
+    int32_t level = 0x7F80, step = 0;
+    if (mode & RM_GOURAUD) {
+        level = 8 * gouraudLevel(L.shade);
+        step = stepOf(level, 8 * gouraudLevel(R.shade), s.recip);
+    } else if (mode & RM_FLAT_SHADE) {
+        uint32_t flat = static_cast<uint32_t>(gFlatShade - 256) >> 4;
+        level = 128 * static_cast<int32_t>(flat >= 255 ? 255 : flat);
+    }
+    if (!packLane(0, level, step, s.n, shadeStart, shadeStep)) return false;
+    shadeStart |= (shadeStart & 0xFFFF) * 0x10000 | (shadeStart & 0xFFFF) << 32;
+    shadeStep |= (shadeStep & 0xFFFF) * 0x10000 | (shadeStep & 0xFFFF) << 32;
+    return true;
+}
+
+// A row on a 32-bit target set up straight from its edges for the AVX2 row routine, as generalRow sets
+// it up; false when the row needs the chunked path (depth only, perspective texture, lanes that are not
+// linear, translucency without texels) or another kernel is chosen.
+bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
     const RenderMode mode = gRenderMode;
-    if (gSpanKernel != SpanKernel::AVX2) return false;
+    if (gSpanKernel != SpanKernel::AVX2 || mode == RM_Z_WRITE) return false;
+    SRowSetup s;
+    if (!rowSetup(a, b, s)) return true;
     SSpanRow o;
+    if (!linearShade(s, mode, o.shadeStart, o.shadeStep)) return false;
     o.translucent = gTextureOpacity || (mode & RM_TRANSLUCENT);
     if (o.translucent && !gTexturePixels) return false;
     o.p = colourRow<uint32_t>(row, s.xl);
     o.z = depthRow(row, s.xl);
     o.n = s.n;
-    o.u = r.u, o.du = r.du, o.v = r.v, o.dv = r.dv;
-    o.depth = r.depth, o.dd = r.dd, o.fog = r.fog, o.dfog = r.dfog;
-    o.shadeStart = shadeStart, o.shadeStep = shadeStep;
+    SRowValues r;
+    rowValues(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.start), _mm_setr_epi32(r.u, r.v, r.depth, r.fog));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.step), _mm_setr_epi32(r.du, r.dv, r.dd, r.dfog));
     o.pixels = (o.translucent || (mode & RM_TEXTURE)) ? gTexturePixels : nullptr;
     o.opacity = gTextureOpacity;
     o.palette = gTexturePalette32;
@@ -246,23 +300,20 @@ bool rowAVX2(const SRowSetup& s, const SRowValues& r, int row, uint64_t shadeSta
 }
 
 template <typename T> void generalRow(int row, SScanEdge* a, SScanEdge* b) {
+    if constexpr (sizeof(typename T::Pixel) == 4) {
+        if (directRowAVX2(row, a, b)) return;
+    }
     SRowSetup s;
     if (!rowSetup(a, b, s) || depthOnly(s, row)) return;
     SRowValues r;
     valueSetup(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
     shadeSetup(s, r, false);
     const RenderMode mode = gRenderMode;
-    const bool isLinear = shadeIsLinear(r, s.n);
-    const uint64_t shadeStart = SShadeRun(r).packed();
-    const uint64_t shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
-                               static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
-    if constexpr (sizeof(typename T::Pixel) == 4) {
-        if (isLinear && rowAVX2(s, r, row, shadeStart, shadeStep)) return;
-    }
     SChunkWriter<T> w;
-    w.chunk.linear = isLinear;
-    w.chunk.shadeStart = shadeStart;
-    w.chunk.shadeStep = shadeStep;
+    w.chunk.linear = shadeIsLinear(r, s.n);
+    w.chunk.shadeStart = SShadeRun(r).packed();
+    w.chunk.shadeStep = r.shadeStep.l[0] | static_cast<uint64_t>(r.shadeStep.l[1]) << 16 |
+                        static_cast<uint64_t>(r.shadeStep.l[2]) << 32;
     const bool linear = w.chunk.linear;
     w.p = colourRow<typename T::Pixel>(row, s.xl);
     w.z = depthRow(row, s.xl);
@@ -452,4 +503,5 @@ void spanPlain16(int row, SScanEdge* a, SScanEdge* b) {
 void initSpanKernels() {
     initLaneLevels();
     gSpanKernel = cpuHasAVX2() ? SpanKernel::AVX2 : SpanKernel::SSE2;
+    gSpanMaskRegisters = cpuHasMaskRegisters();
 }

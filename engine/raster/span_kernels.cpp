@@ -128,12 +128,27 @@ __attribute__((target("avx2"))) void spanChunkAVX2(SSpanChunk& chunk, int count,
     }
 }
 
+bool gSpanMaskRegisters = false;
+
+namespace {
+
+// The pixels and depths (when z is not null) of the lanes of `pass` stored through a mask register:
+// one store each, where the AVX2 masked store costs several times more on some processors.
+__attribute__((target("avx2,avx512f,avx512vl"), noinline)) void
+storeLastAVX512(uint32_t* p, uint32_t* z, __m256i out, __m256i depth, __m256i pass) {
+    const __mmask8 lanes = _mm256_cmpneq_epi32_mask(pass, _mm256_setzero_si256());
+    _mm256_mask_storeu_epi32(p, lanes, out);
+    if (z) _mm256_mask_storeu_epi32(z, lanes, depth);
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
     __m256i value[4], step8[4];
-    const int32_t starts[4] = {row.u, row.v, row.depth, row.fog},
-                  steps[4] = {row.du, row.dv, row.dd, row.dfog};
+    const int32_t* starts = row.start;
+    const int32_t* steps = row.step;
     for (int k = 0; k < 4; ++k) {
         value[k] = _mm256_add_epi32(_mm256_set1_epi32(starts[k]),
                                     _mm256_mullo_epi32(iota, _mm256_set1_epi32(steps[k])));
@@ -168,10 +183,10 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
     for (int i = 0; i < row.n; i += 8) {
         const int left = row.n - i;
         __m256i pass = left >= 8 ? allOnes : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), iota);
+        __m256i z = zero;
         if (row.zTest) {
-            const __m256i z = left >= 8
-                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.z + i))
-                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.z + i), pass);
+            z = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.z + i))
+                          : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.z + i), pass);
             pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(z, depth), pass);
         }
         if (_mm256_movemask_epi8(pass)) {
@@ -250,8 +265,22 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
                 outLo = _mm256_srli_epi16(outLo, 8), outHi = _mm256_srli_epi16(outHi, 8);
             }
             const __m256i out = _mm256_packus_epi16(outLo, outHi);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
-            if (row.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
+            if (left >= 8) {
+                // Whole blocks: the old pixels and depths merged in and stored plainly (masked stores
+                // cost several times more on some processors).
+                auto* pp = reinterpret_cast<__m256i*>(row.p + i);
+                _mm256_storeu_si256(pp, _mm256_blendv_epi8(_mm256_loadu_si256(pp), out, pass));
+                if (row.zWrite) {
+                    auto* zz = reinterpret_cast<__m256i*>(row.z + i);
+                    _mm256_storeu_si256(
+                        zz, _mm256_blendv_epi8(row.zTest ? z : _mm256_loadu_si256(zz), depth, pass));
+                }
+            } else if (gSpanMaskRegisters) {
+                storeLastAVX512(row.p + i, row.zWrite ? row.z + i : nullptr, out, depth, pass);
+            } else {
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
+                if (row.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
+            }
         }
         u = _mm256_add_epi32(u, du), v = _mm256_add_epi32(v, dv);
         depth = _mm256_add_epi32(depth, dd), fog = _mm256_add_epi32(fog, dfog);
@@ -261,6 +290,10 @@ __attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
 
 bool cpuHasAVX2() {
     return __builtin_cpu_supports("avx2");
+}
+
+bool cpuHasMaskRegisters() {
+    return cpuHasAVX2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 }
 
 SpanChunkKernel spanChunkKernel() {

@@ -40,10 +40,13 @@ void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogCol
 // texels of colour 0 (without opacity bytes) or opacity 0 are skipped. The AVX2 form gives the pixels
 // of the chunked routine.
 struct SSpanRow {
+    // u, v, depth and fog at the row's first pixel, and their steps; each array is written in one store
+    // (the routine reads them whole, and a wide read of narrower writes waits for them to retire).
+    alignas(16) int32_t start[4];
+    alignas(16) int32_t step[4];
     uint32_t* p;
     uint32_t* z;
     int n;
-    int32_t u, du, v, dv, depth, dd, fog, dfog;
     uint64_t shadeStart, shadeStep; // blue, green, red, 0 as 16-bit lanes
     const uint8_t* pixels;          // null: flat (opaque rows only)
     const uint8_t* opacity;         // translucent rows: the opacity bytes, or null
@@ -56,6 +59,10 @@ struct SSpanRow {
     int32_t globalAlpha; // 256 x global opacity
 };
 void spanRowAVX2(const SSpanRow& row);
+// The AVX2 row finishes its last, partial block through AVX-512 mask registers (initSpanKernels sets it
+// where the processor has them; same pixels either way).
+extern bool gSpanMaskRegisters;
+bool cpuHasMaskRegisters();
 
 // The kernel of gSpanKernel.
 SpanChunkKernel spanChunkKernel();

@@ -29,6 +29,7 @@ struct SKind {
     SpanRoutine routine32, routine16;
     bool depthConverter, lightMap, trueColour;
     SpanKernel kernel = SpanKernel::AVX2;
+    bool maskRegisters = true; // the AVX2 rows' last blocks through AVX-512 mask registers where present
 };
 
 const SKind kKinds[] = {
@@ -45,6 +46,7 @@ const SKind kKinds[] = {
     {RefSpan::ShadowDepth, spanShadowDepth, spanShadowDepth, true, true, false},
     {RefSpan::ShadowStamp, spanShadowStamp, spanShadowStamp, true, true, false},
     {RefSpan::ShadowKeyed, spanShadowKeyed, spanShadowKeyed, false, true, false},
+    {RefSpan::General, span32, span16, false, false, false, SpanKernel::AVX2, false},
 };
 
 class Exactness : public ::testing::TestWithParam<int> {
@@ -214,6 +216,7 @@ TEST_P(Exactness, EngineMatchesTheReference) {
     const int bits = GetParam() < static_cast<int>(std::size(kKinds)) ? 32 : 16;
     if (bits == 32 && kind.lightMap) return; // light maps are 16-bit
     gSpanKernel = kind.kernel == SpanKernel::AVX2 && !cpuHasAVX2() ? SpanKernel::SSE2 : kind.kernel;
+    gSpanMaskRegisters = kind.maskRegisters && cpuHasMaskRegisters();
     runKind(kind, bits, 1000);
     initSpanKernels();
 }
