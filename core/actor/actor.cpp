@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 SActorType CVantorActor::actorType;
 int CVantorActor::loadedVersion = 8;
@@ -159,6 +160,18 @@ SActorType* CVantorActor::getActorType() const {
 }
 
 void CVantorActor::archive() {
+    // The particle systems' names are fixed (nothing is formatted per actor: the reference check of the
+    // long test runs visits every actor each frame).
+    static constexpr const char* kDescriptions[] = {"ParticleSystem0", "ParticleSystem1", "ParticleSystem2",
+                                                    "ParticleSystem3", "ParticleSystem4"};
+    static_assert(std::size(kDescriptions) == kActorParticleSystems);
+    // A visit of the references sees only the particle systems' owners of this block (a visit archives at
+    // the current version, which lists them).
+    if (propertyVisiting()) {
+        for (int i = 0; i < kActorParticleSystems; ++i)
+            propActorRef(&particleSystems[i].owner, kDescriptions[i]);
+        return;
+    }
     int version = loadedVersion;
     propLocation(&position, &setIndex, "location");
     propEulerOrient(&orient, "orient");
@@ -173,10 +186,8 @@ void CVantorActor::archive() {
     }
     if (version >= 8) {
         for (int i = 0; i < kActorParticleSystems; ++i) {
-            char description[32];
-            std::snprintf(description, sizeof description, "ParticleSystem%i", i);
-            propInt(&particleSystems[i].active, description);
-            propActorRef(&particleSystems[i].owner, description);
+            propInt(&particleSystems[i].active, kDescriptions[i]);
+            propActorRef(&particleSystems[i].owner, kDescriptions[i]);
         }
     }
 }

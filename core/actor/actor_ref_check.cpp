@@ -39,11 +39,20 @@ bool checkWanted() {
 } // namespace
 
 std::string findDeadActorReference() {
-    SDeadReferenceSearch search;
-    std::vector<CVantorActor*> actors;
+    // The live actors in slot order, and the same sorted for the search. Frames mostly make and free no
+    // actor, so the sorted list of the last call is kept and sorted again only when the live actors
+    // (compared in slot order) are not the same as then.
+    static std::vector<CVantorActor*> lastActors;
+    static SDeadReferenceSearch search;
+    static std::vector<CVantorActor*> actors;
+    actors.clear();
     actor_slots::forEachLive([&](CVantorActor* actor) { actors.push_back(actor); });
-    search.live.assign(actors.begin(), actors.end());
-    std::sort(search.live.begin(), search.live.end(), std::less<>());
+    if (actors != lastActors) {
+        lastActors = actors;
+        search.live.assign(actors.begin(), actors.end());
+        std::sort(search.live.begin(), search.live.end(), std::less<>());
+    }
+    search.found.clear();
     visitActorReferences(actors.data(), static_cast<int>(actors.size()), checkReference, &search);
     return search.found;
 }

@@ -261,6 +261,9 @@ CBoundingBox3D CFlame::getLocalBox() {
 
 void CFlame::archive() {
     CVantorActor::archive();
+    // The flame's own fields hold no actor reference: a visit of the references (the per-frame check of
+    // the long test runs, where flames are the most numerous actors) has nothing more to see here.
+    if (propertyVisiting()) return;
     const int version = loadedVersion;
     propVector(&flameSize, "flameSize");
     if (version >= 2) {

@@ -6,6 +6,7 @@
 #include "engine/2d/draw2d.h"
 #include "engine/2d/font2d.h"
 #include "engine/toolkit/edittool.h"
+#include "platform/system.h"
 #include "wincore/display/frame_buffer.h"
 #include "wincore/input.h"
 #include "wincore/window.h"
@@ -15,6 +16,11 @@
 namespace {
 constexpr int kRow = 11;
 constexpr int kKeyEsc = 1, kKeyEnter = 28, kKeyS = 31;
+// The lobby waits on the other machines: between its passes it gives the processor up for this long, as a
+// flip that waits for the display would. A lobby that spins holds a core that a joining program on the
+// same core needs (lowered to idle while it plays its opening movie, it got a few percent and took
+// minutes to arrive).
+constexpr int kPassPauseMilliseconds = 10;
 
 } // namespace
 
@@ -169,6 +175,7 @@ bool CNetGame::lobby() {
         }
         for (int i = 0; i < playerCount; ++i)
             updatePing(i, 2.0f);
+        platform::sleepMilliseconds(kPassPauseMilliseconds);
     }
     if (mode == kModeNone) CEditorTools::showMessage("You have been disconnected from the game.");
     flushInput();
