@@ -658,7 +658,7 @@ struct CGlRenderer::SImpl {
 
     // Draws are queued on the caller's side and drawn on the context's thread before the next call
     // that waits for it (a lock, a present, a clear), so a frame costs one hand-over, not one per polygon.
-    int draw(std::vector<SGlVertex>&& list, const SDraw& how) {
+    int draw(std::vector<SGlVertex>& list, const SDraw& how) {
         if (list.empty()) return 1;
         if (!frameBuffer_) return 0;
         const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
@@ -1448,7 +1448,8 @@ struct CGlRenderer::SImpl {
     std::vector<STexture> textures_;
     int current_ = -1;
     std::vector<SBatch> pending_, spare_;
-    std::vector<SGlVertex> uploaded_, fan_;
+    // polygonList_ holds a front-end draw's vertices on their way to a batch (its room kept).
+    std::vector<SGlVertex> uploaded_, fan_, polygonList_;
     std::vector<float> moves_;
     size_t pendingVertices_ = 0;
     int clampTexels_ = 0;
@@ -1576,9 +1577,10 @@ int CGlRenderer::setTextureClamp(int on) {
 
 int CGlRenderer::drawPolygon(SRenderVertex* const* vertices, int count, uint32_t renderMode) {
     if (!vertices || count < 3) return 0;
-    std::vector<SGlVertex> list;
+    std::vector<SGlVertex>& list = impl_->polygonList_;
+    list.clear();
     impl_->addFan(list, vertices, count, renderMode);
-    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
+    return impl_->draw(list, {renderMode, kFrontEnd, GL_TRIANGLES});
 }
 
 // Face lists in one draw: 0 polygon records with (index, u, v) corners, 1 packed triangles, 2 index
@@ -1586,7 +1588,8 @@ int CGlRenderer::drawPolygon(SRenderVertex* const* vertices, int count, uint32_t
 int CGlRenderer::drawFaceList(SRenderVertex* base, const void* faces, int count, uint32_t renderMode,
                               int kind) {
     if (!base || !faces || count <= 0) return 0;
-    std::vector<SGlVertex> list;
+    std::vector<SGlVertex>& list = impl_->polygonList_;
+    list.clear();
     for (int f = 0; f < count; ++f) {
         SRenderVertex* corners[4];
         int n = 3;
@@ -1613,7 +1616,7 @@ int CGlRenderer::drawFaceList(SRenderVertex* base, const void* faces, int count,
         }
         impl_->addFan(list, corners, n, renderMode);
     }
-    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
+    return impl_->draw(list, {renderMode, kFrontEnd, GL_TRIANGLES});
 }
 
 namespace {
@@ -1637,15 +1640,17 @@ std::vector<SGlVertex> indexedTriangles(const Vertex* vertices, int count, const
 int CGlRenderer::drawScreenList(const SApiScreenVertex* vertices, int count, const uint16_t* indices,
                                 int triangles, uint32_t renderMode) {
     if (!vertices || !indices || count <= 0 || triangles <= 0) return 0;
-    return impl_->draw(indexedTriangles(vertices, count, indices, triangles, SImpl::fromScreenVertex),
-                       {renderMode, kMini3D, GL_TRIANGLES});
+    std::vector<SGlVertex> list =
+        indexedTriangles(vertices, count, indices, triangles, SImpl::fromScreenVertex);
+    return impl_->draw(list, {renderMode, kMini3D, GL_TRIANGLES});
 }
 
 int CGlRenderer::drawClipList(const SApiClipVertex* vertices, int count, const uint16_t* indices,
                               int triangles, uint32_t renderMode) {
     if (!vertices || !indices || count <= 0 || triangles <= 0) return 0;
-    return impl_->draw(indexedTriangles(vertices, count, indices, triangles, SImpl::fromClipVertex),
-                       {renderMode, kMini3D, GL_TRIANGLES});
+    std::vector<SGlVertex> list =
+        indexedTriangles(vertices, count, indices, triangles, SImpl::fromClipVertex);
+    return impl_->draw(list, {renderMode, kMini3D, GL_TRIANGLES});
 }
 
 int CGlRenderer::drawScreenLines(const SApiScreenVertex* vertices, int count, uint32_t renderMode,
@@ -1654,8 +1659,7 @@ int CGlRenderer::drawScreenLines(const SApiScreenVertex* vertices, int count, ui
     std::vector<SGlVertex> list;
     for (int i = 0; i < (dots ? count : count & ~1); ++i)
         list.push_back(SImpl::fromScreenVertex(vertices[i]));
-    return impl_->draw(std::move(list),
-                       {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
+    return impl_->draw(list, {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
 }
 
 const std::string& CGlRenderer::rendererName() const {
