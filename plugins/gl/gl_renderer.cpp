@@ -182,10 +182,11 @@ void main() {
 )";
 
 // The fragment shader is built per draw state from these switches, so each program holds only the work
-// its draws need (an opaque program has no discard, which lets the depth test run before the shader):
-// KIND the draw kind; PATH 0 opaque, 1 the front end's translucent spans, 2 the mini-3D blends; TEXTURED
-// whether a texel is read; FOG whether fog applies; UNITS the texture units the batch binds, whose
-// fetches past the first OTHER_UNITS holds (samplers take constant indices only).
+// its draws need (llvmpipe runs both sides of a branch its pixels split on, and every branch that is
+// compiled in costs): KIND the draw kind; PATH 0 opaque, 1 the front end's translucent spans, 2 the
+// mini-3D blends; TEXTURED whether a texel is read; FOG whether fog applies; UNITS the texture units the
+// batch binds, whose fetches past the first OTHER_UNITS holds (samplers take constant indices only);
+// ROW_DEPTH depths taken the spans' way; CORNERS whether polygons that carry their corners are drawn.
 const char* const kFragmentShader = R"(
 in vec2 vTexel;
 in vec3 vShade;
@@ -200,7 +201,7 @@ uniform int mode;
 uniform int opacityMap;
 uniform int sides[8];
 uniform int clampTexels;
-uniform sampler2D images[8];
+uniform usampler2D images[8]; // the texels as whole levels
 uniform vec3 flatColour;
 uniform vec3 fogColour;
 uniform float globalOpacity;
@@ -224,9 +225,9 @@ vec4 texel() {
 #endif
     ivec2 at = ivec2(floor(texelPosition * float(side)));
     at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
-    vec4 t = texelFetch(images[0], at, 0);
+    uvec4 t = texelFetch(images[0], at, 0);
     OTHER_UNITS
-    return floor(t * 255.0 + 0.5);
+    return vec4(t);
 #endif
 }
 vec3 shaded(vec3 c) {
@@ -290,7 +291,34 @@ void main() {
     gl_FragDepth = gl_FragCoord.z;
 #endif
 #if KIND == 0
-    if (vRows > 0.5) {
+    if (vRows > 4.5) {
+        // A polygon with its values' plane: the row's span as below, each pixel's values the plane's
+        // at the point the spans step to, xL + (x - xl) (xR - xL) / (n + 1) on the sample line row + 1.
+        int row = int(floor(gl_FragCoord.y));
+        float x = floor(gl_FragCoord.x);
+        uint l = 0xFFFFFFFFu, r = 0u;
+        int found = 0;
+        for (int e = 0; e < 4; ++e) {
+            ivec4 edge = vEdges[e];
+            if (row >= edge.x && row < edge.y) {
+                uint at = uint(edge.z + (row - edge.x) * edge.w);
+                l = min(l, at);
+                r = max(r, at);
+                ++found;
+            }
+        }
+        float xl = float(l >> 16u), n = float(r >> 16u) - xl;
+        if (found < 2 || x < xl || x >= xl + n) discard;
+        vec2 d = vec2((float(l) + (x - xl) * (float(r) - float(l)) / (n + 1.0)) / 65536.0, float(row) + 1.0) -
+                 vCornerLanes[0].zw;
+        vec4 uvrg = vCornerAt[0] + vCornerAt[1] * d.x + vCornerAt[2] * d.y;
+        vec2 blueFog = vCornerLanes[0].xy + vCornerLanes[1].xy * d.x + vCornerLanes[2].xy * d.y;
+        texelPosition = uvrg.xy;
+        shadeLanes = vec3(uvrg.zw, blueFog.x);
+        extra.x = blueFog.y;
+    }
+#if CORNERS
+    else if (vRows > 0.5) {
         // A span starts at the left edge's values in its first column xl = floor(left) and steps
         // (right - left) / (n + 1) per column, n = floor(right) - xl; depth in whole steps of
         // (right - left) x ((2^32 - 1) / (n + 1)) >> 32.
@@ -327,6 +355,7 @@ void main() {
         }
     }
 #endif
+#endif
     vec4 t = texel();
     colour1 = vec4(0.0);
 #if PATH == 1
@@ -361,7 +390,7 @@ void main() {
 
 // The switches a fragment program is built with.
 struct SProgramKey {
-    int kind, path, textured, fog, units, rowDepth;
+    int kind, path, textured, fog, units, rowDepth, corners;
     bool operator==(const SProgramKey&) const = default;
 };
 
@@ -564,8 +593,8 @@ struct CGlRenderer::SImpl {
             gl_.glBindTexture(GL_TEXTURE_2D, t.id);
             if (upload) {
                 gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                                 texels_.data());
+                gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8UI, side, side, 0, GL_RGBA_INTEGER,
+                                 GL_UNSIGNED_BYTE, texels_.data());
                 gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
                 gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
                 gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -621,13 +650,15 @@ struct CGlRenderer::SImpl {
         struct SRange {
             size_t first, count;
             int unit;
+            bool corners; // drawn with the program that takes polygons carrying their corners
         };
         std::vector<SRange> draws;
+        bool corners = false; // some polygon carries its corners (rows 3 or 4)
     };
 
     // Draws are queued on the caller's side and drawn on the context's thread before the next call
     // that waits for it (a lock, a present, a clear), so a frame costs one hand-over, not one per polygon.
-    int draw(std::vector<SGlVertex>&& list, const SDraw& how) {
+    int draw(std::vector<SGlVertex>& list, const SDraw& how) {
         if (list.empty()) return 1;
         if (!frameBuffer_) return 0;
         const STexture* texture = current_ >= 0 ? &textures_[static_cast<size_t>(current_)] : nullptr;
@@ -661,6 +692,8 @@ struct CGlRenderer::SImpl {
         }
         for (SGlVertex& v : list)
             v.slot = static_cast<float>(slot);
+        pending_.back().corners =
+            pending_.back().corners || std::any_of(list.begin(), list.end(), carriesCorners);
         std::vector<SGlVertex>& into = pending_.back().vertices;
         into.insert(into.end(), list.begin(), list.end());
         pendingVertices_ += list.size();
@@ -685,10 +718,13 @@ struct CGlRenderer::SImpl {
     // of the early depth test. Larger depths keep OpenGL's own.
     static bool needsRowDepth(const std::vector<SGlVertex>& list) {
         return std::any_of(list.begin(), list.end(), [](const SGlVertex& v) {
-            return v.rows > 0.5f && std::all_of(v.cornerDepths, v.cornerDepths + static_cast<int>(v.rows),
-                                                [](float depth) { return std::fabs(depth) < 8192.0f; });
+            return v.rows > 0.5f && v.rows < 4.5f &&
+                   std::all_of(v.cornerDepths, v.cornerDepths + static_cast<int>(v.rows),
+                               [](float depth) { return std::fabs(depth) < 8192.0f; });
         });
     }
+
+    static bool carriesCorners(const SGlVertex& v) { return v.rows > 0.5f && v.rows < 4.5f; }
 
     // The texture's unit in the batch, taking a free one; -2 when all are taken.
     static int slotIn(SBatch& batch, const STexture& texture) {
@@ -748,33 +784,37 @@ struct CGlRenderer::SImpl {
     void queueVertices(SBatch& batch) {
         batch.draws.clear();
         if (!drawnByTexture(batch)) {
-            batch.draws.push_back({uploaded_.size(), batch.vertices.size(), -1});
+            batch.draws.push_back({uploaded_.size(), batch.vertices.size(), -1, batch.corners});
             uploaded_.insert(uploaded_.end(), batch.vertices.begin(), batch.vertices.end());
             return;
         }
         // Each texture's triangles nearest first, so that the depth test drops more of what lies behind
-        // before it is shaded.
+        // before it is shaded; those carrying their corners apart, for the program that takes them.
         order_.clear();
         for (size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
             const SGlVertex* t = &batch.vertices[i];
-            order_.push_back(
-                {static_cast<int>(t[0].slot), std::max({t[0].depth, t[1].depth, t[2].depth}), i});
+            order_.push_back({static_cast<int>(t[0].slot), carriesCorners(t[0]),
+                              std::max({t[0].depth, t[1].depth, t[2].depth}), i});
         }
         std::sort(order_.begin(), order_.end(), [](const STriangleOrder& a, const STriangleOrder& b) {
-            return a.unit != b.unit ? a.unit < b.unit : a.nearest > b.nearest;
+            return a.unit != b.unit         ? a.unit < b.unit
+                   : a.corners != b.corners ? a.corners < b.corners
+                                            : a.nearest > b.nearest;
         });
         for (size_t k = 0; k < order_.size();) {
             const int unit = order_[k].unit;
+            const bool corners = order_[k].corners;
             const size_t first = uploaded_.size();
-            for (; k < order_.size() && order_[k].unit == unit; ++k) {
+            for (; k < order_.size() && order_[k].unit == unit && order_[k].corners == corners; ++k) {
                 const auto at = batch.vertices.begin() + static_cast<ptrdiff_t>(order_[k].first);
                 uploaded_.insert(uploaded_.end(), at, at + 3);
             }
-            batch.draws.push_back({first, uploaded_.size() - first, unit});
+            batch.draws.push_back({first, uploaded_.size() - first, unit, corners});
         }
     }
     struct STriangleOrder {
         int unit;
+        bool corners;
         float nearest;
         size_t first;
     };
@@ -792,23 +832,30 @@ struct CGlRenderer::SImpl {
         key.fog = key.path != 1 && (mode & kFog);
         key.units = !key.textured ? 0 : drawnByTexture(batch) ? 1 : batch.textureCount;
         key.rowDepth = state.rowDepth;
-        const SProgram* p = program(key);
-        if (!p) return;
-        gl_.glUseProgram(p->id);
-        gl_.glUniform2f(p->uniform.frameSize, static_cast<float>(width_), static_cast<float>(height_));
-        gl_.glUniform1f(p->uniform.sampleOffset, state.kind == kMini3D ? 0.5f : kFrontEndSampleOffset);
-        gl_.glUniform1i(p->uniform.mode, static_cast<GLint>(mode));
-        gl_.glUniform1i(p->uniform.opacityMap, state.opacityMap);
-        for (int i = 0; i < batch.textureCount; ++i) {
-            gl_.glUniform1i(p->uniform.sides[i], batch.sides[i]);
-            gl_.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-            gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[i]);
-        }
-        gl_.glUniform1i(p->uniform.clampTexels, state.clampTexels);
-        gl_.glUniform3f(p->uniform.flatColour, state.colour[0], state.colour[1], state.colour[2]);
-        gl_.glUniform3f(p->uniform.fogColour, state.fog[0], state.fog[1], state.fog[2]);
-        gl_.glUniform1f(p->uniform.globalOpacity, state.opacity);
-        gl_.glUniform1i(p->uniform.blendMode, state.blendMode);
+        const SProgram* p = nullptr;
+        // The program of a range of the batch, its uniforms set when it is not the one in use.
+        const auto use = [&](bool corners) {
+            key.corners = corners;
+            const SProgram* wanted = program(key);
+            if (!wanted || wanted == p) return wanted;
+            p = wanted;
+            gl_.glUseProgram(p->id);
+            gl_.glUniform2f(p->uniform.frameSize, static_cast<float>(width_), static_cast<float>(height_));
+            gl_.glUniform1f(p->uniform.sampleOffset, state.kind == kMini3D ? 0.5f : kFrontEndSampleOffset);
+            gl_.glUniform1i(p->uniform.mode, static_cast<GLint>(mode));
+            gl_.glUniform1i(p->uniform.opacityMap, state.opacityMap);
+            for (int i = 0; i < batch.textureCount; ++i) {
+                gl_.glUniform1i(p->uniform.sides[i], batch.sides[i]);
+                gl_.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+                gl_.glBindTexture(GL_TEXTURE_2D, batch.textures[i]);
+            }
+            gl_.glUniform1i(p->uniform.clampTexels, state.clampTexels);
+            gl_.glUniform3f(p->uniform.flatColour, state.colour[0], state.colour[1], state.colour[2]);
+            gl_.glUniform3f(p->uniform.fogColour, state.fog[0], state.fog[1], state.fog[2]);
+            gl_.glUniform1f(p->uniform.globalOpacity, state.opacity);
+            gl_.glUniform1i(p->uniform.blendMode, state.blendMode);
+            return wanted;
+        };
         // Depth: larger is nearer; a mode of exactly "write depth" writes depth and no colour.
         const bool depthOnly = mode == kZWrite;
         gl_.glDepthFunc(!depthOnly && (mode & kZTest) ? GL_GEQUAL : GL_ALWAYS);
@@ -825,6 +872,7 @@ struct CGlRenderer::SImpl {
             gl_.glDisable(GL_BLEND);
         }
         for (const SBatch::SRange& range : batch.draws) {
+            if (!use(range.corners)) continue;
             // A draw of one texture reads it from the first unit, its side from the first entry.
             if (range.unit >= 0) {
                 gl_.glActiveTexture(GL_TEXTURE0);
@@ -918,6 +966,9 @@ struct CGlRenderer::SImpl {
                 corners.cornerDepths[c] = static_cast<float>(vertices[c]->inverseZ);
             }
             corners.rows = static_cast<float>(count);
+            if (!std::all_of(corners.cornerDepths, corners.cornerDepths + count,
+                             [](float depth) { return std::fabs(depth) < 8192.0f; }))
+                planeLayout(corners, count);
             for (int c = 0; c < count; ++c)
                 spanEdge(*vertices[c], *vertices[c + 1 < count ? c + 1 : 0], corners.edges[c]);
             for (SGlVertex& v : fan_) {
@@ -1004,6 +1055,40 @@ struct CGlRenderer::SImpl {
             const float dy = ((t[2].*f - t[0].*f) * ab[0] - (t[1].*f - t[0].*f) * ac[0]) / area;
             v.*f += mx * dx + my * dy;
         }
+    }
+
+    // A polygon whose depths OpenGL takes and whose values lie on one plane (a triangle's always; a
+    // quad's when its fourth corner is within kPlaneTolerance of its first three's) carries that plane
+    // instead of its corners (rows 5): corners[0] holds the values at the first corner (u, v, red,
+    // green, blue, fog) and the corner's x and y, corners[1] and [2] their steps a pixel along x and y.
+    void planeLayout(SGlVertex& out, int count) const {
+        const SGlVertex &a = fan_[0], &b = fan_[1], &c = fan_[2];
+        const double ab[2] = {b.x - a.x, b.y - a.y}, ac[2] = {c.x - a.x, c.y - a.y};
+        const double area = ab[0] * ac[1] - ac[0] * ab[1];
+        if (area == 0 && count > 3) return;
+        const float SGlVertex::*fields[6] = {&SGlVertex::u,     &SGlVertex::v,    &SGlVertex::red,
+                                             &SGlVertex::green, &SGlVertex::blue, &SGlVertex::fogAlpha};
+        // u and v in repeats (a sixteenth of a texel of the largest side), lanes and fog in their units.
+        constexpr double kPlaneTolerance[6] = {1.0 / 4096, 1.0 / 4096, 8, 8, 8, 8};
+        float plane[3][8] = {};
+        for (int j = 0; j < 6; ++j) {
+            const float SGlVertex::*f = fields[j];
+            const double db = b.*f - a.*f, dc = c.*f - a.*f;
+            plane[0][j] = a.*f;
+            if (area == 0) continue;
+            const double dx = (db * ac[1] - dc * ab[1]) / area, dy = (dc * ab[0] - db * ac[0]) / area;
+            if (count > 3) {
+                const SGlVertex& d = fan_[3];
+                if (std::fabs(a.*f + dx * (d.x - a.x) + dy * (d.y - a.y) - d.*f) > kPlaneTolerance[j]) return;
+            }
+            plane[1][j] = static_cast<float>(dx);
+            plane[2][j] = static_cast<float>(dy);
+        }
+        plane[0][6] = a.x;
+        plane[0][7] = a.y;
+        std::memset(out.corners, 0, sizeof out.corners);
+        std::memcpy(out.corners, plane, sizeof plane);
+        out.rows = 5;
     }
 
     // The rasteriser's edge p-q as it sets it up: first row, the row past its last, x on the first row
@@ -1134,11 +1219,11 @@ struct CGlRenderer::SImpl {
     const SProgram* program(const SProgramKey& key) {
         for (const SProgram& p : programs_)
             if (p.key == key) return &p;
-        char defines[192];
+        char defines[224];
         std::snprintf(defines, sizeof defines,
                       "#version 330 core\n#define KIND %d\n#define PATH %d\n#define TEXTURED %d\n"
-                      "#define FOG %d\n#define UNITS %d\n#define ROW_DEPTH %d\n",
-                      key.kind, key.path, key.textured, key.fog, key.units, key.rowDepth);
+                      "#define FOG %d\n#define UNITS %d\n#define ROW_DEPTH %d\n#define CORNERS %d\n",
+                      key.kind, key.path, key.textured, key.fog, key.units, key.rowDepth, key.corners);
         std::string others = "#define OTHER_UNITS";
         for (int unit = 1; unit < key.units; ++unit)
             others += " if (vSlot == " + std::to_string(unit) + ") t = texelFetch(images[" +
@@ -1182,7 +1267,7 @@ struct CGlRenderer::SImpl {
 
     int createProgram() {
         // The commonest program, built up front so that a shader fault shows at start-up.
-        if (!program(SProgramKey{kFrontEnd, 0, 1, 1, 1, 1})) return 0;
+        if (!program(SProgramKey{kFrontEnd, 0, 1, 1, 1, 1, 1})) return 0;
         gl_.glGenVertexArrays(1, &vertexArray_);
         gl_.glBindVertexArray(vertexArray_);
         gl_.glGenBuffers(1, &vertexBuffer_);
@@ -1363,7 +1448,8 @@ struct CGlRenderer::SImpl {
     std::vector<STexture> textures_;
     int current_ = -1;
     std::vector<SBatch> pending_, spare_;
-    std::vector<SGlVertex> uploaded_, fan_;
+    // polygonList_ holds a front-end draw's vertices on their way to a batch (its room kept).
+    std::vector<SGlVertex> uploaded_, fan_, polygonList_;
     std::vector<float> moves_;
     size_t pendingVertices_ = 0;
     int clampTexels_ = 0;
@@ -1491,9 +1577,10 @@ int CGlRenderer::setTextureClamp(int on) {
 
 int CGlRenderer::drawPolygon(SRenderVertex* const* vertices, int count, uint32_t renderMode) {
     if (!vertices || count < 3) return 0;
-    std::vector<SGlVertex> list;
+    std::vector<SGlVertex>& list = impl_->polygonList_;
+    list.clear();
     impl_->addFan(list, vertices, count, renderMode);
-    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
+    return impl_->draw(list, {renderMode, kFrontEnd, GL_TRIANGLES});
 }
 
 // Face lists in one draw: 0 polygon records with (index, u, v) corners, 1 packed triangles, 2 index
@@ -1501,7 +1588,8 @@ int CGlRenderer::drawPolygon(SRenderVertex* const* vertices, int count, uint32_t
 int CGlRenderer::drawFaceList(SRenderVertex* base, const void* faces, int count, uint32_t renderMode,
                               int kind) {
     if (!base || !faces || count <= 0) return 0;
-    std::vector<SGlVertex> list;
+    std::vector<SGlVertex>& list = impl_->polygonList_;
+    list.clear();
     for (int f = 0; f < count; ++f) {
         SRenderVertex* corners[4];
         int n = 3;
@@ -1528,7 +1616,7 @@ int CGlRenderer::drawFaceList(SRenderVertex* base, const void* faces, int count,
         }
         impl_->addFan(list, corners, n, renderMode);
     }
-    return impl_->draw(std::move(list), {renderMode, kFrontEnd, GL_TRIANGLES});
+    return impl_->draw(list, {renderMode, kFrontEnd, GL_TRIANGLES});
 }
 
 namespace {
@@ -1552,15 +1640,17 @@ std::vector<SGlVertex> indexedTriangles(const Vertex* vertices, int count, const
 int CGlRenderer::drawScreenList(const SApiScreenVertex* vertices, int count, const uint16_t* indices,
                                 int triangles, uint32_t renderMode) {
     if (!vertices || !indices || count <= 0 || triangles <= 0) return 0;
-    return impl_->draw(indexedTriangles(vertices, count, indices, triangles, SImpl::fromScreenVertex),
-                       {renderMode, kMini3D, GL_TRIANGLES});
+    std::vector<SGlVertex> list =
+        indexedTriangles(vertices, count, indices, triangles, SImpl::fromScreenVertex);
+    return impl_->draw(list, {renderMode, kMini3D, GL_TRIANGLES});
 }
 
 int CGlRenderer::drawClipList(const SApiClipVertex* vertices, int count, const uint16_t* indices,
                               int triangles, uint32_t renderMode) {
     if (!vertices || !indices || count <= 0 || triangles <= 0) return 0;
-    return impl_->draw(indexedTriangles(vertices, count, indices, triangles, SImpl::fromClipVertex),
-                       {renderMode, kMini3D, GL_TRIANGLES});
+    std::vector<SGlVertex> list =
+        indexedTriangles(vertices, count, indices, triangles, SImpl::fromClipVertex);
+    return impl_->draw(list, {renderMode, kMini3D, GL_TRIANGLES});
 }
 
 int CGlRenderer::drawScreenLines(const SApiScreenVertex* vertices, int count, uint32_t renderMode,
@@ -1569,8 +1659,7 @@ int CGlRenderer::drawScreenLines(const SApiScreenVertex* vertices, int count, ui
     std::vector<SGlVertex> list;
     for (int i = 0; i < (dots ? count : count & ~1); ++i)
         list.push_back(SImpl::fromScreenVertex(vertices[i]));
-    return impl_->draw(std::move(list),
-                       {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
+    return impl_->draw(list, {renderMode, kMini3D, static_cast<GLenum>(dots ? GL_POINTS : GL_LINES)});
 }
 
 const std::string& CGlRenderer::rendererName() const {
