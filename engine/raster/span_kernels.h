@@ -39,6 +39,17 @@ void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogCol
 // opacity, else 256 x global opacity) and its opacity byte, mixed with or added to the destination;
 // texels of colour 0 (without opacity bytes) or opacity 0 are skipped. The AVX2 form gives the pixels
 // of the chunked routine.
+struct SSpanRowState {      // what the rows of one polygon share
+    const uint8_t* pixels;  // null: flat (opaque rows only)
+    const uint8_t* opacity; // translucent rows: the opacity bytes, or null
+    const uint32_t* palette;
+    uint32_t flat;
+    uint32_t shiftU, shiftV, maskU, maskV;
+    uint32_t fogColour;
+    bool fogOn, zTest, zWrite;
+    bool translucent, vertexAlpha, blend, additive;
+    int32_t globalAlpha; // 256 x global opacity
+};
 struct SSpanRow {
     // u, v, depth and fog at the row's first pixel, and their steps; each array is written in one store
     // (the routine reads them whole, and a wide read of narrower writes waits for them to retire).
@@ -48,17 +59,9 @@ struct SSpanRow {
     uint32_t* z;
     int n;
     uint64_t shadeStart, shadeStep; // blue, green, red, 0 as 16-bit lanes
-    const uint8_t* pixels;          // null: flat (opaque rows only)
-    const uint8_t* opacity;         // translucent rows: the opacity bytes, or null
-    const uint32_t* palette;
-    uint32_t flat;
-    uint32_t shiftU, shiftV, maskU, maskV;
-    uint32_t fogColour;
-    bool fogOn, zTest, zWrite;
-    bool translucent, vertexAlpha, blend, additive;
-    int32_t globalAlpha; // 256 x global opacity
 };
-void spanRowAVX2(const SSpanRow& row);
+// `count` rows in that state (rows that do not overlap: their order does not matter).
+void spanRowsAVX2(const SSpanRowState& state, const SSpanRow* rows, int count);
 // The AVX2 row finishes its last, partial block through AVX-512 mask registers (initSpanKernels sets it
 // where the processor has them; same pixels either way).
 extern bool gSpanMaskRegisters;
