@@ -143,8 +143,12 @@ storeLastAVX512(uint32_t* p, uint32_t* z, __m256i out, __m256i depth, __m256i pa
 
 } // namespace
 
-__attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, const SSpanRow* rows,
-                                                  int count) {
+namespace {
+
+// The row routine's body; Translucent stands for state.translucent, so that opaque rows carry none of the
+// blending work or its registers.
+template <bool Translucent>
+__attribute__((target("avx2"))) void rowsAVX2(const SSpanRowState& state, const SSpanRow* rows, int count) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m128i shiftU = _mm_cvtsi32_si128(static_cast<int>(state.shiftU));
     const __m128i shiftV = _mm_cvtsi32_si128(static_cast<int>(state.shiftV));
@@ -211,7 +215,7 @@ __attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, co
                                                       static_cast<int>(palette[pixels[texel[6]]]),
                                                       static_cast<int>(palette[pixels[texel[7]]]));
                     c = _mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1);
-                    if (state.translucent) {
+                    if constexpr (Translucent) {
                         const __m256i a = state.vertexAlpha ? fog : globalAlpha;
                         if (state.opacity) {
                             const uint8_t* o = state.opacity;
@@ -234,7 +238,7 @@ __attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, co
                 const __m256i cHi = _mm256_slli_epi16(_mm256_unpackhi_epi8(c, zero), 4);
                 __m256i outLo = _mm256_min_epi16(_mm256_mulhi_epi16(cLo, _mm256_srli_epi16(shadeLo, 3)), max);
                 __m256i outHi = _mm256_min_epi16(_mm256_mulhi_epi16(cHi, _mm256_srli_epi16(shadeHi, 3)), max);
-                if (state.fogOn) {
+                if (!Translucent && state.fogOn) { // translucent rows are never fogged
                     const __m256i w32 = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fog, 8), zero),
                                                          _mm256_set1_epi32(255));
                     const __m256i w = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
@@ -247,7 +251,7 @@ __attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, co
                                                                 _mm256_mullo_epi16(outHi, iwHi)),
                                               8);
                 }
-                if (state.translucent) {
+                if constexpr (Translucent) {
                     // Weights w, w, w, 0 per pixel: the destination's top byte is kept (additive) or
                     // cleared (mixed).
                     const __m256i w = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
@@ -294,6 +298,16 @@ __attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, co
             shadeHi = _mm256_add_epi16(shadeHi, shadeAdvance);
         }
     }
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, const SSpanRow* rows,
+                                                  int count) {
+    if (state.translucent)
+        rowsAVX2<true>(state, rows, count);
+    else
+        rowsAVX2<false>(state, rows, count);
 }
 
 bool cpuHasAVX2() {
