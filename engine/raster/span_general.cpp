@@ -269,8 +269,8 @@ struct SRowBatch {
     static constexpr int kRows = 32;
     bool open = false;
     int count = 0;
-    SSpanRowState state;
-    SSpanRow rows[kRows];
+    SVectorRowState state;
+    SVectorRow rows[kRows];
     void flush() {
         if (count) spanRowsAVX2(state, rows, count);
         count = 0;
@@ -278,7 +278,7 @@ struct SRowBatch {
 };
 SRowBatch gRowBatch;
 
-void readRowState(SSpanRowState& o, RenderMode mode) {
+void readRowState(SVectorRowState& o, RenderMode mode) {
     o.translucent = gTextureOpacity || (mode & RM_TRANSLUCENT);
     o.pixels = (o.translucent || (mode & RM_TEXTURE)) ? gTexturePixels : nullptr;
     o.opacity = gTextureOpacity;
@@ -304,9 +304,9 @@ bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
     if (gSpanKernel != SpanKernel::AVX2 || mode == RM_Z_WRITE) return false;
     SRowSetup s;
     if (!rowSetup(a, b, s)) return true;
-    SSpanRow single;
+    SVectorRow single;
     SRowBatch& batch = gRowBatch;
-    SSpanRow& o = batch.open ? batch.rows[batch.count] : single;
+    SVectorRow& o = batch.open ? batch.rows[batch.count] : single;
     if (!linearShade(s, mode, o.shadeStart, o.shadeStep)) return false;
     if ((gTextureOpacity || (mode & RM_TRANSLUCENT)) && !gTexturePixels) return false;
     o.p = colourRow<uint32_t>(row, s.xl);
@@ -317,7 +317,7 @@ bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
     _mm_store_si128(reinterpret_cast<__m128i*>(o.start), _mm_setr_epi32(r.u, r.v, r.depth, r.fog));
     _mm_store_si128(reinterpret_cast<__m128i*>(o.step), _mm_setr_epi32(r.du, r.dv, r.dd, r.dfog));
     if (!batch.open) {
-        SSpanRowState state;
+        SVectorRowState state;
         readRowState(state, mode);
         spanRowsAVX2(state, &o, 1);
         return true;

@@ -148,7 +148,8 @@ namespace {
 // The row routine's body; Translucent stands for state.translucent, so that opaque rows carry none of the
 // blending work or its registers.
 template <bool Translucent>
-__attribute__((target("avx2"))) void rowsAVX2(const SSpanRowState& state, const SSpanRow* rows, int count) {
+__attribute__((target("avx2"))) void rowsAVX2(const SVectorRowState& state, const SVectorRow* rows,
+                                              int count) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m128i shiftU = _mm_cvtsi32_si128(static_cast<int>(state.shiftU));
     const __m128i shiftV = _mm_cvtsi32_si128(static_cast<int>(state.shiftV));
@@ -162,8 +163,8 @@ __attribute__((target("avx2"))) void rowsAVX2(const SSpanRowState& state, const 
     const __m256i allOnes = _mm256_set1_epi32(-1);
     const __m256i globalAlpha = _mm256_set1_epi32(state.globalAlpha), top = _mm256_set1_epi32(255);
     const __m256i colourLanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
-    for (const SSpanRow* end = rows + count; rows != end; ++rows) {
-        const SSpanRow& row = *rows;
+    for (const SVectorRow* end = rows + count; rows != end; ++rows) {
+        const SVectorRow& row = *rows;
         // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
         __m256i value[4], step8[4];
         const int32_t* starts = row.start;
@@ -302,7 +303,7 @@ __attribute__((target("avx2"))) void rowsAVX2(const SSpanRowState& state, const 
 
 } // namespace
 
-__attribute__((target("avx2"))) void spanRowsAVX2(const SSpanRowState& state, const SSpanRow* rows,
+__attribute__((target("avx2"))) void spanRowsAVX2(const SVectorRowState& state, const SVectorRow* rows,
                                                   int count) {
     if (state.translucent)
         rowsAVX2<true>(state, rows, count);
