@@ -131,7 +131,16 @@ struct SWalk {
     SpanRoutine routine;
 };
 
+// The span routines may hold the polygon's rows back until it is walked (see openSpanRows).
+struct SSpanRowsOpen {
+    SSpanRowsOpen() { openSpanRows(); }
+    ~SSpanRowsOpen() { closeSpanRows(); }
+    SSpanRowsOpen(const SSpanRowsOpen&) = delete;
+    SSpanRowsOpen& operator=(const SSpanRowsOpen&) = delete;
+};
+
 void walkEdges(const SWalk& w) {
+    const SSpanRowsOpen rowsOpen;
     const int first = gEdges.firstRow;
     SScanEdge* a = findStartingEdge(first, nullptr);
     if (!a) return;

@@ -61,6 +61,12 @@ void spanCountVisible(int row, SScanEdge* a, SScanEdge* b);
 void spanCountVisibleShadow(int row, SScanEdge* a, SScanEdge* b);
 void spanCountPixels(int row, SScanEdge* a, SScanEdge* b);
 
+// The rasteriser brackets the rows of each polygon with these: between them the general routines may
+// hold rows back and draw them together (rows of one polygon never overlap), at the latest on closing.
+// Called outside them, every routine draws its row at once.
+void openSpanRows();
+void closeSpanRows();
+
 // Which lane arithmetic the general routines run on; all give the same pixels. Picked once from the
 // processor's features by initSpanKernels (called by init3D); tests may set it.
 enum class SpanKernel { Scalar, SSE2, AVX2 };

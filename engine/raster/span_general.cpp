@@ -263,25 +263,23 @@ bool linearShade(const SRowSetup& s, RenderMode mode, uint64_t& shadeStart, uint
     return true;
 }
 
-// A row on a 32-bit target set up straight from its edges for the AVX2 row routine, as generalRow sets
-// it up; false when the row needs the chunked path (depth only, perspective texture, lanes that are not
-// linear, translucency without texels) or another kernel is chosen.
-bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
-    const RenderMode mode = gRenderMode;
-    if (gSpanKernel != SpanKernel::AVX2 || mode == RM_Z_WRITE) return false;
-    SRowSetup s;
-    if (!rowSetup(a, b, s)) return true;
-    SSpanRow o;
-    if (!linearShade(s, mode, o.shadeStart, o.shadeStep)) return false;
+// Rows waiting for the AVX2 row routine while a polygon is walked (between openSpanRows and
+// closeSpanRows), with the state they share, read at the first of them.
+struct SRowBatch {
+    static constexpr int kRows = 32;
+    bool open = false;
+    int count = 0;
+    SVectorRowState state;
+    SVectorRow rows[kRows];
+    void flush() {
+        if (count) spanRowsAVX2(state, rows, count);
+        count = 0;
+    }
+};
+SRowBatch gRowBatch;
+
+void readRowState(SVectorRowState& o, RenderMode mode) {
     o.translucent = gTextureOpacity || (mode & RM_TRANSLUCENT);
-    if (o.translucent && !gTexturePixels) return false;
-    o.p = colourRow<uint32_t>(row, s.xl);
-    o.z = depthRow(row, s.xl);
-    o.n = s.n;
-    SRowValues r;
-    rowValues(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
-    _mm_store_si128(reinterpret_cast<__m128i*>(o.start), _mm_setr_epi32(r.u, r.v, r.depth, r.fog));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o.step), _mm_setr_epi32(r.du, r.dv, r.dd, r.dfog));
     o.pixels = (o.translucent || (mode & RM_TEXTURE)) ? gTexturePixels : nullptr;
     o.opacity = gTextureOpacity;
     o.palette = gTexturePalette32;
@@ -295,7 +293,37 @@ bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
     o.blend = mode & RM_BLEND;
     o.additive = gBlendMode != 0;
     o.globalAlpha = gGlobalOpacity * 256;
-    spanRowAVX2(o);
+}
+
+// A row on a 32-bit target set up straight from its edges for the AVX2 row routine, as generalRow sets
+// it up; false when the row needs the chunked path (depth only, perspective texture, lanes that are not
+// linear, translucency without texels) or another kernel is chosen. Inside a polygon's walk the row
+// waits in gRowBatch; otherwise it is drawn at once.
+bool directRowAVX2(int row, SScanEdge* a, SScanEdge* b) {
+    const RenderMode mode = gRenderMode;
+    if (gSpanKernel != SpanKernel::AVX2 || mode == RM_Z_WRITE) return false;
+    SRowSetup s;
+    if (!rowSetup(a, b, s)) return true;
+    SVectorRow single;
+    SRowBatch& batch = gRowBatch;
+    SVectorRow& o = batch.open ? batch.rows[batch.count] : single;
+    if (!linearShade(s, mode, o.shadeStart, o.shadeStep)) return false;
+    if ((gTextureOpacity || (mode & RM_TRANSLUCENT)) && !gTexturePixels) return false;
+    o.p = colourRow<uint32_t>(row, s.xl);
+    o.z = depthRow(row, s.xl);
+    o.n = s.n;
+    SRowValues r;
+    rowValues(s, r, gDepthMode == DM_NEAREST_PERSPECTIVE);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.start), _mm_setr_epi32(r.u, r.v, r.depth, r.fog));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.step), _mm_setr_epi32(r.du, r.dv, r.dd, r.dfog));
+    if (!batch.open) {
+        SVectorRowState state;
+        readRowState(state, mode);
+        spanRowsAVX2(state, &o, 1);
+        return true;
+    }
+    if (batch.count == 0) readRowState(batch.state, mode);
+    if (++batch.count == SRowBatch::kRows) batch.flush();
     return true;
 }
 
@@ -498,6 +526,16 @@ void spanPlain32(int row, SScanEdge* a, SScanEdge* b) {
 void spanPlain16(int row, SScanEdge* a, SScanEdge* b) {
     if (FrameBuffer.bitsPerPixel == 8) return;
     plainRow<Target16>(row, a, b);
+}
+
+void openSpanRows() {
+    gRowBatch.flush();
+    gRowBatch.open = true;
+}
+
+void closeSpanRows() {
+    gRowBatch.flush();
+    gRowBatch.open = false;
 }
 
 void initSpanKernels() {

@@ -143,149 +143,172 @@ storeLastAVX512(uint32_t* p, uint32_t* z, __m256i out, __m256i depth, __m256i pa
 
 } // namespace
 
-__attribute__((target("avx2"))) void spanRowAVX2(const SSpanRow& row) {
+namespace {
+
+// The row routine's body; Translucent stands for state.translucent, so that opaque rows carry none of the
+// blending work or its registers.
+template <bool Translucent>
+__attribute__((target("avx2"))) void rowsAVX2(const SVectorRowState& state, const SVectorRow* rows,
+                                              int count) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
-    __m256i value[4], step8[4];
-    const int32_t* starts = row.start;
-    const int32_t* steps = row.step;
-    for (int k = 0; k < 4; ++k) {
-        value[k] = _mm256_add_epi32(_mm256_set1_epi32(starts[k]),
-                                    _mm256_mullo_epi32(iota, _mm256_set1_epi32(steps[k])));
-        step8[k] = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(steps[k]) * 8u));
-    }
-    __m256i u = value[0], v = value[1], depth = value[2], fog = value[3];
-    const __m256i du = step8[0], dv = step8[1], dd = step8[2], dfog = step8[3];
-    // The shade lanes of columns 0, 1, 4, 5 (low) and 2, 3, 6, 7 (high): the order in which the 8-bit
-    // unpacks spread eight pixels over two registers of 16-bit lanes.
-    const __m256i shadeStart = _mm256_set1_epi64x(static_cast<long long>(row.shadeStart));
-    const __m256i shadeStep = _mm256_set1_epi64x(static_cast<long long>(row.shadeStep));
-    __m256i shadeLo = _mm256_add_epi16(
-        shadeStart,
-        _mm256_mullo_epi16(_mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5), shadeStep));
-    __m256i shadeHi = _mm256_add_epi16(
-        shadeStart,
-        _mm256_mullo_epi16(_mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7), shadeStep));
-    const __m256i shadeAdvance = _mm256_slli_epi16(shadeStep, 3); // eight columns on
-    const __m128i shiftU = _mm_cvtsi32_si128(static_cast<int>(row.shiftU));
-    const __m128i shiftV = _mm_cvtsi32_si128(static_cast<int>(row.shiftV));
-    const __m256i maskU = _mm256_set1_epi32(static_cast<int>(row.maskU));
-    const __m256i maskV = _mm256_set1_epi32(static_cast<int>(row.maskV));
+    const __m128i shiftU = _mm_cvtsi32_si128(static_cast<int>(state.shiftU));
+    const __m128i shiftV = _mm_cvtsi32_si128(static_cast<int>(state.shiftV));
+    const __m256i maskU = _mm256_set1_epi32(static_cast<int>(state.maskU));
+    const __m256i maskV = _mm256_set1_epi32(static_cast<int>(state.maskV));
     const __m256i colourMask = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i flat = _mm256_set1_epi32(static_cast<int>(row.flat & 0x00FFFFFFu));
+    const __m256i flat = _mm256_set1_epi32(static_cast<int>(state.flat & 0x00FFFFFFu));
     const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi16(255);
     const __m256i fogColour =
-        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(row.fogColour & 0x00FFFFFFu)), zero);
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(state.fogColour & 0x00FFFFFFu)), zero);
     const __m256i allOnes = _mm256_set1_epi32(-1);
-    const __m256i globalAlpha = _mm256_set1_epi32(row.globalAlpha), top = _mm256_set1_epi32(255);
+    const __m256i globalAlpha = _mm256_set1_epi32(state.globalAlpha), top = _mm256_set1_epi32(255);
     const __m256i colourLanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
-    __m256i weight = zero;
-    for (int i = 0; i < row.n; i += 8) {
-        const int left = row.n - i;
-        __m256i pass = left >= 8 ? allOnes : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), iota);
-        __m256i z = zero;
-        if (row.zTest) {
-            z = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.z + i))
-                          : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.z + i), pass);
-            pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(z, depth), pass);
+    for (const SVectorRow* end = rows + count; rows != end; ++rows) {
+        const SVectorRow& row = *rows;
+        // The values of columns 0 .. 7 (start + x step, wrapping) and their step over eight columns.
+        __m256i value[4], step8[4];
+        const int32_t* starts = row.start;
+        const int32_t* steps = row.step;
+        for (int k = 0; k < 4; ++k) {
+            value[k] = _mm256_add_epi32(_mm256_set1_epi32(starts[k]),
+                                        _mm256_mullo_epi32(iota, _mm256_set1_epi32(steps[k])));
+            step8[k] = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(steps[k]) * 8u));
         }
-        if (_mm256_movemask_epi8(pass)) {
-            __m256i c;
-            if (row.pixels) {
-                const __m256i t = _mm256_add_epi32(_mm256_and_si256(_mm256_srl_epi32(u, shiftU), maskU),
-                                                   _mm256_and_si256(_mm256_srl_epi32(v, shiftV), maskV));
-                // Scalar loads: on some processors two gathers cost more than sixteen loads.
-                alignas(32) uint32_t texel[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(texel), t);
-                const uint32_t* palette = row.palette;
-                const uint8_t* pixels = row.pixels;
-                const __m128i c0 = _mm_setr_epi32(
-                    static_cast<int>(palette[pixels[texel[0]]]), static_cast<int>(palette[pixels[texel[1]]]),
-                    static_cast<int>(palette[pixels[texel[2]]]), static_cast<int>(palette[pixels[texel[3]]]));
-                const __m128i c1 = _mm_setr_epi32(
-                    static_cast<int>(palette[pixels[texel[4]]]), static_cast<int>(palette[pixels[texel[5]]]),
-                    static_cast<int>(palette[pixels[texel[6]]]), static_cast<int>(palette[pixels[texel[7]]]));
-                c = _mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1);
-                if (row.translucent) {
-                    const __m256i a = row.vertexAlpha ? fog : globalAlpha;
-                    if (row.opacity) {
-                        const uint8_t* o = row.opacity;
-                        const __m256i bytes =
-                            _mm256_setr_epi32(o[texel[0]], o[texel[1]], o[texel[2]], o[texel[3]], o[texel[4]],
-                                              o[texel[5]], o[texel[6]], o[texel[7]]);
-                        pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(bytes, zero), pass);
-                        weight = _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(bytes, a), 16), top);
-                    } else {
-                        pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(c, zero), pass);
-                        weight = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(a, 8), zero), top);
+        __m256i u = value[0], v = value[1], depth = value[2], fog = value[3];
+        const __m256i du = step8[0], dv = step8[1], dd = step8[2], dfog = step8[3];
+        // The shade lanes of columns 0, 1, 4, 5 (low) and 2, 3, 6, 7 (high): the order in which the 8-bit
+        // unpacks spread eight pixels over two registers of 16-bit lanes.
+        const __m256i shadeStart = _mm256_set1_epi64x(static_cast<long long>(row.shadeStart));
+        const __m256i shadeStep = _mm256_set1_epi64x(static_cast<long long>(row.shadeStep));
+        __m256i shadeLo = _mm256_add_epi16(
+            shadeStart,
+            _mm256_mullo_epi16(_mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5), shadeStep));
+        __m256i shadeHi = _mm256_add_epi16(
+            shadeStart,
+            _mm256_mullo_epi16(_mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7), shadeStep));
+        const __m256i shadeAdvance = _mm256_slli_epi16(shadeStep, 3); // eight columns on
+        __m256i weight = zero;
+        for (int i = 0; i < row.n; i += 8) {
+            const int left = row.n - i;
+            __m256i pass = left >= 8 ? allOnes : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), iota);
+            __m256i z = zero;
+            if (state.zTest) {
+                z = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.z + i))
+                              : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.z + i), pass);
+                pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(z, depth), pass);
+            }
+            if (_mm256_movemask_epi8(pass)) {
+                __m256i c;
+                if (state.pixels) {
+                    const __m256i t = _mm256_add_epi32(_mm256_and_si256(_mm256_srl_epi32(u, shiftU), maskU),
+                                                       _mm256_and_si256(_mm256_srl_epi32(v, shiftV), maskV));
+                    // Scalar loads: on some processors two gathers cost more than sixteen loads.
+                    alignas(32) uint32_t texel[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(texel), t);
+                    const uint32_t* palette = state.palette;
+                    const uint8_t* pixels = state.pixels;
+                    const __m128i c0 = _mm_setr_epi32(static_cast<int>(palette[pixels[texel[0]]]),
+                                                      static_cast<int>(palette[pixels[texel[1]]]),
+                                                      static_cast<int>(palette[pixels[texel[2]]]),
+                                                      static_cast<int>(palette[pixels[texel[3]]]));
+                    const __m128i c1 = _mm_setr_epi32(static_cast<int>(palette[pixels[texel[4]]]),
+                                                      static_cast<int>(palette[pixels[texel[5]]]),
+                                                      static_cast<int>(palette[pixels[texel[6]]]),
+                                                      static_cast<int>(palette[pixels[texel[7]]]));
+                    c = _mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1);
+                    if constexpr (Translucent) {
+                        const __m256i a = state.vertexAlpha ? fog : globalAlpha;
+                        if (state.opacity) {
+                            const uint8_t* o = state.opacity;
+                            const __m256i bytes =
+                                _mm256_setr_epi32(o[texel[0]], o[texel[1]], o[texel[2]], o[texel[3]],
+                                                  o[texel[4]], o[texel[5]], o[texel[6]], o[texel[7]]);
+                            pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(bytes, zero), pass);
+                            weight =
+                                _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(bytes, a), 16), top);
+                        } else {
+                            pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(c, zero), pass);
+                            weight = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(a, 8), zero), top);
+                        }
                     }
-                }
-                c = _mm256_and_si256(c, colourMask);
-            } else {
-                c = flat;
-            }
-            const __m256i cLo = _mm256_slli_epi16(_mm256_unpacklo_epi8(c, zero), 4);
-            const __m256i cHi = _mm256_slli_epi16(_mm256_unpackhi_epi8(c, zero), 4);
-            __m256i outLo = _mm256_min_epi16(_mm256_mulhi_epi16(cLo, _mm256_srli_epi16(shadeLo, 3)), max);
-            __m256i outHi = _mm256_min_epi16(_mm256_mulhi_epi16(cHi, _mm256_srli_epi16(shadeHi, 3)), max);
-            if (row.fogOn) {
-                const __m256i w32 = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fog, 8), zero),
-                                                     _mm256_set1_epi32(255));
-                const __m256i w = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
-                const __m256i wLo = _mm256_unpacklo_epi32(w, w), wHi = _mm256_unpackhi_epi32(w, w);
-                const __m256i iwLo = _mm256_sub_epi16(max, wLo), iwHi = _mm256_sub_epi16(max, wHi);
-                outLo = _mm256_srli_epi16(
-                    _mm256_adds_epu16(_mm256_mullo_epi16(fogColour, wLo), _mm256_mullo_epi16(outLo, iwLo)),
-                    8);
-                outHi = _mm256_srli_epi16(
-                    _mm256_adds_epu16(_mm256_mullo_epi16(fogColour, wHi), _mm256_mullo_epi16(outHi, iwHi)),
-                    8);
-            }
-            if (row.translucent) {
-                // Weights w, w, w, 0 per pixel: the destination's top byte is kept (additive) or
-                // cleared (mixed).
-                const __m256i w = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
-                const __m256i wLo = _mm256_and_si256(_mm256_unpacklo_epi32(w, w), colourLanes);
-                const __m256i wHi = _mm256_and_si256(_mm256_unpackhi_epi32(w, w), colourLanes);
-                __m256i d = zero;
-                if (row.blend || row.opacity)
-                    d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.p + i))
-                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.p + i), pass);
-                const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
-                if (row.additive) {
-                    outLo = _mm256_adds_epu16(_mm256_mullo_epi16(outLo, wLo), _mm256_slli_epi16(dLo, 8));
-                    outHi = _mm256_adds_epu16(_mm256_mullo_epi16(outHi, wHi), _mm256_slli_epi16(dHi, 8));
+                    c = _mm256_and_si256(c, colourMask);
                 } else {
-                    const __m256i full = _mm256_and_si256(max, colourLanes);
-                    outLo = _mm256_adds_epu16(_mm256_mullo_epi16(outLo, wLo),
-                                              _mm256_mullo_epi16(dLo, _mm256_sub_epi16(full, wLo)));
-                    outHi = _mm256_adds_epu16(_mm256_mullo_epi16(outHi, wHi),
-                                              _mm256_mullo_epi16(dHi, _mm256_sub_epi16(full, wHi)));
+                    c = flat;
                 }
-                outLo = _mm256_srli_epi16(outLo, 8), outHi = _mm256_srli_epi16(outHi, 8);
-            }
-            const __m256i out = _mm256_packus_epi16(outLo, outHi);
-            if (left >= 8) {
-                // Whole blocks: the old pixels and depths merged in and stored plainly (masked stores
-                // cost several times more on some processors).
-                auto* pp = reinterpret_cast<__m256i*>(row.p + i);
-                _mm256_storeu_si256(pp, _mm256_blendv_epi8(_mm256_loadu_si256(pp), out, pass));
-                if (row.zWrite) {
-                    auto* zz = reinterpret_cast<__m256i*>(row.z + i);
-                    _mm256_storeu_si256(
-                        zz, _mm256_blendv_epi8(row.zTest ? z : _mm256_loadu_si256(zz), depth, pass));
+                const __m256i cLo = _mm256_slli_epi16(_mm256_unpacklo_epi8(c, zero), 4);
+                const __m256i cHi = _mm256_slli_epi16(_mm256_unpackhi_epi8(c, zero), 4);
+                __m256i outLo = _mm256_min_epi16(_mm256_mulhi_epi16(cLo, _mm256_srli_epi16(shadeLo, 3)), max);
+                __m256i outHi = _mm256_min_epi16(_mm256_mulhi_epi16(cHi, _mm256_srli_epi16(shadeHi, 3)), max);
+                if (!Translucent && state.fogOn) { // translucent rows are never fogged
+                    const __m256i w32 = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fog, 8), zero),
+                                                         _mm256_set1_epi32(255));
+                    const __m256i w = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
+                    const __m256i wLo = _mm256_unpacklo_epi32(w, w), wHi = _mm256_unpackhi_epi32(w, w);
+                    const __m256i iwLo = _mm256_sub_epi16(max, wLo), iwHi = _mm256_sub_epi16(max, wHi);
+                    outLo = _mm256_srli_epi16(_mm256_adds_epu16(_mm256_mullo_epi16(fogColour, wLo),
+                                                                _mm256_mullo_epi16(outLo, iwLo)),
+                                              8);
+                    outHi = _mm256_srli_epi16(_mm256_adds_epu16(_mm256_mullo_epi16(fogColour, wHi),
+                                                                _mm256_mullo_epi16(outHi, iwHi)),
+                                              8);
                 }
-            } else if (gSpanMaskRegisters) {
-                storeLastAVX512(row.p + i, row.zWrite ? row.z + i : nullptr, out, depth, pass);
-            } else {
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
-                if (row.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
+                if constexpr (Translucent) {
+                    // Weights w, w, w, 0 per pixel: the destination's top byte is kept (additive) or
+                    // cleared (mixed).
+                    const __m256i w = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+                    const __m256i wLo = _mm256_and_si256(_mm256_unpacklo_epi32(w, w), colourLanes);
+                    const __m256i wHi = _mm256_and_si256(_mm256_unpackhi_epi32(w, w), colourLanes);
+                    __m256i d = zero;
+                    if (state.blend || state.opacity)
+                        d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.p + i))
+                                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(row.p + i), pass);
+                    const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+                    if (state.additive) {
+                        outLo = _mm256_adds_epu16(_mm256_mullo_epi16(outLo, wLo), _mm256_slli_epi16(dLo, 8));
+                        outHi = _mm256_adds_epu16(_mm256_mullo_epi16(outHi, wHi), _mm256_slli_epi16(dHi, 8));
+                    } else {
+                        const __m256i full = _mm256_and_si256(max, colourLanes);
+                        outLo = _mm256_adds_epu16(_mm256_mullo_epi16(outLo, wLo),
+                                                  _mm256_mullo_epi16(dLo, _mm256_sub_epi16(full, wLo)));
+                        outHi = _mm256_adds_epu16(_mm256_mullo_epi16(outHi, wHi),
+                                                  _mm256_mullo_epi16(dHi, _mm256_sub_epi16(full, wHi)));
+                    }
+                    outLo = _mm256_srli_epi16(outLo, 8), outHi = _mm256_srli_epi16(outHi, 8);
+                }
+                const __m256i out = _mm256_packus_epi16(outLo, outHi);
+                if (left >= 8) {
+                    // Whole blocks: the old pixels and depths merged in and stored plainly (masked stores
+                    // cost several times more on some processors).
+                    auto* pp = reinterpret_cast<__m256i*>(row.p + i);
+                    _mm256_storeu_si256(pp, _mm256_blendv_epi8(_mm256_loadu_si256(pp), out, pass));
+                    if (state.zWrite) {
+                        auto* zz = reinterpret_cast<__m256i*>(row.z + i);
+                        _mm256_storeu_si256(
+                            zz, _mm256_blendv_epi8(state.zTest ? z : _mm256_loadu_si256(zz), depth, pass));
+                    }
+                } else if (gSpanMaskRegisters) {
+                    storeLastAVX512(row.p + i, state.zWrite ? row.z + i : nullptr, out, depth, pass);
+                } else {
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(row.p + i), pass, out);
+                    if (state.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(row.z + i), pass, depth);
+                }
             }
+            u = _mm256_add_epi32(u, du), v = _mm256_add_epi32(v, dv);
+            depth = _mm256_add_epi32(depth, dd), fog = _mm256_add_epi32(fog, dfog);
+            shadeLo = _mm256_add_epi16(shadeLo, shadeAdvance),
+            shadeHi = _mm256_add_epi16(shadeHi, shadeAdvance);
         }
-        u = _mm256_add_epi32(u, du), v = _mm256_add_epi32(v, dv);
-        depth = _mm256_add_epi32(depth, dd), fog = _mm256_add_epi32(fog, dfog);
-        shadeLo = _mm256_add_epi16(shadeLo, shadeAdvance), shadeHi = _mm256_add_epi16(shadeHi, shadeAdvance);
     }
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) void spanRowsAVX2(const SVectorRowState& state, const SVectorRow* rows,
+                                                  int count) {
+    if (state.translucent)
+        rowsAVX2<true>(state, rows, count);
+    else
+        rowsAVX2<false>(state, rows, count);
 }
 
 bool cpuHasAVX2() {

@@ -33,23 +33,15 @@ using SpanChunkKernel = void (*)(SSpanChunk& chunk, int count, SpanChunkOp op, u
 void spanChunkScalar(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 void spanChunkSSE2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
 void spanChunkAVX2(SSpanChunk& chunk, int count, SpanChunkOp op, uint32_t fogColour);
-// One row of a general span on a 32-bit target, its lanes linear (see SSpanChunk::linear), drawn where
+// Rows of general spans on a 32-bit target, their lanes linear (see SSpanChunk::linear), drawn where
 // the depth test passes. Opaque: colour = the texel's palette colour (or flat), shaded, fogged when fog
 // is on. Translucent: the texel's colour, shaded, weighted by the opacity A (the fog value with vertex
 // opacity, else 256 x global opacity) and its opacity byte, mixed with or added to the destination;
 // texels of colour 0 (without opacity bytes) or opacity 0 are skipped. The AVX2 form gives the pixels
-// of the chunked routine.
-struct SSpanRow {
-    // u, v, depth and fog at the row's first pixel, and their steps; each array is written in one store
-    // (the routine reads them whole, and a wide read of narrower writes waits for them to retire).
-    alignas(16) int32_t start[4];
-    alignas(16) int32_t step[4];
-    uint32_t* p;
-    uint32_t* z;
-    int n;
-    uint64_t shadeStart, shadeStep; // blue, green, red, 0 as 16-bit lanes
-    const uint8_t* pixels;          // null: flat (opaque rows only)
-    const uint8_t* opacity;         // translucent rows: the opacity bytes, or null
+// of the chunked routine. (Named apart from the 2D layer's SSpanRow, an unrelated record.)
+struct SVectorRowState {    // what the rows of one polygon share
+    const uint8_t* pixels;  // null: flat (opaque rows only)
+    const uint8_t* opacity; // translucent rows: the opacity bytes, or null
     const uint32_t* palette;
     uint32_t flat;
     uint32_t shiftU, shiftV, maskU, maskV;
@@ -58,7 +50,18 @@ struct SSpanRow {
     bool translucent, vertexAlpha, blend, additive;
     int32_t globalAlpha; // 256 x global opacity
 };
-void spanRowAVX2(const SSpanRow& row);
+struct SVectorRow {
+    // u, v, depth and fog at the row's first pixel, and their steps; each array is written in one store
+    // (the routine reads them whole, and a wide read of narrower writes waits for them to retire).
+    alignas(16) int32_t start[4];
+    alignas(16) int32_t step[4];
+    uint32_t* p;
+    uint32_t* z;
+    int n;
+    uint64_t shadeStart, shadeStep; // blue, green, red, 0 as 16-bit lanes
+};
+// `count` rows in that state (rows that do not overlap: their order does not matter).
+void spanRowsAVX2(const SVectorRowState& state, const SVectorRow* rows, int count);
 // The AVX2 row finishes its last, partial block through AVX-512 mask registers (initSpanKernels sets it
 // where the processor has them; same pixels either way).
 extern bool gSpanMaskRegisters;
