@@ -204,25 +204,12 @@ bool playRoute(const fs::path& root, std::string* error) {
 // and the trees of earlier games go), copied to root with the program linked in. The route's tests start
 // from it; whichever comes first plays the route, the others wait for it.
 bool layRoute(const fs::path& root, std::string* error) {
-    std::error_code ec;
-    const fs::path program = fs::path(morvaleBinaryDir()) / "bin" / "morvale";
-    const auto programTime =
-        static_cast<unsigned long long>(fs::last_write_time(program, ec).time_since_epoch().count());
-    const std::string key =
-        "story-route-" + std::to_string(fs::file_size(program, ec)) + "-" + std::to_string(programTime);
+    const std::string key = gameRunTreeKey("story-route-", error);
+    if (key.empty()) return false;
     const TreeWriter write = [&key](const fs::path& at, std::string* why) {
-        std::error_code gone;
-        for (const auto& entry : fs::directory_iterator(at.parent_path(), gone)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("story-route-", 0) == 0 && name.rfind(key, 0) != 0)
-                fs::remove_all(entry.path(), gone);
-        }
+        removeEarlierGameRunTrees(at.parent_path(), "story-route-", key);
         return playRoute(at, why);
     };
-    if (ec) {
-        *error = "no program at " + program.string();
-        return false;
-    }
     return layCachedTree(key, write, root, error) && putProgramInto(root, error);
 }
 
