@@ -2,6 +2,7 @@
 #include "core/model/motion.h"
 
 #include "core/base/fatal.h"
+#include "platform/system.h"
 #include "support/stream/stream.h"
 
 #include <cmath>
@@ -96,24 +97,29 @@ bool readMotion(CInStream* stream, SMotion& m, int version, int stateCount) {
     return true;
 }
 
+constexpr size_t kMotionsBytes = sizeof(SMotion) * kMaxMotions;
+
 } // namespace
 
-CMotionList::CMotionList() {
+CMotionList::CMotionList() : motions(static_cast<SMotion*>(platform::allocateZeroedPages(kMotionsBytes))) {
+    if (!motions) FATAL("Out of memory");
     std::memset(stateNames, 0, sizeof stateNames);
-    std::memset(motions, 0, sizeof motions);
 }
 
 CMotionList::~CMotionList() {
     freeMemory();
+    platform::freeZeroedPages(motions, kMotionsBytes);
 }
 
 void CMotionList::freeMemory() {
-    for (int i = 0; i < motionCount && i < kMaxMotions; ++i)
+    const int used = motionCount < 0 ? 0 : motionCount < kMaxMotions ? motionCount : kMaxMotions;
+    for (int i = 0; i < used; ++i)
         delete[] motions[i].transitions;
     stateCount = 0;
     motionCount = 0;
     std::memset(stateNames, 0, sizeof stateNames);
-    std::memset(motions, 0, sizeof motions);
+    // Only the counted entries were written: the rest are still zero, their pages maybe never touched.
+    std::memset(motions, 0, sizeof(SMotion) * static_cast<size_t>(used));
 }
 
 void CMotionList::load(CInStream* stream) {

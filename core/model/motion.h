@@ -52,7 +52,9 @@ class CMotionList {
     int32_t stateCount = 0;
     char stateNames[kMaxMotionStates][kMotionStateNameSize];
     int32_t motionCount = 0;
-    SMotion motions[kMaxMotions];
+    // kMaxMotions entries in pages of their own: the 40 static skeletons' motions (4.6 MB) take no memory
+    // before a list is read into them. Entries at or past motionCount are never written, so stay zero.
+    SMotion* motions = nullptr;
 
     CMotionList();
     virtual ~CMotionList();

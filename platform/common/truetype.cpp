@@ -1,6 +1,8 @@
 // TrueType text over FreeType: the installed-font index, faces, measuring and rendering.
 #include "platform/truetype.h"
 
+#include "platform/common/bound_library.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,7 +13,20 @@
 #include <filesystem>
 #include <mutex>
 
+// clang-format off
+#define MORVALE_FREETYPE_FUNCTIONS(X)                                                                        \
+    X(FT_Init_FreeType) X(FT_New_Face) X(FT_Done_Face) X(FT_Set_Pixel_Sizes) X(FT_Select_Charmap)            \
+    X(FT_Load_Char)
+// clang-format on
+
 namespace platform {
+namespace {
+// FreeType, opened at the first font looked up (platform/common/bound_library.h).
+MORVALE_BOUND_TABLE_TYPE(SFreeType, MORVALE_FREETYPE_FUNCTIONS)
+// FreeType 2's soname; its number counts the library's ABI, not FREETYPE_MAJOR.
+static_assert(FREETYPE_MAJOR == 2);
+MORVALE_BOUND_TABLE(SFreeType, freetype, "libfreetype.so.6", MORVALE_FREETYPE_FUNCTIONS)
+} // namespace
 
 struct TrueTypeFont {
     FT_Face face = nullptr;
@@ -46,7 +61,7 @@ std::string lowerCase(const char* text) {
 }
 
 FT_Library library() {
-    if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) gLibrary = nullptr;
+    if (!gLibrary && (!freetype().loaded || freetype().FT_Init_FreeType(&gLibrary) != 0)) gLibrary = nullptr;
     return gLibrary;
 }
 
@@ -75,12 +90,12 @@ void addFolder(FT_Library lib, const std::filesystem::path& folder) {
     std::sort(files.begin(), files.end()); // a stable choice among equal candidates
     for (const auto& file : files) {
         FT_Face face = nullptr;
-        if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) continue;
+        if (freetype().FT_New_Face(lib, file.c_str(), 0, &face) != 0) continue;
         if (face->family_name && FT_IS_SCALABLE(face))
             gIndex.push_back({lowerCase(face->family_name),
                               lowerCase(face->family_name) + " " + lowerCase(face->style_name),
                               styleRank(face), file.string()});
-        FT_Done_Face(face);
+        freetype().FT_Done_Face(face);
     }
 }
 
@@ -136,7 +151,8 @@ FT_Int32 loadFlags(bool smooth) {
 int textWidthLocked(TrueTypeFont* font, const char* text, bool smooth) {
     long width = 0;
     for (const char* p = text; *p; ++p) {
-        if (FT_Load_Char(font->face, codePoint(static_cast<unsigned char>(*p)), loadFlags(smooth)) != 0)
+        if (freetype().FT_Load_Char(font->face, codePoint(static_cast<unsigned char>(*p)),
+                                    loadFlags(smooth)) != 0)
             continue;
         width += (font->face->glyph->advance.x + 32) >> 6;
         if (width > kMaxTextWidth) return kMaxTextWidth;
@@ -157,12 +173,13 @@ TrueTypeFont* openTrueTypeFont(const char* faceName, int pixelHeight) {
     std::string path = findLocked(faceName);
     if (path.empty()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library(), path.c_str(), 0, &face) != 0) return nullptr;
-    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) {
-        FT_Done_Face(face);
+    if (freetype().FT_New_Face(library(), path.c_str(), 0, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face) ||
+        freetype().FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) {
+        freetype().FT_Done_Face(face);
         return nullptr;
     }
-    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    freetype().FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     auto* font = new TrueTypeFont;
     font->face = face;
     font->path = path;
@@ -174,7 +191,7 @@ TrueTypeFont* openTrueTypeFont(const char* faceName, int pixelHeight) {
 void closeTrueTypeFont(TrueTypeFont* font) {
     if (!font) return;
     std::lock_guard<std::mutex> lock(gMutex);
-    FT_Done_Face(font->face);
+    freetype().FT_Done_Face(font->face);
     delete font;
 }
 
@@ -201,8 +218,8 @@ bool renderTrueTypeText(TrueTypeFont* font, const char* text, bool smooth, TextI
     image.coverage.assign(static_cast<size_t>(image.width) * image.height, 0);
     long pen = 0;
     for (const char* p = text; *p && pen < image.width; ++p) {
-        if (FT_Load_Char(font->face, codePoint(static_cast<unsigned char>(*p)),
-                         FT_LOAD_RENDER | loadFlags(smooth)) != 0)
+        if (freetype().FT_Load_Char(font->face, codePoint(static_cast<unsigned char>(*p)),
+                                    FT_LOAD_RENDER | loadFlags(smooth)) != 0)
             continue;
         FT_GlyphSlot glyph = font->face->glyph;
         const FT_Bitmap& bitmap = glyph->bitmap;

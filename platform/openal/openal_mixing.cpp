@@ -2,6 +2,7 @@
 #include "platform/mixing_audio.h"
 
 #include "platform/common/audio_local.h"
+#include "platform/common/bound_library.h"
 #include "platform/input_script.h"
 
 #include <AL/al.h>
@@ -16,7 +17,24 @@
 #include <map>
 #include <vector>
 
+// clang-format off
+#define MORVALE_OPENAL_FUNCTIONS(X)                                                                          \
+    X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alDistanceModel) X(alGenBuffers)                 \
+    X(alGenSources) X(alGetBufferi) X(alGetError) X(alGetProcAddress) X(alGetSourcef) X(alGetSourcei)        \
+    X(alGetString) X(alIsExtensionPresent) X(alListener3f) X(alListenerfv) X(alSource3f) X(alSource3i)       \
+    X(alSourcePlay) X(alSourceQueueBuffers) X(alSourceStop) X(alSourceUnqueueBuffers) X(alSourcef)           \
+    X(alSourcei) X(alSpeedOfSound) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext)                \
+    X(alcGetCurrentContext) X(alcGetError) X(alcGetString) X(alcIsExtensionPresent)                          \
+    X(alcMakeContextCurrent) X(alcOpenDevice)
+// clang-format on
+
 namespace platform {
+namespace {
+// OpenAL, opened at the first device listed or opened (platform/common/bound_library.h).
+MORVALE_BOUND_TABLE_TYPE(SOpenAl, MORVALE_OPENAL_FUNCTIONS)
+// The soname of every OpenAL 1.x library.
+MORVALE_BOUND_TABLE(SOpenAl, openal, "libopenal.so.1", MORVALE_OPENAL_FUNCTIONS)
+} // namespace
 
 struct MixingBufferInfo {
     ALenum format = 0;
@@ -52,9 +70,9 @@ struct MixingDevice {
 namespace {
 // The library's text for the pending error, "" when none.
 std::string takeError() {
-    const ALenum e = alGetError();
+    const ALenum e = openal().alGetError();
     if (e == AL_NO_ERROR) return "";
-    const ALchar* text = alGetString(e);
+    const ALchar* text = openal().alGetString(e);
     return text ? text : "unknown error";
 }
 
@@ -64,7 +82,7 @@ bool fail(std::string* error, std::string text) {
 }
 
 void use(MixingDevice* d) {
-    alcMakeContextCurrent(d->context);
+    openal().alcMakeContextCurrent(d->context);
 }
 
 // Names in a list of NUL-ended strings ended by an empty one.
@@ -76,8 +94,8 @@ std::vector<std::string> splitList(const ALCchar* list) {
 }
 
 std::vector<std::string> deviceNames() {
-    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    return splitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
+    const bool all = openal().alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    return splitList(openal().alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
 }
 
 ALenum formatOf(const AudioFormat& f) {
@@ -98,17 +116,19 @@ struct Efx {
 };
 
 bool loadEfx(MixingDevice* d, Efx* e) {
-    if (alcIsExtensionPresent(d->device, "ALC_EXT_EFX") != ALC_TRUE) return false;
-    e->genEffects = reinterpret_cast<LPALGENEFFECTS>(alGetProcAddress("alGenEffects"));
-    e->deleteEffects = reinterpret_cast<LPALDELETEEFFECTS>(alGetProcAddress("alDeleteEffects"));
-    e->effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
-    e->effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
+    if (openal().alcIsExtensionPresent(d->device, "ALC_EXT_EFX") != ALC_TRUE) return false;
+    e->genEffects = reinterpret_cast<LPALGENEFFECTS>(openal().alGetProcAddress("alGenEffects"));
+    e->deleteEffects = reinterpret_cast<LPALDELETEEFFECTS>(openal().alGetProcAddress("alDeleteEffects"));
+    e->effecti = reinterpret_cast<LPALEFFECTI>(openal().alGetProcAddress("alEffecti"));
+    e->effectf = reinterpret_cast<LPALEFFECTF>(openal().alGetProcAddress("alEffectf"));
     e->genSlots =
-        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
-    e->deleteSlots =
-        reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
-    e->sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
-    e->slotf = reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(alGetProcAddress("alAuxiliaryEffectSlotf"));
+        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(openal().alGetProcAddress("alGenAuxiliaryEffectSlots"));
+    e->deleteSlots = reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(
+        openal().alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
+    e->sloti =
+        reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(openal().alGetProcAddress("alAuxiliaryEffectSloti"));
+    e->slotf =
+        reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(openal().alGetProcAddress("alAuxiliaryEffectSlotf"));
     return e->genEffects && e->deleteEffects && e->effecti && e->effectf && e->genSlots && e->deleteSlots &&
            e->sloti && e->slotf;
 }
@@ -117,11 +137,11 @@ void destroyReverb(MixingDevice* d) {
     Efx e;
     if (!d->slot || !loadEfx(d, &e)) return;
     for (const auto& [voice, buffer] : d->voiceBuffer)
-        alSource3i(voice, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+        openal().alSource3i(voice, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
     e.sloti(d->slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
     e.deleteSlots(1, &d->slot);
     e.deleteEffects(1, &d->effect);
-    alGetError();
+    openal().alGetError();
     d->slot = d->effect = 0;
 }
 } // namespace
@@ -135,7 +155,7 @@ bool libraryUnused() {
 } // namespace
 
 std::vector<std::string> mixingAudioDevices() {
-    if (libraryUnused()) return {};
+    if (libraryUnused() || !openal().loaded) return {};
     std::vector<std::string> names = deviceNames();
     if (names.empty()) return names;
     names.insert(names.begin(), "Default");
@@ -147,6 +167,10 @@ MixingDevice* openMixingDevice(int index, std::string* error) {
         fail(error, "no device in a headless or fixed-step run");
         return nullptr;
     }
+    if (!openal().loaded) {
+        fail(error, openal().error);
+        return nullptr;
+    }
     std::string name;
     if (index > 0) {
         const std::vector<std::string> names = deviceNames();
@@ -156,27 +180,28 @@ MixingDevice* openMixingDevice(int index, std::string* error) {
         }
         name = names[size_t(index - 1)];
     }
-    ALCdevice* device = alcOpenDevice(index > 0 ? name.c_str() : nullptr);
+    ALCdevice* device = openal().alcOpenDevice(index > 0 ? name.c_str() : nullptr);
     if (!device) {
         fail(error, "the device cannot be opened");
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    ALCcontext* context = openal().alcCreateContext(device, nullptr);
     if (!context) {
-        const ALCchar* text = alcGetString(device, alcGetError(device));
+        const ALCchar* text = openal().alcGetString(device, openal().alcGetError(device));
         fail(error, text ? text : "no context");
-        alcCloseDevice(device);
+        openal().alcCloseDevice(device);
         return nullptr;
     }
     auto* d = new MixingDevice;
     d->device = device;
     d->context = context;
     use(d);
-    if (alIsExtensionPresent("AL_SOFT_buffer_sub_data") == AL_TRUE)
-        d->subData = reinterpret_cast<PFNALBUFFERSUBDATASOFTPROC>(alGetProcAddress("alBufferSubDataSOFT"));
+    if (openal().alIsExtensionPresent("AL_SOFT_buffer_sub_data") == AL_TRUE)
+        d->subData =
+            reinterpret_cast<PFNALBUFFERSUBDATASOFTPROC>(openal().alGetProcAddress("alBufferSubDataSOFT"));
     // The world is measured in the game's units: distances fall off from each voice's own near distance.
-    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-    alGetError();
+    openal().alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    openal().alGetError();
     return d;
 }
 
@@ -189,32 +214,32 @@ void closeMixingDevice(MixingDevice* d) {
     while (!d->sampleBuffers.empty())
         destroyMixingBuffer(d, d->sampleBuffers.begin()->first);
     destroyReverb(d);
-    if (alcGetCurrentContext() == d->context) alcMakeContextCurrent(nullptr);
-    alcDestroyContext(d->context);
-    alcCloseDevice(d->device);
+    if (openal().alcGetCurrentContext() == d->context) openal().alcMakeContextCurrent(nullptr);
+    openal().alcDestroyContext(d->context);
+    openal().alcCloseDevice(d->device);
     delete d;
 }
 
 bool openBlockStream(MixingDevice* d, const AudioFormat& format, int blocks, std::string* error) {
     closeBlockStream(d);
     use(d);
-    alGetError();
+    openal().alGetError();
     d->format = formatOf(format);
     d->rate = format.rate;
-    alGenSources(1, &d->source);
+    openal().alGenSources(1, &d->source);
     if (std::string e = takeError(); !e.empty()) {
         d->source = 0;
         return fail(error, e);
     }
     // A stream plays as it stands: no placement, no distance, no Doppler.
-    alSourcei(d->source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(d->source, AL_POSITION, 0, 0, 0);
-    alSourcef(d->source, AL_ROLLOFF_FACTOR, 0);
+    openal().alSourcei(d->source, AL_SOURCE_RELATIVE, AL_TRUE);
+    openal().alSource3f(d->source, AL_POSITION, 0, 0, 0);
+    openal().alSourcef(d->source, AL_ROLLOFF_FACTOR, 0);
     // Channels go straight to the matching speakers, unpanned, where the library can.
-    if (alIsExtensionPresent("AL_SOFT_direct_channels"))
-        alSourcei(d->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    if (openal().alIsExtensionPresent("AL_SOFT_direct_channels"))
+        openal().alSourcei(d->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     d->buffers.assign(size_t(blocks), 0);
-    alGenBuffers(blocks, d->buffers.data());
+    openal().alGenBuffers(blocks, d->buffers.data());
     if (std::string e = takeError(); !e.empty()) {
         d->buffers.clear();
         closeBlockStream(d);
@@ -228,11 +253,11 @@ bool openBlockStream(MixingDevice* d, const AudioFormat& format, int blocks, std
 void closeBlockStream(MixingDevice* d) {
     if (!d || !d->source) return;
     use(d);
-    alSourceStop(d->source);
-    alSourcei(d->source, AL_BUFFER, 0);
-    alDeleteSources(1, &d->source);
-    if (!d->buffers.empty()) alDeleteBuffers(ALsizei(d->buffers.size()), d->buffers.data());
-    alGetError();
+    openal().alSourceStop(d->source);
+    openal().alSourcei(d->source, AL_BUFFER, 0);
+    openal().alDeleteSources(1, &d->source);
+    if (!d->buffers.empty()) openal().alDeleteBuffers(ALsizei(d->buffers.size()), d->buffers.data());
+    openal().alGetError();
     d->source = 0;
     d->buffers.clear();
     d->free.clear();
@@ -242,10 +267,10 @@ void closeBlockStream(MixingDevice* d) {
 bool queueBlock(MixingDevice* d, const void* bytes, size_t size, std::string* error) {
     if (!d->source || d->free.empty()) return fail(error, "no free block");
     use(d);
-    alGetError();
+    openal().alGetError();
     const ALuint buffer = d->free.back();
-    alBufferData(buffer, d->format, bytes, ALsizei(size), d->rate);
-    alSourceQueueBuffers(d->source, 1, &buffer);
+    openal().alBufferData(buffer, d->format, bytes, ALsizei(size), d->rate);
+    openal().alSourceQueueBuffers(d->source, 1, &buffer);
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     d->free.pop_back();
     ++d->queued;
@@ -256,12 +281,12 @@ int takePlayedBlocks(MixingDevice* d) {
     if (!d->source) return 0;
     use(d);
     ALint processed = 0;
-    alGetSourcei(d->source, AL_BUFFERS_PROCESSED, &processed);
+    openal().alGetSourcei(d->source, AL_BUFFERS_PROCESSED, &processed);
     int taken = 0;
     for (; taken < processed; ++taken) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(d->source, 1, &buffer);
-        if (alGetError() != AL_NO_ERROR) break;
+        openal().alSourceUnqueueBuffers(d->source, 1, &buffer);
+        if (openal().alGetError() != AL_NO_ERROR) break;
         d->free.push_back(buffer);
         --d->queued;
     }
@@ -275,10 +300,10 @@ int queuedBlocks(MixingDevice* d) {
 bool playBlockStream(MixingDevice* d, std::string* error) {
     if (!d->source) return fail(error, "no stream");
     use(d);
-    alGetError();
+    openal().alGetError();
     ALint state = 0;
-    alGetSourcei(d->source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(d->source);
+    openal().alGetSourcei(d->source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) openal().alSourcePlay(d->source);
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
 }
@@ -286,9 +311,9 @@ bool playBlockStream(MixingDevice* d, std::string* error) {
 bool stopBlockStream(MixingDevice* d, std::string* error) {
     if (!d->source) return true;
     use(d);
-    alGetError();
-    alSourceStop(d->source);
-    alSourcei(d->source, AL_BUFFER, 0); // unqueues every block
+    openal().alGetError();
+    openal().alSourceStop(d->source);
+    openal().alSourcei(d->source, AL_BUFFER, 0); // unqueues every block
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     d->free = d->buffers;
     d->queued = 0;
@@ -300,18 +325,18 @@ bool stopBlockStream(MixingDevice* d, std::string* error) {
 unsigned createMixingBuffer(MixingDevice* d, const AudioFormat& format, const void* bytes, size_t size,
                             std::string* error) {
     use(d);
-    alGetError();
+    openal().alGetError();
     ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
+    openal().alGenBuffers(1, &buffer);
     if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
     MixingBufferInfo info;
     info.format = formatOf(format);
     info.rate = format.rate;
     info.bytes.assign(size, format.bits == 8 ? 0x80 : 0);
     if (bytes) std::memcpy(info.bytes.data(), bytes, size);
-    alBufferData(buffer, info.format, info.bytes.data(), ALsizei(size), format.rate);
+    openal().alBufferData(buffer, info.format, info.bytes.data(), ALsizei(size), format.rate);
     if (std::string e = takeError(); !e.empty()) {
-        alDeleteBuffers(1, &buffer);
+        openal().alDeleteBuffers(1, &buffer);
         return fail(error, e), 0u;
     }
     d->sampleBuffers[buffer] = std::move(info);
@@ -327,15 +352,15 @@ bool writeMixingBuffer(MixingDevice* d, unsigned buffer, size_t offset, const vo
         return fail(error, "outside the buffer");
     std::memcpy(info.bytes.data() + offset, bytes, size);
     use(d);
-    alGetError();
+    openal().alGetError();
     if (info.voices == 0) {
-        alBufferData(buffer, info.format, info.bytes.data(), ALsizei(info.bytes.size()), info.rate);
+        openal().alBufferData(buffer, info.format, info.bytes.data(), ALsizei(info.bytes.size()), info.rate);
     } else if (d->subData) {
         // The patch must cover whole frames.
         ALint frame = 1;
-        alGetBufferi(buffer, AL_CHANNELS, &frame);
+        openal().alGetBufferi(buffer, AL_CHANNELS, &frame);
         ALint bits = 16;
-        alGetBufferi(buffer, AL_BITS, &bits);
+        openal().alGetBufferi(buffer, AL_BITS, &bits);
         const size_t frameBytes = size_t(std::max(1, frame * bits / 8));
         const size_t start = offset / frameBytes * frameBytes;
         const size_t end =
@@ -361,8 +386,8 @@ void destroyMixingBuffer(MixingDevice* d, unsigned buffer) {
             ++v;
         }
     ALuint id = buffer;
-    alDeleteBuffers(1, &id);
-    alGetError();
+    openal().alDeleteBuffers(1, &id);
+    openal().alGetError();
     d->sampleBuffers.erase(it);
 }
 
@@ -370,14 +395,14 @@ unsigned createMixingVoice(MixingDevice* d, unsigned buffer, std::string* error)
     auto it = d->sampleBuffers.find(buffer);
     if (it == d->sampleBuffers.end()) return fail(error, "no such buffer"), 0u;
     use(d);
-    alGetError();
+    openal().alGetError();
     ALuint voice = 0;
-    alGenSources(1, &voice);
+    openal().alGenSources(1, &voice);
     if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
-    alSourcei(voice, AL_BUFFER, ALint(buffer));
-    if (d->slot) alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+    openal().alSourcei(voice, AL_BUFFER, ALint(buffer));
+    if (d->slot) openal().alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
     if (std::string e = takeError(); !e.empty()) {
-        alDeleteSources(1, &voice);
+        openal().alDeleteSources(1, &voice);
         return fail(error, e), 0u;
     }
     ++it->second.voices;
@@ -394,17 +419,17 @@ void destroyMixingVoice(MixingDevice* d, unsigned voice) {
     if (it == d->voiceBuffer.end()) return;
     use(d);
     ALuint id = voice;
-    alSourceStop(id);
-    alSourcei(id, AL_BUFFER, 0);
-    alDeleteSources(1, &id);
+    openal().alSourceStop(id);
+    openal().alSourcei(id, AL_BUFFER, 0);
+    openal().alDeleteSources(1, &id);
     if (auto q = d->queues.find(voice); q != d->queues.end()) {
         for (const auto& [buffer, frames] : q->second.queued)
-            alDeleteBuffers(1, &buffer);
+            openal().alDeleteBuffers(1, &buffer);
         if (!q->second.spare.empty())
-            alDeleteBuffers(ALsizei(q->second.spare.size()), q->second.spare.data());
+            openal().alDeleteBuffers(ALsizei(q->second.spare.size()), q->second.spare.data());
         d->queues.erase(q);
     }
-    alGetError();
+    openal().alGetError();
     auto b = d->sampleBuffers.find(it->second);
     if (b != d->sampleBuffers.end()) --b->second.voices;
     d->voiceBuffer.erase(it);
@@ -412,12 +437,12 @@ void destroyMixingVoice(MixingDevice* d, unsigned voice) {
 
 unsigned createMixingQueueVoice(MixingDevice* d, const AudioFormat& format, std::string* error) {
     use(d);
-    alGetError();
+    openal().alGetError();
     ALuint voice = 0;
-    alGenSources(1, &voice);
+    openal().alGenSources(1, &voice);
     if (std::string e = takeError(); !e.empty()) return fail(error, e), 0u;
-    if (d->slot) alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
-    alGetError();
+    if (d->slot) openal().alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+    openal().alGetError();
     d->voiceBuffer[voice] = 0;
     MixingDevice::Queue& q = d->queues[voice];
     q.format = formatOf(format);
@@ -436,17 +461,17 @@ bool queueMixingVoiceBlock(MixingDevice* d, unsigned voice, const void* bytes, s
     if (it == d->queues.end()) return fail(error, "no such voice");
     MixingDevice::Queue& q = it->second;
     use(d);
-    alGetError();
+    openal().alGetError();
     ALuint buffer = 0;
     if (!q.spare.empty()) {
         buffer = q.spare.back();
         q.spare.pop_back();
     } else {
-        alGenBuffers(1, &buffer);
+        openal().alGenBuffers(1, &buffer);
         if (std::string e = takeError(); !e.empty()) return fail(error, e);
     }
-    alBufferData(buffer, q.format, bytes, ALsizei(size), q.rate);
-    alSourceQueueBuffers(voice, 1, &buffer);
+    openal().alBufferData(buffer, q.format, bytes, ALsizei(size), q.rate);
+    openal().alSourceQueueBuffers(voice, 1, &buffer);
     if (std::string e = takeError(); !e.empty()) {
         q.spare.push_back(buffer);
         return fail(error, e);
@@ -461,12 +486,12 @@ int takeMixingVoicePlayedFrames(MixingDevice* d, unsigned voice) {
     MixingDevice::Queue& q = it->second;
     use(d);
     ALint processed = 0;
-    alGetSourcei(voice, AL_BUFFERS_PROCESSED, &processed);
+    openal().alGetSourcei(voice, AL_BUFFERS_PROCESSED, &processed);
     int frames = 0;
     for (int i = 0; i < processed && !q.queued.empty(); ++i) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(voice, 1, &buffer);
-        if (alGetError() != AL_NO_ERROR) break;
+        openal().alSourceUnqueueBuffers(voice, 1, &buffer);
+        if (openal().alGetError() != AL_NO_ERROR) break;
         frames += q.queued.front().second;
         q.spare.push_back(q.queued.front().first);
         q.queued.erase(q.queued.begin());
@@ -486,25 +511,25 @@ int mixingVoiceQueuedFrames(MixingDevice* d, unsigned voice) {
 bool setMixingVoice(MixingDevice* d, unsigned voice, const MixingVoiceState& s, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
     use(d);
-    alGetError();
+    openal().alGetError();
     const ALuint v = voice;
-    alSourcef(v, AL_GAIN, std::max(0.0f, s.gain));
-    alSourcef(v, AL_PITCH, std::clamp(s.pitch, 1.0f / 256, 255.0f));
-    alSourcei(v, AL_LOOPING, s.looping && !d->queues.count(voice) ? AL_TRUE : AL_FALSE);
+    openal().alSourcef(v, AL_GAIN, std::max(0.0f, s.gain));
+    openal().alSourcef(v, AL_PITCH, std::clamp(s.pitch, 1.0f / 256, 255.0f));
+    openal().alSourcei(v, AL_LOOPING, s.looping && !d->queues.count(voice) ? AL_TRUE : AL_FALSE);
     if (s.placed) {
-        alSourcei(v, AL_SOURCE_RELATIVE, AL_FALSE);
-        alSource3f(v, AL_POSITION, s.position[0], s.position[1], -s.position[2]);
-        alSource3f(v, AL_VELOCITY, s.velocity[0], s.velocity[1], -s.velocity[2]);
-        alSourcef(v, AL_REFERENCE_DISTANCE, std::max(1e-6f, s.nearDistance));
-        alSourcef(v, AL_MAX_DISTANCE, std::max(s.nearDistance, s.farDistance));
-        alSourcef(v, AL_ROLLOFF_FACTOR, 1);
+        openal().alSourcei(v, AL_SOURCE_RELATIVE, AL_FALSE);
+        openal().alSource3f(v, AL_POSITION, s.position[0], s.position[1], -s.position[2]);
+        openal().alSource3f(v, AL_VELOCITY, s.velocity[0], s.velocity[1], -s.velocity[2]);
+        openal().alSourcef(v, AL_REFERENCE_DISTANCE, std::max(1e-6f, s.nearDistance));
+        openal().alSourcef(v, AL_MAX_DISTANCE, std::max(s.nearDistance, s.farDistance));
+        openal().alSourcef(v, AL_ROLLOFF_FACTOR, 1);
     } else {
         // Beside the listener at the pan's angle, with no distance of its own.
         const float pan = std::clamp(s.pan, -1.0f, 1.0f);
-        alSourcei(v, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(v, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
-        alSource3f(v, AL_VELOCITY, 0, 0, 0);
-        alSourcef(v, AL_ROLLOFF_FACTOR, 0);
+        openal().alSourcei(v, AL_SOURCE_RELATIVE, AL_TRUE);
+        openal().alSource3f(v, AL_POSITION, pan, 0, -std::sqrt(1 - pan * pan));
+        openal().alSource3f(v, AL_VELOCITY, 0, 0, 0);
+        openal().alSourcef(v, AL_ROLLOFF_FACTOR, 0);
     }
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
@@ -513,8 +538,8 @@ bool setMixingVoice(MixingDevice* d, unsigned voice, const MixingVoiceState& s, 
 bool setMixingVoiceOffset(MixingDevice* d, unsigned voice, int frame, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
     use(d);
-    alGetError();
-    alSourcei(voice, AL_SAMPLE_OFFSET, std::max(0, frame));
+    openal().alGetError();
+    openal().alSourcei(voice, AL_SAMPLE_OFFSET, std::max(0, frame));
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
 }
@@ -522,9 +547,9 @@ bool setMixingVoiceOffset(MixingDevice* d, unsigned voice, int frame, std::strin
 double mixingVoiceOffset(MixingDevice* d, unsigned voice, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice"), -1.0;
     use(d);
-    alGetError();
+    openal().alGetError();
     ALfloat offset = 0;
-    alGetSourcef(voice, AL_SAMPLE_OFFSET, &offset);
+    openal().alGetSourcef(voice, AL_SAMPLE_OFFSET, &offset);
     if (std::string e = takeError(); !e.empty()) return fail(error, e), -1.0;
     return double(offset);
 }
@@ -532,14 +557,15 @@ double mixingVoiceOffset(MixingDevice* d, unsigned voice, std::string* error) {
 bool playMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
     use(d);
-    alGetError();
+    openal().alGetError();
     if (d->queues.count(voice)) {
-        alSourcePlay(voice);
+        openal().alSourcePlay(voice);
     } else {
         ALint offset = 0;
-        alGetSourcei(voice, AL_SAMPLE_OFFSET, &offset);
-        alSourcePlay(voice);
-        alSourcei(voice, AL_SAMPLE_OFFSET, offset); // playing from the start would forget a set position
+        openal().alGetSourcei(voice, AL_SAMPLE_OFFSET, &offset);
+        openal().alSourcePlay(voice);
+        openal().alSourcei(voice, AL_SAMPLE_OFFSET,
+                           offset); // playing from the start would forget a set position
     }
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
@@ -548,8 +574,8 @@ bool playMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
 bool stopMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice");
     use(d);
-    alGetError();
-    alSourceStop(voice);
+    openal().alGetError();
+    openal().alSourceStop(voice);
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
 }
@@ -557,9 +583,9 @@ bool stopMixingVoice(MixingDevice* d, unsigned voice, std::string* error) {
 int isMixingVoicePlaying(MixingDevice* d, unsigned voice, std::string* error) {
     if (!d->voiceBuffer.count(voice)) return fail(error, "no such voice"), -1;
     use(d);
-    alGetError();
+    openal().alGetError();
     ALint state = 0;
-    alGetSourcei(voice, AL_SOURCE_STATE, &state);
+    openal().alGetSourcei(voice, AL_SOURCE_STATE, &state);
     if (std::string e = takeError(); !e.empty()) return fail(error, e), -1;
     return state == AL_PLAYING ? 1 : 0;
 }
@@ -567,12 +593,12 @@ int isMixingVoicePlaying(MixingDevice* d, unsigned voice, std::string* error) {
 bool setMixingListener(MixingDevice* d, const double position[3], const float orientation[9],
                        const float velocity[3], std::string* error) {
     use(d);
-    alGetError();
-    alListener3f(AL_POSITION, float(position[0]), float(position[1]), float(-position[2]));
-    alListener3f(AL_VELOCITY, velocity[0], velocity[1], -velocity[2]);
+    openal().alGetError();
+    openal().alListener3f(AL_POSITION, float(position[0]), float(position[1]), float(-position[2]));
+    openal().alListener3f(AL_VELOCITY, velocity[0], velocity[1], -velocity[2]);
     const float atUp[6] = {orientation[6], orientation[7], -orientation[8],
                            orientation[3], orientation[4], -orientation[5]};
-    alListenerfv(AL_ORIENTATION, atUp);
+    openal().alListenerfv(AL_ORIENTATION, atUp);
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
 }
@@ -580,8 +606,8 @@ bool setMixingListener(MixingDevice* d, const double position[3], const float or
 bool setMixingMetresPerUnit(MixingDevice* d, float metres, std::string* error) {
     if (!(metres > 0) || !std::isfinite(metres)) return fail(error, "bad distance factor");
     use(d);
-    alGetError();
-    alSpeedOfSound(343.3f / metres);
+    openal().alGetError();
+    openal().alSpeedOfSound(343.3f / metres);
     if (std::string e = takeError(); !e.empty()) return fail(error, e);
     return true;
 }
@@ -596,7 +622,7 @@ bool setMixingReverb(MixingDevice* d, float level, float decaySeconds, float dam
     use(d);
     Efx e;
     if (!loadEfx(d, &e)) return fail(error, "the library has no reverb");
-    alGetError();
+    openal().alGetError();
     if (!d->slot) {
         e.genEffects(1, &d->effect);
         e.genSlots(1, &d->slot);
@@ -606,7 +632,7 @@ bool setMixingReverb(MixingDevice* d, float level, float decaySeconds, float dam
             return fail(error, t);
         }
         for (const auto& [voice, buffer] : d->voiceBuffer)
-            alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
+            openal().alSource3i(voice, AL_AUXILIARY_SEND_FILTER, ALint(d->slot), 0, AL_FILTER_NULL);
     }
     auto clampTo = [](float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
     e.effectf(d->effect, AL_REVERB_DECAY_TIME,

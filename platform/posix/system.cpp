@@ -9,6 +9,7 @@
 #include <ctime>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -26,6 +27,16 @@ MemoryStatus memoryStatus() {
         status.freePhysical = (static_cast<uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
     }
     return status;
+}
+
+void* allocateZeroedPages(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void freeZeroedPages(void* memory, size_t bytes) {
+    if (memory) munmap(memory, bytes);
 }
 
 std::string userName() {

@@ -3,25 +3,29 @@
 
 #include "platform/clock.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
 
 namespace platform {
+using detail::sdl;
+
 namespace {
 
 bool startAudio() {
     static std::once_flag once;
     static bool started = false;
     std::call_once(once, [] {
+        if (!sdl().loaded) return;
         // Audio alone (a headless run's, a test program's) leaves SIGINT and SIGTERM as they are: only
         // the window session hands them to the window, and SDL took them already when it opened.
-        const char* before = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+        const char* before = sdl().SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
         const std::string kept = before ? before : "";
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, before ? kept.c_str() : nullptr);
+        sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        started = sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, before ? kept.c_str() : nullptr);
     });
     return started;
 }
@@ -70,11 +74,11 @@ class SdlStream final : public AudioStream {
     SdlStream(SDL_AudioDeviceID device, bool capture, const AudioFormat& format)
         : device_(device), capture_(capture), frameBytes_(size_t(format.frameBytes())),
           pacer_(format.rate, frameBytes_) {}
-    ~SdlStream() override { SDL_CloseAudioDevice(device_); }
+    ~SdlStream() override { sdl().SDL_CloseAudioDevice(device_); }
     bool queue(const void* bytes, size_t size) override {
         if (capture_ || size % frameBytes_ != 0 || size > 0x7FFFFFFF) return false;
-        if (SDL_QueueAudio(device_, bytes, Uint32(size)) != 0) return false;
-        if (paused_) SDL_PauseAudioDevice(device_, 0);
+        if (sdl().SDL_QueueAudio(device_, bytes, Uint32(size)) != 0) return false;
+        if (paused_) sdl().SDL_PauseAudioDevice(device_, 0);
         paused_ = false;
         std::lock_guard lock(mutex_);
         pacer_.queued(size);
@@ -85,16 +89,16 @@ class SdlStream final : public AudioStream {
             std::lock_guard lock(mutex_);
             return pacer_.pending();
         }
-        return SDL_GetQueuedAudioSize(device_) / frameBytes_ * frameBytes_;
+        return sdl().SDL_GetQueuedAudioSize(device_) / frameBytes_ * frameBytes_;
     }
     size_t dequeue(void* bytes, size_t size) override {
         if (!capture_) return 0;
         size = size / frameBytes_ * frameBytes_;
         if (size > 0x7FFFFFFF) size = 0x7FFFFFFF / frameBytes_ * frameBytes_;
-        return SDL_DequeueAudio(device_, bytes, Uint32(size));
+        return sdl().SDL_DequeueAudio(device_, bytes, Uint32(size));
     }
     void clear() override {
-        SDL_ClearQueuedAudio(device_);
+        sdl().SDL_ClearQueuedAudio(device_);
         std::lock_guard lock(mutex_);
         pacer_.clear();
     }
@@ -115,9 +119,9 @@ std::vector<std::string> sdlAudioDevices(bool capture) {
     std::vector<std::string> names;
     if (!startAudio()) return names;
     names.push_back("Default");
-    const int n = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    const int n = sdl().SDL_GetNumAudioDevices(capture ? 1 : 0);
     for (int i = 0; i < n; ++i) {
-        const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0);
+        const char* name = sdl().SDL_GetAudioDeviceName(i, capture ? 1 : 0);
         if (name) names.push_back(name);
     }
     return names;
@@ -125,7 +129,7 @@ std::vector<std::string> sdlAudioDevices(bool capture) {
 
 AudioStream* openSdlAudio(int index, bool capture, const AudioFormat& format, std::string* error) {
     if (!startAudio()) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = sdl().loaded ? sdl().SDL_GetError() : sdl().error;
         return nullptr;
     }
     std::string name;
@@ -144,12 +148,12 @@ AudioStream* openSdlAudio(int index, bool capture, const AudioFormat& format, st
     want.samples = 1024;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(index > 0 ? name.c_str() : nullptr, capture ? 1 : 0, &want, &have, 0);
+        sdl().SDL_OpenAudioDevice(index > 0 ? name.c_str() : nullptr, capture ? 1 : 0, &want, &have, 0);
     if (device == 0) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = sdl().SDL_GetError();
         return nullptr;
     }
-    if (capture) SDL_PauseAudioDevice(device, 0);
+    if (capture) sdl().SDL_PauseAudioDevice(device, 0);
     return new SdlStream(device, capture, format);
 }
 } // namespace detail

@@ -3,8 +3,8 @@
 #include "platform/common/backend.h"
 #include "platform/input_script.h"
 #include "platform/sdl/sdl_clipboard.h"
+#include "platform/sdl/sdl_library.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <string>
 
@@ -16,7 +16,7 @@ class SdlBackend final : public Backend {
     SdlBackend() { setUpScriptedRun(); }
     ~SdlBackend() override {
         closeWindow();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     BackendKind kind() const override { return BackendKind::Sdl; }
@@ -24,32 +24,33 @@ class SdlBackend final : public Backend {
     bool openWindow(const char* title) override {
         if (window_) return true;
         Uint32 flags = SDL_WINDOW_BORDERLESS | (windowed_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
+        window_ =
+            sdl().SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
         if (!window_) return false;
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = sdl().SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            SDL_DestroyWindow(window_);
+            sdl().SDL_DestroyWindow(window_);
             window_ = nullptr;
             return false;
         }
         // The game draws its own cursor; the screen saver and monitor power-off stay away while open.
-        SDL_ShowCursor(SDL_DISABLE);
-        SDL_DisableScreenSaver();
-        SDL_StartTextInput();
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+        sdl().SDL_ShowCursor(SDL_DISABLE);
+        sdl().SDL_DisableScreenSaver();
+        sdl().SDL_StartTextInput();
+        sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl().SDL_RenderClear(renderer_);
+        sdl().SDL_RenderPresent(renderer_);
         return true;
     }
 
     void closeWindow() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (texture_) sdl().SDL_DestroyTexture(texture_);
+        if (renderer_) sdl().SDL_DestroyRenderer(renderer_);
         if (window_) {
-            SDL_StopTextInput();
-            SDL_EnableScreenSaver();
-            SDL_DestroyWindow(window_);
+            sdl().SDL_StopTextInput();
+            sdl().SDL_EnableScreenSaver();
+            sdl().SDL_DestroyWindow(window_);
         }
         texture_ = nullptr;
         renderer_ = nullptr;
@@ -59,7 +60,7 @@ class SdlBackend final : public Backend {
 
     void readInput() override {
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        while (sdl().SDL_PollEvent(&e))
             translate(e);
         runInputScript();
     }
@@ -68,31 +69,32 @@ class SdlBackend final : public Backend {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+        e.key.windowID = window_ ? sdl().SDL_GetWindowID(window_) : 0;
         e.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
-        e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
-        SDL_PushEvent(&e);
+        e.key.keysym.sym = sdl().SDL_GetKeyFromScancode(e.key.keysym.scancode);
+        sdl().SDL_PushEvent(&e);
     }
 
     void present(const PresentedFrame& frame) override {
         if (!renderer_ || frame.width <= 0 || frame.height <= 0) return;
         if (windowed_) {
             int w = 0, h = 0;
-            SDL_GetWindowSize(window_, &w, &h);
-            if (w != frame.width || h != frame.height) SDL_SetWindowSize(window_, frame.width, frame.height);
+            sdl().SDL_GetWindowSize(window_, &w, &h);
+            if (w != frame.width || h != frame.height)
+                sdl().SDL_SetWindowSize(window_, frame.width, frame.height);
         }
         if (!texture_ || textureW_ != frame.width || textureH_ != frame.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, textureFormat(), SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                         frame.height);
+            if (texture_) sdl().SDL_DestroyTexture(texture_);
+            texture_ = sdl().SDL_CreateTexture(renderer_, textureFormat(), SDL_TEXTUREACCESS_STREAMING,
+                                               frame.width, frame.height);
             if (!texture_) return;
-            SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE); // the top byte is never alpha
+            sdl().SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE); // the top byte is never alpha
             textureW_ = frame.width;
             textureH_ = frame.height;
         }
-        SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
+        sdl().SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
         int factor = std::min(ow / frame.width, oh / frame.height);
         if (factor >= 1) {
             dst_ = {(ow - frame.width * factor) / 2, (oh - frame.height * factor) / 2, frame.width * factor,
@@ -112,17 +114,17 @@ class SdlBackend final : public Backend {
     // The last frame uploaded, shown once more where it stood.
     void showAgain() {
         if (!renderer_ || !texture_) return;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst_);
-        SDL_RenderPresent(renderer_);
+        sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl().SDL_RenderClear(renderer_);
+        sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &dst_);
+        sdl().SDL_RenderPresent(renderer_);
     }
 
     // The frame's 0x00RRGGBB words go up as they are: a format of that layout the renderer holds
     // natively, so the upload is a copy (SDL would convert any other format on every update).
     Uint32 textureFormat() const {
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (sdl().SDL_GetRendererInfo(renderer_, &info) == 0) {
             for (Uint32 i = 0; i < info.num_texture_formats; ++i)
                 if (info.texture_formats[i] == SDL_PIXELFORMAT_RGB888) return SDL_PIXELFORMAT_RGB888;
             for (Uint32 i = 0; i < info.num_texture_formats; ++i)
@@ -163,7 +165,7 @@ class SdlBackend final : public Backend {
                                                              : SDL_MESSAGEBOX_INFORMATION;
         SDL_MessageBoxData box{flags, window_, caption, text, count, data, nullptr};
         int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) return false;
+        if (sdl().SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) return false;
         answer = static_cast<MessageBoxAnswer>(pressed);
         return true;
     }
@@ -173,20 +175,20 @@ class SdlBackend final : public Backend {
         double s = outputPerWindowPixel();
         int wx = static_cast<int>((dst_.x + (x + 0.5) * dst_.w / textureW_) / s);
         int wy = static_cast<int>((dst_.y + (y + 0.5) * dst_.h / textureH_) / s);
-        SDL_WarpMouseInWindow(window_, wx, wy);
+        sdl().SDL_WarpMouseInWindow(window_, wx, wy);
     }
 
-    void showCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+    void showCursor(bool show) override { sdl().SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
     void raise() override {
         if (!window_) return;
-        SDL_RestoreWindow(window_);
-        SDL_RaiseWindow(window_);
+        sdl().SDL_RestoreWindow(window_);
+        sdl().SDL_RaiseWindow(window_);
     }
 
     void setWindowed(bool windowed) override {
         windowed_ = windowed;
-        if (window_) SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (window_) sdl().SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
     bool setClipboardText(const char* text) override { return sdlSetClipboardText(text); }
@@ -195,8 +197,8 @@ class SdlBackend final : public Backend {
   private:
     double outputPerWindowPixel() const {
         int ww = 0, wh = 0, ow = 0, oh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        sdl().SDL_GetWindowSize(window_, &ww, &wh);
+        sdl().SDL_GetRendererOutputSize(renderer_, &ow, &oh);
         return ww > 0 && ow > 0 ? static_cast<double>(ow) / ww : 1.0;
     }
 
@@ -336,9 +338,10 @@ class SdlBackend final : public Backend {
 } // namespace
 
 std::unique_ptr<Backend> makeSdlBackend() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    if (SDL_GetNumVideoDisplays() < 1) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!sdl().loaded) return nullptr;
+    if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (sdl().SDL_GetNumVideoDisplays() < 1) {
+        sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     return std::make_unique<SdlBackend>();

@@ -1,7 +1,7 @@
 // The window session's joysticks over SDL2's joystick interface, opened on first use.
 #include "platform/joystick.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 namespace platform::detail {
 namespace {
@@ -11,22 +11,22 @@ SDL_Joystick* gOpen[kMaxJoysticks] = {};
 
 SDL_Joystick* joystickAt(int index) {
     if (!gStarted && !gStartFailed) {
-        gStarted = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        gStarted = sdl().loaded && sdl().SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
         gStartFailed = !gStarted;
     }
     if (!gStarted) return nullptr;
-    SDL_JoystickUpdate();
-    if (gOpen[index] && !SDL_JoystickGetAttached(gOpen[index])) {
-        SDL_JoystickClose(gOpen[index]);
+    sdl().SDL_JoystickUpdate();
+    if (gOpen[index] && !sdl().SDL_JoystickGetAttached(gOpen[index])) {
+        sdl().SDL_JoystickClose(gOpen[index]);
         gOpen[index] = nullptr;
     }
-    if (!gOpen[index] && index < SDL_NumJoysticks()) gOpen[index] = SDL_JoystickOpen(index);
+    if (!gOpen[index] && index < sdl().SDL_NumJoysticks()) gOpen[index] = sdl().SDL_JoystickOpen(index);
     return gOpen[index];
 }
 
 // SDL's -32768..32767 to the 0..65535 of the game's controller code.
 int rawAxis(SDL_Joystick* j, int axis) {
-    return static_cast<int>(SDL_JoystickGetAxis(j, axis)) + 32768;
+    return static_cast<int>(sdl().SDL_JoystickGetAxis(j, axis)) + 32768;
 }
 
 int povFromHat(Uint8 hat) {
@@ -56,25 +56,25 @@ int povFromHat(Uint8 hat) {
 bool systemJoystickCaps(int index, JoystickCaps& caps) {
     SDL_Joystick* j = joystickAt(index);
     if (!j) return false;
-    int axes = SDL_JoystickNumAxes(j);
-    caps.buttonCount = SDL_JoystickNumButtons(j);
+    int axes = sdl().SDL_JoystickNumAxes(j);
+    caps.buttonCount = sdl().SDL_JoystickNumButtons(j);
     caps.hasZ = axes > 2;
     caps.hasR = axes > 3;
-    caps.hasPov = SDL_JoystickNumHats(j) > 0;
+    caps.hasPov = sdl().SDL_JoystickNumHats(j) > 0;
     return true;
 }
 
 bool systemReadJoystick(int index, JoystickState& state) {
     SDL_Joystick* j = joystickAt(index);
     if (!j) return false;
-    int axes = SDL_JoystickNumAxes(j);
+    int axes = sdl().SDL_JoystickNumAxes(j);
     for (int a = 0; a < kJoystickAxisCount; ++a)
         state.axes[a] = a < axes ? rawAxis(j, a) : 32767;
     state.buttons = 0;
-    int buttons = SDL_JoystickNumButtons(j);
+    int buttons = sdl().SDL_JoystickNumButtons(j);
     for (int b = 0; b < buttons && b < 32; ++b)
-        if (SDL_JoystickGetButton(j, b)) state.buttons |= 1u << b;
-    state.pov = SDL_JoystickNumHats(j) > 0 ? povFromHat(SDL_JoystickGetHat(j, 0)) : kPovCentred;
+        if (sdl().SDL_JoystickGetButton(j, b)) state.buttons |= 1u << b;
+    state.pov = sdl().SDL_JoystickNumHats(j) > 0 ? povFromHat(sdl().SDL_JoystickGetHat(j, 0)) : kPovCentred;
     return true;
 }
 

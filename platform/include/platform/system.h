@@ -1,7 +1,8 @@
-// System services: memory status, user and computer names, processor identification, debugger output,
-// sleeping and the program directory.
+// System services: memory status, zeroed pages, user and computer names, processor identification, debugger
+// output, sleeping and the program directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,12 @@ struct MemoryStatus {
     uint64_t freePhysical = 0; // free and buffer memory
 };
 MemoryStatus memoryStatus();
+
+// Memory that reads as zero, taken from the system in whole pages: a page costs nothing until it is first
+// written (calloc clears what the heap already held, touching every page). Null on failure. Released with
+// the same size.
+void* allocateZeroedPages(size_t bytes);
+void freeZeroedPages(void* memory, size_t bytes);
 
 // Empty strings when unknown.
 std::string userName();

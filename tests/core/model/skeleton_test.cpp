@@ -59,6 +59,21 @@ SkeletonFile twoBones(int version = 2) {
 const char* const kReadError = "CSkeleton::loadStream - error reading file.";
 const char* const kListError = "Error reading motion list.";
 
+// A motion of 40 frames in state 0 that leaves at its end.
+SkeletonMotion fortyFrames(const char* name) {
+    SkeletonMotion m;
+    m.name = name;
+    m.frameCount = 40;
+    m.exitFrom = 40;
+    return m;
+}
+
+int readMotionList(const std::string& text, CMotionList& out) {
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    char error[200];
+    return out.read(&in, error, sizeof error);
+}
+
 } // namespace
 
 TEST(Skeleton, BoxManReadsFieldByField) {
@@ -234,25 +249,17 @@ TEST(Skeleton, BonesAndRotations) {
 TEST(MotionList, VersionsMarkersAndLookups) {
     SkeletonMotionList list;
     list.states = {"A"};
-    SkeletonMotion m;
-    m.name = "first";
-    m.frameCount = 40;
-    m.exitFrom = 40;
+    SkeletonMotion m = fortyFrames("first");
     m.markers = {10, 20, 30};
     list.motions = {m, m, m};
     list.motions[1].name = "FIRST";
     list.motions[1].markers = {};
     list.version = 1;
-    auto read = [](const std::string& text, CMotionList& out) {
-        CInStreamMemory in(text.data(), static_cast<int>(text.size()));
-        char error[200];
-        return out.read(&in, error, sizeof error);
-    };
     auto motions = std::make_unique<CMotionList>();
-    ASSERT_EQ(read(writeMotionList(list), *motions), 1);
+    ASSERT_EQ(readMotionList(writeMotionList(list), *motions), 1);
     EXPECT_EQ(motions->motions[0].markerCount, 0);
     list.version = 2;
-    ASSERT_EQ(read(writeMotionList(list), *motions), 1);
+    ASSERT_EQ(readMotionList(writeMotionList(list), *motions), 1);
     ASSERT_EQ(motions->motions[0].markerCount, 3);
     EXPECT_EQ(motions->motions[0].markers[2], 30);
     EXPECT_EQ(motions->motions[1].markerCount, 0); // a line of only 0
@@ -273,6 +280,31 @@ TEST(MotionList, VersionsMarkersAndLookups) {
         ADD_FAILURE();
     } catch (const FatalErrorException& e) {
         EXPECT_STREQ(e.what(), "Can't find state \"B\" in motion list");
+    }
+}
+
+// Freeing clears only the counted motions (the rest were never written): a shorter list read over a longer
+// one, or over one refused part way, leaves nothing of the earlier motions past its own.
+TEST(MotionList, AShorterListReadOverALongerLeavesNoOldMotions) {
+    SkeletonMotionList list;
+    list.states = {"A"};
+    SkeletonMotion m = fortyFrames("walk");
+    m.markers = {10, 20};
+    m.transitions = {{0, 1, 0, 0, 0, 0}};
+    auto motions = std::make_unique<CMotionList>();
+    const SMotion zero{};
+    for (bool refusedFirst : {false, true}) {
+        SCOPED_TRACE(refusedFirst ? "over a refused list" : "over a longer list");
+        list.motions = {m, m, m, m};
+        std::string longer = writeMotionList(list);
+        if (refusedFirst) longer.resize(longer.size() - 8); // the last motion cut short
+        ASSERT_EQ(readMotionList(longer, *motions), refusedFirst ? 0 : 1);
+        list.motions = {m};
+        ASSERT_EQ(readMotionList(writeMotionList(list), *motions), 1);
+        ASSERT_EQ(motions->motionCount, 1);
+        EXPECT_STREQ(motions->motions[0].name, "walk");
+        for (int i = 1; i < kMaxMotions; ++i)
+            ASSERT_EQ(std::memcmp(&motions->motions[i], &zero, sizeof zero), 0) << i;
     }
 }
 
