@@ -90,8 +90,9 @@ class CLZWCompress : public CCodec {
     void begin() override;
     int process(CInStream* input, COutStream* output) override;
     int finish(COutStream* output) override;
-    // Compresses `size` bytes held in memory (the same codes as process() on a stream of them);
-    // the output as process() answers it.
+    // Compresses `size` bytes held in memory: the same codes as process() on a stream of them,
+    // without copying them into a block first. For an output that takes everything (a growable
+    // memory stream, a file): when the output is full (2) or fails (0), the input is not resumed.
     int processBytes(const uint8_t* data, size_t size, COutStream* output);
 
   private:
