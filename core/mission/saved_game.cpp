@@ -293,14 +293,25 @@ int expandSavedGameFile(const std::string& bytes, std::string& text, std::string
     return 1; // a cut or damaged body gives the text as far as it decodes; the text reader judges it
 }
 
-std::string compressSavedGameText(const std::string& text) {
-    std::string bytes("EFD\0", 4);
+namespace {
+
+// The saved game's bytes for `size` bytes of text, into `bytes`; false when the compressor failed.
+// One compressor serves every save of a thread: its tables are made once and reused.
+bool compressSavedGameBytes(const uint8_t* text, size_t size, std::string& bytes) {
+    thread_local CLZWCompress codec(0x8000, 8);
     COutStreamMemory out;
-    CLZWCompress codec(0x8000, 8);
     codec.begin();
-    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
-    if (codec.process(&in, &out) != 1 || codec.finish(&out) != 1) return {};
+    if (codec.processBytes(text, size, &out) != 1 || codec.finish(&out) != 1) return false;
+    bytes.assign("EFD\0", 4);
     bytes.append(reinterpret_cast<const char*>(out.bytes()), static_cast<size_t>(out.written()));
+    return true;
+}
+
+} // namespace
+
+std::string compressSavedGameText(const std::string& text) {
+    std::string bytes;
+    if (!compressSavedGameBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), bytes)) return {};
     return bytes;
 }
 
@@ -329,15 +340,13 @@ int CGame::saveGame(const char* name) {
     int written = writeSavedGameText(&text);
     setPropertyCommentsOff(0);
     std::string bytes;
-    if (written)
-        bytes = compressSavedGameText(
-            std::string(reinterpret_cast<const char*>(text.bytes()), static_cast<size_t>(text.written())));
-    // The new file replaces the old one only once it is wholly on disk.
+    if (written) compressSavedGameBytes(text.bytes(), static_cast<size_t>(text.written()), bytes);
+    // The new file replaces the old one only once it is wholly on disk (a failed replace removes its
+    // temporary, so none is left to clear).
     if (bytes.empty() || !writeFileReplacing("save", chosen, bytes.data(), static_cast<int>(bytes.size()))) {
         CEditorTools::showError("Warning!  Your game didn't save.");
         return 0;
     }
-    deleteTempFiles();
     std::snprintf(lastFileName, sizeof lastFileName, "%s", chosen);
     return 1;
 }

@@ -294,8 +294,36 @@ int CLZWDictionary::findChild(int symbol, int prefix) const {
 CLZWCompress::CLZWCompress(int maximumEntries, int bits)
     : maxEntries(maximumEntries), symbolBits(clampSymbolBits(bits)), symbolMask((1 << symbolBits) - 1) {}
 
+// Each generation's slots are told from the older ones' by its number; when the numbers run out
+// the table is cleared once and they start again.
+void CLZWCompress::newGeneration() {
+    if (++generation > 0xFF) {
+        std::memset(table.data(), 0, table.size() * sizeof(table[0]));
+        generation = 1;
+    }
+    count = 1 << symbolBits;
+}
+
 void CLZWCompress::begin() {
-    dictionary.init(maxEntries, symbolBits, true);
+    if (maxEntries < (1 << symbolBits)) maxEntries = 1 << symbolBits;
+    if (maxEntries > kMaxEntries) maxEntries = kMaxEntries;
+    // At most a quarter of the slots are used. The symbol picks a stretch of them and the prefix a place
+    // in it, so the short strings, looked up most often, stay close together.
+    int tableBits = 1;
+    while ((size_t(1) << tableBits) < 4 * static_cast<size_t>(maxEntries))
+        ++tableBits;
+    if (table.size() != size_t(1) << tableBits || entryKeys.size() != static_cast<size_t>(maxEntries)) {
+        try {
+            table.assign(size_t(1) << tableBits, 0);
+            entryKeys.assign(static_cast<size_t>(maxEntries), 0);
+        } catch (const std::bad_alloc&) {
+            FATAL("CLZWCompress::begin - out of memory");
+        }
+        generation = 0;
+    }
+    tableMask = table.size() - 1;
+    tableShift = tableBits > symbolBits ? tableBits - symbolBits : 0;
+    newGeneration();
     in.begin = in.end = out.begin = out.end = 0;
     out.bytes.resize(kBlockSize);
     bits = 0;
@@ -308,78 +336,89 @@ void CLZWCompress::begin() {
 // Each code stands for the longest dictionary string that continues the input. The entry
 // (previous code + first symbol of the current string) is added only after the current string's
 // code has been written, so a string is never encoded with the entry its own code creates.
-void CLZWCompress::compressHeld() {
-    const uint8_t* input = in.bytes.data() + in.begin;
-    const uint8_t* const inputEnd = in.bytes.data() + in.end;
+// Stops at the input's end or when the output block has no room left for a whole code.
+void CLZWCompress::compressRun(const uint8_t*& inputAt, const uint8_t* const inputEnd) {
+    const uint8_t* input = inputAt;
     uint8_t* output = out.bytes.data() + out.end;
     uint8_t* const outputLimit = out.bytes.data() + out.bytes.size() - 8; // room for a whole code
-    uint64_t* const slots = dictionary.slots.data();
-    uint32_t* const entrySlots = dictionary.entrySlots.data();
-    const size_t slotMask = dictionary.slotMask;
-    const int shift = dictionary.hashShift, mask = symbolMask, maximum = dictionary.maxEntries;
+    uint32_t* const slots = table.data();
+    uint32_t* const keys = entryKeys.data();
+    const size_t mask = tableMask;
+    const int shift = tableShift, symbolShift = symbolBits, maximum = maxEntries;
+    const uint32_t symbols = static_cast<uint32_t>(symbolMask);
+    uint32_t live = generation;
     // Locals throughout: the byte stores below could otherwise alias every member.
-    int count = dictionary.count, codeBits = dictionary.codeBits;
+    int entries = count;
     size_t free = freeSlot;
     uint64_t pending = bits;
     int pendingCount = bitCount;
     int code = current, first = firstSymbol, last = previous;
-    if (code < 0 && input < inputEnd) code = first = *input++ & mask;
+    if (code < 0 && input < inputEnd) code = first = *input++ & symbolMask;
     while (input < inputEnd && output < outputLimit) {
-        const int symbol = *input++ & mask;
-        const uint64_t key = CLZWDictionary::slotKey(symbol, code);
-        size_t slot = CLZWDictionary::hashSlot(symbol, code, shift, slotMask);
-        uint64_t held = slots[slot];
-        if (held != 0 && (held >> 24) != key) {
-            const size_t step = (slotMask + 1 - slot) | 1;
-            do {
-                slot = (slot - step) & slotMask;
-                held = slots[slot];
-            } while (held != 0 && (held >> 24) != key);
+        const uint32_t symbol = *input++ & symbols;
+        const uint32_t key = uint32_t(code) << symbolShift | symbol;
+        size_t slot = ((size_t(symbol) << shift) ^ size_t(code)) & mask;
+        uint32_t held = slots[slot];
+        bool found = false;
+        if ((held >> 24) == live) {
+            found = keys[held & 0xFFFFFF] == key;
+            if (!found) {
+                // A collision probes backwards by an odd step that depends on where it started.
+                const size_t step = (mask + 1 - slot) | 1;
+                do {
+                    slot = (slot - step) & mask;
+                    held = slots[slot];
+                } while ((held >> 24) == live && !(found = keys[held & 0xFFFFFF] == key));
+            }
         }
-        if (held != 0) {
+        if (found) {
             code = static_cast<int>(held & 0xFFFFFF);
             continue;
         }
         output = putCode(output, pending, pendingCount, static_cast<uint32_t>(code),
-                         static_cast<uint32_t>(count - 1));
+                         static_cast<uint32_t>(entries - 1));
         if (last < 0) {
             last = code;
-        } else if (count >= maximum) {
-            dictionary.count = count;
-            dictionary.reset();
-            count = dictionary.count;
-            codeBits = dictionary.codeBits;
+        } else if (entries >= maximum) {
+            newGeneration();
+            entries = count;
+            live = generation;
             last = -1;
         } else {
-            // The entry's own lookup failed at the last code, ending at `free`; unless an entry
-            // added since took that slot, it goes there without a second search.
-            const uint64_t addKey = CLZWDictionary::slotKey(first, last);
+            // The entry's own lookup failed at the last code, ending at `free`; unless the entry
+            // added then took that slot, it goes there without a second search. That entry may
+            // have been this same string (the add comes one code late): the newer code replaces it.
+            const uint32_t addKey = uint32_t(last) << symbolShift | uint32_t(first);
             size_t at = free;
-            if (at > slotMask || slots[at] != 0) {
-                at = CLZWDictionary::hashSlot(first, last, shift, slotMask);
-                const size_t step = (slotMask + 1 - at) | 1;
-                while (slots[at] != 0 && (slots[at] >> 24) != addKey)
-                    at = (at - step) & slotMask;
+            if (at > mask || (slots[at] >> 24) == live) {
+                at = ((size_t(first) << shift) ^ size_t(last)) & mask;
+                const size_t step = (mask + 1 - at) | 1;
+                while ((slots[at] >> 24) == live && keys[slots[at] & 0xFFFFFF] != addKey)
+                    at = (at - step) & mask;
             }
-            slots[at] = addKey << 24 | static_cast<uint64_t>(count);
-            entrySlots[count] = static_cast<uint32_t>(at);
-            if ((count & (count - 1)) == 0) ++codeBits;
-            ++count;
+            slots[at] = live << 24 | static_cast<uint32_t>(entries);
+            keys[entries] = addKey;
+            ++entries;
             last = code;
         }
         free = slot;
-        code = first = symbol;
+        code = first = static_cast<int>(symbol);
     }
-    dictionary.count = count;
-    dictionary.codeBits = codeBits;
+    count = entries;
     bits = pending;
     bitCount = pendingCount;
     firstSymbol = first;
     previous = last;
     freeSlot = free;
     current = code;
-    in.begin = static_cast<size_t>(input - in.bytes.data());
+    inputAt = input;
     out.end = static_cast<size_t>(output - out.bytes.data());
+}
+
+void CLZWCompress::compressHeld() {
+    const uint8_t* input = in.bytes.data() + in.begin;
+    compressRun(input, in.bytes.data() + in.end);
+    in.begin = static_cast<size_t>(input - in.bytes.data());
 }
 
 int CLZWCompress::process(CInStream* input, COutStream* output) {
@@ -396,14 +435,28 @@ int CLZWCompress::process(CInStream* input, COutStream* output) {
     }
 }
 
+int CLZWCompress::processBytes(const uint8_t* data, size_t size, COutStream* output) {
+    if (!begun) begin();
+    const uint8_t* const end = data + size;
+    for (;;) {
+        const int drained = out.drain(output);
+        if (drained != 1) return drained;
+        if (in.held() != 0) { // what process() took from a stream comes first
+            compressHeld();
+            continue;
+        }
+        if (data == end) return 1;
+        compressRun(data, end);
+    }
+}
+
 int CLZWCompress::finish(COutStream* output) {
     if (!begun) begin();
     const int drained = out.drain(output);
     if (drained != 1) return drained;
     uint8_t* end = out.bytes.data();
     if (current >= 0) {
-        end = putCode(end, bits, bitCount, static_cast<uint32_t>(current),
-                      static_cast<uint32_t>(dictionary.count - 1));
+        end = putCode(end, bits, bitCount, static_cast<uint32_t>(current), static_cast<uint32_t>(count - 1));
         current = -1;
     }
     if (bitCount > 0) {

@@ -81,22 +81,38 @@ struct SCodecBlock {
     int drain(COutStream* output);
 };
 
+// The compressor keeps its own index of the strings (a string's code found by its prefix code and
+// last symbol), and keeps it between uses: begin() and a full dictionary's reset only start a new
+// generation of it, which makes every slot of the last one free without touching the table.
 class CLZWCompress : public CCodec {
   public:
     CLZWCompress(int maximumEntries, int symbolBits);
     void begin() override;
     int process(CInStream* input, COutStream* output) override;
     int finish(COutStream* output) override;
+    // Compresses `size` bytes held in memory: the same codes as process() on a stream of them,
+    // without copying them into a block first. For an output that takes everything (a growable
+    // memory stream, a file): when the output is full (2) or fails (0), the input is not resumed.
+    int processBytes(const uint8_t* data, size_t size, COutStream* output);
 
   private:
     void compressHeld();
+    void compressRun(const uint8_t*& input, const uint8_t* inputEnd);
+    void newGeneration();
 
-    CLZWDictionary dictionary;
     SCodecBlock in, out;
+    // A slot: the generation that wrote it << 24 | a code; a slot of another generation is free.
+    // Each code's string is known by its key, prefix code << symbol bits | last symbol.
+    std::vector<uint32_t> table;
+    std::vector<uint32_t> entryKeys;
+    size_t tableMask = 0;
+    int tableShift = 0;
+    uint32_t generation = 0;
     // The bits not yet in a whole byte, the first of them the most significant.
     uint64_t bits = 0;
     int bitCount = 0;
     int maxEntries, symbolBits, symbolMask;
+    int count = 0; // codes given so far, the single symbols included
     int firstSymbol = -1, current = -1, previous = -1;
     size_t freeSlot = SIZE_MAX; // where the lookup of the next entry to add ended
     bool begun = false;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +73,16 @@ int COutStreamFile::tell() {
 
 // ---- COutStreamMemory
 
+namespace {
+
+// What a growable stream grows to when it needs `needed` bytes: at least double, so a long text is
+// copied a few times in all rather than once per 16 KB.
+int64_t grownCapacity(int64_t needed, int32_t capacity) {
+    return std::max(needed, std::min<int64_t>(int64_t(capacity) * 2, INT32_MAX));
+}
+
+} // namespace
+
 bool COutStreamMemory::grow(int64_t newCapacity) {
     if (newCapacity > INT32_MAX) return false;
     auto* bigger = static_cast<unsigned char*>(std::realloc(data, static_cast<size_t>(newCapacity)));
@@ -85,7 +97,7 @@ bool COutStreamMemory::grow(int64_t newCapacity) {
 int COutStreamMemory::put(int byte) {
     if (position >= capacity) {
         if (!growable) return -1;
-        if (!grow(int64_t(position) + 16384)) return -2;
+        if (!grow(grownCapacity(int64_t(position) + 16384, capacity))) return -2;
     }
     data[position++] = static_cast<unsigned char>(byte);
     if (length < position) length = position;
@@ -96,7 +108,7 @@ int COutStreamMemory::write(const void* buffer, int count) {
     if (count <= 0) return 0;
     if (int64_t(capacity) - position < count) {
         if (growable) {
-            if (!grow(int64_t(position) + count + 16384)) return -2;
+            if (!grow(grownCapacity(int64_t(position) + count + 16384, capacity))) return -2;
         } else {
             if (position >= capacity) return -1;
             count = capacity - position;

@@ -365,6 +365,13 @@ int printStream(COutStream* stream, const char* format, ...) {
     // A plain memory stream takes a run of text with room for it in one copy, as byte by byte.
     COutStreamMemory* memory =
         typeid(*stream) == typeid(COutStreamMemory) ? static_cast<COutStreamMemory*>(stream) : nullptr;
+    // Writes one conversion's characters (at most 2047); the stream's answer.
+    auto emit = [&](const char* text, int count) {
+        count = count < 0 ? 0 : count > 2047 ? 2047 : count;
+        const int result = stream->write(text, count);
+        if (result >= 0) total += result;
+        return result;
+    };
     while (*f) {
         if (*f != '%' && memory) {
             const char* end = f;
@@ -395,6 +402,40 @@ int printStream(COutStream* stream, const char* format, ...) {
                 return result;
             }
             ++total;
+            continue;
+        }
+        char buffer[2048];
+        const char* out = buffer;
+        int n = 0;
+        // A bare conversion (no flag, width, precision or length) of the common kinds is formatted here
+        // without the C library's format parser: the same characters, for a fraction of the time.
+        const char quick = f[1];
+        if (quick == 'd' || quick == 'i' || quick == 's' || quick == 'f' || quick == 'g') {
+            f += 2;
+            if (quick == 's') {
+                const char* text = va_arg(args, const char*);
+                out = text ? text : "(null)";
+                n = static_cast<int>(strnlen(out, sizeof buffer - 1));
+            } else if (quick == 'd' || quick == 'i') {
+                n = static_cast<int>(std::to_chars(buffer, buffer + sizeof buffer, va_arg(args, int)).ptr -
+                                     buffer);
+            } else {
+                const double value = va_arg(args, double);
+                // std::to_chars with a precision writes what printf writes for %f and %g (finite values).
+                std::to_chars_result done{};
+                if (std::isfinite(value))
+                    done = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                         quick == 'f' ? std::chars_format::fixed : std::chars_format::general,
+                                         6);
+                if (done.ptr && done.ec == std::errc())
+                    n = static_cast<int>(done.ptr - buffer);
+                else
+                    n = std::snprintf(buffer, sizeof buffer, quick == 'f' ? "%f" : "%g", value);
+            }
+            if (const int result = emit(out, n); result < 0) {
+                va_end(args);
+                return result;
+            }
             continue;
         }
         // Collect one conversion (flags, width, precision, length, type); "*" widths come from the arguments.
@@ -429,20 +470,12 @@ int printStream(COutStream* stream, const char* format, ...) {
         }
         const char conversion = *f;
         if (!conversion) break;
-        // A bare conversion (no flag, width, precision or length) of the common kinds is formatted here
-        // without the C library's format parser: the same characters, for a fraction of the time.
-        const bool bare = spec.size() == 1;
         spec += *f++;
-        char buffer[2048];
-        const char* out = buffer;
-        int n = 0;
         switch (conversion) {
         case 'd':
         case 'i':
         case 'c':
-            if (bare && conversion != 'c')
-                n = static_cast<int>(std::to_chars(buffer, buffer + sizeof buffer, va_arg(args, int)).ptr - buffer);
-            else if (size == Size::LongLong)
+            if (size == Size::LongLong)
                 n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
             else if (size == Size::Long)
                 n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long));
@@ -471,27 +504,12 @@ int printStream(COutStream* stream, const char* format, ...) {
             if (size == Size::LongDouble) {
                 n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long double));
             } else {
-                const double value = va_arg(args, double);
-                // std::to_chars with a precision writes what printf writes for %f and %g (finite values).
-                std::to_chars_result done{};
-                if (bare && (conversion == 'f' || conversion == 'g') && std::isfinite(value))
-                    done = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
-                                         conversion == 'f' ? std::chars_format::fixed : std::chars_format::general,
-                                         6);
-                if (done.ptr && done.ec == std::errc())
-                    n = static_cast<int>(done.ptr - buffer);
-                else
-                    n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
             }
             break;
         case 's': {
             const char* text = va_arg(args, const char*);
-            if (bare) {
-                out = text ? text : "(null)";
-                n = static_cast<int>(strnlen(out, sizeof buffer - 1));
-            } else {
-                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), text ? text : "(null)");
-            }
+            n = std::snprintf(buffer, sizeof buffer, spec.c_str(), text ? text : "(null)");
             break;
         }
         case 'p':
@@ -504,14 +522,10 @@ int printStream(COutStream* stream, const char* format, ...) {
             n = 0;
             break;
         }
-        if (n < 0) n = 0;
-        if (n >= static_cast<int>(sizeof buffer)) n = sizeof buffer - 1;
-        int result = stream->write(out, n);
-        if (result < 0) {
+        if (const int result = emit(out, n); result < 0) {
             va_end(args);
             return result;
         }
-        total += result;
     }
     va_end(args);
     return total;

@@ -275,6 +275,35 @@ TEST(Lzw, LargeInputsCompressToTheRecordedBytes) {
     }
 }
 
+// One compressor used again and again keeps its string index and only starts a new generation of it
+// (each begin() and each full dictionary's reset; the table is cleared when its 255 generation numbers
+// run out): every use gives what a new compressor gives, from a stream or from memory. A long input at
+// uses 0, 255 and 510 and short ones between: with the 32768-entry dictionary the long one comes back
+// under the generation number it had before, over slots the short ones never reached, which must not
+// name strings this use has not added yet.
+TEST(Lzw, AReusedCompressorGivesWhatANewOneGives) {
+    const struct { int entries, bits; } settings[] = {{32768, 8}, {300, 4}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.entries);
+        const Bytes inputs[] = {mixedSample(3000, 40), mixedSample(20, 41)};
+        const Bytes expected[] = {compress(inputs[0], setting.entries, setting.bits),
+                                  compress(inputs[1], setting.entries, setting.bits)};
+        CLZWCompress reused(setting.entries, setting.bits);
+        for (int use = 0; use < 600; ++use) {
+            const size_t which = use % 255 == 0 ? 0 : 1;
+            if (use % 2) {
+                ASSERT_EQ(run(reused, inputs[which], 1 << 20), expected[which]) << use;
+                continue;
+            }
+            COutStreamMemory out;
+            reused.begin();
+            ASSERT_EQ(reused.processBytes(inputs[which].data(), inputs[which].size(), &out), 1);
+            ASSERT_EQ(reused.finish(&out), 1);
+            ASSERT_EQ(Bytes(out.bytes(), out.bytes() + out.written()), expected[which]) << use;
+        }
+    }
+}
+
 TEST(Lzw, CorruptCodesNeverReachOutsideTheDictionary) {
     crtSrand(11);
     for (int trial = 0; trial < 200; ++trial) {
