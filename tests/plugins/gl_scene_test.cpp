@@ -224,10 +224,9 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                     bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
         EXPECT_LE(c.meanLevels, 1.0);
         EXPECT_LE(c.offShare, 0.01);
-        // Coverage follows the spans' edge walk exactly; a few pixels remain where the two frames take
-        // neighbouring texels (the plug-in steps texture positions in floats) and one of them is black,
-        // which reads as not drawn.
-        EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
+        // Coverage follows the spans' edge walk and the texels are the spans' own, so no pixel is drawn
+        // in one frame only (a black texel reads as not drawn).
+        EXPECT_EQ(c.strayCoverage, 0);
         if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
         drawBoth(
             bits,
