@@ -1217,6 +1217,26 @@ struct CGlRenderer::SImpl {
         return {h >= 0x10000 ? 0xFFFFFFFFu / h : 0, 0xFFFFu - (static_cast<uint32_t>(t.screenY) & 0xFFFFu)};
     }
 
+    // How far along x the rasteriser's stepped edge p-q (edge as spanEdge sets it) lies from the true
+    // line, at most, on the rows it is walked on: its step a row is truncated from a truncated
+    // reciprocal of the height, which on a tall edge adds up to a sizeable part of a pixel. An edge under
+    // a pixel tall is drawn by its own strip (0), and the drift is held to 2 pixels.
+    static float steppedDrift(const SGlVertex& p, const SGlVertex& q, const int32_t (&edge)[4]) {
+        const SGlVertex& t = p.y < q.y ? p : q;
+        const SGlVertex& b = p.y < q.y ? q : p;
+        if (edge[1] == edge[0] || b.y - t.y < 1.0f) return 0.0f;
+        const double slope = (static_cast<double>(b.x) - t.x) / (static_cast<double>(b.y) - t.y);
+        double drift = 0;
+        for (const int32_t row : {edge[0], edge[1] - 1}) {
+            const auto stepped = static_cast<int32_t>(static_cast<uint32_t>(edge[2]) +
+                                                      static_cast<uint32_t>(row - edge[0]) *
+                                                          static_cast<uint32_t>(edge[3]));
+            const double line = t.x + (row + 1.0 - t.y) * slope;
+            drift = std::max(drift, std::fabs(stepped / 65536.0 - line));
+        }
+        return static_cast<float>(std::min(drift, 2.0));
+    }
+
     // How far each corner of fan_ moves (x, y into moves_) so that every edge lies kCoverMargin further
     // out: the drawn polygon then holds every pixel the spans cover, and the shader drops the rest.
     void outwardMoves(int count) {
@@ -1227,25 +1247,29 @@ struct CGlRenderer::SImpl {
                             &q = fan_[static_cast<size_t>((c + 1) % count)];
             area += p.x * q.y - q.x * p.y;
         }
-        float normals[4][2] = {};
+        float normals[4][2] = {}, margins[4] = {};
         for (int c = 0; c < count; ++c) {
             const SGlVertex &p = fan_[static_cast<size_t>(c)],
                             &q = fan_[static_cast<size_t>((c + 1) % count)];
             const float dx = q.x - p.x, dy = q.y - p.y, length = std::sqrt(dx * dx + dy * dy);
+            margins[c] = kCoverMargin;
             if (length == 0 || area == 0) continue;
             const float side = area > 0 ? 1.0f : -1.0f;
             normals[c][0] = side * dy / length;
             normals[c][1] = -side * dx / length;
+            margins[c] += std::fabs(normals[c][0]) * steppedDrift(p, q, fan_[0].edges[c]);
         }
         for (int c = 0; c < count; ++c) {
             const float* a = normals[(c + count - 1) % count];
             const float* b = normals[c];
-            // The mitre: kCoverMargin / cos(half the turn) along the normals' mean, held to 16 margins.
+            // The mitre: the larger of the two edges' margins / cos(half the turn) along the normals'
+            // mean, held to 64 margins (a corner as sharp as 3.6 degrees).
+            const float margin = std::max(margins[(c + count - 1) % count], margins[c]);
             const float sum[2] = {a[0] + b[0], a[1] + b[1]};
             const float cosine = 1.0f + a[0] * b[0] + a[1] * b[1];
-            float scale = cosine > 1.0f / 128.0f ? kCoverMargin / cosine : 0.0f;
+            float scale = cosine > 1.0f / 2048.0f ? margin / cosine : 0.0f;
             const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1]);
-            if (scale == 0.0f && length > 0) scale = 16.0f * kCoverMargin / length;
+            if (scale == 0.0f && length > 0) scale = 64.0f * margin / length;
             moves_[2 * static_cast<size_t>(c)] = scale * sum[0];
             moves_[2 * static_cast<size_t>(c) + 1] = scale * sum[1];
         }
