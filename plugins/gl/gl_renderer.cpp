@@ -136,9 +136,9 @@ layout(location = 5) in vec4 cornerAt1;
 layout(location = 6) in vec4 cornerLanes1;
 layout(location = 7) in vec4 cornerAt2;
 layout(location = 8) in vec4 cornerLanes2;
-layout(location = 9) in vec4 cornerAt3;
-layout(location = 10) in vec4 cornerLanes3;
-layout(location = 11) in vec4 cornerDepths;
+layout(location = 9) in ivec4 cornerAt3;
+layout(location = 10) in ivec4 cornerLanes3;
+layout(location = 11) in ivec4 cornerDepths;
 layout(location = 12) in ivec4 edge0;
 layout(location = 13) in ivec4 edge1;
 layout(location = 14) in ivec4 edge2;
@@ -149,10 +149,10 @@ out vec2 vTexel;
 out vec3 vShade;
 out vec2 vExtra;
 flat out int vSlot;
-flat out vec4 vCornerAt[4];
-flat out vec4 vCornerLanes[4];
+flat out vec4 vCornerAt[3];
+flat out vec4 vCornerLanes[3];
 flat out float vRows;
-flat out vec4 vCornerDepths;
+flat out ivec4 vCornerBits[3];
 flat out ivec4 vEdges[4];
 void main() {
     vec3 position = positionSlot.xyz;
@@ -167,13 +167,13 @@ void main() {
     vCornerAt[0] = cornerAt0;
     vCornerAt[1] = cornerAt1;
     vCornerAt[2] = cornerAt2;
-    vCornerAt[3] = cornerAt3;
     vCornerLanes[0] = cornerLanes0;
     vCornerLanes[1] = cornerLanes1;
     vCornerLanes[2] = cornerLanes2;
-    vCornerLanes[3] = cornerLanes3;
     vRows = shadeRows.w;
-    vCornerDepths = cornerDepths;
+    vCornerBits[0] = cornerAt3;
+    vCornerBits[1] = cornerLanes3;
+    vCornerBits[2] = cornerDepths;
     vEdges[0] = edge0;
     vEdges[1] = edge1;
     vEdges[2] = edge2;
@@ -192,10 +192,12 @@ in vec2 vTexel;
 in vec3 vShade;
 in vec2 vExtra;
 flat in int vSlot;
-flat in vec4 vCornerAt[4];
-flat in vec4 vCornerLanes[4];
+flat in vec4 vCornerAt[3];
+flat in vec4 vCornerLanes[3];
 flat in float vRows;
-flat in vec4 vCornerDepths;
+// The fourth corner's values and the corners' depths as the bits of their floats; with a plane
+// (rows 5), each edge's steps of u, its v on its first row and v's steps, three an edge.
+flat in ivec4 vCornerBits[3];
 flat in ivec4 vEdges[4];
 uniform int mode;
 uniform int opacityMap;
@@ -212,6 +214,8 @@ layout(location = 0, index = 1) out vec4 colour1; // the destination's weight pe
 vec2 texelPosition;
 vec3 shadeLanes;
 vec2 extra;
+bool wholeTexel = false; // the texel at the spans' integer u and v (8.24 repeats) below, not texelPosition
+ivec2 texelUV;
 
 vec4 texel() {
 #if !TEXTURED || UNITS == 0
@@ -224,6 +228,8 @@ vec4 texel() {
     int side = sides[vSlot];
 #endif
     ivec2 at = ivec2(floor(texelPosition * float(side)));
+    // side is a power of two: its exponent is the float's.
+    if (wholeTexel) at = texelUV >> (151 - (floatBitsToInt(float(side)) >> 23));
     at = clampTexels != 0 ? clamp(at, ivec2(0), ivec2(side - 1)) : (at & ivec2(side - 1));
     uvec4 t = texelFetch(images[0], at, 0);
     OTHER_UNITS
@@ -257,6 +263,51 @@ float edgeDepth(vec2 t, float tDepth, vec2 b, float bDepth, float row) {
     float step = floor((bDepth - tDepth) * inv / 65536.0);
     float pre = 65535.0 - (floor(t.y * 65536.0 + 0.5) - floor(t.y) * 65536.0);
     return tDepth + floor(pre * step / 65536.0) + (row - floor(t.y)) * step;
+}
+// Bits 32 to 63 of the 64-bit product a x b.
+int upperOf(int a, int b) {
+#ifdef GL_ARB_gpu_shader5
+    int upper, lower;
+    imulExtended(a, b, upper, lower);
+    return upper;
+#else
+    uint ua = uint(a), ub = uint(b);
+    uint a0 = ua & 0xFFFFu, a1 = ua >> 16u, b0 = ub & 0xFFFFu, b1 = ub >> 16u;
+    uint p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0;
+    uint mid = (p00 >> 16u) + (p01 & 0xFFFFu) + (p10 & 0xFFFFu);
+    uint upper = a1 * b1 + (p01 >> 16u) + (p10 >> 16u) + (mid >> 16u);
+    if (a < 0) upper -= ub;
+    if (b < 0) upper -= ua;
+    return int(upper);
+#endif
+}
+// (2^32 - 1) / m, rounded down, for 2 <= m < 2^16: the float quotient, put right by the remainder
+// (integer division is slow on some drivers).
+int reciprocalOf(int m) {
+    uint q = uint(4294967295.0 / float(m));
+    q += uint(int(floor(float(int(0xFFFFFFFFu - q * uint(m))) / float(m))));
+    int rest = int(0xFFFFFFFFu - q * uint(m));
+    return int(q) + (rest < 0 ? -1 : rest >= m ? 1 : 0);
+}
+// A plane polygon's edge (first row and the row past its last in 16 bits each, x on the first row,
+// its step, u on the first row) and its steps (u's, v on the first row, v's): where it is walked on the
+// row, its x and u and v there become the row's left or right end when outside the ends so far.
+void planeEdge(ivec4 edge, ivec3 steps, int row, inout uint l, inout uint r, inout ivec2 uvL,
+               inout ivec2 uvR, inout int found) {
+    int first = (edge.x << 16) >> 16, past = edge.x >> 16;
+    if (row < first || row >= past) return;
+    int k = row - first;
+    uint at = uint(edge.y + k * edge.z);
+    ivec2 uv = ivec2(edge.w + k * steps.x, steps.y + k * steps.z);
+    if (at < l) {
+        l = at;
+        uvL = uv;
+    }
+    if (at >= r) {
+        r = at;
+        uvR = uv;
+    }
+    ++found;
 }
 // The spans' edge p-q on a row: its x there as the rasteriser steps it (edge: first row, row past the
 // last, x on the first row, step), and its values where it crosses the sample line (row + 1), taken
@@ -297,18 +348,23 @@ void main() {
         int row = int(floor(gl_FragCoord.y));
         float x = floor(gl_FragCoord.x);
         uint l = 0xFFFFFFFFu, r = 0u;
+        ivec2 uvL = ivec2(0), uvR = ivec2(0);
         int found = 0;
-        for (int e = 0; e < 4; ++e) {
-            ivec4 edge = vEdges[e];
-            if (row >= edge.x && row < edge.y) {
-                uint at = uint(edge.z + (row - edge.x) * edge.w);
-                l = min(l, at);
-                r = max(r, at);
-                ++found;
-            }
-        }
+        ivec4 b0 = vCornerBits[0], b1 = vCornerBits[1], b2 = vCornerBits[2];
+        planeEdge(vEdges[0], b0.xyz, row, l, r, uvL, uvR, found);
+        planeEdge(vEdges[1], ivec3(b0.w, b1.xy), row, l, r, uvL, uvR, found);
+        planeEdge(vEdges[2], ivec3(b1.zw, b2.x), row, l, r, uvL, uvR, found);
+        planeEdge(vEdges[3], b2.yzw, row, l, r, uvL, uvR, found);
         float xl = float(l >> 16u), n = float(r >> 16u) - xl;
         if (found < 2 || x < xl || x >= xl + n) discard;
+        {
+            // u and v stepped as the spans step them: the left end's, then whole steps of
+            // (right - left) x ((2^32 - 1) / (n + 1)) >> 32 a column.
+            int recip = reciprocalOf(int(n) + 1);
+            ivec2 step = ivec2(upperOf(uvR.x - uvL.x, recip), upperOf(uvR.y - uvL.y, recip));
+            texelUV = uvL + int(x - xl) * step;
+            wholeTexel = true;
+        }
         vec2 d = vec2((float(l) + (x - xl) * (float(r) - float(l)) / (n + 1.0)) / 65536.0, float(row) + 1.0) -
                  vCornerLanes[0].zw;
         vec4 uvrg = vCornerAt[0] + vCornerAt[1] * d.x + vCornerAt[2] * d.y;
@@ -328,10 +384,11 @@ void main() {
         float x = floor(gl_FragCoord.x);
         SEdgePoint left, right;
         int found = 0;
-        SEdgePoint c0 = SEdgePoint(vCornerAt[0], vCornerLanes[0], vCornerDepths[0], 0u),
-                   c1 = SEdgePoint(vCornerAt[1], vCornerLanes[1], vCornerDepths[1], 0u),
-                   c2 = SEdgePoint(vCornerAt[2], vCornerLanes[2], vCornerDepths[2], 0u),
-                   c3 = SEdgePoint(vCornerAt[3], vCornerLanes[3], vCornerDepths[3], 0u);
+        vec4 depths = intBitsToFloat(vCornerBits[2]);
+        SEdgePoint c0 = SEdgePoint(vCornerAt[0], vCornerLanes[0], depths[0], 0u),
+                   c1 = SEdgePoint(vCornerAt[1], vCornerLanes[1], depths[1], 0u),
+                   c2 = SEdgePoint(vCornerAt[2], vCornerLanes[2], depths[2], 0u),
+                   c3 = SEdgePoint(intBitsToFloat(vCornerBits[0]), intBitsToFloat(vCornerBits[1]), depths[3], 0u);
         crossing(c0, c1, vEdges[0], row, left, right, found);
         crossing(c1, c2, vEdges[1], row, left, right, found);
         if (vRows > 3.5) {
@@ -951,6 +1008,7 @@ struct CGlRenderer::SImpl {
     // The polygon as a fan of triangles. The spans sample coverage a pixel to the right of where they
     // take a row's starting values: every value is moved half a pixel back along x.
     void addFan(std::vector<SGlVertex>& list, SRenderVertex* const* vertices, int count, uint32_t mode) {
+        const size_t first = list.size();
         fan_.resize(static_cast<size_t>(count));
         moves_.resize(2 * static_cast<size_t>(count));
         for (int c = 0; c < count; ++c)
@@ -994,6 +1052,42 @@ struct CGlRenderer::SImpl {
             list.insert(list.end(), t, t + 3);
         }
         if (count <= 4) addShortEdgeRows(list, vertices, count);
+        if (count <= 4 && fan_[0].rows > 4.5f) planeEdges(list, first, vertices, count);
+    }
+
+    // A plane polygon's vertices from first on carry its edges' u and v as the rasteriser steps them:
+    // edge i as its first row and the row past its last (16 bits each), x on the first row, x's step
+    // and u on the first row; its u step, v on the first row and v step in place of the fourth corner
+    // and the depths, which a plane polygon does without.
+    static void planeEdges(std::vector<SGlVertex>& list, size_t first, SRenderVertex* const* vertices,
+                           int count) {
+        int32_t edges[4][4] = {}, steps[12] = {};
+        for (int c = 0; c < count; ++c) {
+            const SRenderVertex &p = *vertices[c], &q = *vertices[c + 1 < count ? c + 1 : 0];
+            if ((p.screenY >> 16) == (q.screenY >> 16)) continue;
+            const SRenderVertex& t = p.screenY < q.screenY ? p : q;
+            const SRenderVertex& b = p.screenY < q.screenY ? q : p;
+            const SEdgeStart start = edgeStart(t, b);
+            int32_t x = 0, xStep = 0, u = 0, uStep = 0, v = 0, vStep = 0;
+            start.walk(t.screenX, b.screenX, x, xStep);
+            start.walk(t.u, b.u, u, uStep);
+            start.walk(t.v, b.v, v, vStep);
+            const auto rows = static_cast<uint32_t>(t.screenY >> 16) & 0xFFFFu;
+            edges[c][0] = static_cast<int32_t>(rows | static_cast<uint32_t>(b.screenY >> 16) << 16);
+            edges[c][1] = x;
+            edges[c][2] = xStep;
+            edges[c][3] = u;
+            steps[3 * c] = uStep;
+            steps[3 * c + 1] = v;
+            steps[3 * c + 2] = vStep;
+        }
+        static_assert(sizeof SGlVertex::corners[3] + sizeof SGlVertex::cornerDepths == sizeof steps);
+        for (size_t i = first; i < list.size(); ++i) {
+            SGlVertex& out = list[i];
+            std::memcpy(out.edges, edges, sizeof edges);
+            std::memcpy(out.corners[3], steps, sizeof out.corners[3]);
+            std::memcpy(out.cornerDepths, steps + 8, sizeof out.cornerDepths);
+        }
     }
 
     // An edge less than a pixel tall that still crosses into a row has no step: the spans take its upper
@@ -1098,20 +1192,49 @@ struct CGlRenderer::SImpl {
         if ((p.screenY >> 16) == (q.screenY >> 16)) return;
         const SRenderVertex& t = p.screenY < q.screenY ? p : q;
         const SRenderVertex& b = p.screenY < q.screenY ? q : p;
-        const auto middle = [](int64_t product) {
-            return static_cast<int32_t>(static_cast<uint64_t>(product >> 16));
-        };
-        const uint32_t h = static_cast<uint32_t>(b.screenY) - static_cast<uint32_t>(t.screenY);
-        const uint32_t inv = h >= 0x10000 ? 0xFFFFFFFFu / h : 0;
-        const uint32_t pre = 0xFFFFu - (static_cast<uint32_t>(t.screenY) & 0xFFFFu);
-        const auto dx =
-            static_cast<int32_t>(static_cast<uint32_t>(b.screenX) - static_cast<uint32_t>(t.screenX));
-        const int32_t step = middle(static_cast<int64_t>(dx) * static_cast<int64_t>(inv));
+        const SEdgeStart start = edgeStart(t, b);
         out[0] = t.screenY >> 16;
         out[1] = b.screenY >> 16;
-        out[2] = static_cast<int32_t>(static_cast<uint32_t>(t.screenX) +
-                                      static_cast<uint32_t>(middle(static_cast<int64_t>(pre) * step)));
-        out[3] = step;
+        start.walk(t.screenX, b.screenX, out[2], out[3]);
+    }
+
+    // The rasteriser's set-up of an edge from its upper corner t to its lower b: a value's step a row is
+    // (lower - upper) x ((2^32 - 1) / height) >> 16 and its start on the first row the upper value and
+    // the rest of that row's share of a step.
+    struct SEdgeStart {
+        uint32_t inv, pre;
+        static int32_t middle(int64_t product) { return static_cast<int32_t>(static_cast<uint64_t>(product >> 16)); }
+        void walk(int32_t top, int32_t bottom, int32_t& start, int32_t& step) const {
+            step = middle(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(bottom) -
+                                                                    static_cast<uint32_t>(top))) *
+                          static_cast<int64_t>(inv));
+            start = static_cast<int32_t>(static_cast<uint32_t>(top) +
+                                         static_cast<uint32_t>(middle(static_cast<int64_t>(pre) * step)));
+        }
+    };
+    static SEdgeStart edgeStart(const SRenderVertex& t, const SRenderVertex& b) {
+        const uint32_t h = static_cast<uint32_t>(b.screenY) - static_cast<uint32_t>(t.screenY);
+        return {h >= 0x10000 ? 0xFFFFFFFFu / h : 0, 0xFFFFu - (static_cast<uint32_t>(t.screenY) & 0xFFFFu)};
+    }
+
+    // How far along x the rasteriser's stepped edge p-q (edge as spanEdge sets it) lies from the true
+    // line, at most, on the rows it is walked on: its step a row is truncated from a truncated
+    // reciprocal of the height, which on a tall edge adds up to a sizeable part of a pixel. An edge under
+    // a pixel tall is drawn by its own strip (0), and the drift is held to 2 pixels.
+    static float steppedDrift(const SGlVertex& p, const SGlVertex& q, const int32_t (&edge)[4]) {
+        const SGlVertex& t = p.y < q.y ? p : q;
+        const SGlVertex& b = p.y < q.y ? q : p;
+        if (edge[1] == edge[0] || b.y - t.y < 1.0f) return 0.0f;
+        const double slope = (static_cast<double>(b.x) - t.x) / (static_cast<double>(b.y) - t.y);
+        double drift = 0;
+        for (const int32_t row : {edge[0], edge[1] - 1}) {
+            const auto stepped = static_cast<int32_t>(static_cast<uint32_t>(edge[2]) +
+                                                      static_cast<uint32_t>(row - edge[0]) *
+                                                          static_cast<uint32_t>(edge[3]));
+            const double line = t.x + (row + 1.0 - t.y) * slope;
+            drift = std::max(drift, std::fabs(stepped / 65536.0 - line));
+        }
+        return static_cast<float>(std::min(drift, 2.0));
     }
 
     // How far each corner of fan_ moves (x, y into moves_) so that every edge lies kCoverMargin further
@@ -1124,25 +1247,29 @@ struct CGlRenderer::SImpl {
                             &q = fan_[static_cast<size_t>((c + 1) % count)];
             area += p.x * q.y - q.x * p.y;
         }
-        float normals[4][2] = {};
+        float normals[4][2] = {}, margins[4] = {};
         for (int c = 0; c < count; ++c) {
             const SGlVertex &p = fan_[static_cast<size_t>(c)],
                             &q = fan_[static_cast<size_t>((c + 1) % count)];
             const float dx = q.x - p.x, dy = q.y - p.y, length = std::sqrt(dx * dx + dy * dy);
+            margins[c] = kCoverMargin;
             if (length == 0 || area == 0) continue;
             const float side = area > 0 ? 1.0f : -1.0f;
             normals[c][0] = side * dy / length;
             normals[c][1] = -side * dx / length;
+            margins[c] += std::fabs(normals[c][0]) * steppedDrift(p, q, fan_[0].edges[c]);
         }
         for (int c = 0; c < count; ++c) {
             const float* a = normals[(c + count - 1) % count];
             const float* b = normals[c];
-            // The mitre: kCoverMargin / cos(half the turn) along the normals' mean, held to 16 margins.
+            // The mitre: the larger of the two edges' margins / cos(half the turn) along the normals'
+            // mean, held to 64 margins (a corner as sharp as 3.6 degrees).
+            const float margin = std::max(margins[(c + count - 1) % count], margins[c]);
             const float sum[2] = {a[0] + b[0], a[1] + b[1]};
             const float cosine = 1.0f + a[0] * b[0] + a[1] * b[1];
-            float scale = cosine > 1.0f / 128.0f ? kCoverMargin / cosine : 0.0f;
+            float scale = cosine > 1.0f / 2048.0f ? margin / cosine : 0.0f;
             const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1]);
-            if (scale == 0.0f && length > 0) scale = 16.0f * kCoverMargin / length;
+            if (scale == 0.0f && length > 0) scale = 64.0f * margin / length;
             moves_[2 * static_cast<size_t>(c)] = scale * sum[0];
             moves_[2 * static_cast<size_t>(c) + 1] = scale * sum[1];
         }
@@ -1219,9 +1346,10 @@ struct CGlRenderer::SImpl {
     const SProgram* program(const SProgramKey& key) {
         for (const SProgram& p : programs_)
             if (p.key == key) return &p;
-        char defines[224];
+        // The 64-bit products of the shader's integer steps are native where the driver has them.
+        char defines[288];
         std::snprintf(defines, sizeof defines,
-                      "#version 330 core\n#define KIND %d\n#define PATH %d\n#define TEXTURED %d\n"
+                      "#version 330 core\n#extension GL_ARB_gpu_shader5 : enable\n#define KIND %d\n#define PATH %d\n#define TEXTURED %d\n"
                       "#define FOG %d\n#define UNITS %d\n#define ROW_DEPTH %d\n#define CORNERS %d\n",
                       key.kind, key.path, key.textured, key.fog, key.units, key.rowDepth, key.corners);
         std::string others = "#define OTHER_UNITS";
@@ -1273,8 +1401,9 @@ struct CGlRenderer::SImpl {
         gl_.glGenBuffers(1, &vertexBuffer_);
         vertexBufferBytes_ = 0;
         gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-        // Four values an attribute (the 16 a program is sure of), the edges' as integers.
-        const size_t floats[12] = {offsetof(SGlVertex, x),
+        // Four values an attribute (the 16 a program is sure of); the fourth corner's, the corners'
+        // depths and the edges' as integers (the first two the bits of their floats).
+        const size_t offsets[12] = {offsetof(SGlVertex, x),
                                    offsetof(SGlVertex, u),
                                    offsetof(SGlVertex, red),
                                    offsetof(SGlVertex, corners[0][0]),
@@ -1288,9 +1417,12 @@ struct CGlRenderer::SImpl {
                                    offsetof(SGlVertex, cornerDepths)};
         for (GLuint i = 0; i < 16; ++i) {
             gl_.glEnableVertexAttribArray(i);
-            if (i < 12)
+            if (i < 9)
                 gl_.glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(SGlVertex),
-                                          reinterpret_cast<const void*>(floats[i]));
+                                          reinterpret_cast<const void*>(offsets[i]));
+            else if (i < 12)
+                gl_.glVertexAttribIPointer(i, 4, GL_INT, sizeof(SGlVertex),
+                                           reinterpret_cast<const void*>(offsets[i]));
             else
                 gl_.glVertexAttribIPointer(
                     i, 4, GL_INT, sizeof(SGlVertex),

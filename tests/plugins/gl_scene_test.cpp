@@ -1,5 +1,6 @@
 // The OpenGL plug-in against the software renderer on the same 640 x 480 frames, at 16 and 32 bits:
-// the reference scene, the general-mode bands of the mode sampler and a flat-coloured overlap scene.
+// the reference scene, the general-mode bands of the mode sampler, flat and textured polygons whose
+// edges and texture positions the spans step, and a flat-coloured overlap scene.
 // The reference scene and each general band have at most 1% of pixels off by more than 8 levels and a
 // mean difference within 1 level, each band no pixel drawn on one side only away from edges, and crossing
 // flat polygons agree on 99.5% of pixels. The figures are printed; a frame that fails writes
@@ -102,6 +103,15 @@ SComparison compareFrames(const Frame& software, const Frame& plugin, int y0, in
     out.meanLevels = sum / (3 * pixels);
     out.agreeShare = static_cast<double>(agree) / pixels;
     return out;
+}
+
+// Screen polygons under mode, depth-tested and uncut, with the spans of the frame's depth.
+void setPolygonState(RenderMode mode) {
+    gRenderMode = mode;
+    gDepthMode = DM_VERTEX_RECIPROCAL;
+    gClipNeeded = 0;
+    gCullMode = 0;
+    gSpanRoutine = FrameBuffer.bitsPerPixel == 32 ? span32 : span16;
 }
 
 int recordPresent(SApiHost*, const void*, int, int, int, int) {
@@ -224,10 +234,9 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
                     bits, 100 * c.offShare, c.meanLevels, c.strayCoverage);
         EXPECT_LE(c.meanLevels, 1.0);
         EXPECT_LE(c.offShare, 0.01);
-        // Coverage follows the spans' edge walk exactly; a few pixels remain where the two frames take
-        // neighbouring texels (the plug-in steps texture positions in floats) and one of them is black,
-        // which reads as not drawn.
-        EXPECT_LE(c.strayCoverage, kWidth * kHeight / 1000);
+        // Coverage follows the spans' edge walk and the texels are the spans' own, so no pixel is drawn
+        // in one frame only (a black texel reads as not drawn).
+        EXPECT_EQ(c.strayCoverage, 0);
         if (HasFailure()) writeBoth("gl_scene" + std::to_string(bits), software, plugin);
         drawBoth(
             bits,
@@ -256,7 +265,8 @@ TEST_F(GlScene, ReferenceSceneAndModeBandsMatchTheSoftwareFrames) {
 }
 
 // Flat polygons whose edges the spans step off the true line: nearly level edges, an edge under a pixel
-// tall that still crosses into a row (the spans hold its upper x for the row), corners on whole pixels.
+// tall that still crosses into a row (the spans hold its upper x for the row), corners on whole pixels,
+// tall edges whose truncated steps add up to a tenth of a pixel and more.
 // Every pixel one frame draws the other draws too.
 TEST_F(GlScene, CoverageFollowsTheSpansEdgeWalk) {
     const std::vector<std::vector<std::array<double, 2>>> polygons = {
@@ -265,14 +275,12 @@ TEST_F(GlScene, CoverageFollowsTheSpansEdgeWalk) {
         {{20, 20}, {60, 20}, {60, 40}, {20, 40}},
         {{400.5, 300.9}, {630.2, 301.7}, {631.0, 302.2}, {401.1, 301.3}},
         {{100.25, 400.0}, {101.0, 470.75}, {99.6, 440.3}},
+        {{150.3, 10.7}, {420.6, 30.2}, {290.45, 190.9}},
+        {{500.2, 5.3}, {530.9, 8.1}, {610.4, 295.6}},
     };
     const auto draw = [&] {
-        gRenderMode = 0xC0;
-        gDepthMode = DM_VERTEX_RECIPROCAL;
-        gClipNeeded = 0;
-        gCullMode = 0;
+        setPolygonState(0xC0);
         gColor = 0x00C08040;
-        gSpanRoutine = FrameBuffer.bitsPerPixel == 32 ? span32 : span16;
         for (const auto& corners : polygons) {
             SRenderVertex q[4] = {};
             for (size_t k = 0; k < corners.size(); ++k) {
@@ -296,6 +304,60 @@ TEST_F(GlScene, CoverageFollowsTheSpansEdgeWalk) {
         EXPECT_GT(drawn, 1000);
         EXPECT_EQ(oneSided, 0);
         if (HasFailure()) writeBoth("gl_edges" + std::to_string(bits), software, plugin);
+    }
+}
+
+// Textured polygons, unshaded and unfogged, at depths where the plug-in takes each polygon's plane:
+// the texture positions step across many texels a pixel, under one a pixel, backwards and past the
+// texture's side, from corners off the pixel grid. Every pixel reads the texel the spans read, so no
+// pixel is off by more than 8 levels (neighbouring texels of the scene's texture differ by far more).
+TEST_F(GlScene, TexelsFollowTheSpansSteps) {
+    // The quads are parallelograms, their values on one plane.
+    const std::vector<std::vector<std::array<double, 2>>> polygons = {
+        {{20.3, 10.7}, {300.6, 30.2}, {150.45, 220.9}},
+        {{320.5, 12.25}, {630.75, 14.5}, {625.1, 200.6}, {314.85, 198.35}},
+        {{30.1, 250.3}, {210.9, 262.8}, {40.6, 470.2}},
+        {{250.2, 240.6}, {400.8, 300.1}, {380.3, 470.9}, {229.7, 411.4}},
+        {{430.25, 230.5}, {629.5, 236.75}, {520.6, 475.3}},
+    };
+    // u and v of each corner in texels of the 128-texel side: far more than a texel a pixel, under one,
+    // falling, and negative.
+    const double uv[5][4][2] = {
+        {{0, 0}, {700, 40}, {90, 500}},
+        {{-60, 10}, {20, 12}, {25, 95}, {-55, 93}},
+        {{300, -40}, {100, -35}, {290, 160}},
+        {{5.5, 7.25}, {80.5, 37.25}, {70.5, 122.25}, {-4.5, 92.25}},
+        {{1000, 900}, {1240, 880}, {1100, 1300}},
+    };
+    const auto draw = [&] {
+        setPolygonState(0xC1);
+        loadReferenceSceneTextures();
+        selectTexture(referenceSceneTexture(1)); // 128 texels a side
+        for (size_t p = 0; p < polygons.size(); ++p) {
+            SRenderVertex q[4] = {};
+            for (size_t k = 0; k < polygons[p].size(); ++k) {
+                q[k].screenX = static_cast<int32_t>(polygons[p][k][0] * 65536);
+                q[k].screenY = static_cast<int32_t>(polygons[p][k][1] * 65536);
+                q[k].u = static_cast<int32_t>(uv[p][k][0] * 131072);
+                q[k].v = static_cast<int32_t>(uv[p][k][1] * 131072);
+                q[k].inverseZ = 20000;
+                q[k].z = 0x7FFFFFFF / q[k].inverseZ;
+            }
+            scanClippedPolygon(q, static_cast<int>(polygons[p].size()));
+        }
+    };
+    for (int bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        Frame software, plugin;
+        drawBoth(bits, draw, software, plugin);
+        const SComparison c = compareFrames(software, plugin, 0, kHeight);
+        long drawn = 0;
+        for (uint32_t pixel : software)
+            drawn += pixel != 0;
+        EXPECT_GT(drawn, 100000);
+        EXPECT_EQ(c.offShare, 0.0) << 100 * c.offShare << "% of pixels off by more than 8";
+        EXPECT_EQ(c.strayCoverage, 0);
+        if (HasFailure()) writeBoth("gl_texels" + std::to_string(bits), software, plugin);
     }
 }
 
