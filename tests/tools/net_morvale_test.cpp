@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -57,31 +56,12 @@ void writeDemoMachine(const fs::path& root, const char* choice) {
     writeMachineInput(root, choice, kDemoOpeningFrames);
 }
 
-// Both machines run on one core (the first this test may use), as on a small CI machine with other tests
-// beside them: a machine that spins while it waits for the other must not starve it (the host's lobby
-// once held the core while the client, lowered to idle for its opening movie, needed minutes to arrive).
-void keepOnOneCore(pid_t child) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(child, sizeof one, &one);
-            return;
-        }
-}
-
 pid_t start(const fs::path& root) {
-    const pid_t child = spawnChild({(root / "morvale").string()},
-                                   {"XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                    "MORVALE_INPUT=" + (root / "input.txt").string(),
-                                    "MORVALE_NET_FRAME_LOG=" + (root / "frames.txt").string()},
-                                   root.string());
-    if (child > 0) keepOnOneCore(child);
-    return child;
+    return spawnChild({(root / "morvale").string()},
+                      {"XDG_RUNTIME_DIR=" + (root / "run").string(),
+                       "MORVALE_INPUT=" + (root / "input.txt").string(),
+                       "MORVALE_NET_FRAME_LOG=" + (root / "frames.txt").string()},
+                      root.string());
 }
 
 // Starts the host in root/host and, once it hosts, the client in root/client; false (both stopped) when
